@@ -1,0 +1,75 @@
+#include "l10n/LocaleController.h"
+
+#include "platform/PreferenceStore.h"
+
+namespace l10n {
+
+namespace {
+
+const QString kPrefKey = QStringLiteral("ui.locale");
+
+QStringList systemPreferred()
+{
+    return QLocale::system().uiLanguages();
+}
+
+}
+
+LocaleController& LocaleController::instance()
+{
+    static LocaleController controller;
+    return controller;
+}
+
+void LocaleController::load()
+{
+    // Date data needs no preparation: the formatters ask ICU for each locale on demand.
+    _value = tw::PreferenceStore::string(kPrefKey, QString());
+    setTr(lookupAppLocalizations(locale()));
+}
+
+void LocaleController::set(const QString& code)
+{
+    tw::PreferenceStore::setString(kPrefKey, code);
+    if (code == _value)
+        return;
+    _value = code;
+    emit valueChanged(_value);
+}
+
+QLocale LocaleController::locale() const
+{
+    QString code = _value;
+    if (qEnvironmentVariableIsSet("ZQ_SNAPSHOT") && qEnvironmentVariableIsSet("ZQ_LANG"))
+        code = qEnvironmentVariable("ZQ_LANG");
+
+    const QList<QLocale>& supported = supportedLocales();
+    if (!code.isEmpty()) {
+        for (const QLocale& l : supported)
+            if (languageCode(l) == code)
+                return l;
+        return QLocale(QLocale::English);
+    }
+    const QStringList preferred = _preferred ? _preferred() : systemPreferred();
+    for (const QString& name : preferred) {
+        const QString lang = languageCode(QLocale(name));
+        for (const QLocale& l : supported)
+            if (languageCode(l) == lang)
+                return l;
+    }
+    return QLocale(QLocale::English);
+}
+
+void LocaleController::setPreferredLocalesForTesting(PreferredLocales source)
+{
+    _preferred = std::move(source);
+}
+
+void LocaleController::resetForTesting()
+{
+    _value.clear();
+    _preferred = nullptr;
+    setTr(AppLocalizationsFr());
+}
+
+}

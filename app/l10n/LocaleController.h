@@ -1,0 +1,43 @@
+#pragma once
+
+#include "l10n/Catalog.h"
+
+#include <QLocale>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+namespace l10n {
+
+// Holds the saved interface language ("" = follow the system), persists it as ui.locale and turns it
+// into the effective locale, always one of the six supported ones.
+class LocaleController : public QObject {
+    Q_OBJECT
+public:
+    static LocaleController& instance();
+
+    QString value() const { return _value; }
+
+    // Reads ui.locale and sets the current catalog to the effective locale's.
+    void load();
+    // Writes ui.locale (flushed), then changes the value; valueChanged only when it differs.
+    void set(const QString& code);
+    // The effective locale, computed afresh on every call.
+    QLocale locale() const;
+
+    // The system's preferred languages; tests replace the source.
+    using PreferredLocales = std::function<QStringList()>;
+    void setPreferredLocalesForTesting(PreferredLocales source);
+    void resetForTesting();
+
+signals:
+    void valueChanged(const QString& value);
+
+private:
+    LocaleController() = default;
+    QString _value;
+    PreferredLocales _preferred;
+};
+
+}
