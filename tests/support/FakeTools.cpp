@@ -94,10 +94,10 @@ QString FakeTools::binDir() const { return _dir.filePath(QStringLiteral("bin"));
 QString FakeTools::stateDir() const { return _dir.filePath(QStringLiteral("state")); }
 QString FakeTools::usbDir() const { return _dir.filePath(QStringLiteral("usb")); }
 
-void FakeTools::installTools(const QString& version)
+void FakeTools::installTools(const QString& version, const QString& dir)
 {
     for (const char* name : {"idevice_id", "ideviceinfo", "idevicepair", "idevicebackup2"})
-        installTool(appDir(), QString::fromLatin1(name), QString::fromLatin1(name) + u' ' + version);
+        installTool(dir.isEmpty() ? appDir() : dir, QString::fromLatin1(name), QString::fromLatin1(name) + u' ' + version);
 }
 
 void FakeTools::installTool(const QString& dir, const QString& name, const QString& versionOutput, bool executable)

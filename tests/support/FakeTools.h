@@ -29,8 +29,8 @@ public:
     // A fake sysfs USB device list, empty until plugAppleDevice().
     QString usbDir() const;
 
-    // Writes the four tools into appDir(), each answering `-v` with "<name> <version>".
-    void installTools(const QString& version = QStringLiteral("1.4.0"));
+    // Writes the four tools into `dir` (default appDir()), each answering `-v` with "<name> <version>".
+    void installTools(const QString& version = QStringLiteral("1.4.0"), const QString& dir = {});
     // One copy of a tool in `dir`; `versionOutput` is printed for `-v` ("hang" sleeps instead).
     void installTool(const QString& dir, const QString& name, const QString& versionOutput, bool executable = true);
     // A Windows program (winget, reg) in binDir() that exits with `exitCode`.
