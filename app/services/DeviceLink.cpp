@@ -42,9 +42,11 @@ DeviceLink::DeviceLink(DeviceLinkContext context) : _context(std::move(context))
 
 QThreadPool* DeviceLink::pool()
 {
-    QThreadPool* pool = devicePool();
-    if (pool->maxThreadCount() < 8)
-        pool->setMaxThreadCount(8);
+    static QThreadPool* const pool = [] {
+        QThreadPool* p = devicePool();
+        p->setMaxThreadCount(8);
+        return p;
+    }();
     return pool;
 }
 

@@ -11,6 +11,8 @@ struct DeviceStorage {
     qint64 total = 0;
     qint64 used = 0;
     std::optional<qint64> free;
+
+    bool operator==(const DeviceStorage&) const = default;
 };
 
 // One connected device as the home screen shows it.
@@ -24,10 +26,5 @@ struct DeviceMap {
 
     bool operator==(const DeviceMap&) const = default;
 };
-
-inline bool operator==(const DeviceStorage& a, const DeviceStorage& b)
-{
-    return a.total == b.total && a.used == b.used && a.free == b.free;
-}
 
 }
