@@ -69,7 +69,7 @@ void SnackBarHost::showNext()
     options.place = [](const QRect& surface, const QSize& preferred) {
         const int width = qMin(kWidth, surface.width() - 2 * kBottomMargin);
         QRect panel(0, 0, width, preferred.height());
-        panel.moveLeft(surface.center().x() - width / 2);
+        panel.moveLeft(surface.left() + (surface.width() - width) / 2);
         panel.moveBottom(surface.bottom() - kBottomMargin);
         return panel;
     };
