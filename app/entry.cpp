@@ -52,14 +52,14 @@ void purgeDecryptedCopies()
         QDir(path).removeRecursively();
 }
 
-int startApplication(QWidget* window)
+int startApplication(QWidget* window, std::function<QWidget*()> home)
 {
     bindToolkit();
     Telemetry::load();
     purgeDecryptedCopies();
     Telemetry::launch();
     l10n::LocaleController::instance().load();
-    auto* root = new MessageExplorerApp(SystemTheme::create());
+    auto* root = new MessageExplorerApp(SystemTheme::create(), std::move(home));
     mount(window, root);
     takeSnapshot();
     return 0;
