@@ -130,6 +130,8 @@ private slots:
         QCOMPARE(root.homeKey(), QStringLiteral("de"));
         QCOMPARE(l10n::tr().localeName(), QStringLiteral("de"));
         QCOMPARE(QLocale().language(), QLocale::German);
+        // Qt's own controls speak the language too.
+        QCOMPARE(QCoreApplication::translate("QLineEdit", "&Undo"), QStringLiteral("&R\u00FCckg\u00E4ngig"));
         QTRY_VERIFY(!first);
 
         locale.setPreferredLocalesForTesting([] { return QStringList{"de_DE"}; });
