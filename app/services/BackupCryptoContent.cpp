@@ -34,4 +34,15 @@ std::optional<QString> EncryptedBackupContent::pendingFileId(const QString& path
     return id;
 }
 
+EncryptedContentOpener contentOpenerFor(const std::optional<BackupKeys>& keys)
+{
+    if (!keys)
+        return {};
+    return [keys = *keys](const QString& backupDir) -> std::unique_ptr<BackupContent> {
+        BackupKeys own = keys;
+        own.backupDir = backupDir;
+        return std::make_unique<EncryptedBackupContent>(std::move(own));
+    };
+}
+
 }

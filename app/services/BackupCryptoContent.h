@@ -2,6 +2,9 @@
 
 #include "services/BackupContent.h"
 #include "services/BackupKeys.h"
+#include "services/BackupReader.h"
+
+#include <optional>
 
 namespace tw {
 
@@ -20,5 +23,9 @@ public:
 private:
     BackupKeys _keys;
 };
+
+// What readBackupData needs to open the backup of these keys; empty without keys, so that an
+// encrypted backup then fails with "Sauvegarde chiffrée".
+EncryptedContentOpener contentOpenerFor(const std::optional<BackupKeys>& keys);
 
 }
