@@ -3,7 +3,7 @@
 #include "services/Keybag.h"
 #include "services/KeybagUnlock.h"
 #include "support/EncryptedBackup.h"
-#include "support/EncryptedPlist.h"
+#include "support/BackupPlist.h"
 
 #include <QtTest>
 
@@ -196,7 +196,7 @@ private slots:
         QTest::addColumn<QString>("outcome");
         QTest::newRow("missing") << QByteArray() << u"UnsupportedBackup: Manifest.plist absent"_qs;
         QTest::newRow("binary without keybag")
-            << writeBplist(PlistEntries{{"IsEncrypted", true}}) << u"UnsupportedBackup: trousseau absent"_qs;
+            << [] { BplistWriter w; return w.write(w.dictOf({{"IsEncrypted", w.boolean(true)}})); }() << u"UnsupportedBackup: trousseau absent"_qs;
         QTest::newRow("XML with bad Base64")
             << QByteArray("<plist><dict><key>BackupKeyBag</key><data>@@@@</data></dict></plist>")
             << u"PlistFormatError: données Base64 invalides"_qs;

@@ -1,6 +1,7 @@
 #include "support/EncryptedBackup.h"
 
-#include "support/EncryptedPlist.h"
+#include "support/BackupBuilder.h"
+#include "support/BackupPlist.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -55,6 +56,20 @@ void exec(sqlite3* db, const char* sql)
         sqlite3_free(error);
         throw std::runtime_error(text);
     }
+}
+
+// An XML Manifest.plist whose data is Base64 wrapped at 68 columns with tab indentation.
+QByteArray xmlManifestPlist(const QByteArray& keybag, const QByteArray& manifestKey)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
+    for (const auto& [key, data] : {std::pair{"BackupKeyBag", keybag}, std::pair{"ManifestKey", manifestKey}}) {
+        xml += QByteArray("\t<key>") + key + "</key>\n\t<data>\n";
+        const QByteArray b64 = data.toBase64();
+        for (qsizetype i = 0; i < b64.size(); i += 68)
+            xml += "\t" + b64.mid(i, 68) + "\n";
+        xml += "\t</data>\n";
+    }
+    return xml + "\t<key>IsEncrypted</key>\n\t<true/>\n</dict>\n</plist>\n";
 }
 
 const char* kDefaultInfoPlist =
@@ -116,8 +131,7 @@ QByteArray aesCbcEncrypt(const QByteArray& key, const QByteArray& plain, bool pa
 
 QString fileIdFor(const QString& domain, const QString& relativePath)
 {
-    return QString::fromLatin1(
-        QCryptographicHash::hash((domain + u'-' + relativePath).toUtf8(), QCryptographicHash::Sha1).toHex());
+    return BackupBuilder::fileId(domain, relativePath);
 }
 
 QByteArray keybagBytes(const QList<KeybagRecord>& records)
@@ -157,19 +171,27 @@ QByteArray EncryptedBackupBuilder::random(int n)
 QByteArray EncryptedBackupBuilder::fileBlob(quint32 protectionClass, const QByteArray& wrappedKeyRecord,
                                             const QString& relativePath, qint64 size)
 {
-    const PlistEntries mbFile{{"$class", PlistUidRef{5}},      {"ProtectionClass", qint64(protectionClass)},
-                              {"EncryptionKey", PlistUidRef{3}}, {"RelativePath", PlistUidRef{2}},
-                              {"Size", size},                   {"Flags", 0},
-                              {"Mode", 33188}};
-    const PlistEntries keyData{{"NS.data", wrappedKeyRecord}, {"$class", PlistUidRef{4}}};
-    const PlistEntries dataClass{{"$classname", "NSMutableData"},
-                                 {"$classes", PlistItems{"NSMutableData", "NSData", "NSObject"}}};
-    const PlistEntries fileClass{{"$classname", "MBFile"}, {"$classes", PlistItems{"MBFile", "NSObject"}}};
-    const PlistEntries archive{{"$version", 100000},
-                               {"$archiver", "NSKeyedArchiver"},
-                               {"$top", PlistEntries{{"root", PlistUidRef{1}}}},
-                               {"$objects", PlistItems{"$null", mbFile, relativePath, keyData, dataClass, fileClass}}};
-    return writeBplist(archive);
+    BplistWriter w;
+    const int null = w.ascii("$null");
+    const int mbFile = w.dictOf({{"$class", w.uid(5)},
+                                 {"ProtectionClass", w.integer(protectionClass)},
+                                 {"EncryptionKey", w.uid(3)},
+                                 {"RelativePath", w.uid(2)},
+                                 {"Size", w.integer(size)},
+                                 {"Flags", w.integer(0)},
+                                 {"Mode", w.integer(33188)}});
+    const int path = w.ascii(relativePath.toUtf8());
+    const int keyData = w.dictOf({{"NS.data", w.data(wrappedKeyRecord)}, {"$class", w.uid(4)}});
+    const int dataClass = w.dictOf(
+        {{"$classname", w.ascii("NSMutableData")},
+         {"$classes", w.array({w.ascii("NSMutableData"), w.ascii("NSData"), w.ascii("NSObject")})}});
+    const int fileClass = w.dictOf(
+        {{"$classname", w.ascii("MBFile")}, {"$classes", w.array({w.ascii("MBFile"), w.ascii("NSObject")})}});
+    const int top = w.dictOf({{"$version", w.integer(100000)},
+                              {"$archiver", w.ascii("NSKeyedArchiver")},
+                              {"$top", w.dictOf({{"root", w.uid(1)}})},
+                              {"$objects", w.array({null, mbFile, path, keyData, dataClass, fileClass})}});
+    return w.write(top);
 }
 
 QString EncryptedBackupBuilder::addFile(const QString& domain, const QString& relativePath, const QByteArray& content,
@@ -238,12 +260,13 @@ void EncryptedBackupBuilder::writeManifestPlist(const QString& dir) const
     const QByteArray manifestKey = manifestKeyRecord();
     QByteArray plist;
     if (_spec.xmlManifestPlist) {
-        plist = xmlPlistWithData({{"BackupKeyBag", keybag}, {"ManifestKey", manifestKey}}, true);
+        plist = xmlManifestPlist(keybag, manifestKey);
     } else {
-        plist = writeBplist(PlistEntries{{"IsEncrypted", true},
-                                         {"BackupKeyBag", keybag},
-                                         {"ManifestKey", manifestKey},
-                                         {"Version", "10.0"}});
+        BplistWriter w;
+        plist = w.write(w.dictOf({{"IsEncrypted", w.boolean(true)},
+                                  {"BackupKeyBag", w.data(keybag)},
+                                  {"ManifestKey", w.data(manifestKey)},
+                                  {"Version", w.ascii("10.0")}}));
     }
     writeFile(QDir(dir).filePath(QStringLiteral("Manifest.plist")), plist);
 }
