@@ -1,7 +1,7 @@
-#include "support/EncryptedBackup.h"
+#include "EncryptedBackup.h"
 
-#include "support/BackupBuilder.h"
-#include "support/BackupPlist.h"
+#include "BackupBuilder.h"
+#include "BackupPlist.h"
 
 #include <QCryptographicHash>
 #include <QDir>
