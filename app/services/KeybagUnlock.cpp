@@ -45,15 +45,8 @@ std::optional<QByteArray> bytesOf(const PlistValue& root, const char* key)
 
 }
 
-ManifestPlistKeys readManifestPlist(const QString& backupDir)
+ManifestPlistKeys parseManifestPlist(const QByteArray& bytes)
 {
-    QFile file(QDir(backupDir).filePath(QStringLiteral("Manifest.plist")));
-    if (!file.exists())
-        throw UnsupportedBackup(QStringLiteral("Manifest.plist absent"));
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileSystemError(QStringLiteral("Manifest.plist illisible"), file.fileName());
-    const QByteArray bytes = file.readAll();
-
     std::optional<QByteArray> keybag, manifestKey;
     try {
         const PlistValue root = parseBplist(bytes);
@@ -71,6 +64,16 @@ ManifestPlistKeys readManifestPlist(const QString& backupDir)
     if (!manifestKey || manifestKey->size() < 12)
         throw UnsupportedBackup(QStringLiteral("sauvegarde chiffrée d'un ancien format"));
     return {*keybag, *manifestKey};
+}
+
+ManifestPlistKeys readManifestPlist(const QString& backupDir)
+{
+    QFile file(QDir(backupDir).filePath(QStringLiteral("Manifest.plist")));
+    if (!file.exists())
+        throw UnsupportedBackup(QStringLiteral("Manifest.plist absent"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileSystemError(QStringLiteral("Manifest.plist illisible"), file.fileName());
+    return parseManifestPlist(file.readAll());
 }
 
 QByteArray keybagDigest(const QByteArray& keybag)

@@ -19,6 +19,8 @@ inline constexpr quint32 kMaxKeybagIterations = 100'000'000;
 // Throws UnsupportedBackup ("Manifest.plist absent", "trousseau absent", "sauvegarde chiffrée d'un
 // ancien format"), FileSystemError or PlistFormatError (Base64 that does not decode).
 ManifestPlistKeys readManifestPlist(const QString& backupDir);
+// The same from the file's bytes.
+ManifestPlistKeys parseManifestPlist(const QByteArray& bytes);
 
 // SHA-256 of a keybag, which tells whether held keys still belong to a backup folder.
 QByteArray keybagDigest(const QByteArray& keybag);
