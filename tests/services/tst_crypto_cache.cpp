@@ -304,6 +304,17 @@ private slots:
         QCOMPARE(QFileInfo(keys.cacheDir + u"/Manifest.db"_qs).lastModified(), manifestTime);
     }
 
+    void failedUnlockKeepsItsTypeAndStoresNothing()
+    {
+        QTemporaryDir dir;
+        EncryptedBackupBuilder builder;
+        builder.write(dir.path());
+        QFuture<BackupKeys> f = BackupCrypto::unlock(dir.path(), u"not it"_qs);
+        QVERIFY(settle(f));
+        QCOMPARE(failureOf([&] { f.result(); }), u"WrongBackupPassword: mot de passe de sauvegarde incorrect"_qs);
+        QVERIFY(!BackupCrypto::keysFor(dir.path()));
+    }
+
     void undecryptableDatabaseIsACategoryError()
     {
         QTemporaryDir dir;
