@@ -3,13 +3,20 @@
 // backup-dump --attributed-body FILE        the text decoded from an attributed body
 
 #include "parsers/AttributedBody.h"
+#include "platform/Crypto.h"
+#include "services/BackupCryptoContent.h"
+#include "services/BackupLibrary.h"
+#include "services/DecryptedCache.h"
+#include "services/KeybagUnlock.h"
 #include "services/BackupReader.h"
 #include "services/Error.h"
 #include "services/Plist.h"
 #include "services/RecordJson.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <cstdio>
 #include <vector>
@@ -71,6 +78,34 @@ private:
     qint64 _written = 0;
 };
 
+// The first line of the file, without its line end.
+QString readPassword(const QString& path)
+{
+    QByteArray bytes = readFile(path);
+    const qsizetype end = bytes.indexOf('\n');
+    QByteArray line = end < 0 ? bytes : bytes.left(end);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    const QString password = QString::fromUtf8(line);
+    tw::wipe(line);
+    tw::wipe(bytes);
+    return password;
+}
+
+// Unlocks the backup with the password of the file and reads it through a cache folder of its own,
+// which is removed again so that no decrypted copy outlives the dump.
+tw::BackupResult readEncrypted(const QString& folder, const QString& passwordFile)
+{
+    const auto dir = tw::findBackupDir(folder);
+    if (!dir)
+        return tw::readBackupData(folder); // reports the missing backup
+    const QString root = tw::DecryptedCache::defaultRoot();
+    tw::DecryptedCache::ensurePrivateRoot(root);
+    const tw::BackupKeys keys = tw::unlockBackup(*dir, readPassword(passwordFile), tw::DecryptedCache::cacheDirFor(root, *dir));
+    const auto cleanup = qScopeGuard([&] { QDir(keys.cacheDir).removeRecursively(); });
+    return tw::readBackupData(*dir, tw::contentOpenerFor(keys));
+}
+
 int usage()
 {
     std::fputs("usage: backup-dump FOLDER [--password-file F] | --plist FILE | --attributed-body FILE\n", stderr);
@@ -92,11 +127,10 @@ int main(int argc, char** argv)
             std::puts(tw::decodeAttributedBody(readFile(args[1])).toUtf8().constData());
             return 0;
         }
-        if (args.size() == 3 && args[1] == u"--password-file")
-            throw DumpError("encrypted backups are not supported in this build");
-        if (args.size() != 1 || args[0].startsWith(u"--"))
+        const bool withPassword = args.size() == 3 && args[1] == u"--password-file";
+        if ((args.size() != 1 && !withPassword) || args[0].startsWith(u"--"))
             return usage();
-        const tw::BackupResult result = tw::readBackupData(args[0]);
+        const tw::BackupResult result = withPassword ? readEncrypted(args[0], args[2]) : tw::readBackupData(args[0]);
         std::puts(tw::toJson(result).dump(2).c_str());
         return 0;
     } catch (const tw::Error& e) {

@@ -7,10 +7,13 @@
 #include "../tests/support/BackupSample.cpp"
 #include "../tests/support/BackupSmsDb.cpp"
 #include "../tests/support/BackupSqlite.cpp"
+#include "../tests/support/EncryptedBackup.cpp"
+#include "../tests/support/EncryptedSample.cpp"
 
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char** argv)
 {
@@ -22,6 +25,7 @@ int main(int argc, char** argv)
     };
     QString out;
     tw::test::SampleOptions options;
+    std::optional<QString> password;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         bool ok = true;
@@ -31,8 +35,8 @@ int main(int argc, char** argv)
         } else if (a == u"--seed" && i + 1 < args.size()) {
             options.seed = args[++i].toUInt(&ok);
         } else if (a == u"--encrypted" && i + 1 < args.size()) {
-            std::fputs("make-sample-backup: encrypted samples are not available in this build\n", stderr);
-            return 2;
+            password = args[++i];
+            ok = !password->isEmpty();
         } else if (!a.startsWith(u"--") && out.isEmpty()) {
             out = a;
         } else {
@@ -44,7 +48,8 @@ int main(int argc, char** argv)
     if (out.isEmpty())
         return usage();
     try {
-        const QString dir = tw::test::writeSampleBackup(out, options);
+        const QString dir = password ? tw::test::writeEncryptedSampleBackup(out, options, *password)
+                                     : tw::test::writeSampleBackup(out, options);
         std::printf("%s\n", qPrintable(dir));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make-sample-backup: %s\n", e.what());
