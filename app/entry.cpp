@@ -1,5 +1,7 @@
 #include "entry.h"
 
+#include "services/BackupCrypto.h"
+
 #include "MessageExplorerApp.h"
 #include "SnapshotMode.h"
 #include "l10n/LocaleController.h"
@@ -41,15 +43,7 @@ void mount(QWidget* window, QWidget* root)
 
 void purgeDecryptedCopies()
 {
-    const QString path = QDir::temp().filePath(QStringLiteral("tallywick_dec"));
-    const QFileInfo info(path);
-    if (info.isSymLink()) {
-        // Never follow a link planted in the shared temporary folder: remove the link alone.
-        QFile::remove(path);
-        return;
-    }
-    if (info.isDir())
-        QDir(path).removeRecursively();
+    BackupCrypto::purge();
 }
 
 int startApplication(QWidget* window, std::function<QWidget*()> home)

@@ -1,6 +1,6 @@
 // A command-line face of the device link for tests and manual checks. Passwords are read from
 // standard input, never from the command line.
-#include "services/BackupFolderChecks.h"
+#include "services/BackupLibrary.h"
 #include "services/BackupRuns.h"
 #include "services/DeviceDetails.h"
 #include "services/DeviceErrors.h"
@@ -115,7 +115,7 @@ int run(const QStringList& args)
         return 0;
     }
     if (command == u"restore" && args.size() == 3) {
-        const std::optional<QString> password = backupIsEncrypted(args[2]) ? std::optional(readPassword()) : std::nullopt;
+        const std::optional<QString> password = tw::isEncryptedBackup(args[2]) ? std::optional(readPassword()) : std::nullopt;
         restoreBackup(context, args[2], args[1], printProgress, password);
         std::cout << "ok\n";
         return 0;

@@ -2,7 +2,7 @@
 
 #include "platform/ChildProcess.h"
 #include "platform/FreeDiskSpace.h"
-#include "services/BackupFolderChecks.h"
+#include "services/BackupLibrary.h"
 #include "services/BackupProgress.h"
 #include "services/DeviceErrors.h"
 #include "services/DeviceQueries.h"
@@ -103,7 +103,7 @@ QString createBackup(const DeviceLinkContext& context, const QString& destinatio
     const int code = runWithProgress(path, arguments, environment, progress);
     if (code != 0)
         throw BackupError(code, freeDiskSpace(destination), usedBytes, context.catalog);
-    return findBackupFolder(destination, udid).value_or(destination);
+    return findBackupDir(destination, udid).value_or(destination);
 }
 
 void restoreBackup(const DeviceLinkContext& context, const QString& backupDir, const QString& udid,
@@ -117,7 +117,7 @@ void restoreBackup(const DeviceLinkContext& context, const QString& backupDir, c
     if (findMyEnabled(context, udid) == true)
         throw BackupRunError(catalog.backupFindMyMessage());
     const bool hasPassword = password && !password->isEmpty();
-    if (backupIsEncrypted(backupDir) && !hasPassword)
+    if (isEncryptedBackup(backupDir) && !hasPassword)
         throw BackupRunError(catalog.backupPasswordRequired());
 
     const QString path = tool(context, kBackupTool);
