@@ -1,30 +1,10 @@
 #include "MediaKind.h"
 
+#include "services/RecordWords.h"
+
 #include <QStringList>
 
 namespace tw {
-
-QString mediaKindName(MediaKind kind)
-{
-    switch (kind) {
-    case MediaKind::Audio: return u"audio"_qs;
-    case MediaKind::Image: return u"image"_qs;
-    case MediaKind::Video: return u"video"_qs;
-    case MediaKind::File: break;
-    }
-    return u"file"_qs;
-}
-
-QString mediaPlaceholder(MediaKind kind)
-{
-    switch (kind) {
-    case MediaKind::Audio: return u"Message vocal"_qs;
-    case MediaKind::Image: return u"Photo"_qs;
-    case MediaKind::Video: return u"Vidéo"_qs;
-    case MediaKind::File: break;
-    }
-    return u"Fichier"_qs;
-}
 
 QString fileExt(const QString& path)
 {
@@ -33,7 +13,7 @@ QString fileExt(const QString& path)
     return dot < 0 ? QString() : segment.mid(dot + 1).toString().toLower();
 }
 
-MediaKind mediaKind(const QString& ext, const QString& mime, const QString& uti)
+const QString& mediaKind(const QString& ext, const QString& mime, const QString& uti)
 {
     static const QStringList audio = {u"m4a"_qs, u"caf"_qs, u"amr"_qs, u"opus"_qs, u"mp3"_qs, u"wav"_qs, u"aac"_qs};
     static const QStringList image = {u"jpg"_qs, u"jpeg"_qs, u"png"_qs, u"heic"_qs, u"heif"_qs,
@@ -43,12 +23,12 @@ MediaKind mediaKind(const QString& ext, const QString& mime, const QString& uti)
     const QString m = mime.toLower();
     const QString u = uti.toLower();
     if (m.startsWith(u"audio/") || u.contains(u"audio") || audio.contains(e))
-        return MediaKind::Audio;
+        return words::kindAudio;
     if (m.startsWith(u"image/") || u.contains(u"image") || image.contains(e))
-        return MediaKind::Image;
+        return words::kindImage;
     if (m.startsWith(u"video/") || u.contains(u"movie") || video.contains(e))
-        return MediaKind::Video;
-    return MediaKind::File;
+        return words::kindVideo;
+    return words::kindFile;
 }
 
 }
