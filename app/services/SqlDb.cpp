@@ -144,6 +144,8 @@ bool SqlStatement::next()
     fail();
 }
 
+void SqlStatement::reset() { sqlite3_reset(_stmt); }
+
 int SqlStatement::column(const char* name) const
 {
     const int n = sqlite3_column_count(_stmt);

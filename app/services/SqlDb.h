@@ -49,6 +49,8 @@ public:
 
     // Steps to the next row; false at the end.
     bool next();
+    // Back to before the first row, keeping the bound parameters (rebind to change them).
+    void reset();
 
     // The index of a result column, -1 when there is none of that name (reads then give null).
     int column(const char* name) const;
