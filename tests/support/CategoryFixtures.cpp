@@ -1,6 +1,8 @@
 #include "CategoryFixtures.h"
 
 
+#include <QFile>
+
 #include <zlib.h>
 
 #include <stdexcept>
@@ -105,6 +107,14 @@ CREATE INDEX %1_ZDATECREATED ON %1 (ZDATECREATED);
 )"_qs.arg(table);
 }
 
+}
+
+FixtureFile fromDisk(const QString& domain, const QString& relativePath, const QString& localFile)
+{
+    QFile f(localFile);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("cannot read " + localFile).toStdString());
+    return {domain, relativePath, f.readAll()};
 }
 
 double appleSeconds(const QDateTime& t)

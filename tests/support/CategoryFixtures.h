@@ -46,6 +46,9 @@ QString safari();
 QString photos(const QString& table = u"ZASSET"_qs);
 }
 
+// A file of the local disk, to be put into a backup.
+FixtureFile fromDisk(const QString& domain, const QString& relativePath, const QString& localFile);
+
 // Seconds since 2001-01-01 UTC, the phone's time stamps.
 double appleSeconds(const QDateTime& t);
 // A local time in the test zone as an Apple time stamp.

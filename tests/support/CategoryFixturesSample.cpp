@@ -12,14 +12,6 @@ namespace tw::test {
 
 namespace {
 
-FixtureFile stored(const QString& domain, const QString& relativePath, const QString& localFile)
-{
-    QFile f(localFile);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(("cannot read " + localFile).toStdString());
-    return {domain, relativePath, f.readAll()};
-}
-
 QString dbPath(const QString& workDir, const QString& name)
 {
     QDir().mkpath(workDir);
@@ -149,7 +141,7 @@ QList<FixtureFile> whatsappSample(const QString& workDir)
                     m.from, u"3EB0%1A7F2C9"_qs.arg(pk, 4, 10, QLatin1Char('0')), m.text, m.to});
         }
     }
-    files.prepend(stored(where::whatsappDomain, where::whatsappDb, path));
+    files.prepend(fromDisk(where::whatsappDomain, where::whatsappDb, path));
     return files;
 }
 
@@ -186,7 +178,7 @@ QList<FixtureFile> contactsSample(const QString& workDir)
         db.run(person, {8, u"Maman"_qs, {}, {}});
         db.run(value, {8, 3, 0, u"0611223344"_qs});
     }
-    return {stored(where::homeDomain, where::addressBookDb, path)};
+    return {fromDisk(where::homeDomain, where::addressBookDb, path)};
 }
 
 QList<FixtureFile> callsSample(const QString& workDir)
@@ -214,7 +206,7 @@ QList<FixtureFile> callsSample(const QString& workDir)
         db.run(call, {1, 1, 0, appleSeconds(2024, 4, 20, 11, 5, 51), 59.9, phone, uid(), u"06 11 22 33 44"_qs});
         db.run(call, {0, 1, 0, appleSeconds(2024, 5, 2, 22, 48, 3), 0.0, phone, uid(), u""_qs});
     }
-    return {stored(where::homeDomain, where::callHistoryDb, path)};
+    return {fromDisk(where::homeDomain, where::callHistoryDb, path)};
 }
 
 QList<FixtureFile> calendarSample(const QString& workDir)
@@ -241,7 +233,7 @@ QList<FixtureFile> calendarSample(const QString& workDir)
         add(u"Dîner avec Lucas"_qs, 1, appleSeconds(2024, 4, 19, 20, 0), 2.5, 0, 1);
         add(u"Vol Paris → Lisbonne AF1024"_qs, {}, appleSeconds(2024, 5, 10, 7, 45), 2.5, 0, 1);
     }
-    return {stored(where::homeDomain, where::calendarDb, path)};
+    return {fromDisk(where::homeDomain, where::calendarDb, path)};
 }
 
 QList<FixtureFile> notesSample(const QString& workDir)
@@ -281,7 +273,7 @@ QList<FixtureFile> notesSample(const QString& workDir)
                       u"Voyage Lisbonne"_qs, {}});
         db.run(data, {6, 6, noteData(u"Voyage Lisbonne\n- Passeports\n- Adaptateur\n- Réserver le tram 28 🚋"_qs)});
     }
-    return {stored(where::notesDomain, where::notesDb, path)};
+    return {fromDisk(where::notesDomain, where::notesDb, path)};
 }
 
 QList<FixtureFile> safariSample(const QString& workDir)
@@ -308,7 +300,7 @@ QList<FixtureFile> safariSample(const QString& workDir)
         db.run(visit, {3, appleSeconds(2024, 5, 3, 6, 50, 12) + 0.7, u"Météo Paris"_qs, {}});
     }
     // Where the phone keeps it: the app's home, not the app group.
-    return {stored(where::homeDomain, where::safariHomeDb, path)};
+    return {fromDisk(where::homeDomain, where::safariHomeDb, path)};
 }
 
 QList<FixtureFile> photosSample(const QString& workDir)
@@ -356,7 +348,7 @@ QList<FixtureFile> photosSample(const QString& workDir)
                 files.append({where::cameraRollDomain, u"Media/DCIM/100APPLE/"_qs + a.file, a.content});
         }
     }
-    files.prepend(stored(where::cameraRollDomain, where::photosDb, path));
+    files.prepend(fromDisk(where::cameraRollDomain, where::photosDb, path));
     return files;
 }
 
