@@ -155,6 +155,27 @@ int SqlStatement::column(const char* name) const
     return -1;
 }
 
+SqlStatement::Type SqlStatement::type(int col) const
+{
+    if (col < 0)
+        return Type::Null;
+    switch (sqlite3_column_type(_stmt, col)) {
+    case SQLITE_INTEGER: return Type::Integer;
+    case SQLITE_FLOAT: return Type::Real;
+    case SQLITE_TEXT: return Type::Text;
+    case SQLITE_BLOB: return Type::Blob;
+    default: return Type::Null;
+    }
+}
+
+QByteArrayView SqlStatement::utf8(int col) const
+{
+    if (col < 0)
+        return {};
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(_stmt, col));
+    return QByteArrayView(p, p ? sqlite3_column_bytes(_stmt, col) : 0);
+}
+
 bool SqlStatement::isNull(int col) const
 {
     return col < 0 || sqlite3_column_type(_stmt, col) == SQLITE_NULL;

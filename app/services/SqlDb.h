@@ -55,7 +55,11 @@ public:
     // The index of a result column, -1 when there is none of that name (reads then give null).
     int column(const char* name) const;
 
+    enum class Type { Null, Integer, Real, Text, Blob };
+    Type type(int col) const;
+
     SqlValue value(int col) const;
+    QByteArrayView utf8(int col) const;     // raw bytes of a text column, valid until the next step
     bool isNull(int col) const;
     QString text(int col) const;            // text form, as sqlText
     QByteArrayView blob(int col) const;     // valid until the next step

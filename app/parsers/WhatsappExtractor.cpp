@@ -1,4 +1,4 @@
-#include "parsers/WhatsAppExtractor.h"
+#include "parsers/WhatsappExtractor.h"
 
 #include "services/AppleTime.h"
 #include "services/Manifest.h"
