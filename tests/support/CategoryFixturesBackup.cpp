@@ -38,4 +38,20 @@ void writeFixtureBackup(const QString& dir, const QList<FixtureFile>& files, con
     db.exec(u"COMMIT"_qs);
 }
 
+FixtureBackup::FixtureBackup() { QDir().mkpath(_tmp.filePath(u"work"_qs)); }
+
+QString FixtureBackup::scratch(const QString& name) const { return _tmp.filePath(u"work/"_qs + name); }
+
+void FixtureBackup::addFile(const QString& domain, const QString& relativePath, const QString& localFile)
+{
+    _files.append(fromDisk(domain, relativePath, localFile));
+}
+
+QString FixtureBackup::write()
+{
+    const QString dir = _tmp.filePath(u"backup%1"_qs.arg(++_written));
+    writeFixtureBackup(dir, _files, _missing);
+    return dir;
+}
+
 }

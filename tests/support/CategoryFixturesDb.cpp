@@ -24,7 +24,7 @@ FixtureDb::FixtureDb(const QString& path) : _path(path)
     if (sqlite3_open_v2(path.toUtf8().constData(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
         != SQLITE_OK)
         fail(_db, u"open "_qs + path);
-    exec(u"PRAGMA journal_mode=DELETE"_qs);
+    exec(u"PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF"_qs);
 }
 
 FixtureDb::~FixtureDb() { close(); }
