@@ -7,6 +7,9 @@
 #include "../tests/support/BackupSample.cpp"
 #include "../tests/support/BackupSmsDb.cpp"
 #include "../tests/support/BackupSqlite.cpp"
+#include "../tests/support/CategoryFixtures.cpp"
+#include "../tests/support/CategoryFixturesBulk.cpp"
+#include "../tests/support/CategoryFixturesSample.cpp"
 
 #include <QCoreApplication>
 

@@ -17,8 +17,8 @@ private slots:
         {
             FixtureDb db(path);
             db.exec(schema::calendar());
-            db.run(u"INSERT INTO Calendar (ROWID, title) VALUES (1, ' Travail ')"_qs);
-            db.run(u"INSERT INTO Location (ROWID, title) VALUES (1, 'Salle Jaurès')"_qs);
+            db.exec(u"INSERT INTO Calendar (ROWID, title) VALUES (1, ' Travail ')"_qs);
+            db.exec(u"INSERT INTO Location (ROWID, title) VALUES (1, 'Salle Jaurès')"_qs);
             const QString item =
                 u"INSERT INTO CalendarItem (summary, location_id, start_date, calendar_id) VALUES (?, ?, ?, ?)"_qs;
             db.run(item, {u"Réunion"_qs, 1, 700000000.0, 1});

@@ -16,7 +16,7 @@ QString historyDb(const FixtureBackup& b, const QString& name, const QString& ur
     FixtureDb db(path);
     db.exec(schema::safari());
     db.run(u"INSERT INTO history_items (id, url) VALUES (1, ?)"_qs, {url});
-    db.run(u"INSERT INTO history_visits (history_item, visit_time, title) VALUES (1, 700000000.0, 'page')"_qs);
+    db.exec(u"INSERT INTO history_visits (history_item, visit_time, title) VALUES (1, 700000000.0, 'page')"_qs);
     return path;
 }
 
@@ -32,7 +32,7 @@ private slots:
         {
             FixtureDb db(path);
             db.exec(schema::safari());
-            db.run(u"INSERT INTO history_items (id, url) VALUES (1, ' https://a.example/ '), (2, NULL), (3, '')"_qs);
+            db.exec(u"INSERT INTO history_items (id, url) VALUES (1, ' https://a.example/ '), (2, NULL), (3, '')"_qs);
             const QString visit = u"INSERT INTO history_visits (history_item, visit_time, title) VALUES (?, ?, ?)"_qs;
             db.run(visit, {1, 700000000.25, u" Page A "_qs});
             db.run(visit, {2, 700000500.0, u"no address"_qs});

@@ -231,7 +231,7 @@ private slots:
         {
             FixtureDb db(path);
             db.exec(u"CREATE TABLE ZWAMESSAGE (Z_PK INTEGER PRIMARY KEY, ZTEXT VARCHAR)"_qs);
-            db.run(u"INSERT INTO ZWAMESSAGE VALUES (1, 'hello')"_qs);
+            db.exec(u"INSERT INTO ZWAMESSAGE VALUES (1, 'hello')"_qs);
         }
         b.addFile(kDomain, where::whatsappDb, path);
         tw::Manifest m(b.write());
@@ -245,7 +245,7 @@ private slots:
         {
             FixtureDb db(path);
             db.exec(schema::whatsapp());
-            db.run(u"INSERT INTO ZWAMESSAGE (Z_PK, ZMESSAGETYPE, ZTEXT) VALUES (1, 0, 'hello')"_qs);
+            db.exec(u"INSERT INTO ZWAMESSAGE (Z_PK, ZMESSAGETYPE, ZTEXT) VALUES (1, 0, 'hello')"_qs);
         }
         b.addFile(u"AppDomainGroup-group.net.whatsapp.WhatsAppSMB.shared"_qs, u"Library/ChatStorage.sqlite"_qs, path);
         b.addFile(u"AppDomain-com.example.other"_qs, where::whatsappDb, path);

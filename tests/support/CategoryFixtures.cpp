@@ -1,7 +1,6 @@
 #include "CategoryFixtures.h"
 
-
-#include <QFile>
+#include <QDateTime>
 
 #include <zlib.h>
 
@@ -109,23 +108,10 @@ CREATE INDEX %1_ZDATECREATED ON %1 (ZDATECREATED);
 
 }
 
-FixtureFile fromDisk(const QString& domain, const QString& relativePath, const QString& localFile)
-{
-    QFile f(localFile);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(("cannot read " + localFile).toStdString());
-    return {domain, relativePath, f.readAll()};
-}
-
-double appleSeconds(const QDateTime& t)
+double appleLocal(int y, int mo, int d, int h, int mi, int s)
 {
     static const QDateTime epoch(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-    return double(epoch.msecsTo(t)) / 1000.0;
-}
-
-double appleSeconds(int y, int mo, int d, int h, int mi, int s)
-{
-    return appleSeconds(QDateTime(QDate(y, mo, d), QTime(h, mi, s)));
+    return double(epoch.msecsTo(QDateTime(QDate(y, mo, d), QTime(h, mi, s)))) / 1000.0;
 }
 
 QByteArray gzipBytes(const QByteArray& data)
@@ -178,13 +164,11 @@ QByteArray noteData(const QString& text)
     return gzipBytes(doc);
 }
 
-QList<FixtureFile> categorySamples(const QString& workDir)
+void addCategorySamples(BackupBuilder& b)
 {
-    QList<FixtureFile> all;
-    for (auto make : {whatsappSample, contactsSample, callsSample, calendarSample, notesSample, safariSample,
-                      photosSample})
-        all += make(workDir);
-    return all;
+    for (auto add : {addWhatsappSample, addContactsSample, addCallsSample, addCalendarSample, addNotesSample,
+                     addSafariSample, addPhotosSample})
+        add(b);
 }
 
 }

@@ -1,22 +1,15 @@
 #pragma once
 
-#include "CategoryFixturesDb.h"
+#include "BackupSqlite.h"
 
 #include <QByteArray>
-#include <QDateTime>
-#include <QList>
 #include <QString>
 
 // Phone databases of the non-message categories, with the tables and column types the phone uses,
 // and realistic sample content for them.
 namespace tw::test {
 
-// One file to be put into a backup under its domain and relative path.
-struct FixtureFile {
-    QString domain;
-    QString relativePath;
-    QByteArray content;
-};
+class BackupBuilder;
 
 // Where the phone keeps each database.
 namespace where {
@@ -46,34 +39,29 @@ QString safari();
 QString photos(const QString& table = u"ZASSET"_qs);
 }
 
-// A file of the local disk, to be put into a backup.
-FixtureFile fromDisk(const QString& domain, const QString& relativePath, const QString& localFile);
-
-// Seconds since 2001-01-01 UTC, the phone's time stamps.
-double appleSeconds(const QDateTime& t);
-// A local time in the test zone as an Apple time stamp.
-double appleSeconds(int y, int mo, int d, int h, int mi, int s = 0);
+// A local time of the test zone as an Apple time stamp (seconds since 2001-01-01 UTC).
+double appleLocal(int y, int mo, int d, int h, int mi, int s = 0);
 
 // gzip member of `data` (what the phone stores for a note's body).
 QByteArray gzipBytes(const QByteArray& data);
 // The stored form of a note's text: a protobuf-like wrapper around the UTF-8 text, gzip-compressed.
 QByteArray noteData(const QString& text);
 
-// Sample databases with realistic content. Each builds its database under `workDir` and returns the
-// files that belong into the backup (the database and the media it refers to).
-QList<FixtureFile> whatsappSample(const QString& workDir);
-QList<FixtureFile> contactsSample(const QString& workDir);
-QList<FixtureFile> callsSample(const QString& workDir);
-QList<FixtureFile> calendarSample(const QString& workDir);
-QList<FixtureFile> notesSample(const QString& workDir);
-QList<FixtureFile> safariSample(const QString& workDir);
-QList<FixtureFile> photosSample(const QString& workDir);
+// Sample databases with realistic content, added to a backup with the media they refer to. The
+// address book names the people of the sample's messages too.
+void addWhatsappSample(BackupBuilder& b);
+void addContactsSample(BackupBuilder& b);
+void addCallsSample(BackupBuilder& b);
+void addCalendarSample(BackupBuilder& b);
+void addNotesSample(BackupBuilder& b);
+void addSafariSample(BackupBuilder& b);
+void addPhotosSample(BackupBuilder& b);
 // All of the above.
-QList<FixtureFile> categorySamples(const QString& workDir);
+void addCategorySamples(BackupBuilder& b);
 
 // Large databases for timing the read: `messages` WhatsApp messages over 40 chats, a fifth of them
-// media items; `assets` camera-roll assets, every asset's file in the returned list.
-QList<FixtureFile> whatsappBulk(const QString& workDir, int messages);
-QList<FixtureFile> photosBulk(const QString& workDir, int assets);
+// with media; `assets` camera-roll assets, each with its file in the backup.
+void addWhatsappBulk(BackupBuilder& b, qint64 messages);
+void addPhotosBulk(BackupBuilder& b, qint64 assets);
 
 }

@@ -2,16 +2,17 @@
 
 #include "CategoryFixtures.h"
 
+#include <QList>
 #include <QTemporaryDir>
 
 namespace tw::test {
 
-// The file ID under which a backup stores a file: SHA-1 of domain, "-" and relative path, in hex.
-QString fixtureFileId(const QString& domain, const QString& relativePath);
-
-// Writes a plain backup folder: Manifest.db listing every file and each file's content at its
-// stored path. Files in `missing` are listed in the manifest without stored content.
-void writeFixtureBackup(const QString& dir, const QList<FixtureFile>& files, const QList<FixtureFile>& missing = {});
+// One file to be put into a backup under its domain and relative path.
+struct FixtureFile {
+    QString domain;
+    QString relativePath;
+    QByteArray content;
+};
 
 // A backup assembled in a temporary folder: build phone databases at scratch paths, add them and
 // any other files, then write the backup folder.
@@ -23,7 +24,6 @@ public:
     // Adds the file at `localFile` under its domain and relative path.
     void addFile(const QString& domain, const QString& relativePath, const QString& localFile);
     void add(const FixtureFile& f) { _files.append(f); }
-    void add(const QList<FixtureFile>& fs) { _files += fs; }
     // Listed in the manifest, content not stored.
     void addMissing(const QString& domain, const QString& relativePath) { _missing.append({domain, relativePath, {}}); }
     // Writes the backup folder (a new one on every call) and returns its path.
