@@ -5,6 +5,8 @@
 #include "services/MediaKind.h"
 #include "services/RecordWords.h"
 
+#include <algorithm>
+
 namespace tw {
 
 namespace {
@@ -64,6 +66,10 @@ std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
 
     std::vector<WhatsappRecord> records;
     try {
+        // One allocation for all records.
+        SqlStatement count = db.prepare(QStringLiteral("SELECT count(*) AS n FROM ZWAMESSAGE"));
+        if (count.next())
+            records.reserve(size_t(std::max<qint64>(0, sqlReal(count.value(count.column("n"))))));
         SqlStatement q = db.prepare(kQuery);
         const int cDate = q.column("date"), cText = q.column("text"), cFromMe = q.column("is_from_me"),
                   cFrom = q.column("from_jid"), cTo = q.column("to_jid"), cPartner = q.column("partner_name"),
