@@ -25,17 +25,6 @@ QString callHistory(FixtureBackup& b, const QList<QVariantList>& calls, const QS
     return b.write();
 }
 
-tw::SqlValue sqlValue(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong: return v.toLongLong();
-    case QMetaType::Double: return v.toDouble();
-    case QMetaType::QString: return v.toString();
-    case QMetaType::QByteArray: return v.toByteArray();
-    default: return {};
-    }
-}
 
 }
 
@@ -59,7 +48,7 @@ private slots:
     {
         QFETCH(QVariant, value);
         QFETCH(QString, text);
-        QCOMPARE(tw::fmtDuration(sqlValue(value)), text);
+        QCOMPARE(tw::fmtDuration(sqlValueOf(value)), text);
     }
 
     void record_data()

@@ -9,17 +9,6 @@ using namespace tw::test;
 
 namespace {
 
-tw::SqlValue sqlValue(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong: return v.toLongLong();
-    case QMetaType::Double: return v.toDouble();
-    case QMetaType::QString: return v.toString();
-    default: return {};
-    }
-}
-
 // Rows: ZFILENAME, ZDIRECTORY, ZDATECREATED, ZKIND, ZWIDTH, ZHEIGHT, ZFAVORITE, ZLATITUDE, ZLONGITUDE.
 QString library(FixtureBackup& b, const QString& table, const QList<QVariantList>& assets)
 {
@@ -61,7 +50,7 @@ private slots:
         QFETCH(QVariant, lat);
         QFETCH(QVariant, lon);
         QFETCH(QString, geo);
-        QCOMPARE(tw::photoGeo(sqlValue(lat), sqlValue(lon)), geo);
+        QCOMPARE(tw::photoGeo(sqlValueOf(lat), sqlValueOf(lon)), geo);
     }
 
     void dimensions_data()
@@ -81,7 +70,7 @@ private slots:
         QFETCH(QVariant, width);
         QFETCH(QVariant, height);
         QFETCH(QString, text);
-        QCOMPARE(tw::photoDimensions(sqlValue(width), sqlValue(height)), text);
+        QCOMPARE(tw::photoDimensions(sqlValueOf(width), sqlValueOf(height)), text);
     }
 
     void cameraRoll()

@@ -16,7 +16,8 @@ struct Chat {
 };
 
 // A backup whose chat storage holds one chat session and the given messages (type, text, media path,
-// duration, from, to); media files listed in `stored` are in the backup.
+// duration, from, to, and optionally chat, from-me flag, date); media files listed in `stored` are in
+// the backup.
 QString backupWith(FixtureBackup& b, const Chat& chat, const QList<QVariantList>& messages,
                    const QStringList& stored = {})
 {

@@ -108,6 +108,18 @@ CREATE INDEX %1_ZDATECREATED ON %1 (ZDATECREATED);
 
 }
 
+SqlValue sqlValueOf(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong: return qint64(v.toLongLong());
+    case QMetaType::Double: return v.toDouble();
+    case QMetaType::QString: return v.toString();
+    case QMetaType::QByteArray: return v.toByteArray();
+    default: return {};
+    }
+}
+
 double appleLocal(int y, int mo, int d, int h, int mi, int s)
 {
     static const QDateTime epoch(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);

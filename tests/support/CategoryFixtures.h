@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BackupSqlite.h"
+#include "services/SqlValue.h"
 
 #include <QByteArray>
 #include <QString>
@@ -38,6 +39,9 @@ QString safari();
 // `table` is "ZASSET" (current libraries) or "ZGENERICASSET" (older ones).
 QString photos(const QString& table = u"ZASSET"_qs);
 }
+
+// A column value as SQLite would return it: null, integer, real, text or blob.
+SqlValue sqlValueOf(const QVariant& v);
 
 // A local time of the test zone as an Apple time stamp (seconds since 2001-01-01 UTC).
 double appleLocal(int y, int mo, int d, int h, int mi, int s = 0);
