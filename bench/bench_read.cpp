@@ -1,8 +1,11 @@
-// bench_read [--messages N] [--dir D] [--only-read]
-// Generates a backup with N messages (default 1,000,000; reused when D already holds one), then
-// times readBackupData against SQLite running the same two queries and reading every column, and
-// reports the peak memory the read adds per message.
+// bench_read [--messages N] [--whatsapp W] [--photos P] [--dir D] [--only-read]
+// Generates a backup with N messages (default 1,000,000), W WhatsApp messages (default 200,000) and
+// P camera-roll assets (default 50,000), reused when D already holds one; then times readBackupData
+// against SQLite running the same two message queries and reading every column, times the WhatsApp
+// and photo extractors alone, and reports the peak memory the read adds per message.
 
+#include "parsers/PhotosExtractor.h"
+#include "parsers/WhatsappExtractor.h"
 #include "services/BackupReader.h"
 #include "services/Manifest.h"
 #include "support/BackupBuilder.h"
@@ -79,11 +82,17 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     qint64 messages = 1'000'000;
+    qint64 whatsapp = 200'000;
+    qint64 photos = 50'000;
     QString dir;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == u"--messages")
             messages = args[i + 1].toLongLong();
+        else if (args[i] == u"--whatsapp")
+            whatsapp = args[i + 1].toLongLong();
+        else if (args[i] == u"--photos")
+            photos = args[i + 1].toLongLong();
         else if (args[i] == u"--dir")
             dir = args[i + 1];
     }
@@ -95,8 +104,12 @@ int main(int argc, char** argv)
     if (!QFileInfo::exists(QDir(backup).filePath(QStringLiteral("Manifest.db")))) {
         QElapsedTimer gen;
         gen.start();
-        tw::test::writeSampleBackup(dir, {messages, 7});
-        std::printf("generated %lld messages in %.1f s\n", messages, gen.elapsed() / 1000.0);
+        tw::test::SampleOptions options{messages, 7};
+        options.whatsappMessages = whatsapp;
+        options.photos = photos;
+        tw::test::writeSampleBackup(dir, options);
+        std::printf("generated %lld messages, %lld WhatsApp messages, %lld photos in %.1f s\n", messages, whatsapp,
+                    photos, gen.elapsed() / 1000.0);
     }
 
     // SQLite alone: the same two queries on the same file, opened the same way.
@@ -127,6 +140,17 @@ int main(int argc, char** argv)
     std::printf("message rows: %lld, sms records: %lld\n", rows, records);
     std::printf("sqlite3 queries: %.0f ms\n", sqliteMs);
     std::printf("readBackupData:  %.0f ms (ratio %.2f)\n", readMs, readMs / sqliteMs);
+    std::printf("whatsapp records: %zu, photo records: %zu\n", result.whatsapp.size(), result.photos.size());
+    {
+        tw::Manifest manifest(backup);
+        t.start();
+        const size_t wa = tw::parseWhatsapp(manifest).size();
+        const double waMs = double(t.nsecsElapsed()) / 1e6;
+        t.start();
+        const size_t ph = tw::parsePhotos(manifest).size();
+        const double phMs = double(t.nsecsElapsed()) / 1e6;
+        std::printf("parseWhatsapp: %.0f ms for %zu records; parsePhotos: %.0f ms for %zu records\n", waMs, wa, phMs, ph);
+    }
     std::printf("peak memory added: %.1f MiB, %.0f bytes per message\n", (peak - before) / 1024.0,
                 records ? (peak - before) * 1024.0 / double(records) : 0.0);
     return 0;

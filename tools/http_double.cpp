@@ -1,7 +1,7 @@
 // Runs the test double of the maker's server for end-to-end runs: prints "port N", then one line per
 // request received ("POST /api/event <body>").
 //   http_double [--port N] [--silent]
-#include "../tests/support/HttpDouble.h"
+#include "support/HttpDouble.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,14 +1,8 @@
 // make-sample-backup OUTDIR [--scale N] [--seed S] [--encrypted PASSWORD]
 // Writes one generated backup folder as the backup library holds it: OUTDIR/backup/<udid>/.
 
-// The fixture builder lives with the tests; this program compiles it in directly.
-#include "../tests/support/BackupBuilder.cpp"
-#include "../tests/support/BackupPlist.cpp"
-#include "../tests/support/BackupSample.cpp"
-#include "../tests/support/BackupSmsDb.cpp"
-#include "../tests/support/BackupSqlite.cpp"
-#include "../tests/support/EncryptedBackup.cpp"
-#include "../tests/support/EncryptedSample.cpp"
+#include "support/BackupSample.h"
+#include "support/EncryptedSample.h"
 
 #include <QCoreApplication>
 

@@ -1,12 +1,103 @@
 #include "parsers/ContactsExtractor.h"
 
 #include "services/Manifest.h"
+#include "services/RecordWords.h"
+
+#include <QHash>
+#include <QStringList>
 
 namespace tw {
 
+namespace {
+
+const QString kQuery = QStringLiteral(
+    "SELECT p.ROWID AS id, p.First AS first, p.Last AS last, p.Organization AS org, mv.value AS value, "
+    "mv.property AS property FROM ABPerson p LEFT JOIN ABMultiValue mv ON mv.record_id = p.ROWID "
+    "ORDER BY p.Last, p.First");
+
+constexpr qint64 kPhone = 3;
+constexpr qint64 kEmail = 4;
+
+struct Person {
+    QString name;
+    QStringList phones;
+    QStringList emails;
+};
+
+bool equalsInt(const SqlValue& v, qint64 n)
+{
+    if (auto i = std::get_if<qint64>(&v))
+        return *i == n;
+    if (auto d = std::get_if<double>(&v))
+        return *d == double(n);
+    return false;
+}
+
+qint64 asInteger(const SqlValue& v)
+{
+    if (auto i = std::get_if<qint64>(&v))
+        return *i;
+    return qint64(sqlReal(v));
+}
+
+}
+
+QString fullName(const SqlValue& first, const SqlValue& last, const SqlValue& organisation)
+{
+    QStringList parts;
+    for (const SqlValue* v : {&first, &last}) {
+        const QString t = sqlText(*v);
+        if (!isNull(*v) && !t.isEmpty())
+            parts << t;
+    }
+    const QString name = parts.join(u' ').trimmed();
+    if (!name.isEmpty())
+        return name;
+    const QString org = sqlText(organisation).trimmed();
+    return org.isEmpty() ? words::noName : org;
+}
+
 std::vector<ContactRecord> parseContacts(Manifest& manifest)
 {
-    return {};
+    const auto path =
+        manifest.filePath(QStringLiteral("HomeDomain"), QStringLiteral("Library/AddressBook/AddressBook.sqlitedb"));
+    if (!path)
+        return {};
+    SqlDb db = openRo(*path);
+
+    std::vector<Person> people;
+    try {
+        SqlStatement q = db.prepare(kQuery);
+        const int cId = q.column("id"), cFirst = q.column("first"), cLast = q.column("last"), cOrg = q.column("org"),
+                  cValue = q.column("value"), cProperty = q.column("property");
+        QHash<qint64, size_t> byId;
+        while (q.next()) {
+            const qint64 id = asInteger(q.value(cId));
+            auto it = byId.constFind(id);
+            if (it == byId.constEnd()) {
+                it = byId.insert(id, people.size());
+                people.push_back({fullName(q.value(cFirst), q.value(cLast), q.value(cOrg)), {}, {}});
+            }
+            const QString value = q.text(cValue).trimmed();
+            if (value.isEmpty())
+                continue;
+            Person& p = people[*it];
+            const SqlValue property = q.value(cProperty);
+            QStringList* list = equalsInt(property, kPhone) ? &p.phones
+                                : equalsInt(property, kEmail) ? &p.emails
+                                                              : nullptr;
+            if (list && !list->contains(value))
+                list->append(value);
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+
+    std::vector<ContactRecord> records;
+    records.reserve(people.size());
+    for (Person& p : people)
+        records.push_back({std::move(p.name), p.phones.join(QStringLiteral(", ")), p.emails.join(QStringLiteral(", "))});
+    return records;
 }
 
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/Records.h"
+#include "services/SqlValue.h"
 
 #include <vector>
 
@@ -8,6 +9,11 @@ namespace tw {
 
 class Manifest;
 
+// The address book as one record per person, by last name, then first name. Locating or opening
+// the database may throw; a failing query gives an empty list.
 std::vector<ContactRecord> parseContacts(Manifest& manifest);
+
+// The display name: first and last name, else the organisation, else "(sans nom)".
+QString fullName(const SqlValue& first, const SqlValue& last, const SqlValue& organisation);
 
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/Records.h"
+#include "services/SqlValue.h"
 
 #include <vector>
 
@@ -8,6 +9,11 @@ namespace tw {
 
 class Manifest;
 
+// The notes, last modified first. Locating or opening the database may throw; a failing query or
+// row gives an empty list.
 std::vector<NoteRecord> parseNotes(Manifest& manifest);
+
+// The readable body of a note's stored data; empty unless the value is a blob.
+QString extractBody(const SqlValue& data);
 
 }

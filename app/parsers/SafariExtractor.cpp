@@ -1,12 +1,57 @@
 #include "parsers/SafariExtractor.h"
 
+#include "services/AppleTime.h"
 #include "services/Manifest.h"
+#include "services/SqliteError.h"
 
 namespace tw {
 
+namespace {
+
+const QString kQuery = QStringLiteral(
+    "SELECT v.visit_time AS visit_time, v.title AS title, i.url AS url, i.visit_count AS visit_count "
+    "FROM history_visits v LEFT JOIN history_items i ON v.history_item = i.ROWID ORDER BY v.visit_time DESC");
+
+const QString kHomePath = QStringLiteral("Library/Safari/History.db");
+
+}
+
+std::optional<QString> safariHistoryPath(Manifest& manifest)
+{
+    std::vector<BackupFile> files =
+        manifest.find(QStringLiteral("%History.db"), QStringLiteral("AppDomainGroup-group.com.apple.safari"));
+    if (!files.empty())
+        return manifest.local(files.front().localPath);
+    if (auto home = manifest.filePath(QStringLiteral("HomeDomain"), kHomePath))
+        return home;
+    // LIKE ignores case; only the exact path counts.
+    for (const BackupFile& f : manifest.find(kHomePath))
+        if (f.relativePath == kHomePath)
+            return manifest.local(f.localPath);
+    return std::nullopt;
+}
+
 std::vector<SafariRecord> parseSafari(Manifest& manifest)
 {
-    return {};
+    const auto path = safariHistoryPath(manifest);
+    if (!path)
+        return {};
+    SqlDb db = openRo(*path);
+
+    std::vector<SafariRecord> records;
+    try {
+        SqlStatement q = db.prepare(kQuery);
+        const int cTime = q.column("visit_time"), cTitle = q.column("title"), cUrl = q.column("url");
+        while (q.next()) {
+            QString url = q.text(cUrl).trimmed();
+            if (url.isEmpty())
+                continue;
+            records.push_back({appleTime(q.value(cTime)), q.text(cTitle).trimmed(), std::move(url)});
+        }
+    } catch (const SqliteError&) {
+        return {};
+    }
+    return records;
 }
 
 }

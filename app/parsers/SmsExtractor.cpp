@@ -1,7 +1,7 @@
 #include "parsers/SmsExtractor.h"
 
 #include "parsers/AttributedBody.h"
-#include "parsers/MediaKind.h"
+#include "services/MediaKind.h"
 #include "services/AppleTime.h"
 #include "services/Error.h"
 #include "services/Manifest.h"

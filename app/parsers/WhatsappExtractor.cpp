@@ -1,12 +1,124 @@
 #include "parsers/WhatsappExtractor.h"
 
+#include "services/AppleTime.h"
 #include "services/Manifest.h"
+#include "services/MediaKind.h"
+#include "services/RecordWords.h"
+
+#include <algorithm>
 
 namespace tw {
 
+namespace {
+
+const QString kQuery = QStringLiteral(
+    "SELECT m.ZMESSAGEDATE AS date, m.ZTEXT AS text, m.ZISFROMME AS is_from_me, m.ZFROMJID AS from_jid, "
+    "m.ZTOJID AS to_jid, s.ZPARTNERNAME AS partner_name, s.ZCONTACTJID AS chat_jid, m.ZMESSAGETYPE AS type, "
+    "mi.ZMEDIALOCALPATH AS media_path, mi.ZMOVIEDURATION AS media_duration FROM ZWAMESSAGE m "
+    "LEFT JOIN ZWACHATSESSION s ON m.ZCHATSESSION = s.Z_PK LEFT JOIN ZWAMEDIAITEM mi ON m.ZMEDIAITEM = mi.Z_PK "
+    "ORDER BY m.ZMESSAGEDATE ASC");
+
+// The domain of single users' identifiers.
+constexpr QStringView kUserDomain = u"@s.whatsapp.net";
+
+bool equalsInt(const SqlValue& v, qint64 n)
+{
+    if (auto i = std::get_if<qint64>(&v))
+        return *i == n;
+    if (auto d = std::get_if<double>(&v))
+        return *d == double(n);
+    return false;
+}
+
+const QString* kindOfType(const SqlValue& type)
+{
+    for (const auto& [t, kind] : {std::pair{1, &words::kindImage}, {2, &words::kindVideo}, {3, &words::kindAudio},
+                                  {8, &words::kindFile}, {11, &words::kindVideo}, {15, &words::kindImage}})
+        if (equalsInt(type, t))
+            return kind;
+    return nullptr;
+}
+
+// "+" and the digits of a single user's identifier (6 to 15 digits, "@", the user domain), else none.
+std::optional<QString> phoneOfJid(const QString& jid)
+{
+    if (!jid.endsWith(kUserDomain))
+        return std::nullopt;
+    const QStringView digits = QStringView(jid).chopped(kUserDomain.size());
+    if (digits.size() < 6 || digits.size() > 15)
+        return std::nullopt;
+    for (QChar c : digits)
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    return u'+' + digits.toString();
+}
+
+}
+
 std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
 {
-    return {};
+    const std::vector<BackupFile> files =
+        manifest.find(QStringLiteral("%ChatStorage.sqlite"), QStringLiteral("AppDomainGroup-group.net.whatsapp.%"));
+    if (files.empty())
+        return {};
+    const BackupFile& storage = files.front();
+    SqlDb db = openRo(manifest.local(storage.localPath));
+
+    std::vector<WhatsappRecord> records;
+    try {
+        // One allocation for all records.
+        SqlStatement count = db.prepare(QStringLiteral("SELECT count(*) AS n FROM ZWAMESSAGE"));
+        if (count.next())
+            records.reserve(size_t(std::max<qint64>(0, sqlReal(count.value(count.column("n"))))));
+        SqlStatement q = db.prepare(kQuery);
+        const int cDate = q.column("date"), cText = q.column("text"), cFromMe = q.column("is_from_me"),
+                  cFrom = q.column("from_jid"), cTo = q.column("to_jid"), cPartner = q.column("partner_name"),
+                  cChat = q.column("chat_jid"), cType = q.column("type"), cMedia = q.column("media_path"),
+                  cDuration = q.column("media_duration");
+        while (q.next()) {
+            QString text = q.text(cText).trimmed();
+            const QString* kind = kindOfType(q.value(cType));
+            if (text.isEmpty() && !kind)
+                continue;
+            if (text.isEmpty())
+                text = words::placeholderFor(*kind);
+
+            QString chat = QStringLiteral("?");
+            for (int c : {cPartner, cChat, cFrom, cTo}) {
+                if (!q.isNull(c)) {
+                    chat = q.text(c);
+                    break;
+                }
+            }
+            if (const qsizetype at = chat.indexOf(u'@'); at >= 0)
+                chat.truncate(at);
+
+            WhatsappRecord r;
+            r.datetime = appleTime(q.value(cDate));
+            r.direction = equalsInt(q.value(cFromMe), 1) ? words::sent : words::received;
+            r.chat = std::move(chat);
+            r.number = phoneOfJid(q.text(cChat));
+            r.text = std::move(text);
+            if (kind) {
+                const QString mediaPath = q.text(cMedia);
+                MediaItem m;
+                m.kind = *kind;
+                if (!mediaPath.isEmpty())
+                    m.path = manifest.filePath(storage.domain, QStringLiteral("Message/") + mediaPath, true)
+                                 .value_or(QString());
+                m.ext = fileExt(mediaPath);
+                m.name = mediaPath.mid(mediaPath.lastIndexOf(u'/') + 1);
+                const SqlValue duration = q.value(cDuration);
+                if (isNumber(duration) && sqlReal(duration) > 0)
+                    m.duration = sqlReal(duration);
+                r.media.append(std::move(m));
+            }
+            records.push_back(std::move(r));
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+    return records;
 }
 
 }

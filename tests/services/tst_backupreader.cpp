@@ -194,7 +194,11 @@ private slots:
     {
         QTest::addColumn<QString>("breakage");
         QTest::addColumn<QString>("errors");
-        QTest::newRow("manifest query fails") << u"no file column"_qs << u"{\"sms\":\"sqlite 1\"}"_qs;
+        // Every extractor that looks its database up by exact path meets the broken manifest.
+        QTest::newRow("manifest query fails")
+            << u"no file column"_qs
+            << u"{\"sms\":\"sqlite 1\",\"calls\":\"sqlite 1\",\"contacts\":\"sqlite 1\",\"calendar\":\"sqlite 1\","
+               "\"safari\":\"sqlite 1\",\"photos\":\"sqlite 1\"}"_qs;
         QTest::newRow("garbage sms.db") << u"garbage"_qs << u"{}"_qs;
     }
 

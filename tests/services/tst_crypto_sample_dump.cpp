@@ -27,6 +27,9 @@ json comparable(const QByteArray& dump)
                 if (record.is_object() && record.contains("media"))
                     for (auto& m : record["media"])
                         m.erase("path");
+    // A photo's path is where its decrypted copy will be.
+    for (auto& photo : j["photos"])
+        photo.erase("path");
     return j;
 }
 

@@ -1,6 +1,7 @@
 #include "BackupSample.h"
 
 #include "BackupBuilder.h"
+#include "CategoryFixtures.h"
 #include "BackupSmsDb.h"
 #include "BackupSqlite.h"
 
@@ -39,37 +40,6 @@ QString attachmentPath(const QString& guid, const QString& name)
 struct People {
     qint64 zoe, ana, maxime, tom, oncle;
 };
-
-void writeAddressBook(BackupBuilder& b)
-{
-    FixtureDb db(b.reserveFile(u"HomeDomain"_qs, u"Library/AddressBook/AddressBook.sqlitedb"_qs));
-    db.exec(QStringLiteral(
-        "CREATE TABLE ABPerson (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, First TEXT, Last TEXT, Organization TEXT);"
-        "CREATE TABLE ABMultiValue (UID INTEGER PRIMARY KEY, record_id INTEGER, property INTEGER,"
-        " identifier INTEGER, label INTEGER, value TEXT);"));
-    struct Person {
-        const char16_t *first, *last, *org;
-        std::vector<std::pair<int, const char16_t*>> values;
-    };
-    const std::vector<Person> people = {
-        {u"Zoé", u"Lefèvre", nullptr, {{3, u"06 12 34 56 78"}, {4, u"zoe.lefevre@example.fr"}}},
-        {u"Ana", u"Ribeiro", nullptr, {{3, u"+33 6 98 76 54 32"}, {3, u"+33 6 98 76 54 32"}}},
-        {u"Maxime", u"Durand", nullptr, {{4, u"maxime.durand@icloud.com"}}},
-        {u"Tom", u"Müller", nullptr, {{3, u"+49 151 2345 6789"}}},
-        {nullptr, nullptr, u"Boulangerie Pâtisserie Ô Délices", {{3, u"01 45 67 89 10"}}},
-        {u"Jean-François", u"Nguyễn", nullptr, {{3, u"+1 (415) 555-0123"}}},
-    };
-    for (const Person& p : people) {
-        db.run(u"INSERT INTO ABPerson (First, Last, Organization) VALUES (?, ?, ?)"_qs,
-               {p.first ? QVariant(QString::fromUtf16(p.first)) : QVariant(),
-                p.last ? QVariant(QString::fromUtf16(p.last)) : QVariant(),
-                p.org ? QVariant(QString::fromUtf16(p.org)) : QVariant()});
-        const qint64 id = db.lastRowId();
-        for (const auto& [property, value] : p.values)
-            db.run(u"INSERT INTO ABMultiValue (record_id, property, identifier, label, value) VALUES (?, ?, 0, 1, ?)"_qs,
-                   {id, property, QString::fromUtf16(value)});
-    }
-}
 
 void writeGenerated(SmsDbBuilder& sms, BackupBuilder& b, const People& h, const std::vector<qint64>& chats,
                     const SampleOptions& o)
@@ -196,7 +166,11 @@ QString writeSampleBackup(const QString& outDir, const SampleOptions& o)
     sms.commit();
     sms.close();
 
-    writeAddressBook(b);
+    // The other categories, and the address book that names the people of the messages.
+    o.whatsappMessages > 0 ? addWhatsappBulk(b, o.whatsappMessages) : addWhatsappSample(b);
+    for (auto add : {addContactsSample, addCallsSample, addCalendarSample, addNotesSample, addSafariSample})
+        add(b);
+    o.photos > 0 ? addPhotosBulk(b, o.photos) : addPhotosSample(b);
     b.writeManifestDb();
     return dir;
 }

@@ -14,7 +14,8 @@ void check(sqlite3* db, int rc)
         throw std::runtime_error(std::string("fixture sqlite: ") + sqlite3_errmsg(db));
 }
 
-void bindAll(sqlite3* db, sqlite3_stmt* stmt, std::initializer_list<QVariant> values)
+template <typename Values>
+void bindAll(sqlite3* db, sqlite3_stmt* stmt, const Values& values)
 {
     int i = 1;
     for (const QVariant& v : values) {
@@ -77,6 +78,11 @@ void FixtureDb::run(const QString& sql, std::initializer_list<QVariant> values)
     Statement(_db, sql).run(values);
 }
 
+void FixtureDb::run(const QString& sql, const QVariantList& values)
+{
+    Statement(_db, sql).run(values);
+}
+
 qint64 FixtureDb::lastRowId() const { return sqlite3_last_insert_rowid(_db); }
 
 FixtureDb::Statement::Statement(sqlite3* db, const QString& sql) : _db(db)
@@ -87,6 +93,17 @@ FixtureDb::Statement::Statement(sqlite3* db, const QString& sql) : _db(db)
 FixtureDb::Statement::~Statement() { sqlite3_finalize(_stmt); }
 
 void FixtureDb::Statement::run(std::initializer_list<QVariant> values)
+{
+    sqlite3_reset(_stmt);
+    sqlite3_clear_bindings(_stmt);
+    bindAll(_db, _stmt, values);
+    int rc;
+    while ((rc = sqlite3_step(_stmt)) == SQLITE_ROW) {
+    }
+    check(_db, rc);
+}
+
+void FixtureDb::Statement::run(const QVariantList& values)
 {
     sqlite3_reset(_stmt);
     sqlite3_clear_bindings(_stmt);

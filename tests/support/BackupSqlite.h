@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <QVariantList>
 
 #include <initializer_list>
 
@@ -23,6 +24,7 @@ public:
     void exec(const QString& sql);
     // Runs one statement with positional values: null QVariant, qint64/int, double, QString, QByteArray.
     void run(const QString& sql, std::initializer_list<QVariant> values);
+    void run(const QString& sql, const QVariantList& values);
     qint64 lastRowId() const;
     void close();
 
@@ -32,6 +34,7 @@ public:
         Statement(sqlite3* db, const QString& sql);
         ~Statement();
         void run(std::initializer_list<QVariant> values);
+        void run(const QVariantList& values);
 
     private:
         sqlite3* _db;

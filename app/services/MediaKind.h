@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace tw {
+
+// The lower-case part after the last "." of the last "/"-separated segment; empty without a ".".
+QString fileExt(const QString& path);
+
+// The media kind ("audio", "image", "video" or "file", the words of words::kind*) of an attachment
+// from its extension, MIME type and type identifier (either may be empty).
+const QString& mediaKind(const QString& ext, const QString& mime = {}, const QString& uti = {});
+
+}
