@@ -1,0 +1,12 @@
+#include "parsers/CalendarExtractor.h"
+
+#include "services/Manifest.h"
+
+namespace tw {
+
+std::vector<CalendarRecord> parseCalendar(Manifest& manifest)
+{
+    return {};
+}
+
+}

@@ -1,0 +1,12 @@
+#include "parsers/NotesExtractor.h"
+
+#include "services/Manifest.h"
+
+namespace tw {
+
+std::vector<NoteRecord> parseNotes(Manifest& manifest)
+{
+    return {};
+}
+
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace tw {
+
+// One attachment of a message record.
+struct MediaItem {
+    QString kind;                    // "image", "video", "audio", "file"
+    QString path;                    // readable (or, encrypted, cache) path; empty when not in the backup
+    QString ext;                     // lower case, or empty
+    QString name;                    // file name to show and save under
+    std::optional<double> duration;  // WhatsApp only, seconds, present only when > 0
+};
+
+// Empty means the record has no `media` field.
+using MediaList = QList<MediaItem>;
+
+struct SmsRecord {
+    QString datetime;
+    QString direction;
+    QString contact;  // conversation key
+    QString handle;
+    QString text;
+    MediaList media;
+    std::optional<QString> name;  // set by the contact enrichment
+};
+
+struct CallRecord {
+    QString datetime;
+    QString direction;
+    QString number;
+    QString duration;
+    std::optional<QString> name;
+};
+
+struct ContactRecord {
+    QString name;
+    QString phones;  // joined with ", "
+    QString emails;
+};
+
+struct WhatsappRecord {
+    QString datetime;
+    QString direction;
+    QString chat;  // conversation key
+    std::optional<QString> number;
+    QString text;
+    MediaList media;
+    std::optional<QString> name;
+};
+
+struct NoteRecord {
+    QString datetime;
+    QString title;
+    QString body;
+};
+
+struct CalendarRecord {
+    QString datetime;
+    QString title;
+    QString location;
+    QString calendar;
+};
+
+struct SafariRecord {
+    QString datetime;
+    QString title;
+    QString url;
+};
+
+struct PhotoRecord {
+    QString datetime;
+    QString filename;
+    QString path;
+    QString ext;
+    QString type;
+    QString dimensions;
+    QString favorite;
+    QString geo;
+};
+
+enum class Category { Sms, Calls, Contacts, Whatsapp, Notes, Calendar, Safari, Photos };
+
+// The categories in the order of the backup result.
+inline constexpr std::array<Category, 8> kCategories = {Category::Sms, Category::Calls, Category::Contacts,
+                                                        Category::Whatsapp, Category::Notes, Category::Calendar,
+                                                        Category::Safari, Category::Photos};
+
+// "sms", "calls", "contacts", "whatsapp", "notes", "calendar", "safari", "photos".
+QString categoryKey(Category c);
+
+// The Info.plist values shown for a backup.
+struct DeviceInfo {
+    QString deviceName;
+    QString productVersion;
+    QString productType;
+    QString lastBackupDate;
+};
+
+struct CategoryError {
+    Category category;
+    QString code;  // "sqlite N" or the error type's name
+};
+
+// One whole backup read into memory. The record vectors are filled once by the read and never
+// resized afterwards; moving the result keeps every record at its address (copying does not), so
+// holders that compare records by identity keep one instance and move it.
+struct BackupResult {
+    std::vector<SmsRecord> sms;
+    std::vector<CallRecord> calls;
+    std::vector<ContactRecord> contacts;
+    std::vector<WhatsappRecord> whatsapp;
+    std::vector<NoteRecord> notes;
+    std::vector<CalendarRecord> calendar;
+    std::vector<SafariRecord> safari;
+    std::vector<PhotoRecord> photos;
+    std::optional<DeviceInfo> device;  // none when Info.plist is missing or unreadable
+    std::vector<CategoryError> errors; // in category order
+    bool encrypted = false;
+};
+
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <optional>
+
+namespace tw {
+
+// The maker's server: scheme and host without a trailing slash, or empty when nothing may be
+// contacted. The build's default (TW_SERVER_BASE, empty unless a release build sets it) can be
+// replaced by the environment variable TALLYWICK_SERVER_BASE. Only https addresses, or http to the
+// loopback interface, are accepted; anything else reads as empty.
+QString serverBase();
+// Replaces the value for tests; nullopt returns to the build and environment value.
+void setServerBaseForTesting(std::optional<QString> base);
+// The normalised form of a candidate address, or empty when it is not acceptable.
+QString acceptedServerBase(const QString& candidate);
+
+// Anonymous usage events: fire-and-forget posts to {serverBase}/api/event. Every call comes from the
+// UI thread; nothing waits for a post and every failure is ignored.
+class Telemetry {
+public:
+    // An event's properties in wire order: booleans, integers, one-decimal numbers or texts.
+    using Properties = nlohmann::ordered_json;
+
+    static bool enabled();
+    // "microsoft_store" when the executable runs from the store's folder, else "installateur".
+    static const QString& source();
+
+    // Reads the switch stats.enabled (on when absent).
+    static void load();
+    // Writes the first-launch flag on the first launch, then sends "lancement".
+    static void launch();
+    static void send(const QString& name, Properties properties);
+    // As send, at most once per run for a key; the key is used up even when nothing is posted.
+    static void sendOnce(const QString& key, const QString& name, Properties properties);
+    // Sets the switch at once, then saves it; false when the preference could not be written.
+    static bool setEnabled(bool value);
+
+    // Bytes as gigabytes rounded to one decimal, halves away from zero.
+    static double gigabytes(qint64 bytes);
+    // The compact JSON body of an event, common properties included.
+    static QByteArray body(const QString& name, const Properties& properties);
+
+    static constexpr const char* kVersion = TW_VERSION;
+
+    // Posts still under way.
+    static int pendingPosts();
+    static void setTimeoutsForTesting(std::chrono::milliseconds connect, std::chrono::milliseconds reply);
+    static void resetForTesting();
+
+private:
+    static void post(const QString& name, const Properties& properties);
+};
+
+}
