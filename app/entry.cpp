@@ -1,21 +1,67 @@
 #include "entry.h"
 
+#include "MessageExplorerApp.h"
+#include "SnapshotMode.h"
 #include "l10n/LocaleController.h"
+#include "platform/SystemTheme.h"
+#include "services/Telemetry.h"
+#include "widgets/IconFont.h"
 
-#include <QLabel>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMainWindow>
 #include <QVBoxLayout>
-#include <QWidget>
 
 namespace tw {
 
+namespace {
+
+void bindToolkit()
+{
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QFont font = QApplication::font();
+    font.setPointSizeF(10.5); // 14 logical pixels, the body size of the design
+    QApplication::setFont(font);
+    loadIconFont();
+}
+
+void mount(QWidget* window, QWidget* root)
+{
+    if (auto* main = qobject_cast<QMainWindow*>(window)) {
+        main->setCentralWidget(root);
+        return;
+    }
+    auto* layout = window->layout() ? window->layout() : new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(root);
+}
+
+}
+
+void purgeDecryptedCopies()
+{
+    const QString path = QDir::temp().filePath(QStringLiteral("tallywick_dec"));
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        // Never follow a link planted in the shared temporary folder: remove the link alone.
+        QFile::remove(path);
+        return;
+    }
+    if (info.isDir())
+        QDir(path).removeRecursively();
+}
+
 int startApplication(QWidget* window)
 {
+    bindToolkit();
+    Telemetry::load();
+    purgeDecryptedCopies();
+    Telemetry::launch();
     l10n::LocaleController::instance().load();
-    auto* layout = new QVBoxLayout(window);
-    auto* label = new QLabel(window);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(l10n::tr().homeNavBackup());
-    layout->addWidget(label);
+    auto* root = new MessageExplorerApp(SystemTheme::create());
+    mount(window, root);
+    takeSnapshot();
     return 0;
 }
 

@@ -4,8 +4,12 @@ class QWidget;
 
 namespace tw {
 
-// Runs the start-up sequence and mounts the application root into the host's window.
-// Returns 0 when the window should be shown and the event loop run.
+// Runs the start-up sequence in its fixed order and mounts the application root into the host's
+// window (as its central widget when it is a main window). Returns 0 when the window should be shown
+// and the event loop run.
 int startApplication(QWidget* window);
+
+// Removes the folder of decrypted copies left by an earlier run; never fails.
+void purgeDecryptedCopies();
 
 }

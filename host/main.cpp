@@ -1,10 +1,15 @@
-// The desktop host: creates the main window, loads the application module from data/ beside
-// the executable and runs the event loop.
+// The desktop host: creates the application and the main window, sized on the primary screen's work
+// area, loads the application module from data/ beside the executable and runs the event loop.
+#include "HostPlatform.h"
+#include "platform/WindowPlacement.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QLibrary>
-#include <QWidget>
+#include <QMainWindow>
+#include <QScreen>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -16,11 +21,27 @@ QString modulePath()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/app"));
 }
 
+void placeWindow(QMainWindow& window)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const qreal ratio = screen->devicePixelRatio();
+    const QRect logical = screen->availableGeometry();
+    const QRect physical(qRound(logical.x() * ratio), qRound(logical.y() * ratio), qRound(logical.width() * ratio),
+                         qRound(logical.height() * ratio));
+    const tw::WindowPlacement placement = tw::placeMainWindow(physical, qRound(96 * ratio));
+    window.resize(placement.size.expandedTo(QSize(1, 1)));
+    window.move(placement.origin);
+}
+
 }
 
 int main(int argc, char** argv)
 {
+    tw::host::attachConsole();
     QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Orrendel"));
     QApplication::setApplicationName(QStringLiteral("Tallywick"));
     QApplication::setApplicationVersion(QStringLiteral(TW_VERSION));
 
@@ -32,12 +53,13 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    QWidget window;
+    QMainWindow window;
     window.setWindowTitle(QStringLiteral("Tallywick"));
-    window.resize(1280, 820);
-    const int rc = start(&window);
-    if (rc != 0)
-        return rc;
+    window.setMinimumSize(tw::kMinimumWindowSize);
+    placeWindow(window);
+    if (start(&window) != 0)
+        return 1;
+    tw::host::followSystemTitleBarTheme(window);
     window.show();
     return application.exec();
 }

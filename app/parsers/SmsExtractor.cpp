@@ -119,6 +119,11 @@ std::vector<SmsRecord> readMessages(const SqlDb& db, const AttachmentMap& media)
               cChatName = q.column("chat_name"), cChatId = q.column("chat_id");
     Interner strings;
     std::vector<SmsRecord> out;
+    {
+        SqlStatement count = db.prepare(QStringLiteral("SELECT count(*) AS n FROM message"));
+        if (count.next())
+            out.reserve(size_t(std::max<qint64>(0, sqlReal(count.value(count.column("n"))))));
+    }
     while (q.next()) {
         QString text = extractText(q, cText, cBody);
         if (text.contains(QChar(0xFFFC)))

@@ -10,14 +10,23 @@ namespace {
 
 constexpr double kMaxMs = 8.64e15;
 
-void pad(QString& out, qint64 v, int width)
+// Appends v with at least `width` digits, written in place (this runs once per record).
+void pad(QChar*& out, qint64 v, int width)
 {
-    QString digits = QString::number(v < 0 ? -v : v);
-    if (v < 0)
-        out += u'-';
-    for (qsizetype i = digits.size(); i < width; ++i)
-        out += u'0';
-    out += digits;
+    if (v < 0) {
+        *out++ = u'-';
+        v = -v;
+    }
+    char16_t digits[24];
+    int n = 0;
+    do {
+        digits[n++] = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v);
+    for (int i = n; i < width; ++i)
+        *out++ = u'0';
+    while (n)
+        *out++ = digits[--n];
 }
 
 }
@@ -29,20 +38,20 @@ QString recordDateText(qint64 ms)
     const auto t = localCivilTime(secs);
     if (!t)
         return {};
-    QString out;
-    out.reserve(19);
-    pad(out, t->year, 4);
-    out += u'-';
-    pad(out, t->month, 2);
-    out += u'-';
-    pad(out, t->day, 2);
-    out += u' ';
-    pad(out, t->hour, 2);
-    out += u':';
-    pad(out, t->minute, 2);
-    out += u':';
-    pad(out, t->second, 2);
-    return out;
+    QChar buf[48];
+    QChar* p = buf;
+    pad(p, t->year, 4);
+    *p++ = u'-';
+    pad(p, t->month, 2);
+    *p++ = u'-';
+    pad(p, t->day, 2);
+    *p++ = u' ';
+    pad(p, t->hour, 2);
+    *p++ = u':';
+    pad(p, t->minute, 2);
+    *p++ = u':';
+    pad(p, t->second, 2);
+    return QString(buf, p - buf);
 }
 
 QString appleTime(double v)

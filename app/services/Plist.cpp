@@ -334,9 +334,10 @@ private:
     }
 
     // The references of a container: `n` reference-size integers from `pos`, bounds-checked first.
+    // With a reference size of 0 the references take no room, so the count alone is bounded.
     void needRefs(quint64 pos, quint64 n) const
     {
-        if (_refSize && n > (_len - std::min(pos, _len)) / _refSize)
+        if (n > 2 * _len || (_refSize && n > (_len - std::min(pos, _len)) / _refSize))
             truncated();
         if (pos > _len)
             truncated();

@@ -1,0 +1,153 @@
+#include "MessageExplorerApp.h"
+
+#include "SnapshotMode.h"
+#include "Theme.h"
+#include "l10n/LocaleController.h"
+#include "platform/SnapshotSettings.h"
+#include "platform/SystemTheme.h"
+#include "widgets/OverlayHost.h"
+#include "widgets/SnackBarHost.h"
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QPropertyAnimation>
+#include <QTranslator>
+#include <QVBoxLayout>
+
+namespace tw {
+
+namespace {
+
+// Qt's own texts for its standard controls; Portuguese ships as Brazilian.
+QString qtTranslationName(const QString& code)
+{
+    return code == QStringLiteral("pt") ? QStringLiteral("qtbase_pt_BR") : QStringLiteral("qtbase_") + code;
+}
+
+}
+
+MessageExplorerApp::MessageExplorerApp(std::unique_ptr<SystemTheme> systemTheme, HomeFactory home, QWidget* parent)
+    : QWidget(parent)
+    , _systemTheme(std::move(systemTheme))
+    , _homeFactory(home ? std::move(home) : HomeFactory(&createPlaceholderHome))
+    , _surface(new QWidget(this))
+    , _overlays(new OverlayHost(_surface))
+    , _snackBars(new SnackBarHost(_overlays))
+{
+    setWindowTitle(QStringLiteral("Tallywick"));
+    _surface->setObjectName(QStringLiteral("captureSurface"));
+    _surface->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(_surface);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    snapshotKey().attach(_surface);
+
+    applyTheme(false);
+    if (_systemTheme)
+        connect(_systemTheme.get(), &SystemTheme::changed, this, [this] { applyTheme(true); });
+
+    // Queued: the language may be chosen from a widget that the rebuild deletes.
+    connect(&l10n::LocaleController::instance(), &l10n::LocaleController::valueChanged, this,
+            &MessageExplorerApp::rebuild, Qt::QueuedConnection);
+    rebuild();
+    placeSurface();
+}
+
+MessageExplorerApp::~MessageExplorerApp()
+{
+    if (_qtTranslator)
+        QCoreApplication::removeTranslator(_qtTranslator);
+}
+
+void MessageExplorerApp::applyLocale()
+{
+    const QLocale locale = l10n::LocaleController::instance().locale();
+    const l10n::AppLocalizations catalog = l10n::lookupAppLocalizations(locale);
+    l10n::setTr(catalog);
+    l10n::installCatalog(this, catalog);
+    QLocale::setDefault(locale);
+
+    const QString code = l10n::languageCode(locale);
+    auto* translator = new QTranslator(this);
+    if (translator->load(qtTranslationName(code), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        if (_qtTranslator) {
+            QCoreApplication::removeTranslator(_qtTranslator);
+            _qtTranslator->deleteLater();
+        }
+        _qtTranslator = translator;
+        QCoreApplication::installTranslator(translator);
+    } else {
+        delete translator;
+    }
+}
+
+void MessageExplorerApp::rebuild()
+{
+    applyLocale();
+    const QString key = l10n::languageCode(l10n::LocaleController::instance().locale());
+    if (_home && key == _homeKey)
+        return;
+    _homeKey = key;
+    _overlays->closeDownTo(0);
+    if (_home) {
+        _home->hide();
+        _home->deleteLater();
+    }
+    _home = _homeFactory();
+    _home->setParent(_surface);
+    _surface->layout()->addWidget(_home);
+    _home->show();
+}
+
+void MessageExplorerApp::applyTheme(bool animated)
+{
+    const bool dark = SnapshotSettings::current().snapshotDark() || (_systemTheme && _systemTheme->isDark());
+    const Brightness brightness = dark ? Brightness::Dark : Brightness::Light;
+    Theme& theme = Theme::instance();
+    if (theme.isDark() == dark && animated)
+        return;
+
+    QLabel* fade = nullptr;
+    if (animated && _surface->isVisible()) {
+        // The old look laid over the new one and faded out.
+        fade = new QLabel(_surface);
+        fade->setPixmap(_surface->grab());
+        fade->setGeometry(_surface->rect());
+        fade->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    theme.apply(brightness);
+    _surface->setPalette(theme.current().palette);
+    if (!fade)
+        return;
+    fade->raise();
+    fade->show();
+    auto* effect = new QGraphicsOpacityEffect(fade);
+    fade->setGraphicsEffect(effect);
+    auto* animation = new QPropertyAnimation(effect, "opacity", fade);
+    animation->setDuration(kThemeTransitionMs);
+    animation->setStartValue(1.0);
+    animation->setEndValue(0.0);
+    connect(animation, &QPropertyAnimation::finished, fade, &QObject::deleteLater);
+    animation->start();
+}
+
+void MessageExplorerApp::placeSurface()
+{
+    if (const auto& size = SnapshotSettings::current().snapshotSize()) {
+        // Laid out at exactly that size from the top-left corner, whatever the window's size.
+        _surface->setFixedSize(size->toSize());
+        _surface->move(0, 0);
+    } else {
+        _surface->setGeometry(rect());
+    }
+}
+
+void MessageExplorerApp::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeSurface();
+}
+
+}

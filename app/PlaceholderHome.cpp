@@ -1,0 +1,15 @@
+#include "MessageExplorerApp.h"
+
+#include "widgets/EmptyState.h"
+#include "widgets/PhoneGlyph.h"
+
+namespace tw {
+
+QWidget* createPlaceholderHome()
+{
+    auto* home = new EmptyState(new PhoneGlyph(64, true), QStringLiteral("Tallywick"));
+    home->setObjectName(QStringLiteral("homeScreen"));
+    return home;
+}
+
+}

@@ -1,0 +1,179 @@
+#include "widgets/OverlayHost.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+
+namespace tw {
+
+namespace {
+
+constexpr const char* kHostProperty = "_tw_overlay_host";
+
+bool isInputEvent(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::ContextMenu:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}
+
+OverlayHost::OverlayHost(QWidget* surface)
+    : QObject(surface)
+    , _surface(surface)
+{
+    surface->setProperty(kHostProperty, QVariant::fromValue<QObject*>(this));
+    surface->installEventFilter(this);
+}
+
+OverlayHost::~OverlayHost()
+{
+    if (_guarding && qApp)
+        qApp->removeEventFilter(this);
+}
+
+OverlayHost* OverlayHost::of(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        const QVariant v = w->property(kHostProperty);
+        if (v.isValid())
+            return qobject_cast<OverlayHost*>(v.value<QObject*>());
+    }
+    return nullptr;
+}
+
+Overlay* OverlayHost::open(QWidget* content, OverlayOptions options)
+{
+    auto* overlay = new Overlay(this, _surface, content, std::move(options));
+    if (overlay->isModal())
+        _modal.append(overlay);
+    else
+        _floating.append(overlay);
+    restack();
+    overlay->show();
+    if (overlay->isModal()) {
+        overlay->focusFirst();
+        updateGuard();
+        emit depthChanged(depth());
+    }
+    return overlay;
+}
+
+int OverlayHost::depth() const
+{
+    return static_cast<int>(_modal.size());
+}
+
+Overlay* OverlayHost::top() const
+{
+    return _modal.isEmpty() ? nullptr : _modal.constLast().data();
+}
+
+void OverlayHost::closeDownTo(int level)
+{
+    while (depth() > qMax(0, level))
+        closeOverlay(top());
+}
+
+void OverlayHost::closeOverlay(Overlay* overlay)
+{
+    if (!overlay || overlay->_closing)
+        return;
+    if (overlay->isModal()) {
+        const qsizetype index = _modal.indexOf(overlay);
+        if (index < 0)
+            return;
+        while (_modal.size() > index + 1)
+            closeOverlay(_modal.constLast());
+        _modal.removeAt(index);
+    } else {
+        _floating.removeAll(overlay);
+    }
+    overlay->_closing = true;
+    overlay->hide();
+    if (overlay->isModal()) {
+        if (Overlay* below = top())
+            below->focusFirst();
+        else if (overlay->_previousFocus)
+            overlay->_previousFocus->setFocus(Qt::OtherFocusReason);
+        updateGuard();
+    }
+    emit overlay->closed();
+    if (overlay->isModal())
+        emit depthChanged(depth());
+    overlay->deleteLater();
+}
+
+void OverlayHost::restack()
+{
+    for (const auto& overlay : _floating)
+        if (overlay)
+            overlay->raise();
+    for (const auto& overlay : _modal)
+        if (overlay)
+            overlay->raise();
+}
+
+void OverlayHost::updateGuard()
+{
+    const bool wanted = !_modal.isEmpty();
+    if (wanted == _guarding)
+        return;
+    _guarding = wanted;
+    if (wanted)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool OverlayHost::isBehindTop(QObject* receiver) const
+{
+    Overlay* overlay = top();
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (!overlay || !widget || widget->window() != _surface->window())
+        return false;
+    return widget != overlay && !overlay->isAncestorOf(widget);
+}
+
+bool OverlayHost::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == _surface) {
+        if (event->type() == QEvent::Resize) {
+            for (const auto& overlay : _modal)
+                if (overlay)
+                    overlay->relayout();
+            for (const auto& overlay : _floating)
+                if (overlay)
+                    overlay->relayout();
+        }
+        return false;
+    }
+    if (!_guarding)
+        return false;
+    if (isInputEvent(event->type()) && isBehindTop(watched)) {
+        // Keys typed while focus sits behind the overlay go nowhere; focus returns to the overlay.
+        if (Overlay* overlay = top())
+            QTimer::singleShot(0, overlay, [overlay] { overlay->focusFirst(); });
+        return true;
+    }
+    if (event->type() == QEvent::FocusIn && isBehindTop(watched)) {
+        if (Overlay* overlay = top())
+            QTimer::singleShot(0, overlay, [overlay] { overlay->focusFirst(); });
+    }
+    return false;
+}
+
+}

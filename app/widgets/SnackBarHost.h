@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQueue>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QTimer;
+
+namespace tw {
+
+class Overlay;
+class OverlayHost;
+
+struct SnackBarAction {
+    QString label;
+    std::function<void()> run;
+};
+
+// Floating messages at the bottom of the surface, one at a time in the order asked. One without an
+// action disappears after a few seconds; one with an action stays until the user acts or closes it.
+class SnackBarHost : public QObject {
+    Q_OBJECT
+public:
+    explicit SnackBarHost(OverlayHost* overlays);
+
+    // The snack bar host of the surface that holds a widget, or null.
+    static SnackBarHost* of(const QWidget* widget);
+
+    void show(const QString& text, std::optional<SnackBarAction> action = std::nullopt);
+
+    // The snack bar on screen, or null.
+    Overlay* current() const { return _current; }
+    // Its text (empty when none shows).
+    QString currentText() const;
+    qsizetype queued() const { return _queue.size(); }
+    // Closes the one on screen; the next one follows.
+    void dismiss();
+
+    static constexpr int kWidth = 460;
+    static constexpr int kDurationMs = 4000;
+    void setDurationForTesting(int ms) { _duration = ms; }
+
+private:
+    struct Message {
+        QString text;
+        std::optional<SnackBarAction> action;
+    };
+    void showNext();
+
+    OverlayHost* _overlays;
+    QQueue<Message> _queue;
+    QPointer<Overlay> _current;
+    QString _currentText;
+    QTimer* _timer;
+    int _duration = kDurationMs;
+};
+
+}

@@ -1,0 +1,133 @@
+// bench_read [--messages N] [--dir D] [--only-read]
+// Generates a backup with N messages (default 1,000,000; reused when D already holds one), then
+// times readBackupData against SQLite running the same two queries and reading every column, and
+// reports the peak memory the read adds per message.
+
+#include "services/BackupReader.h"
+#include "services/Manifest.h"
+#include "support/BackupBuilder.h"
+#include "support/BackupSample.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace {
+
+const char* kMessages =
+    "SELECT m.ROWID AS id, m.date AS date, m.text AS text, m.attributedBody AS attributed_body, "
+    "m.is_from_me AS is_from_me, m.service AS service, h.id AS handle, c.display_name AS chat_name, "
+    "c.chat_identifier AS chat_id FROM message m LEFT JOIN handle h ON m.handle_id = h.ROWID "
+    "LEFT JOIN chat_message_join cmj ON cmj.message_id = m.ROWID LEFT JOIN chat c ON c.ROWID = cmj.chat_id "
+    "ORDER BY m.date ASC";
+const char* kAttachments =
+    "SELECT maj.message_id AS id, a.filename, a.mime_type, a.uti, a.transfer_name FROM message_attachment_join maj "
+    "JOIN attachment a ON a.ROWID = maj.attachment_id WHERE a.filename IS NOT NULL "
+    "AND a.filename NOT LIKE '%.pluginPayloadAttachment' AND coalesce(a.uti, '') NOT LIKE 'dyn.%' "
+    "ORDER BY maj.message_id, a.ROWID";
+
+// Runs a query to the end, touching every column's bytes as a reader would.
+qint64 drain(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    qint64 rows = 0, bytes = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ++rows;
+        for (int i = 0; i < sqlite3_column_count(st); ++i) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_INTEGER: bytes += sqlite3_column_int64(st, i); break;
+            case SQLITE_FLOAT: bytes += qint64(sqlite3_column_double(st, i)); break;
+            case SQLITE_TEXT: bytes += sqlite3_column_bytes(st, i) + (sqlite3_column_text(st, i) != nullptr); break;
+            case SQLITE_BLOB: bytes += sqlite3_column_bytes(st, i) + (sqlite3_column_blob(st, i) != nullptr); break;
+            default: break;
+            }
+        }
+    }
+    sqlite3_finalize(st);
+    return rows + (bytes & 1);
+}
+
+qint64 statusKb(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    qint64 messages = 1'000'000;
+    QString dir;
+    const QStringList args = app.arguments();
+    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == u"--messages")
+            messages = args[i + 1].toLongLong();
+        else if (args[i] == u"--dir")
+            dir = args[i + 1];
+    }
+    QTemporaryDir temp;
+    if (dir.isEmpty())
+        dir = temp.path();
+    const QString backup = QDir(dir).filePath(QStringLiteral("backup/") + QLatin1String(tw::test::kSampleUdid));
+    const bool onlyRead = args.contains(u"--only-read"_qs);
+    if (!QFileInfo::exists(QDir(backup).filePath(QStringLiteral("Manifest.db")))) {
+        QElapsedTimer gen;
+        gen.start();
+        tw::test::writeSampleBackup(dir, {messages, 7});
+        std::printf("generated %lld messages in %.1f s\n", messages, gen.elapsed() / 1000.0);
+    }
+
+    // SQLite alone: the same two queries on the same file, opened the same way.
+    QElapsedTimer t;
+    qint64 rows = 0;
+    if (!onlyRead) {
+        tw::Manifest manifest(backup);
+        const QString smsDb = *manifest.filePath(u"HomeDomain"_qs, u"Library/SMS/sms.db"_qs);
+        const QByteArray uri = "file:" + QUrl::toPercentEncoding(QFileInfo(smsDb).absoluteFilePath(), "/") + "?immutable=1";
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+        drain(db, kMessages);  // warm the page cache
+        t.start();
+        rows = drain(db, kAttachments);
+        rows = drain(db, kMessages);
+        sqlite3_close(db);
+    }
+    const double sqliteMs = double(t.nsecsElapsed()) / 1e6;
+
+    resetPeak();
+    const qint64 before = statusKb("VmRSS:");
+    t.start();
+    tw::BackupResult result = tw::readBackupData(backup);
+    const double readMs = double(t.nsecsElapsed()) / 1e6;
+    const qint64 peak = statusKb("VmHWM:");
+    const qint64 records = qint64(result.sms.size());
+
+    std::printf("message rows: %lld, sms records: %lld\n", rows, records);
+    std::printf("sqlite3 queries: %.0f ms\n", sqliteMs);
+    std::printf("readBackupData:  %.0f ms (ratio %.2f)\n", readMs, readMs / sqliteMs);
+    std::printf("peak memory added: %.1f MiB, %.0f bytes per message\n", (peak - before) / 1024.0,
+                records ? (peak - before) * 1024.0 / double(records) : 0.0);
+    return 0;
+}
