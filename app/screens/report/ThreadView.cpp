@@ -7,6 +7,7 @@
 #include "screens/report/ReportPaint.h"
 #include "screens/report/ReportTexts.h"
 #include "screens/report/SearchFold.h"
+#include "screens/report/SelectableOverlay.h"
 #include "screens/report/ThreadMedia.h"
 #include "services/RecordWords.h"
 #include "widgets/Formatters.h"
@@ -50,27 +51,6 @@ QColor withAlpha(QColor c, qreal a)
     c.setAlphaF(c.alphaF() * a);
     return c;
 }
-
-class SelectableText : public QTextEdit {
-public:
-    using QTextEdit::QTextEdit;
-
-protected:
-    void focusOutEvent(QFocusEvent* e) override
-    {
-        QTextEdit::focusOutEvent(e);
-        if (!rect().contains(mapFromGlobal(QCursor::pos())) || !isActiveWindow())
-            deleteLater();
-    }
-    void keyPressEvent(QKeyEvent* e) override
-    {
-        if (e->key() == Qt::Key_Escape) {
-            deleteLater();
-            return;
-        }
-        QTextEdit::keyPressEvent(e);
-    }
-};
 
 }
 
@@ -716,30 +696,8 @@ bool ThreadView::viewportEvent(QEvent* event)
 void ThreadView::openSelectable(const QString& text, const QRectF& rect, const QColor& color, const QColor& fill)
 {
     closeSelectable();
-    auto* edit = new SelectableText(viewport());
-    edit->setReadOnly(true);
-    edit->setAcceptRichText(false);
-    edit->setFrameShape(QFrame::NoFrame);
-    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    edit->document()->setDocumentMargin(0);
-    edit->setFont(textFont());
-    edit->setPlainText(text);
-    QTextCursor all(edit->document());
-    all.select(QTextCursor::Document);
-    QTextBlockFormat block;
-    block.setLineHeight(135, QTextBlockFormat::ProportionalHeight);
-    all.mergeBlockFormat(block);
-    QPalette pal = edit->palette();
-    pal.setColor(QPalette::Base, fill);
-    pal.setColor(QPalette::Text, color);
-    edit->setPalette(pal);
-    edit->setStyleSheet(QStringLiteral("QTextEdit { background: %1; border: none; }").arg(fill.name(QColor::HexArgb)));
-    edit->setGeometry(rect.toAlignedRect().adjusted(0, 0, 4, 4));
-    edit->show();
-    edit->setFocus(Qt::MouseFocusReason);
-    _selectable = edit;
+    _selectable = openSelectableOverlay(viewport(), rect.toAlignedRect().adjusted(0, 0, 4, 4), text, textFont(), color,
+                                        fill, 135);
 }
 
 void ThreadView::closeSelectable()
