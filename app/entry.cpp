@@ -4,6 +4,7 @@
 #include "SnapshotMode.h"
 #include "l10n/LocaleController.h"
 #include "platform/SystemTheme.h"
+#include "screens/ReportSnapshotStart.h"
 #include "services/Telemetry.h"
 #include "widgets/IconFont.h"
 
@@ -59,7 +60,11 @@ int startApplication(QWidget* window)
     purgeDecryptedCopies();
     Telemetry::launch();
     l10n::LocaleController::instance().load();
-    auto* root = new MessageExplorerApp(SystemTheme::create());
+    // The screenshot mode may start on the explorer of a backup instead of the home screen.
+    auto* root = new MessageExplorerApp(SystemTheme::create(), [] {
+        QWidget* report = createSnapshotReport();
+        return report ? report : createPlaceholderHome();
+    });
     mount(window, root);
     takeSnapshot();
     return 0;

@@ -18,7 +18,7 @@ QString firstCategoryWithRecords(const report::PreparedBackup& data)
     return QStringLiteral("sms");
 }
 
-void ReportScreenState::setData(std::unique_ptr<report::PreparedBackup> loaded)
+void ReportScreenState::setData(std::shared_ptr<const report::PreparedBackup> loaded)
 {
     data = std::move(loaded);
     model = report::ReportModel(data.get());

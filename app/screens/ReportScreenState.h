@@ -23,7 +23,7 @@ struct CaptureWindow {
 // The explorer's state: the loaded backup (or the load failure), the filters and the thread's
 // capture fields. Every change of the filters goes through one of the transitions below.
 struct ReportScreenState {
-    std::unique_ptr<report::PreparedBackup> data;
+    std::shared_ptr<const report::PreparedBackup> data;  // owned by the state alone
     std::optional<QString> error;
     report::ReportFilters filters;
     std::optional<QString> openKey;
@@ -37,7 +37,7 @@ struct ReportScreenState {
     const BackupResult* result() const { return data ? &data->result : nullptr; }
 
     // Takes the loaded backup; the model reads it from then on.
-    void setData(std::unique_ptr<report::PreparedBackup> loaded);
+    void setData(std::shared_ptr<const report::PreparedBackup> loaded);
 
     // The transitions.
     void setCategory(const QString& category);
