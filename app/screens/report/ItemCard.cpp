@@ -58,7 +58,8 @@ ItemCard itemCard(const BackupResult& r, const ItemRow& row)
     case Category::Contacts: {
         const ContactRecord& c = r.contacts[i];
         card.leading = ItemCard::Leading::Avatar;
-        card.avatarName = c.name;
+        // The reader's no-name word is no name: the avatar shows the person icon.
+        card.avatarName = c.name == words::noName ? QString() : c.name;
         card.title = valueLabel(c.name);
         card.detail = joinParts({c.phones, c.emails});
         break;
