@@ -203,13 +203,18 @@ double ThreadView::itemTop(qsizetype i) const
     return kPillSpace + freeSpace() + _heights.before(i);
 }
 
+int ThreadView::scrollMax() const
+{
+    return int(std::lround(qMax(0.0, contentHeight() - viewport()->height())));
+}
+
 void ThreadView::syncScrollBar()
 {
-    const double max = qMax(0.0, contentHeight() - viewport()->height());
-    _fromBottom = qBound(0.0, _fromBottom, max);
+    const int max = scrollMax();
+    _fromBottom = qBound(0.0, _fromBottom, double(max));
     _syncing = true;
     QScrollBar* bar = verticalScrollBar();
-    bar->setRange(0, int(std::ceil(max)));
+    bar->setRange(0, max);
     bar->setPageStep(viewport()->height());
     bar->setValue(int(std::lround(max - _fromBottom)));
     _syncing = false;
@@ -304,7 +309,7 @@ void ThreadView::centreOn(qsizetype index)
         return;
     measure(index);
     syncScrollBar();
-    const double max = qMax(0.0, contentHeight() - viewport()->height());
+    const double max = scrollMax();
     const double top = itemTop(index) + _heights.height(index) / 2 - viewport()->height() / 2.0;
     setDistanceFromBottom(max - qBound(0.0, top, max));
 }
@@ -335,8 +340,7 @@ void ThreadView::resizeEvent(QResizeEvent* event)
 void ThreadView::scrollContentsBy(int, int)
 {
     if (!_syncing) {
-        const double max = qMax(0.0, contentHeight() - viewport()->height());
-        _fromBottom = qMax(0.0, max - verticalScrollBar()->value());
+        _fromBottom = qMax(0, scrollMax() - verticalScrollBar()->value());
         closeSelectable();
         prepareView();
     }

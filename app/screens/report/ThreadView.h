@@ -95,6 +95,7 @@ private:
     double freeSpace() const;
     double contentHeight() const;
     double itemTop(qsizetype i) const;  // content coordinates
+    int scrollMax() const;
     void syncScrollBar();
     void prepareView();
     void updateSticky();
