@@ -98,6 +98,7 @@ void MessageExplorerApp::rebuild()
     _home = _homeFactory();
     _home->setParent(_surface);
     _surface->layout()->addWidget(_home);
+    _home->lower(); // below any overlay still showing
     _home->show();
 }
 

@@ -53,7 +53,7 @@ void purgeDecryptedCopies()
         QDir(path).removeRecursively();
 }
 
-int startApplication(QWidget* window)
+int startApplication(QWidget* window, std::function<QWidget*()> home)
 {
     bindToolkit();
     Telemetry::load();
@@ -61,9 +61,10 @@ int startApplication(QWidget* window)
     Telemetry::launch();
     l10n::LocaleController::instance().load();
     // The screenshot mode may start on the explorer of a backup instead of the home screen.
-    auto* root = new MessageExplorerApp(SystemTheme::create(), [] {
-        QWidget* report = createSnapshotReport();
-        return report ? report : createPlaceholderHome();
+    auto* root = new MessageExplorerApp(SystemTheme::create(), [home = std::move(home)] {
+        if (QWidget* report = createSnapshotReport())
+            return report;
+        return home ? home() : createPlaceholderHome();
     });
     mount(window, root);
     takeSnapshot();

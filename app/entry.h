@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QWidget;
 
 namespace tw {
@@ -7,7 +9,8 @@ namespace tw {
 // Runs the start-up sequence in its fixed order and mounts the application root into the host's
 // window (as its central widget when it is a main window). Returns 0 when the window should be shown
 // and the event loop run.
-int startApplication(QWidget* window);
+// home builds the home screen (the placeholder page when empty).
+int startApplication(QWidget* window, std::function<QWidget*()> home = {});
 
 // Removes the folder of decrypted copies left by an earlier run; never fails.
 void purgeDecryptedCopies();

@@ -1,0 +1,155 @@
+#include "support/HttpDouble.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kApp = QStringLiteral(TW_BINARY_DIR "/Tallywick");
+
+struct Run {
+    bool finished = false;
+    int exitCode = -1;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    qint64 elapsedMs = 0;
+    QByteArray stderrText;
+};
+
+// Starts the real application in a private home and waits (with the event loop running) until it
+// ends or the limit passes; a process still running then is killed.
+Run runApp(const QString& program, const QTemporaryDir& home, const QStringList& variables, int limitMs)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& key : env.keys())
+        if (key.startsWith(QStringLiteral("ZQ_")))
+            env.remove(key);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("TMPDIR"), home.path());
+    env.insert(QStringLiteral("TALLYWICK_SERVER_BASE"), QString());
+    for (const QString& variable : variables) {
+        const qsizetype eq = variable.indexOf(QLatin1Char('='));
+        env.insert(variable.left(eq), variable.mid(eq + 1));
+    }
+    QProcess process;
+    process.setProcessEnvironment(env);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, {});
+    Run run;
+    if (!process.waitForStarted(10000))
+        return run;
+    // The test's own event loop keeps running meanwhile, so the server double can answer.
+    while (process.state() != QProcess::NotRunning && clock.elapsed() < limitMs)
+        QTest::qWait(50);
+    run.elapsedMs = clock.elapsed();
+    run.finished = process.state() == QProcess::NotRunning;
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    run.exitCode = process.exitCode();
+    run.status = process.exitStatus();
+    run.stderrText = process.readAllStandardError();
+    return run;
+}
+
+}
+
+class TestSnapshot : public QObject {
+    Q_OBJECT
+private slots:
+    void capturesTheWindow_data()
+    {
+        QTest::addColumn<QStringList>("variables");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRgb>("background");
+        QTest::newRow("light") << QStringList{"ZQ_SIZE=1280x800"} << QSize(2560, 1600) << QRgb(0xFFFFFFFF);
+        QTest::newRow("dark") << QStringList{"ZQ_SIZE=1280x800", "ZQ_DARK=1"} << QSize(2560, 1600)
+                              << QRgb(0xFF1E1E20);
+        // A size the mode does not accept leaves the window's own size (at least the 900 x 600 minimum).
+        QTest::newRow("invalid size") << QStringList{"ZQ_SIZE=1280\u00D7800"} << QSize() << QRgb(0xFFFFFFFF);
+    }
+
+    void capturesTheWindow()
+    {
+        QFETCH(QStringList, variables);
+        QFETCH(QSize, size);
+        QFETCH(QRgb, background);
+        QTemporaryDir home;
+        tw::test::HttpDouble server;
+        const QString png = home.filePath(QStringLiteral("out.png"));
+        variables << QStringLiteral("ZQ_SNAPSHOT=") + png << QStringLiteral("ZQ_WAIT=1")
+                  << QStringLiteral("TALLYWICK_SERVER_BASE=") + server.baseUrl();
+
+        const Run run = runApp(kApp, home, variables, 30000);
+        QVERIFY2(run.finished, "the screenshot run did not end");
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.elapsedMs >= 1000);
+
+        QImage image(png);
+        QVERIFY(!image.isNull());
+        if (size.isValid()) {
+            QCOMPARE(image.size(), size);
+        } else {
+            QVERIFY(image.width() >= 1800 && image.height() >= 1200);
+            QCOMPARE(image.width() % 2, 0);
+            QCOMPARE(image.height() % 2, 0);
+        }
+        QVERIFY(!image.hasAlphaChannel() || image.pixelColor(image.width() - 4, image.height() - 4).alpha() == 255);
+        QCOMPARE(image.pixel(image.width() - 10, image.height() - 10), background);
+        QCOMPARE(image.pixel(10, 10), background);
+        QCOMPARE(server.connections(), 0);
+    }
+
+    void anUnwritablePathEndsTheRunWithCode1()
+    {
+        QTemporaryDir home;
+        const QString png = home.filePath(QStringLiteral("missing-dir/out.png"));
+        const Run run = runApp(kApp, home, {QStringLiteral("ZQ_SNAPSHOT=") + png, QStringLiteral("ZQ_WAIT=0")}, 20000);
+        QVERIFY2(run.finished, "a failed capture left the application running");
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.stderrText.contains("screenshot failed"));
+        QVERIFY(!QFileInfo::exists(png));
+    }
+
+    void outsideTheModeTheAppKeepsRunningAndReportsItsLaunch()
+    {
+        QTemporaryDir home;
+        tw::test::HttpDouble server;
+        const Run run = runApp(kApp, home,
+                               {QStringLiteral("ZQ_DARK=1"), QStringLiteral("ZQ_SIZE=1280x800"),
+                                QStringLiteral("LC_ALL=fr_FR.UTF-8"),
+                                QStringLiteral("TALLYWICK_SERVER_BASE=") + server.baseUrl()},
+                               3000);
+        QVERIFY2(!run.finished, "the application ended by itself outside the screenshot mode");
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().constFirst().body,
+                 QByteArray("{\"name\":\"lancement\",\"properties\":{\"premier\":true,\"langue\":\"fr_FR\","
+                            "\"source\":\"installateur\",\"version\":\"1.9.3\",\"plateforme\":\"windows\"}}"));
+        QFile ini(home.filePath(QStringLiteral("config/Orrendel/Tallywick.ini")));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY(ini.readAll().contains("stats.launched=true"));
+    }
+
+    void aMissingModuleEndsWithCode1()
+    {
+        QTemporaryDir home;
+        const QString copy = home.filePath(QStringLiteral("Tallywick"));
+        QVERIFY(QFile::copy(kApp, copy));
+        const Run run = runApp(copy, home, {}, 20000);
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.stderrText.contains("cannot load the application module"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSnapshot)
+#include "tst_snapshot.moc"

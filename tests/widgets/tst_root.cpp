@@ -1,0 +1,202 @@
+#include "MessageExplorerApp.h"
+#include "Theme.h"
+#include "entry.h"
+#include "l10n/LocaleController.h"
+#include "platform/PreferenceStore.h"
+#include "platform/SnapshotSettings.h"
+#include "platform/SystemTheme.h"
+#include "services/Telemetry.h"
+#include "support/HttpDouble.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMainWindow>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tw;
+
+namespace {
+
+class FakeSystemTheme final : public SystemTheme {
+public:
+    explicit FakeSystemTheme(bool dark) : SystemTheme(dark) {}
+    void set(bool dark) { setDark(dark); }
+};
+
+QString decryptedCopies()
+{
+    return QDir::temp().filePath(QStringLiteral("tallywick_dec"));
+}
+
+void writeFile(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("x");
+}
+
+}
+
+class TestRoot : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir _dir;
+
+    void setEnvironment(const char* name, const QByteArray& value)
+    {
+        qputenv(name, value);
+        SnapshotSettings::resetCurrentForTesting();
+    }
+
+private slots:
+    void init()
+    {
+        PreferenceStore::setFileForTesting(_dir.filePath(QStringLiteral("%1.ini").arg(QTest::currentTestFunction())));
+        Telemetry::resetForTesting();
+        l10n::LocaleController::instance().resetForTesting();
+        l10n::LocaleController::instance().setPreferredLocalesForTesting([] { return QStringList{"en_US"}; });
+    }
+
+    void cleanup()
+    {
+        for (const char* name : {"ZQ_SNAPSHOT", "ZQ_DARK", "ZQ_SIZE"})
+            qunsetenv(name);
+        SnapshotSettings::resetCurrentForTesting();
+        setServerBaseForTesting(std::nullopt);
+        Theme::instance().apply(Brightness::Light);
+    }
+
+    void startsInItsFixedOrder()
+    {
+        PreferenceStore::setString(QStringLiteral("ui.locale"), QStringLiteral("de"));
+        writeFile(decryptedCopies() + QStringLiteral("/x/y"));
+        test::HttpDouble server;
+        setServerBaseForTesting(server.baseUrl());
+
+        bool checked = false;
+        QMainWindow window;
+        QCOMPARE(startApplication(&window, [&] {
+                     // Everything before the first screen has happened by the time it is built.
+                     checked = true;
+                     [&] {
+                         QVERIFY(!QFileInfo::exists(decryptedCopies()));
+                         QVERIFY(PreferenceStore::boolean(QStringLiteral("stats.launched"), false));
+                         QCOMPARE(Telemetry::pendingPosts(), 1);
+                         QCOMPARE(l10n::tr().localeName(), QStringLiteral("de"));
+                     }();
+                     return new QWidget;
+                 }),
+                 0);
+        QVERIFY(checked);
+        QVERIFY(qobject_cast<MessageExplorerApp*>(window.centralWidget()));
+        QTRY_COMPARE(server.requests().size(), 1);
+        QVERIFY(server.requests().constFirst().body.contains("\"premier\":true"));
+    }
+
+    void purgeNeverFollowsALinkedFolder()
+    {
+        const QString outside = _dir.filePath(QStringLiteral("keep/mine.txt"));
+        writeFile(outside);
+        QDir().rmdir(decryptedCopies());
+        QVERIFY(QFile::link(QFileInfo(outside).path(), decryptedCopies()));
+        purgeDecryptedCopies();
+        QVERIFY(!QFileInfo(decryptedCopies()).isSymLink());
+        QVERIFY(QFileInfo::exists(outside));
+    }
+
+    void homeIsKeyedByTheEffectiveLocale()
+    {
+        auto& locale = l10n::LocaleController::instance();
+        int built = 0;
+        MessageExplorerApp root(std::make_unique<FakeSystemTheme>(false), [&] {
+            ++built;
+            return new QWidget;
+        });
+        QCOMPARE(root.homeKey(), QStringLiteral("en"));
+        QPointer<QWidget> first = root.home();
+
+        // Automatic and English give the same effective locale: the home screen stays.
+        locale.set(QStringLiteral("en"));
+        QTest::qWait(20);
+        QCOMPARE(root.home(), first.data());
+        QCOMPARE(built, 1);
+
+        locale.set(QStringLiteral("de"));
+        QTRY_COMPARE(built, 2);
+        QCOMPARE(root.homeKey(), QStringLiteral("de"));
+        QCOMPARE(l10n::tr().localeName(), QStringLiteral("de"));
+        QCOMPARE(QLocale().language(), QLocale::German);
+        // Qt's own controls speak the language too.
+        QCOMPARE(QCoreApplication::translate("QLineEdit", "&Undo"), QStringLiteral("&R\u00FCckg\u00E4ngig"));
+        QTRY_VERIFY(!first);
+
+        locale.setPreferredLocalesForTesting([] { return QStringList{"de_DE"}; });
+        locale.set(QString());
+        QTest::qWait(20);
+        QCOMPARE(built, 2);
+        QCOMPARE(QSettings(PreferenceStore::filePath(), QSettings::IniFormat).value("ui.locale").toString(), QString());
+    }
+
+    void darkVariableForcesTheDarkThemeOutsideTheMode()
+    {
+        setEnvironment("ZQ_DARK", "1");
+        auto system = std::make_unique<FakeSystemTheme>(false);
+        FakeSystemTheme* fake = system.get();
+        MessageExplorerApp root(std::move(system));
+        QVERIFY(Theme::instance().isDark());
+        QCOMPARE(root.surface()->palette().color(QPalette::Window), AppColors::dark().background);
+        fake->set(false);
+        QVERIFY(Theme::instance().isDark());
+    }
+
+    void followsTheSystemThemeWithATransition()
+    {
+        auto system = std::make_unique<FakeSystemTheme>(false);
+        FakeSystemTheme* fake = system.get();
+        MessageExplorerApp root(std::move(system));
+        root.resize(400, 300);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        QVERIFY(!Theme::instance().isDark());
+
+        fake->set(true);
+        QVERIFY(Theme::instance().isDark());
+        QCOMPARE(root.surface()->palette().color(QPalette::Window), AppColors::dark().background);
+        // The old look fades out over the new one, then goes.
+        QCOMPARE(root.surface()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(root.surface()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly).size(), 0, 1000);
+    }
+
+    void surfaceSize_data()
+    {
+        QTest::addColumn<bool>("mode");
+        QTest::addColumn<QByteArray>("size");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("fills the window") << false << QByteArray("1280x800") << QSize(400, 300);
+        QTest::newRow("fixed in the mode") << true << QByteArray("1280x800") << QSize(1280, 800);
+        QTest::newRow("invalid size in the mode") << true << QByteArray("1280x800px") << QSize(400, 300);
+    }
+
+    void surfaceSize()
+    {
+        QFETCH(bool, mode);
+        QFETCH(QByteArray, size);
+        QFETCH(QSize, expected);
+        if (mode)
+            setEnvironment("ZQ_SNAPSHOT", _dir.filePath(QStringLiteral("x.png")).toUtf8());
+        setEnvironment("ZQ_SIZE", size);
+        MessageExplorerApp root(std::make_unique<FakeSystemTheme>(false));
+        root.resize(400, 300);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        QCOMPARE(root.surface()->size(), expected);
+        QCOMPARE(root.surface()->pos(), QPoint(0, 0));
+    }
+};
+
+QTEST_MAIN(TestRoot)
+#include "tst_root.moc"
