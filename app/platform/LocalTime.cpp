@@ -29,7 +29,7 @@ std::optional<long> offsetAt(qint64 secs)
     return tm.tm_gmtoff;
 }
 
-// The UTC offset of the last 15-minute slot asked for. Zone changes never come twice within one
+// The UTC offset of the last three-hour slot asked for. Zone changes never come twice within one
 // slot, so equal offsets at both ends hold for the whole slot.
 struct SlotCache {
     qint64 slot = -1;
@@ -38,7 +38,7 @@ struct SlotCache {
     const char* tz = nullptr;
 };
 
-constexpr qint64 kSlot = 900;
+constexpr qint64 kSlot = 3 * 3600;
 
 }
 

@@ -1,12 +1,12 @@
 #include "services/BackupLibrary.h"
 
+#include "parsers/Utf8.h"
 #include "services/FileSystemError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <chrono>
@@ -41,13 +41,6 @@ std::vector<fs::path> subfolders(const QString& dir)
     if (ec)
         throw FileSystemError(QStringLiteral("dossier illisible"), dir);
     return out;
-}
-
-bool isUtf8(const QByteArray& bytes)
-{
-    QStringDecoder d(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)d.decode(bytes);
-    return !d.hasError();
 }
 
 std::optional<QString> plistValue(const QString& text, const QString& key)
@@ -138,7 +131,7 @@ std::optional<DeviceInfo> readBackupInfo(const QString& backupDir)
     if (!f.exists() || !f.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError || !isUtf8(bytes))
+    if (f.error() != QFileDevice::NoError || !isStrictUtf8(bytes))
         return std::nullopt;
     const QString text = QString::fromUtf8(bytes);
     DeviceInfo info;
