@@ -169,6 +169,11 @@ ReportScreen::ReportScreen(QString backupPath, QString deviceName, std::function
     connect(_toolbar, &ReportToolbar::pickFrom, this, [this] { pickDate(true); });
     connect(_toolbar, &ReportToolbar::pickTo, this, [this] { pickDate(false); });
 
+    connect(&Theme::instance(), &Theme::changed, this, [this] {
+        _itemsKey.clear();
+        refresh();
+    });
+
     auto* ring = new ProgressRing(34, QColor::fromRgba(kAccentRgb), 3);
     showStatus(new EmptyState(ring, l10n::tr().reportLoadingTitle(), l10n::tr().reportLoadingText()));
     refresh();
@@ -440,7 +445,7 @@ void ReportScreen::refresh()
         }
         _convoList->setConvos(convos, open->key);
         _content->setCurrentWidget(_messagesPage);
-        refreshThread(open);
+        refreshThread(open, threadRows);
     } else if (f.category == QLatin1String("photos")) {
         const auto& rows = _state.rows();
         const QString key = f.category + f.query + dateKey(f.from) + dateKey(f.to);
@@ -469,9 +474,8 @@ void ReportScreen::refresh()
     }
 }
 
-void ReportScreen::refreshThread(const Convo* open)
+void ReportScreen::refreshThread(const Convo* open, std::shared_ptr<const std::vector<qint32>> rows)
 {
-    std::shared_ptr<const std::vector<qint32>> rows = _state.model.threadRows(*open, _state.filters.query);
     const qsizetype total = qsizetype(rows->size());
     const auto& w = _state.captureWindow;
     if (w && w->key == open->key && total >= w->end) {

@@ -90,7 +90,7 @@ private:
     void sendLoadEvent();
     void fail(const QString& text, const QString& typeName, bool encrypted, bool noBackup);
     void showStatus(EmptyState* view);
-    void refreshThread(const report::Convo* open);
+    void refreshThread(const report::Convo* open, std::shared_ptr<const std::vector<qint32>> rows);
     void pickDate(bool from);
     QWidget* noResultView();
 

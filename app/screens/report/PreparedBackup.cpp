@@ -120,6 +120,9 @@ MessageSet prepareMessages(Category category, const std::vector<Record>& records
         base.rows = std::make_shared<const std::vector<qint32>>(std::move(rowsOf[c]));
     }
     set.slotStart.push_back(set.folded.size());
+    set.unitCounts.assign(0x10000, 0);
+    for (QChar c : std::as_const(set.folded))
+        ++set.unitCounts[c.unicode()];
     return set;
 }
 

@@ -64,6 +64,7 @@ struct MessageSet {
     QString folded;                // folded texts, in slot order
     std::vector<qsizetype> slotStart;  // rows + 1 entries
     std::vector<qint32> slotOf;        // row index -> slot
+    std::vector<quint32> unitCounts;   // how often each UTF-16 unit occurs in `folded`
 
     QStringView foldedText(qint32 row) const
     {

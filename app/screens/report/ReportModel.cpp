@@ -3,9 +3,11 @@
 #include "l10n/Catalog.h"
 #include "screens/report/RecordDate.h"
 #include "screens/report/SearchFold.h"
+#include "screens/report/SubstringSearch.h"
 #include "services/RecordWords.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace tw::report {
 
@@ -77,17 +79,11 @@ quint8 kindBit(const QString& kind)
 
 }
 
-bool ReportModel::inDates(const ReportFilters& f, qint64 civil)
+ReportModel::DateRange::DateRange(const ReportFilters& f)
+    : any(f.from || f.to)
+    , low(f.from ? civilDayStart(*f.from) : std::numeric_limits<qint64>::min())
+    , high(f.to ? civilDayEnd(*f.to) : std::numeric_limits<qint64>::max())
 {
-    if (!f.from && !f.to)
-        return true;
-    if (civil < 0)
-        return false;
-    if (f.from && civil < civilDayStart(*f.from))
-        return false;
-    if (f.to && civil > civilDayEnd(*f.to))
-        return false;
-    return true;
 }
 
 bool ReportModel::kindMatch(const QString& kindFilter, const MessageRow& row)
@@ -183,13 +179,14 @@ const ReportModel::Titled& ReportModel::titledConvos(const ReportFilters& f)
     if (!set)
         return _titled;
     const bool dates = f.hasDates();
+    const DateRange range(f);
     for (qint32 b = 0; b < qint32(set->convos.size()); ++b) {
         const ConvoBase& base = set->convos[size_t(b)];
         std::shared_ptr<const std::vector<qint32>> rows = base.rows;
         if (dates) {
             auto kept = std::make_shared<std::vector<qint32>>();
             for (qint32 r : *base.rows)
-                if (inDates(f, set->rows[size_t(r)].civil))
+                if (range.contains(set->rows[size_t(r)].civil))
                     kept->push_back(r);
             if (kept->empty())
                 continue;
@@ -249,6 +246,7 @@ ConvoList ReportModel::search(const Listed& listed, const ReportFilters& f) cons
     }
     const QString q = searchFold(f.query);
     const MessageSet* set = _data->messages(f.category);
+    const SubstringSearch finder(q, set->unitCounts.data(), set->folded.size());
     // Listed position of each base conversation; a title or key match settles it at once.
     std::vector<qint32> listedAt(set->convos.size(), -1);
     std::vector<bool> kept(listed.convos.size(), false);
@@ -261,6 +259,7 @@ ConvoList ReportModel::search(const Listed& listed, const ReportFilters& f) cons
     const QStringView hay(set->folded);
     const bool allKinds = f.kindFilter == QLatin1String("all");
     const bool dates = f.hasDates();
+    const DateRange range(f);
     const auto& starts = set->slotStart;
     const size_t slotCount = starts.size() - 1;
     // Slot -> base conversation, found from the slot ranges.
@@ -271,7 +270,7 @@ ConvoList ReportModel::search(const Listed& listed, const ReportFilters& f) cons
     };
     qsizetype pos = 0;
     while (pos < hay.size()) {
-        const qsizetype hit = hay.indexOf(q, pos);
+        const qsizetype hit = finder.indexIn(hay, pos);
         if (hit < 0)
             break;
         const size_t slot = size_t(std::upper_bound(starts.begin(), starts.end(), hit) - starts.begin()) - 1;
@@ -291,7 +290,7 @@ ConvoList ReportModel::search(const Listed& listed, const ReportFilters& f) cons
         }
         const qint32 row = (*base.rows)[slot - size_t(base.firstSlot)];
         const MessageRow& r = set->rows[size_t(row)];
-        if ((dates && !inDates(f, r.civil)) || (!allKinds && !kindMatch(f.kindFilter, r))) {
+        if ((dates && !range.contains(r.civil)) || (!allKinds && !kindMatch(f.kindFilter, r))) {
             pos = starts[slot + 1];
             continue;
         }
@@ -353,9 +352,10 @@ std::shared_ptr<const std::vector<qint32>> ReportModel::threadRows(const Convo& 
     const QString q = searchFold(query);
     if (q.isEmpty() || convo.foldedTitle.contains(q) || convo.set->convos[size_t(convo.base)].foldedKey.contains(q))
         return convo.rowIndex;
+    const SubstringSearch finder(q, convo.set->unitCounts.data(), convo.set->folded.size());
     auto kept = std::make_shared<std::vector<qint32>>();
     for (qint32 r : *convo.rowIndex)
-        if (convo.set->foldedText(r).contains(q))
+        if (finder.containedIn(convo.set->foldedText(r)))
             kept->push_back(r);
     return kept;
 }
@@ -371,8 +371,9 @@ const std::vector<const ItemRow*>& ReportModel::rows(const ReportFilters& f)
     if (!set)
         return _rows;
     const QString q = searchFold(f.query);
+    const DateRange range(f);
     for (const ItemRow& row : set->rows) {
-        if (!inDates(f, row.civil))
+        if (!range.contains(row.civil))
             continue;
         if (!q.isEmpty()) {
             bool hit = false;
@@ -400,8 +401,9 @@ const KindCounts& ReportModel::kindCounts(const ReportFilters& f)
     if (!set)
         return _counts;
     qint64 all = 0, text = 0, image = 0, video = 0, audio = 0, file = 0;
+    const DateRange range(f);
     for (const MessageRow& r : set->rows) {
-        if (!inDates(f, r.civil))
+        if (!range.contains(r.civil))
             continue;
         ++all;
         text += r.hasText;

@@ -39,8 +39,15 @@ public:
     // Counts per kind over the date-filtered messages of the category.
     const KindCounts& kindCounts(const ReportFilters& f);
 
+    // The date filter as packed bounds, worked out once per pass.
+    struct DateRange {
+        bool any = false;
+        qint64 low = 0, high = 0;
+        explicit DateRange(const ReportFilters& f);
+        bool contains(qint64 civil) const { return !any || (civil >= 0 && civil >= low && civil <= high); }
+    };
     // The filters as pure tests.
-    static bool inDates(const ReportFilters& f, qint64 civil);
+    static bool inDates(const ReportFilters& f, qint64 civil) { return DateRange(f).contains(civil); }
     static bool kindMatch(const QString& kindFilter, const MessageRow& row);
 
     // Builds one conversation from its rows (date-filtered), with title and subtitle.

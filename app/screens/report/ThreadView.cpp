@@ -43,7 +43,8 @@ constexpr qreal kSenderGap = 2;
 
 qreal separatorHeight()
 {
-    return std::ceil(QFontMetricsF(separatorFont()).height());
+    static const qreal h = std::ceil(QFontMetricsF(separatorFont()).height());
+    return h;
 }
 
 QColor withAlpha(QColor c, qreal a)
@@ -104,15 +105,16 @@ void ThreadView::setContent(Content content)
         _items.push_back(item);
     }
     std::vector<double> heights(static_cast<size_t>(n));
+    const double perLine = qMax<qreal>(1, maxContentWidth() / 7.0);
     for (qsizetype i = 0; i < n; ++i)
-        heights[size_t(i)] = estimate(i);
+        heights[size_t(i)] = estimate(i, perLine);
     _heights.reset(heights);
     syncScrollBar();
     prepareView();
     viewport()->update();
 }
 
-double ThreadView::estimate(qsizetype i) const
+double ThreadView::estimate(qsizetype i, double perLine) const
 {
     const Item& item = _items[size_t(i)];
     const MessageRow& row = rowOf(i);
@@ -125,7 +127,6 @@ double ThreadView::estimate(qsizetype i) const
     if (cached != _cache.constEnd())
         return h + cached->size.height() + 2 * kPadY;
     if (row.media().isEmpty()) {
-        const double perLine = qMax<qreal>(1, maxContentWidth() / 7.0);
         h += std::ceil(qMax<qsizetype>(1, row.text().size()) / perLine) * textLineStep();
     } else {
         h += 200;

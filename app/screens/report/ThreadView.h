@@ -88,7 +88,7 @@ private:
     const MessageRow& rowOf(qsizetype i) const;
     qreal maxContentWidth() const;
     QString senderLabel(const MessageRow& row) const;
-    double estimate(qsizetype i) const;
+    double estimate(qsizetype i, double perLine) const;
     double measure(qsizetype i);
     Geometry geometry(qsizetype i);
     const BubbleContent& contentOf(const MessageRow& row);
