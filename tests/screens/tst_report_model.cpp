@@ -1,6 +1,7 @@
 #include "l10n/Catalog.h"
 #include "screens/ReportScreenState.h"
 #include "screens/report/SearchFold.h"
+#include "screens/report/SubstringSearch.h"
 #include "services/RecordWords.h"
 
 #include <QtTest>
@@ -99,6 +100,8 @@ private slots:
     void fold_data();
     void fold();
     void recordsKeepTheirAddress();
+    void substring_data();
+    void substring();
 };
 
 void TestReportModel::conversations_data()
@@ -359,6 +362,37 @@ void TestReportModel::recordsKeepTheirAddress()
     ReportScreenState s;
     s.setData(prepareBackup(std::move(r)));
     QCOMPARE(s.convos().front()->last().sms, before);
+}
+
+void TestReportModel::substring_data()
+{
+    QTest::addColumn<QString>("haystack");
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<qsizetype>("from");
+    QTest::addColumn<qsizetype>("expected");
+    QTest::newRow("repeated prefix") << "aaab" << "aab" << qsizetype(0) << qsizetype(1);
+    QTest::newRow("units sharing a low byte") << QStringLiteral("ša šaa aša") << "aša" << qsizetype(0) << qsizetype(7);
+    QTest::newRow("from skips an earlier hit") << "abcabc" << "bc" << qsizetype(2) << qsizetype(4);
+    QTest::newRow("needle at the very end") << "xxxxyz" << "yz" << qsizetype(0) << qsizetype(4);
+    QTest::newRow("absent") << "abcabc" << "cb" << qsizetype(0) << qsizetype(-1);
+    QTest::newRow("one unit") << "abc" << "c" << qsizetype(0) << qsizetype(2);
+    QTest::newRow("longer than the text") << "ab" << "abc" << qsizetype(0) << qsizetype(-1);
+}
+
+void TestReportModel::substring()
+{
+    QFETCH(QString, haystack);
+    QFETCH(QString, needle);
+    QFETCH(qsizetype, from);
+    QFETCH(qsizetype, expected);
+    // Both strategies: the skip table, and the scan for the rarest unit.
+    std::vector<quint32> counts(0x10000, 1000);
+    for (QChar c : needle)
+        counts[c.unicode()] = 1000;
+    counts[needle.back().unicode()] = 1;
+    QCOMPARE(SubstringSearch(needle).indexIn(haystack, from), expected);
+    QCOMPARE(SubstringSearch(needle, counts.data(), 1'000'000).indexIn(haystack, from), expected);
+    QCOMPARE(haystack.indexOf(needle, from), expected);
 }
 
 QTEST_GUILESS_MAIN(TestReportModel)
