@@ -334,6 +334,8 @@ void ReportScreen::fail(const QString& text, const QString& typeName, bool encry
     p["erreur"] = encrypted ? std::string("chiffree") : typeName.toStdString();
     Telemetry::send(QStringLiteral("lecture_echec"), std::move(p));
     const auto& t = l10n::tr();
+    // A failure after the data arrived (while starting up) leaves no half-loaded state.
+    _state.setData(nullptr);
     _state.error = encrypted ? t.reportEncryptedBackup() : noBackup ? t.reportNoBackupFound() : text;
     auto* icon = new IconGlyph(QStringLiteral("error_outline"), 48, &AppColors::danger);
     showStatus(new EmptyState(icon, t.reportReadError(), shownError(*_state.error)));
