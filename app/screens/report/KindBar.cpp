@@ -51,7 +51,7 @@ void KindBar::setState(const KindCounts& counts, const QString& current)
         const bool on = kind == current;
         chip->setProperty("highlighted", on);
         chip->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3;"
-                                           " border-radius: 14px; padding: 4px 12px; font-size: 9.4pt; font-weight: %4; }")
+                                           " border-radius: 12px; padding: 4px 12px; font-size: 9.4pt; font-weight: %4; }")
                                 .arg(on ? c.accent.name() : c.textSecondary.name(),
                                      on ? c.accentSoft.name(QColor::HexArgb) : QStringLiteral("transparent"),
                                      on ? c.accentSoft.name(QColor::HexArgb) : c.border.name(QColor::HexArgb),
