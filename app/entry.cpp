@@ -6,6 +6,7 @@
 #include "SnapshotMode.h"
 #include "l10n/LocaleController.h"
 #include "platform/SystemTheme.h"
+#include "screens/ReportSnapshotStart.h"
 #include "services/Telemetry.h"
 #include "widgets/IconFont.h"
 
@@ -53,7 +54,12 @@ int startApplication(QWidget* window, std::function<QWidget*()> home)
     purgeDecryptedCopies();
     Telemetry::launch();
     l10n::LocaleController::instance().load();
-    auto* root = new MessageExplorerApp(SystemTheme::create(), std::move(home));
+    // The screenshot mode may start on the explorer of a backup instead of the home screen.
+    auto* root = new MessageExplorerApp(SystemTheme::create(), [home = std::move(home)] {
+        if (QWidget* report = createSnapshotReport())
+            return report;
+        return home ? home() : createPlaceholderHome();
+    });
     mount(window, root);
     takeSnapshot();
     return 0;

@@ -1,0 +1,524 @@
+#include "screens/ReportScreen.h"
+
+#include "Theme.h"
+#include "l10n/Catalog.h"
+#include "platform/SnapshotSettings.h"
+#include "screens/report/ConvoListView.h"
+#include "screens/report/ItemListView.h"
+#include "screens/report/KindBar.h"
+#include "screens/report/ProgressRing.h"
+#include "screens/report/ReportHeader.h"
+#include "screens/report/ReportRail.h"
+#include "screens/report/ReportToolbar.h"
+#include "screens/report/ThreadMedia.h"
+#include "screens/report/ThreadPane.h"
+#include "services/BackupLibrary.h"
+#include "services/FileSystemError.h"
+#include "services/Telemetry.h"
+#include "widgets/Divider.h"
+#include "widgets/EmptyState.h"
+#include "widgets/Formatters.h"
+#include "widgets/IconGlyph.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QResizeEvent>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+namespace tw {
+
+using namespace report;
+
+namespace {
+
+const QString kEncryptedMessage = QStringLiteral("Sauvegarde chiffrée");
+const QString kNoBackupMessage = QStringLiteral("Aucune sauvegarde trouvée");
+constexpr int kRailBreakpoint = 760;
+constexpr int kErrorLimit = 300;
+
+QWidget* hairline(Qt::Orientation o, QWidget* parent)
+{
+    return new Divider(o, 0, parent);
+}
+
+}
+
+ReportLoader ReportLoader::standard()
+{
+    ReportLoader l;
+    l.findDir = [](const QString& path) { return findBackupDir(path); };
+    l.keysFor = [](const QString&) { return EncryptedContentOpener(); };
+    l.read = [](const QString& path, const EncryptedContentOpener& opener) { return readBackupData(path, opener); };
+    return l;
+}
+
+QString ReportScreen::shownError(const QString& text)
+{
+    if (text.size() <= kErrorLimit)
+        return text;
+    qsizetype cut = kErrorLimit;
+    // Never split a surrogate pair.
+    if (text[cut - 1].isHighSurrogate())
+        --cut;
+    return text.left(cut) + QStringLiteral("…");
+}
+
+ReportScreen::ReportScreen(QString backupPath, QString deviceName, std::function<void()> onBack, ReportLoader loader,
+                           QWidget* parent)
+    : QWidget(parent)
+    , _backupPath(std::move(backupPath))
+    , _deviceName(std::move(deviceName))
+    , _onBack(std::move(onBack))
+    , _loader(std::move(loader))
+    , _pickDay(standardDayPicker())
+    , _media(new ThreadMedia(this))
+{
+    setObjectName(QStringLiteral("reportScreen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    _header = new ReportHeader(_deviceName, this);
+    column->addWidget(_header);
+    column->addWidget(hairline(Qt::Horizontal, this));
+    _body = new QStackedWidget(this);
+    column->addWidget(_body, 1);
+
+    // The loaded layout: rail | column of toolbar, kind bar and the body.
+    _loadedPage = new QWidget(_body);
+    auto* row = new QHBoxLayout(_loadedPage);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    _rail = new ReportRail(_loadedPage);
+    row->addWidget(_rail);
+    row->addWidget(hairline(Qt::Vertical, _loadedPage));
+    auto* main = new QVBoxLayout;
+    main->setSpacing(0);
+    _toolbar = new ReportToolbar(_loadedPage);
+    main->addWidget(_toolbar);
+    _kindBar = new KindBar(_loadedPage);
+    main->addWidget(_kindBar);
+    _kindDivider = hairline(Qt::Horizontal, _loadedPage);
+    main->addWidget(_kindDivider);
+    _content = new QStackedWidget(_loadedPage);
+    main->addWidget(_content, 1);
+    row->addLayout(main, 1);
+    _body->addWidget(_loadedPage);
+    _loadedPage->installEventFilter(this);
+
+    _messagesPage = new QWidget(_content);
+    auto* messages = new QHBoxLayout(_messagesPage);
+    messages->setContentsMargins(0, 0, 0, 0);
+    messages->setSpacing(0);
+    _convoList = new ConvoListView(_messagesPage);
+    _convoList->setFixedWidth(270);
+    messages->addWidget(_convoList);
+    messages->addWidget(hairline(Qt::Vertical, _messagesPage));
+    _thread = new ThreadPane(_media, _messagesPage);
+    messages->addWidget(_thread, 1);
+    _content->addWidget(_messagesPage);
+    _itemList = new ItemListView(_content);
+    _content->addWidget(_itemList);
+    _photosPage = new QWidget(_content);
+    _content->addWidget(_photosPage);
+
+    connect(_header, &ReportHeader::back, this, [this] {
+        if (_onBack)
+            _onBack();
+    });
+    connect(_header, &ReportHeader::askAi, this, [this] {
+        if (reportHooks().openAssistant)
+            reportHooks().openAssistant(*this, QString());
+    });
+    connect(_header, &ReportHeader::evidence, this, [this] {
+        if (reportHooks().openEvidence)
+            reportHooks().openEvidence(*this);
+    });
+    connect(_header, &ReportHeader::exportCsv, this, [this] {
+        if (reportHooks().exportCsv)
+            reportHooks().exportCsv(*this);
+    });
+    connect(_header, &ReportHeader::exportPdf, this, [this] {
+        if (reportHooks().exportPdf)
+            reportHooks().exportPdf(*this);
+    });
+    connect(_header, &ReportHeader::exportMedia, this, [this](bool all) {
+        if (reportHooks().exportMedia)
+            reportHooks().exportMedia(*this, all);
+    });
+    connect(_thread, &ThreadPane::captureRequested, this, [this] {
+        if (reportHooks().captureThread)
+            reportHooks().captureThread(*this);
+    });
+    connect(_thread->view(), &ThreadView::stickyDayChanged, this,
+            [this] { _state.stickyDay = _thread->view()->stickyDay(); });
+    connect(_rail, &ReportRail::chosen, this,
+            [this](const QString& c) { update([&](ReportScreenState& s) { s.setCategory(c); }); });
+    connect(_kindBar, &KindBar::chosen, this,
+            [this](const QString& k) { update([&](ReportScreenState& s) { s.chooseKind(k); }); });
+    connect(_convoList, &ConvoListView::chosen, this,
+            [this](const QString& key) { update([&](ReportScreenState& s) { s.chooseConvo(key); }); });
+    connect(_toolbar, &ReportToolbar::queryEdited, this,
+            [this](const QString& t) { update([&](ReportScreenState& s) { s.typeQuery(t); }); });
+    connect(_toolbar, &ReportToolbar::clearQuery, this,
+            [this] { update([](ReportScreenState& s) { s.clearQuery(); }); });
+    connect(_toolbar, &ReportToolbar::clearDates, this,
+            [this] { update([](ReportScreenState& s) { s.clearDates(); }); });
+    connect(_toolbar, &ReportToolbar::pickFrom, this, [this] { pickDate(true); });
+    connect(_toolbar, &ReportToolbar::pickTo, this, [this] { pickDate(false); });
+
+    connect(&Theme::instance(), &Theme::changed, this, [this] {
+        _itemsKey.clear();
+        refresh();
+    });
+
+    auto* ring = new ProgressRing(34, QColor::fromRgba(kAccentRgb), 3);
+    showStatus(new EmptyState(ring, l10n::tr().reportLoadingTitle(), l10n::tr().reportLoadingText()));
+    refresh();
+    load();
+}
+
+ReportScreen::~ReportScreen()
+{
+    if (_watcher)
+        _watcher->disconnect(this);
+    if (reportHooks().stopAudio)
+        reportHooks().stopAudio();
+}
+
+void ReportScreen::setThreadMedia(ThreadMedia* media)
+{
+    // The pane is rebuilt around the new services.
+    auto* layout = static_cast<QHBoxLayout*>(_messagesPage->layout());
+    ThreadPane* old = _thread;
+    _media = media;
+    _thread = new ThreadPane(_media, _messagesPage);
+    layout->replaceWidget(old, _thread);
+    old->deleteLater();
+    connect(_thread, &ThreadPane::captureRequested, this, [this] {
+        if (reportHooks().captureThread)
+            reportHooks().captureThread(*this);
+    });
+    connect(_thread->view(), &ThreadView::stickyDayChanged, this,
+            [this] { _state.stickyDay = _thread->view()->stickyDay(); });
+    _shownConvo = nullptr;
+    _shownRows.reset();
+    refresh();
+}
+
+void ReportScreen::load()
+{
+    try {
+        const std::optional<QString> folder = _loader.findDir(_backupPath);
+        const EncryptedContentOpener opener = folder ? _loader.keysFor(*folder) : EncryptedContentOpener();
+        _watcher = new QFutureWatcher<std::shared_ptr<PreparedBackup>>(this);
+        connect(_watcher, &QFutureWatcherBase::finished, this, &ReportScreen::onLoaded);
+        auto read = _loader.read;
+        const QString path = _backupPath;
+        _watcher->setFuture(QtConcurrent::run([read, path, opener]() -> std::shared_ptr<PreparedBackup> {
+            return std::shared_ptr<PreparedBackup>(prepareBackup(read(path, opener)));
+        }));
+    } catch (const FileSystemError& e) {
+        fail(e.text(), e.name(), e.message() == kEncryptedMessage, e.message() == kNoBackupMessage);
+    } catch (const Error& e) {
+        fail(e.text(), e.name(), false, false);
+    } catch (const std::exception& e) {
+        fail(QString::fromUtf8(e.what()), QStringLiteral("Error"), false, false);
+    }
+}
+
+void ReportScreen::onLoaded()
+{
+    try {
+        try {
+            std::shared_ptr<PreparedBackup> data = _watcher->future().result();
+            _state.setData(std::move(data));
+        } catch (const QUnhandledException& e) {
+            if (e.exception())
+                std::rethrow_exception(e.exception());
+            throw std::runtime_error("unknown error");
+        }
+        applyStart();
+        sendLoadEvent();
+        refresh();
+        emit loaded();
+    } catch (const FileSystemError& e) {
+        fail(e.text(), e.name(), e.message() == kEncryptedMessage, e.message() == kNoBackupMessage);
+    } catch (const Error& e) {
+        fail(e.text(), e.name(), false, false);
+    } catch (const std::exception& e) {
+        fail(QString::fromUtf8(e.what()), QStringLiteral("Error"), false, false);
+    }
+}
+
+void ReportScreen::applyStart()
+{
+    const SnapshotSettings& zq = SnapshotSettings::current();
+    ReportFilters& f = _state.filters;
+    f.kindFilter = zq.snapshotKind().value_or(QStringLiteral("all"));
+    f.category = zq.snapshotCat().value_or(firstCategoryWithRecords(*_state.data));
+    // The state holds days: a date-time counts for its local day.
+    if (zq.snapshotFrom())
+        f.from = zq.snapshotFrom()->toLocalTime().date();
+    if (zq.snapshotTo())
+        f.to = zq.snapshotTo()->toLocalTime().date();
+    if (zq.snapshotSearch())
+        f.query = *zq.snapshotSearch();
+    if (const auto& wanted = zq.snapshotConvo()) {
+        _state.openKey.reset();
+        for (const Convo* c : _state.convos())
+            if (c->title.contains(*wanted)) {
+                _state.openKey = c->key;
+                break;
+            }
+    }
+    if (!zq.modeOn())
+        return;
+
+    QPointer<ReportScreen> self(this);
+    if (const auto scroll = zq.snapshotScroll())
+        QTimer::singleShot(2000, this, [this, d = *scroll] {
+            if (_state.isMessaging() && _content->currentWidget() == _messagesPage)
+                _thread->view()->setDistanceFromBottom(d);
+        });
+    if (const auto& shot = zq.snapshotShot())
+        QTimer::singleShot(5000, this, [this, path = *shot] {
+            if (reportHooks().writeShot)
+                reportHooks().writeShot(*this, path);
+        });
+    if (zq.snapshotEvidence())
+        QTimer::singleShot(2000, this, [this] {
+            if (reportHooks().openEvidence)
+                reportHooks().openEvidence(*this);
+        });
+    if (const auto& batch = zq.snapshotBatch())
+        QTimer::singleShot(3000, this, [this, path = *batch] {
+            if (reportHooks().runBatch)
+                reportHooks().runBatch(*this, path);
+        });
+    // After the next frame, in this order.
+    QTimer::singleShot(0, this, [this, ask = zq.snapshotAsk(), history = zq.snapshotAiHistory(), pdf = zq.snapshotPdf()] {
+        if (ask && reportHooks().openAssistant)
+            reportHooks().openAssistant(*this, *ask == QLatin1String("-") ? QString() : *ask);
+        if (history && reportHooks().openAiHistory)
+            reportHooks().openAiHistory(*this);
+        if (pdf && reportHooks().writePdf)
+            reportHooks().writePdf(*this, *pdf);
+    });
+}
+
+void ReportScreen::sendLoadEvent()
+{
+    const BackupResult& r = _state.data->result;
+    Telemetry::Properties p;
+    p["chiffree"] = r.encrypted;
+    if (!r.errors.empty()) {
+        p["erreurs"] = qint64(r.errors.size());
+        const CategoryError& first = r.errors.front();
+        p["erreur"] = (categoryKey(first.category) + QStringLiteral(" : ") + first.code).toStdString();
+    }
+    p["sms"] = qint64(r.sms.size());
+    p["whatsapp"] = qint64(r.whatsapp.size());
+    p["appels"] = qint64(r.calls.size());
+    p["contacts"] = qint64(r.contacts.size());
+    p["conversations"] = qint64(_state.data->sms.convos.size());
+    Telemetry::send(QStringLiteral("lecture_sauvegarde"), std::move(p));
+}
+
+void ReportScreen::fail(const QString& text, const QString& typeName, bool encrypted, bool noBackup)
+{
+    Telemetry::Properties p;
+    p["chiffree"] = encrypted;
+    p["erreur"] = encrypted ? std::string("chiffree") : typeName.toStdString();
+    Telemetry::send(QStringLiteral("lecture_echec"), std::move(p));
+    const auto& t = l10n::tr();
+    // A failure after the data arrived (while starting up) leaves no half-loaded state.
+    _state.setData(nullptr);
+    _state.error = encrypted ? t.reportEncryptedBackup() : noBackup ? t.reportNoBackupFound() : text;
+    auto* icon = new IconGlyph(QStringLiteral("error_outline"), 48, &AppColors::danger);
+    showStatus(new EmptyState(icon, t.reportReadError(), shownError(*_state.error)));
+    refresh();
+    emit failed();
+}
+
+void ReportScreen::showStatus(EmptyState* view)
+{
+    if (_status) {
+        _body->removeWidget(_status);
+        _status->deleteLater();
+    }
+    _status = view;
+    _status->setParent(_body);
+    _body->addWidget(_status);
+    _body->setCurrentWidget(_status);
+}
+
+QString ReportScreen::bodyName() const
+{
+    if (_body->currentWidget() != _loadedPage)
+        return _state.error ? QStringLiteral("error") : QStringLiteral("loading");
+    QWidget* w = _content->currentWidget();
+    if (w == _messagesPage)
+        return QStringLiteral("messages");
+    if (w == _itemList)
+        return QStringLiteral("items");
+    if (w == _photosPage)
+        return QStringLiteral("photos");
+    return QStringLiteral("empty");
+}
+
+void ReportScreen::update(const std::function<void(ReportScreenState&)>& change)
+{
+    change(_state);
+    refresh();
+}
+
+QWidget* ReportScreen::noResultView()
+{
+    const bool filtered = !_state.filters.query.isEmpty() || _state.filters.hasDates();
+    const QString key = filtered ? QStringLiteral("noResult") : QStringLiteral("emptyCategory");
+    if (_emptyPage && _emptyKey == key)
+        return _emptyPage;
+    if (_emptyPage) {
+        _content->removeWidget(_emptyPage);
+        _emptyPage->deleteLater();
+    }
+    const auto& t = l10n::tr();
+    _emptyPage = filtered ? new EmptyState(new IconGlyph(QStringLiteral("search_off"), 44, &AppColors::textTertiary),
+                                           t.reportNoResult(), t.reportNoResultHint())
+                          : new EmptyState(new IconGlyph(QStringLiteral("inbox"), 44, &AppColors::textTertiary),
+                                           t.reportEmptyCategory());
+    _emptyPage->setObjectName(key);
+    _emptyKey = key;
+    _content->addWidget(_emptyPage);
+    return _emptyPage;
+}
+
+void ReportScreen::refresh()
+{
+    if (!_state.data) {
+        _header->setActions({});
+        _header->setSubtitle({});
+        return;
+    }
+    const auto& t = l10n::tr();
+    const BackupResult& r = _state.data->result;
+    if (r.device) {
+        QStringList parts;
+        if (!r.device->productVersion.isEmpty())
+            parts << QStringLiteral("iOS ") + r.device->productVersion;
+        if (!r.device->lastBackupDate.isEmpty())
+            parts << t.reportBackupOf(fmtDate(r.device->lastBackupDate));
+        _header->setSubtitle(parts.join(QStringLiteral(" · ")));
+    }
+
+    const ReportFilters& f = _state.filters;
+    const bool messaging = _state.isMessaging();
+    const Convo* open = messaging ? _state.openConvo() : nullptr;
+    std::shared_ptr<const std::vector<qint32>> threadRows;
+    if (open)
+        threadRows = _state.model.threadRows(*open, f.query);
+    const bool exports = messaging ? (threadRows && !threadRows->empty()) : !_state.rows().empty();
+    _header->setActions({true, messaging, open != nullptr, exports, messaging && !_state.convos().empty()});
+
+    std::vector<qint64> counts;
+    for (const QString& c : reportCategoryOrder())
+        counts.push_back(_state.data->count(c));
+    _rail->setState(counts, f.category, _railCompact);
+
+    const QString count = messaging ? t.reportConversationCount(qint64(_state.convos().size()))
+                                    : t.reportItemCount(qint64(_state.rows().size()));
+    _toolbar->setState(f.category, f.query, f.from, f.to, count);
+
+    _kindBar->setVisible(messaging);
+    if (messaging)
+        _kindBar->setState(_state.kindCounts(), f.kindFilter);
+
+    if (_body->currentWidget() != _loadedPage)
+        _body->setCurrentWidget(_loadedPage);
+    if (messaging) {
+        const ConvoList& convos = _state.convos();
+        if (convos.empty()) {
+            _content->setCurrentWidget(noResultView());
+            _state.shownRows.reset();
+            return;
+        }
+        _convoList->setConvos(convos, open->key);
+        _content->setCurrentWidget(_messagesPage);
+        refreshThread(open, threadRows);
+    } else if (f.category == QLatin1String("photos")) {
+        const auto& rows = _state.rows();
+        const QString key = f.category + f.query + dateKey(f.from) + dateKey(f.to);
+        if (key != _photosKey && reportHooks().photoLibrary) {
+            QWidget* page = reportHooks().photoLibrary(*this, rows);
+            _content->removeWidget(_photosPage);
+            _photosPage->deleteLater();
+            _photosPage = page;
+            _content->addWidget(_photosPage);
+        }
+        _photosKey = key;
+        _content->setCurrentWidget(_photosPage);
+    } else {
+        const auto& rows = _state.rows();
+        if (rows.empty()) {
+            _itemsKey.clear();
+            _content->setCurrentWidget(noResultView());
+            return;
+        }
+        const QString key = f.category + QLatin1Char('|') + f.query + dateKey(f.from) + dateKey(f.to);
+        if (key != _itemsKey) {
+            _itemList->setRows(&r, rows);
+            _itemsKey = key;
+        }
+        _content->setCurrentWidget(_itemList);
+    }
+}
+
+void ReportScreen::refreshThread(const Convo* open, std::shared_ptr<const std::vector<qint32>> rows)
+{
+    const qsizetype total = qsizetype(rows->size());
+    const auto& w = _state.captureWindow;
+    if (w && w->key == open->key && total >= w->end) {
+        auto slice = std::make_shared<std::vector<qint32>>(rows->begin() + w->first, rows->begin() + w->end);
+        rows = std::move(slice);
+    }
+    _thread->setCapturing(_state.capturing);
+    _thread->setPillSuppressed(w.has_value());
+    const bool same = open == _shownConvo && rows == _shownRows && _shownQuery == _state.filters.query;
+    _state.shownRows = rows;
+    if (same)
+        return;
+    _shownConvo = open;
+    _shownRows = rows;
+    _shownQuery = _state.filters.query;
+    _thread->show(*open, rows, total, open->set->category == Category::Whatsapp, _state.filters.query);
+    _state.stickyDay = _thread->view()->stickyDay();
+}
+
+void ReportScreen::pickDate(bool from)
+{
+    const std::optional<QDate>& current = from ? _state.filters.from : _state.filters.to;
+    QPointer<ReportScreen> self(this);
+    _pickDay(this, current.value_or(QDate::currentDate()), [self, from](QDate day) {
+        if (!self)
+            return;
+        self->update([&](ReportScreenState& s) { from ? s.pickFrom(day) : s.pickTo(day); });
+    });
+}
+
+bool ReportScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == _loadedPage && event->type() == QEvent::Resize) {
+        const bool compact = static_cast<QResizeEvent*>(event)->size().width() < kRailBreakpoint;
+        if (compact != _railCompact) {
+            _railCompact = compact;
+            if (_state.data)
+                refresh();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "screens/ReportHooks.h"
+#include "screens/ReportScreenState.h"
+#include "services/BackupReader.h"
+
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QStackedWidget;
+
+namespace tw {
+
+class EmptyState;
+
+namespace report {
+class ConvoListView;
+class ItemListView;
+class KindBar;
+class ReportHeader;
+class ReportRail;
+class ReportToolbar;
+class ThreadMedia;
+class ThreadPane;
+}
+
+// How the explorer reads a backup; the standard one uses the backup library and reader.
+struct ReportLoader {
+    std::function<std::optional<QString>(const QString& path)> findDir;
+    // The content access of an unlocked encrypted backup folder; empty when it is not unlocked.
+    std::function<EncryptedContentOpener(const QString& folder)> keysFor;
+    std::function<BackupResult(const QString& path, const EncryptedContentOpener& opener)> read;
+
+    static ReportLoader standard();
+};
+
+// The explorer of one opened backup. It reads the backup once on a background worker, keeps the
+// result and shows it by category, conversation and thread, with filters and search.
+class ReportScreen : public QWidget {
+    Q_OBJECT
+public:
+    ReportScreen(QString backupPath, QString deviceName, std::function<void()> onBack,
+                 ReportLoader loader = ReportLoader::standard(), QWidget* parent = nullptr);
+    ~ReportScreen() override;
+
+    const QString& backupPath() const { return _backupPath; }
+    const QString& deviceName() const { return _deviceName; }
+    ReportScreenState& state() { return _state; }
+
+    // Brings the widgets in line with the state; every transition ends with it.
+    void refresh();
+    // Runs a transition and refreshes.
+    void update(const std::function<void(ReportScreenState&)>& change);
+
+    void setDayPicker(DayPicker picker) { _pickDay = std::move(picker); }
+    // Replaces the thread's media services (thumbnails, opening, playing, saving).
+    void setThreadMedia(report::ThreadMedia* media);
+    report::ThreadMedia* threadMedia() const { return _media; }
+
+    report::ReportHeader* header() const { return _header; }
+    report::ReportRail* rail() const { return _rail; }
+    report::ReportToolbar* toolbar() const { return _toolbar; }
+    report::KindBar* kindBar() const { return _kindBar; }
+    report::ConvoListView* convoList() const { return _convoList; }
+    report::ItemListView* itemList() const { return _itemList; }
+    report::ThreadPane* threadPane() const { return _thread; }
+    // The page the body shows ("loading", "error", "messages", "items", "photos", "empty").
+    QString bodyName() const;
+    EmptyState* statusView() const { return _status; }
+
+    // The error text as shown: at most 300 characters, then "…".
+    static QString shownError(const QString& text);
+
+signals:
+    void loaded();
+    void failed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void load();
+    void onLoaded();
+    void applyStart();
+    void sendLoadEvent();
+    void fail(const QString& text, const QString& typeName, bool encrypted, bool noBackup);
+    void showStatus(EmptyState* view);
+    void refreshThread(const report::Convo* open, std::shared_ptr<const std::vector<qint32>> rows);
+    void pickDate(bool from);
+    QWidget* noResultView();
+
+    QString _backupPath;
+    QString _deviceName;
+    std::function<void()> _onBack;
+    ReportLoader _loader;
+    ReportScreenState _state;
+    DayPicker _pickDay;
+    report::ThreadMedia* _media;
+
+    report::ReportHeader* _header;
+    QStackedWidget* _body;
+    EmptyState* _status = nullptr;
+    QWidget* _loadedPage;
+    report::ReportRail* _rail;
+    report::ReportToolbar* _toolbar;
+    report::KindBar* _kindBar;
+    QWidget* _kindDivider;
+    QStackedWidget* _content;
+    QWidget* _messagesPage;
+    report::ConvoListView* _convoList;
+    report::ThreadPane* _thread;
+    report::ItemListView* _itemList;
+    QWidget* _photosPage;
+    QWidget* _emptyPage = nullptr;
+    QString _emptyKey;
+    QString _itemsKey;
+    QString _photosKey;
+    const report::Convo* _shownConvo = nullptr;
+    std::shared_ptr<const std::vector<qint32>> _shownRows;
+    QString _shownQuery;
+    bool _railCompact = false;
+    QFutureWatcher<std::shared_ptr<report::PreparedBackup>>* _watcher = nullptr;
+};
+
+}

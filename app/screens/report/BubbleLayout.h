@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QFont>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QTextLayout>
+
+#include <vector>
+
+namespace tw::report {
+
+struct MessageRow;
+class ThreadMedia;
+
+// Sizes of the thread, in logical pixels.
+namespace thread {
+inline constexpr qreal kMaxBubble = 480;
+inline constexpr qreal kPadX = 13;
+inline constexpr qreal kPadY = 8;
+inline constexpr qreal kRadius = 17;
+inline constexpr qreal kSideMargin = 16;
+inline constexpr qreal kTimeGap = 6;
+inline constexpr qreal kTimeRoom = 40;  // kept free beside a bubble for its time
+inline constexpr qreal kPillSpace = 40;
+inline constexpr qreal kBottomSpace = 10;
+inline constexpr qreal kTileGap = 4;
+inline constexpr qreal kMediaGap = 6;
+inline constexpr qreal kFileTileWidth = 260;
+inline constexpr qreal kFileTileHeight = 52;
+inline constexpr qreal kAudioWidth = 270;
+inline constexpr qreal kAudioHeight = 30;
+inline constexpr qreal kSaveButton = 24;
+QFont textFont();
+QFont timeFont();
+QFont senderFont();
+QFont separatorFont();
+qreal textLineStep();
+}
+
+// One drawn part of a bubble, in the bubble's content coordinates.
+struct BubbleElement {
+    enum Type { Text, Image, File, Audio, Missing, Caption };
+    Type type;
+    QRectF rect;
+    int media = -1;  // index in the record's media list
+};
+
+// The content of one bubble: its parts and size. Computed for sizing, painting and hit tests alike.
+struct BubbleContent {
+    QSizeF size;
+    std::vector<BubbleElement> elements;
+};
+
+BubbleContent layoutBubble(const MessageRow& row, const ThreadMedia& media, qreal maxContentWidth);
+
+// A text laid out in lines of the thread's line height, wrapped at the width.
+void layoutText(QTextLayout& layout, qreal width);
+QSizeF measureText(const QString& text, qreal width);
+
+// The save button's rectangle inside an element.
+QRectF saveButtonRect(const BubbleElement& e);
+// The play button of a voice row.
+QRectF playButtonRect(const BubbleElement& e);
+
+// The tile width of the image attachments of a message (150 with several, 260 with one).
+qreal imageTileWidth(const MessageRow& row);
+// An image tile's box height: by its ratio when known (at most 1.25 × width), else 0.75 × width.
+qreal imageTileHeight(qreal width, std::optional<double> ratio);
+
+}

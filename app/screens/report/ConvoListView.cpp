@@ -1,0 +1,164 @@
+#include "screens/report/ConvoListView.h"
+
+#include "Theme.h"
+#include "l10n/Catalog.h"
+#include "screens/report/RecordDate.h"
+#include "screens/report/ReportPaint.h"
+#include "screens/report/ReportTexts.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextLayout>
+
+namespace tw::report {
+
+void ConvoListModel::setConvos(const ConvoList& convos, const QString& openKey)
+{
+    beginResetModel();
+    _convos = convos;
+    _openKey = openKey;
+    endResetModel();
+}
+
+int ConvoListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(_convos.size());
+}
+
+QVariant ConvoListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const Convo* c = _convos[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return c->title;
+    case KeyRole:
+        return c->key;
+    case SelectedRole:
+        return c->key == _openKey;
+    default:
+        return {};
+    }
+}
+
+QString ConvoTileDelegate::lastLine(const Convo& convo)
+{
+    const MessageRow& last = convo.last();
+    const QString text = messageSummary(last);
+    return last.isSent() ? l10n::tr().reportYouPrefix(text) : text;
+}
+
+QSize ConvoTileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    return QSize(option.rect.width(), kHeight);
+}
+
+void ConvoTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const AppColors& c = Theme::instance().colors();
+    const auto* model = static_cast<const ConvoListModel*>(index.model());
+    const Convo& convo = *model->convo(index.row());
+    const bool selected = index.data(ConvoListModel::SelectedRole).toBool();
+    const bool hover = option.state & QStyle::State_MouseOver;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setRenderHint(QPainter::TextAntialiasing);
+    const QRectF tile = QRectF(option.rect).adjusted(8, 2, -8, -2);
+    if (selected || hover) {
+        p->setPen(Qt::NoPen);
+        p->setBrush(selected ? c.accent : c.hover);
+        p->drawRoundedRect(tile, 10, 10);
+    }
+    const QColor primary = selected ? QColor(Qt::white) : c.textPrimary;
+    QColor secondary = selected ? QColor(255, 255, 255, 204) : c.textSecondary;
+    paintAvatar(*p, QRectF(tile.left() + 8, tile.top() + (tile.height() - 38) / 2, 38, 38), convo.title);
+
+    const qreal left = tile.left() + 8 + 38 + 10;
+    const qreal right = tile.right() - 10;
+    const QString when = shortWhen(now.isValid() ? now : QDateTime::currentDateTime(), civilDateTime(convo.last().civil));
+    const QFont whenFont = appFont(11.5);
+    const qreal whenWidth = when.isEmpty() ? 0 : QFontMetricsF(whenFont).horizontalAdvance(when) + 6;
+    const QFont titleFont = appFont(14, QFont::DemiBold);
+    const QRectF titleBox(left, tile.top() + 9, right - left - whenWidth, 20);
+    p->setFont(titleFont);
+    p->setPen(primary);
+    p->drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                QFontMetricsF(titleFont).elidedText(convo.title, Qt::ElideRight, titleBox.width()));
+    if (!when.isEmpty()) {
+        p->setFont(whenFont);
+        p->setPen(secondary);
+        p->drawText(QRectF(right - whenWidth, titleBox.top(), whenWidth, titleBox.height()),
+                    Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, when);
+    }
+    // Two lines at most, the second cut with an ellipsis.
+    const QFont lineFont = appFont(12.5);
+    const QFontMetricsF fm(lineFont);
+    const qreal width = right - left;
+    QString summary = lastLine(convo);
+    summary.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QTextLayout layout(summary, lineFont);
+    QTextOption o;
+    o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(o);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    int secondStart = -1;
+    if (first.isValid()) {
+        first.setLineWidth(width);
+        secondStart = first.textStart() + first.textLength();
+    }
+    layout.endLayout();
+    p->setFont(lineFont);
+    p->setPen(secondary);
+    const qreal y = titleBox.bottom() + 2;
+    if (first.isValid()) {
+        p->drawText(QRectF(left, y, width, fm.height()), Qt::AlignLeft | Qt::TextSingleLine,
+                    summary.mid(first.textStart(), first.textLength()).trimmed());
+        if (secondStart < summary.size())
+            p->drawText(QRectF(left, y + fm.height(), width, fm.height()), Qt::AlignLeft | Qt::TextSingleLine,
+                        fm.elidedText(summary.mid(secondStart), Qt::ElideRight, width));
+    }
+    p->restore();
+}
+
+ConvoListView::ConvoListView(QWidget* parent)
+    : QListView(parent)
+    , _model(new ConvoListModel)
+    , _delegate(new ConvoTileDelegate(this))
+{
+    setObjectName(QStringLiteral("convoList"));
+    _model->setParent(this);
+    setModel(_model);
+    setItemDelegate(_delegate);
+    setFrameShape(QFrame::NoFrame);
+    setUniformItemSizes(true);
+    setMouseTracking(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    viewport()->setAutoFillBackground(false);
+    setViewportMargins(0, 6, 0, 6);
+    connect(this, &QListView::clicked, this,
+            [this](const QModelIndex& index) { emit chosen(index.data(ConvoListModel::KeyRole).toString()); });
+}
+
+void ConvoListView::setConvos(const ConvoList& convos, const QString& openKey)
+{
+    const int value = verticalScrollBar()->value();
+    const bool same = convos == [this] {
+        ConvoList current;
+        for (int i = 0; i < _model->rowCount(); ++i)
+            current.push_back(_model->convo(i));
+        return current;
+    }();
+    _model->setConvos(convos, openKey);
+    if (same)
+        verticalScrollBar()->setValue(value);
+}
+
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "screens/report/Convo.h"
+
+#include <QAbstractListModel>
+#include <QDateTime>
+#include <QListView>
+#include <QStyledItemDelegate>
+
+namespace tw::report {
+
+// The listed conversations; the open one is marked selected.
+class ConvoListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { KeyRole = Qt::UserRole + 1, SelectedRole };
+    void setConvos(const ConvoList& convos, const QString& openKey);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    const Convo* convo(int i) const { return _convos[size_t(i)]; }
+    const QString& openKey() const { return _openKey; }
+
+private:
+    ConvoList _convos;
+    QString _openKey;
+};
+
+// One conversation tile: avatar, title, the short time of the last message and its summary.
+class ConvoTileDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The summary line of a tile: the last message, inside "You: …" when the owner sent it.
+    static QString lastLine(const Convo& convo);
+    static constexpr int kHeight = 70;
+    // "Now" for the short times (tests fix it).
+    QDateTime now;
+};
+
+class ConvoListView : public QListView {
+    Q_OBJECT
+public:
+    explicit ConvoListView(QWidget* parent = nullptr);
+    void setConvos(const ConvoList& convos, const QString& openKey);
+    ConvoListModel* listModel() const { return _model; }
+    ConvoTileDelegate* tileDelegate() const { return _delegate; }
+
+signals:
+    void chosen(const QString& key);
+
+private:
+    ConvoListModel* _model;
+    ConvoTileDelegate* _delegate;
+};
+
+}

@@ -1,0 +1,106 @@
+#include "screens/report/ItemCard.h"
+
+#include "screens/report/RecordDate.h"
+#include "screens/report/ReportTexts.h"
+#include "services/RecordWords.h"
+
+namespace tw::report {
+
+namespace {
+
+QString joinParts(const QStringList& parts)
+{
+    QStringList kept;
+    for (const QString& p : parts)
+        if (!p.isEmpty())
+            kept << p;
+    return kept.join(QStringLiteral(" · "));
+}
+
+QString capitalised(QString s)
+{
+    if (!s.isEmpty())
+        s[0] = s[0].toUpper();
+    return s;
+}
+
+}
+
+QString ItemCard::plainText() const
+{
+    QStringList lines{title};
+    if (!detail.isEmpty())
+        lines << detail;
+    if (!body.isEmpty())
+        lines << body;
+    if (!trailing.isEmpty())
+        lines << trailing;
+    return lines.join(QLatin1Char('\n'));
+}
+
+ItemCard itemCard(const BackupResult& r, const ItemRow& row)
+{
+    ItemCard card;
+    const size_t i = size_t(row.index);
+    const QString when = whenText(civilDateTime(row.civil));
+    switch (row.category) {
+    case Category::Calls: {
+        const CallRecord& c = r.calls[i];
+        card.leading = c.direction == words::missed     ? ItemCard::Leading::MissedCall
+                       : c.direction == words::outgoing ? ItemCard::Leading::OutgoingCall
+                                                        : ItemCard::Leading::IncomingCall;
+        const QString name = c.name.value_or(QString());
+        card.title = name.isEmpty() ? c.number : name;
+        card.detail = joinParts({name.isEmpty() ? QString() : c.number, capitalised(valueLabel(c.direction)), when});
+        card.trailing = c.duration;
+        break;
+    }
+    case Category::Contacts: {
+        const ContactRecord& c = r.contacts[i];
+        card.leading = ItemCard::Leading::Avatar;
+        // The reader's no-name word is no name: the avatar shows the person icon.
+        card.avatarName = c.name == words::noName ? QString() : c.name;
+        card.title = valueLabel(c.name);
+        card.detail = joinParts({c.phones, c.emails});
+        break;
+    }
+    case Category::Notes: {
+        const NoteRecord& n = r.notes[i];
+        card.leading = ItemCard::Leading::Notes;
+        card.title = valueLabel(n.title);
+        card.detail = when;
+        card.body = n.body;
+        break;
+    }
+    case Category::Calendar: {
+        const CalendarRecord& e = r.calendar[i];
+        card.leading = ItemCard::Leading::Calendar;
+        if (const auto d = civilDateTime(row.civil))
+            card.day = d->date();
+        card.title = e.title;
+        card.detail = joinParts({when, e.location, e.calendar});
+        break;
+    }
+    case Category::Safari: {
+        const SafariRecord& s = r.safari[i];
+        card.leading = ItemCard::Leading::Safari;
+        card.title = s.title.isEmpty() ? s.url : s.title;
+        card.detail = joinParts({when, s.title.isEmpty() ? QString() : s.url});
+        break;
+    }
+    case Category::Photos: {
+        const PhotoRecord& p = r.photos[i];
+        card.title = p.filename;
+        card.detail = joinParts({when, p.type});
+        break;
+    }
+    case Category::Sms:
+    case Category::Whatsapp:
+        break;
+    }
+    if (card.title.isEmpty())
+        card.title = QStringLiteral("—");
+    return card;
+}
+
+}

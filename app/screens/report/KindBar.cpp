@@ -1,0 +1,71 @@
+#include "screens/report/KindBar.h"
+
+#include "Theme.h"
+#include "screens/report/ReportFilters.h"
+#include "screens/report/ReportTexts.h"
+#include "widgets/Formatters.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+
+namespace tw::report {
+
+KindBar::KindBar(QWidget* parent)
+    : QScrollArea(parent)
+{
+    setObjectName(QStringLiteral("kindBar"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFixedHeight(44);
+    auto* inner = new QWidget(this);
+    inner->setAutoFillBackground(false);
+    _row = new QHBoxLayout(inner);
+    _row->setContentsMargins(16, 4, 16, 8);
+    _row->setSpacing(6);
+    for (const QString& kind : kindOrder()) {
+        auto* chip = new QPushButton(inner);
+        chip->setObjectName(QStringLiteral("kind_") + kind);
+        chip->setCursor(Qt::PointingHandCursor);
+        connect(chip, &QPushButton::clicked, this, [this, kind] { emit chosen(kind); });
+        _row->addWidget(chip);
+        _chips.push_back(chip);
+    }
+    _row->addStretch(1);
+    setWidget(inner);
+    viewport()->setAutoFillBackground(false);
+    inner->setStyleSheet(QStringLiteral("background: transparent;"));
+}
+
+void KindBar::setState(const KindCounts& counts, const QString& current)
+{
+    const AppColors& c = Theme::instance().colors();
+    const QStringList& kinds = kindOrder();
+    for (size_t i = 0; i < _chips.size(); ++i) {
+        const QString& kind = kinds[qsizetype(i)];
+        const qint64 n = counts.count(kind);
+        QPushButton* chip = _chips[i];
+        chip->setVisible(kind == QLatin1String("all") || n >= 1);
+        chip->setText(kindLabel(kind) + QStringLiteral("  ") + fmtCount(n));
+        const bool on = kind == current;
+        chip->setProperty("highlighted", on);
+        chip->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3;"
+                                           " border-radius: 12px; padding: 4px 12px; font-size: 9.4pt; font-weight: %4; }")
+                                .arg(on ? c.accent.name() : c.textSecondary.name(),
+                                     on ? c.accentSoft.name(QColor::HexArgb) : QStringLiteral("transparent"),
+                                     on ? c.accentSoft.name(QColor::HexArgb) : c.border.name(QColor::HexArgb),
+                                     on ? QStringLiteral("600") : QStringLiteral("400")));
+    }
+}
+
+std::vector<QPushButton*> KindBar::chips() const
+{
+    std::vector<QPushButton*> shown;
+    for (QPushButton* chip : _chips)
+        if (!chip->isHidden())
+            shown.push_back(chip);
+    return shown;
+}
+
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "screens/report/KindCounts.h"
+
+#include <QScrollArea>
+
+#include <vector>
+
+class QHBoxLayout;
+class QPushButton;
+
+namespace tw::report {
+
+// The chips that filter by kind: "all" always, the other kinds when some message has them.
+class KindBar : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit KindBar(QWidget* parent = nullptr);
+    void setState(const KindCounts& counts, const QString& current);
+    // The chips shown, in order.
+    std::vector<QPushButton*> chips() const;
+
+signals:
+    void chosen(const QString& kind);
+
+private:
+    QHBoxLayout* _row;
+    std::vector<QPushButton*> _chips;  // one per kind of the bar order
+};
+
+}

@@ -1,0 +1,146 @@
+#include "screens/report/ReportHeader.h"
+
+#include "Theme.h"
+#include "l10n/Catalog.h"
+#include "widgets/Buttons.h"
+#include "widgets/ElidedLabel.h"
+#include "widgets/IconFont.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tw::report {
+
+namespace {
+
+// The evidence builder's button text comes with the evidence texts; until they are part of the
+// catalog the English text stands in.
+template <class Catalog>
+QString evidenceLabel(const Catalog& t)
+{
+    if constexpr (requires { t.evidenceButton(); })
+        return t.evidenceButton();
+    else
+        return QStringLiteral("Evidence file");
+}
+
+}
+
+ReportHeader::ReportHeader(const QString& deviceName, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("reportHeader"));
+    const AppColors& c = Theme::instance().colors();
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 12, 16, 12);
+    row->setSpacing(8);
+    _back = new QToolButton(this);
+    _back->setObjectName(QStringLiteral("backButton"));
+    _back->setAutoRaise(true);
+    _back->setIcon(glyphIcon(QStringLiteral("chevron_left"), 26, c.textPrimary));
+    _back->setIconSize(QSize(26, 26));
+    _back->setToolTip(l10n::tr().reportBack());
+    connect(_back, &QToolButton::clicked, this, &ReportHeader::back);
+    row->addWidget(_back);
+
+    auto* names = new QVBoxLayout;
+    names->setSpacing(2);
+    _title = new ElidedLabel(deviceName, this);
+    _title->setTextFont(appFont(20, QFont::Bold, -0.3));
+    _subtitle = new ElidedLabel({}, this);
+    _subtitle->setTextFont(appFont(12.5));
+    _subtitle->setColor(&AppColors::textSecondary);
+    _subtitle->setMaxLines(2);
+    _subtitle->hide();
+    names->addWidget(_title);
+    names->addWidget(_subtitle);
+    row->addLayout(names, 1);
+
+    _actionsRow = new QHBoxLayout;
+    _actionsRow->setSpacing(8);
+    _askAi = action(QStringLiteral("auto_awesome"), l10n::tr().reportAskAi(), true);
+    _evidence = action(QStringLiteral("checklist"), evidenceLabel(l10n::tr()), true);
+    _csv = action(QStringLiteral("table_chart"), QStringLiteral("CSV"), false);
+    _pdf = action(QStringLiteral("description"), QStringLiteral("PDF"), false);
+    _media = action(QStringLiteral("perm_media"), l10n::tr().reportMediaButton(), false);
+    _askAi->setObjectName(QStringLiteral("askAiButton"));
+    _evidence->setObjectName(QStringLiteral("evidenceButton"));
+    _csv->setObjectName(QStringLiteral("csvButton"));
+    _pdf->setObjectName(QStringLiteral("pdfButton"));
+    _media->setObjectName(QStringLiteral("mediaButton"));
+    _mediaMenu = new QMenu(this);
+    _mediaMenu->addAction(l10n::tr().reportMediaThisConvo(), this, [this] { emit exportMedia(false); });
+    _mediaMenu->addAction(l10n::tr().reportMediaAllConvos(), this, [this] { emit exportMedia(true); });
+    connect(_media, &QPushButton::clicked, this, [this] {
+        if (_mediaMenu->isVisible())
+            _mediaMenu->close();
+        else
+            _mediaMenu->popup(_media->mapToGlobal(QPoint(0, _media->height())));
+    });
+    connect(_askAi, &QPushButton::clicked, this, &ReportHeader::askAi);
+    connect(_evidence, &QPushButton::clicked, this, &ReportHeader::evidence);
+    connect(_csv, &QPushButton::clicked, this, &ReportHeader::exportCsv);
+    connect(_pdf, &QPushButton::clicked, this, &ReportHeader::exportPdf);
+    for (QPushButton* b : {_askAi, _evidence, _csv, _pdf, _media}) {
+        _actionsRow->addWidget(b);
+        b->hide();
+    }
+    row->addLayout(_actionsRow);
+    applyCompact();
+}
+
+QPushButton* ReportHeader::action(const QString& icon, const QString& label, bool filled)
+{
+    QPushButton* b = filled ? filledButton(label, this) : outlinedButton(label, this);
+    const AppColors& c = Theme::instance().colors();
+    b->setIcon(glyphIcon(icon, 18, filled ? QColor(Qt::white) : c.accent));
+    b->setIconSize(QSize(18, 18));
+    b->setProperty("label", label);
+    return b;
+}
+
+void ReportHeader::setSubtitle(const QString& subtitle)
+{
+    _subtitle->setText(subtitle);
+    _subtitle->setVisible(!subtitle.isEmpty());
+}
+
+void ReportHeader::setActions(const Actions& a)
+{
+    _askAi->setVisible(a.shown && a.messaging);
+    _evidence->setVisible(a.shown && a.messaging);
+    _csv->setVisible(a.shown);
+    _pdf->setVisible(a.shown);
+    _media->setVisible(a.shown && a.messaging);
+    _askAi->setEnabled(a.askAi);
+    _evidence->setEnabled(true);
+    _csv->setEnabled(a.exports);
+    _pdf->setEnabled(a.exports);
+    _media->setEnabled(a.media);
+}
+
+void ReportHeader::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const bool compact = event->size().width() < kCompactWidth;
+    if (compact != _compact) {
+        _compact = compact;
+        applyCompact();
+    }
+}
+
+void ReportHeader::applyCompact()
+{
+    _actionsRow->setSpacing(_compact ? 4 : 8);
+    for (QPushButton* b : {_askAi, _evidence, _csv, _pdf, _media}) {
+        const QString label = b->property("label").toString();
+        b->setText(_compact ? QString() : label);
+        b->setToolTip(_compact ? label : QString());
+    }
+}
+
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QWidget>
+
+#include <vector>
+
+namespace tw::report {
+
+// One category of the rail: its tile, label and record count.
+class RailItem : public QAbstractButton {
+    Q_OBJECT
+public:
+    RailItem(const QString& category, QWidget* parent = nullptr);
+    const QString& category() const { return _category; }
+    void setState(qint64 count, bool current, bool compact);
+    bool isCurrent() const { return _current; }
+    qint64 count() const { return _count; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QString _category;
+    qint64 _count = 0;
+    bool _current = false;
+    bool _compact = false;
+    bool _hover = false;
+};
+
+// The category rail on the left: 208 pixels wide, 62 when compact.
+class ReportRail : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWide = 208;
+    static constexpr int kCompact = 62;
+
+    explicit ReportRail(QWidget* parent = nullptr);
+    void setState(const std::vector<qint64>& counts, const QString& current, bool compact);
+    bool isCompact() const { return _compact; }
+    RailItem* item(const QString& category) const;
+
+signals:
+    void chosen(const QString& category);
+
+private:
+    std::vector<RailItem*> _items;
+    bool _compact = false;
+};
+
+}

@@ -1,0 +1,182 @@
+#include "screens/report/ReportTexts.h"
+
+#include "l10n/Catalog.h"
+#include "services/RecordWords.h"
+#include "widgets/Formatters.h"
+
+#include <unicode/dtptngen.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <map>
+#include <memory>
+
+namespace tw::report {
+
+QString valueLabel(const QString& value)
+{
+    const auto& t = l10n::tr();
+    if (value == words::sent)
+        return t.reportDirSent();
+    if (value == words::received)
+        return t.reportDirReceived();
+    if (value == words::outgoing)
+        return t.reportCallOutgoing();
+    if (value == words::incoming)
+        return t.reportCallIncoming();
+    if (value == words::missed)
+        return t.reportCallMissed();
+    if (value == words::photo)
+        return t.reportMediaPhoto();
+    if (value == words::video)
+        return t.reportMediaVideo();
+    if (value == words::noName)
+        return t.reportNoName();
+    if (value == words::noTitle)
+        return t.reportUntitled();
+    return value;
+}
+
+QString mediaLabel(const QString& kind)
+{
+    const auto& t = l10n::tr();
+    if (kind == words::kindAudio)
+        return t.reportMediaVoice();
+    if (kind == words::kindImage)
+        return t.reportMediaPhoto();
+    if (kind == words::kindVideo)
+        return t.reportMediaVideo();
+    if (kind == words::kindFile)
+        return t.reportMediaFile();
+    return kind;
+}
+
+QString messageSummary(const MessageRow& row)
+{
+    if (row.hasText)
+        return row.text();
+    return mediaLabel(row.media().first().kind);
+}
+
+QString kindLabel(const QString& kind)
+{
+    const auto& t = l10n::tr();
+    if (kind == QLatin1String("all"))
+        return t.reportKindAll();
+    if (kind == QLatin1String("text"))
+        return t.reportKindText();
+    if (kind == QLatin1String("audio"))
+        return t.reportKindAudio();
+    if (kind == QLatin1String("image"))
+        return t.reportKindImage();
+    if (kind == QLatin1String("video"))
+        return t.reportKindVideo();
+    if (kind == QLatin1String("file"))
+        return t.reportKindFile();
+    return kind;
+}
+
+QString categoryLabel(const QString& category)
+{
+    const auto& t = l10n::tr();
+    if (category == QLatin1String("sms"))
+        return t.reportCatMessages();
+    if (category == QLatin1String("whatsapp"))
+        return QStringLiteral("WhatsApp");
+    if (category == QLatin1String("calls"))
+        return t.reportCatCalls();
+    if (category == QLatin1String("contacts"))
+        return t.reportCatContacts();
+    if (category == QLatin1String("notes"))
+        return t.reportCatNotes();
+    if (category == QLatin1String("calendar"))
+        return t.reportCatCalendar();
+    if (category == QLatin1String("safari"))
+        return QStringLiteral("Safari");
+    if (category == QLatin1String("photos"))
+        return t.reportCatPhotos();
+    return category;
+}
+
+QString initials(const QString& name)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    QString out;
+    int taken = 0;
+    for (const QString& word : name.split(blanks, Qt::SkipEmptyParts)) {
+        const QChar c = word.front();
+        const char16_t u = c.unicode();
+        const bool latin = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= 0xC0 && u <= 0xFF);
+        if (!latin)
+            continue;
+        out += c.toUpper();
+        if (++taken == 2)
+            break;
+    }
+    return out;
+}
+
+QString shortWhen(const QDateTime& now, const std::optional<QDateTime>& when)
+{
+    if (!when)
+        return {};
+    const QDate d = when->date();
+    const QDate today = now.date();
+    if (d == today)
+        return fmtTime(*when);
+    if (d.year() != today.year())
+        return fmtDayShort(*when);
+    return formatSkeleton(*when, "Md");
+}
+
+QString monthAbbrev(QDate date)
+{
+    QString text = formatSkeleton(QDateTime(date, QTime(12, 0)), "MMM");
+    text.remove(QLatin1Char('.'));
+    return text.toUpper();
+}
+
+QString mmss(double seconds)
+{
+    const qint64 total = qint64(std::llround(seconds));
+    return QStringLiteral("%1:%2").arg(total / 60).arg(total % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString whenText(const std::optional<QDateTime>& when)
+{
+    if (!when)
+        return {};
+    return fmtDate(when->date().toString(Qt::ISODate), false) + QStringLiteral(" · ") + fmtTime(*when);
+}
+
+QString formatSkeleton(const QDateTime& value, const char* skeleton)
+{
+    thread_local std::map<std::pair<QString, std::string>, std::unique_ptr<icu::SimpleDateFormat>> cache;
+    const QString lang = l10n::tr().localeName();
+    auto& slot = cache[{lang, skeleton}];
+    if (!slot) {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale locale(lang.toLatin1().constData());
+        std::unique_ptr<icu::DateTimePatternGenerator> generator(
+            icu::DateTimePatternGenerator::createInstance(locale, status));
+        if (U_FAILURE(status))
+            return {};
+        const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString::fromUTF8(skeleton), status);
+        auto format = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+        if (U_FAILURE(status))
+            return {};
+        format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString(u"Etc/UTC")));
+        slot = std::move(format);
+    }
+    // The value's own fields, handed over as UTC so that no zone applies.
+    const QDateTime fields(value.date(), value.time(), Qt::UTC);
+    icu::UnicodeString out;
+    slot->format(static_cast<UDate>(fields.toMSecsSinceEpoch()), out);
+    return QString(reinterpret_cast<const QChar*>(out.getBuffer()), out.length());
+}
+
+}

@@ -1,0 +1,98 @@
+#include "screens/report/ReportToolbar.h"
+
+#include "Theme.h"
+#include "l10n/Catalog.h"
+#include "widgets/Formatters.h"
+#include "widgets/IconFont.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QToolButton>
+
+namespace tw::report {
+
+ReportToolbar::ReportToolbar(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("reportToolbar"));
+    const AppColors& c = Theme::instance().colors();
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(8);
+
+    _search = new QLineEdit(this);
+    _search->setObjectName(QStringLiteral("searchField"));
+    _search->setMinimumWidth(180);
+    _search->setMaximumWidth(420);
+    _search->addAction(glyphIcon(QStringLiteral("search"), 18, c.textTertiary), QLineEdit::LeadingPosition);
+    _clearSearch = _search->addAction(glyphIcon(QStringLiteral("close"), 16, c.textSecondary), QLineEdit::TrailingPosition);
+    _clearSearch->setVisible(false);
+    connect(_clearSearch, &QAction::triggered, this, &ReportToolbar::clearQuery);
+    connect(_search, &QLineEdit::textEdited, this, &ReportToolbar::queryEdited);
+    row->addWidget(_search, 1);
+
+    _from = new QPushButton(this);
+    _from->setObjectName(QStringLiteral("fromChip"));
+    _to = new QPushButton(this);
+    _to->setObjectName(QStringLiteral("toChip"));
+    for (QPushButton* chip : {_from, _to}) {
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setIconSize(QSize(16, 16));
+        row->addWidget(chip);
+    }
+    connect(_from, &QPushButton::clicked, this, &ReportToolbar::pickFrom);
+    connect(_to, &QPushButton::clicked, this, &ReportToolbar::pickTo);
+
+    _clearDates = new QToolButton(this);
+    _clearDates->setObjectName(QStringLiteral("clearDates"));
+    _clearDates->setAutoRaise(true);
+    _clearDates->setIcon(glyphIcon(QStringLiteral("close"), 16, c.textSecondary));
+    _clearDates->setToolTip(l10n::tr().reportClearDates());
+    _clearDates->hide();
+    connect(_clearDates, &QToolButton::clicked, this, &ReportToolbar::clearDates);
+    row->addWidget(_clearDates);
+    row->addStretch(1);
+
+    _count = new QLabel(this);
+    _count->setObjectName(QStringLiteral("countLabel"));
+    _count->setTextFormat(Qt::PlainText);
+    _count->setFont(appFont(12.5));
+    _count->setStyleSheet(QStringLiteral("color: %1;").arg(c.textSecondary.name()));
+    row->addWidget(_count);
+}
+
+void ReportToolbar::styleChip(QPushButton* chip, bool set)
+{
+    const AppColors& c = Theme::instance().colors();
+    const QColor ink = set ? c.accent : c.textSecondary;
+    chip->setIcon(glyphIcon(QStringLiteral("calendar_today"), 16, ink));
+    chip->setProperty("highlighted", set);
+    chip->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 8px;"
+                                       " padding: 6px 10px; font-size: 9.75pt; }")
+                            .arg(ink.name(), set ? c.accentSoft.name(QColor::HexArgb) : QStringLiteral("transparent"),
+                                 set ? c.accentSoft.name(QColor::HexArgb) : c.border.name(QColor::HexArgb)));
+}
+
+void ReportToolbar::setState(const QString& category, const QString& query, const std::optional<QDate>& from,
+                             const std::optional<QDate>& to, const QString& count)
+{
+    const auto& t = l10n::tr();
+    _search->setPlaceholderText(t.reportSearchHint(category));
+    if (_search->text() != query) {
+        const QSignalBlocker block(_search);
+        _search->setText(query);
+    }
+    _clearSearch->setVisible(!query.isEmpty());
+    _from->setText(from ? t.reportFromDate(fmtDayShort(QDateTime(*from, QTime(0, 0)))) : t.reportFromEmpty());
+    _to->setText(to ? t.reportUntilDate(fmtDayShort(QDateTime(*to, QTime(0, 0)))) : t.reportUntilEmpty());
+    styleChip(_from, from.has_value());
+    styleChip(_to, to.has_value());
+    _clearDates->setVisible(from || to);
+    _count->setText(count);
+}
+
+}

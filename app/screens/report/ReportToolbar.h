@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDate>
+#include <QWidget>
+
+#include <optional>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace tw::report {
+
+// Search field, the two date chips with their clear button, and the count.
+class ReportToolbar : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReportToolbar(QWidget* parent = nullptr);
+
+    // Updates the texts; the field's text is written only when it differs (without signals).
+    void setState(const QString& category, const QString& query, const std::optional<QDate>& from,
+                  const std::optional<QDate>& to, const QString& count);
+
+    QLineEdit* searchField() const { return _search; }
+    QAction* clearSearchAction() const { return _clearSearch; }
+    QPushButton* fromChip() const { return _from; }
+    QPushButton* toChip() const { return _to; }
+    QToolButton* clearDatesButton() const { return _clearDates; }
+    QLabel* countLabel() const { return _count; }
+
+signals:
+    void queryEdited(const QString& text);
+    void clearQuery();
+    void pickFrom();
+    void pickTo();
+    void clearDates();
+
+private:
+    void styleChip(QPushButton* chip, bool set);
+    QLineEdit* _search;
+    QAction* _clearSearch;
+    QPushButton* _from;
+    QPushButton* _to;
+    QToolButton* _clearDates;
+    QLabel* _count;
+};
+
+}

@@ -1,0 +1,67 @@
+#include "screens/report/SelectableOverlay.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextEdit>
+
+namespace tw::report {
+
+namespace {
+
+class SelectableText : public QTextEdit {
+public:
+    using QTextEdit::QTextEdit;
+
+protected:
+    void focusOutEvent(QFocusEvent* e) override
+    {
+        QTextEdit::focusOutEvent(e);
+        if (e->reason() != Qt::PopupFocusReason)
+            deleteLater();
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->key() == Qt::Key_Escape) {
+            deleteLater();
+            return;
+        }
+        QTextEdit::keyPressEvent(e);
+    }
+};
+
+}
+
+QTextEdit* openSelectableOverlay(QWidget* parent, const QRect& rect, const QString& text, const QFont& font,
+                                 const QColor& ink, const QColor& fill, qreal lineHeightPercent)
+{
+    auto* edit = new SelectableText(parent);
+    edit->setObjectName(QStringLiteral("selectableText"));
+    edit->setReadOnly(true);
+    edit->setAcceptRichText(false);
+    edit->setFrameShape(QFrame::NoFrame);
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    edit->document()->setDocumentMargin(0);
+    edit->setFont(font);
+    edit->setPlainText(text);
+    QTextCursor all(edit->document());
+    all.select(QTextCursor::Document);
+    QTextBlockFormat block;
+    block.setLineHeight(lineHeightPercent, QTextBlockFormat::ProportionalHeight);
+    all.mergeBlockFormat(block);
+    QPalette pal = edit->palette();
+    pal.setColor(QPalette::Base, fill);
+    pal.setColor(QPalette::Text, ink);
+    edit->setPalette(pal);
+    edit->setStyleSheet(QStringLiteral("QTextEdit { background: %1; color: %2; border: none; }")
+                            .arg(fill.name(QColor::HexArgb), ink.name(QColor::HexArgb)));
+    edit->setGeometry(rect);
+    edit->show();
+    edit->setFocus(Qt::MouseFocusReason);
+    return edit;
+}
+
+}

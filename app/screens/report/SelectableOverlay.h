@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+class QTextEdit;
+class QWidget;
+
+namespace tw::report {
+
+// A read-only plain-text editor laid over painted text so that it can be selected and copied. It
+// goes away on Escape or when it loses the focus to something outside it.
+QTextEdit* openSelectableOverlay(QWidget* parent, const QRect& rect, const QString& text, const QFont& font,
+                                 const QColor& ink, const QColor& fill, qreal lineHeightPercent);
+
+}

@@ -1,0 +1,91 @@
+#include "screens/report/ThreadPane.h"
+
+#include "Theme.h"
+#include "l10n/Catalog.h"
+#include "screens/report/Avatar.h"
+#include "screens/report/Convo.h"
+#include "screens/report/SearchFold.h"
+#include "widgets/Divider.h"
+#include "widgets/ElidedLabel.h"
+#include "widgets/IconFont.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tw::report {
+
+ThreadPane::ThreadPane(ThreadMedia* media, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("threadPane"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(16, 10, 12, 10);
+    row->setSpacing(10);
+    _avatar = new Avatar(34, header);
+    row->addWidget(_avatar);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(1);
+    _title = new ElidedLabel({}, header);
+    _title->setTextFont(appFont(14.5, QFont::DemiBold));
+    _subtitle = new ElidedLabel({}, header);
+    _subtitle->setTextFont(appFont(12));
+    _subtitle->setColor(&AppColors::textSecondary);
+    names->addWidget(_title);
+    names->addWidget(_subtitle);
+    row->addLayout(names, 1);
+    _camera = new QToolButton(header);
+    _camera->setObjectName(QStringLiteral("captureButton"));
+    _camera->setAutoRaise(true);
+    _camera->setIcon(glyphIcon(QStringLiteral("photo_camera"), 20, Theme::instance().colors().textSecondary));
+    _camera->setIconSize(QSize(20, 20));
+    _camera->setToolTip(l10n::tr().reportCaptureTooltip());
+    QSizePolicy keep = _camera->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    _camera->setSizePolicy(keep);
+    connect(_camera, &QToolButton::clicked, this, &ThreadPane::captureRequested);
+    row->addWidget(_camera);
+    column->addWidget(header);
+    column->addWidget(new Divider(Qt::Horizontal, 0, this));
+
+    _view = new ThreadView(media, this);
+    column->addWidget(_view, 1);
+}
+
+void ThreadPane::show(const Convo& convo, std::shared_ptr<const std::vector<qint32>> shown, qsizetype total,
+                      bool whatsapp, const QString& query)
+{
+    _avatar->setName(convo.title);
+    _title->setText(convo.title);
+    QStringList sub;
+    if (!convo.subtitle.isEmpty())
+        sub << convo.subtitle;
+    sub << l10n::tr().reportMessageCount(total);
+    _subtitle->setText(sub.join(QStringLiteral(" · ")));
+    ThreadView::Content content;
+    content.set = convo.set;
+    content.rows = std::move(shown);
+    content.whatsapp = whatsapp;
+    content.isGroup = convo.isGroup;
+    content.foldedQuery = searchFold(query);
+    _view->setContent(std::move(content));
+}
+
+void ThreadPane::setCapturing(bool capturing)
+{
+    _camera->setVisible(!capturing);
+}
+
+void ThreadPane::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Theme::instance().colors().background);
+}
+
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "screens/report/BubbleLayout.h"
+#include "screens/report/HeightIndex.h"
+
+#include <QAbstractScrollArea>
+#include <QDate>
+#include <QHash>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTextEdit;
+
+namespace tw::report {
+
+struct MessageRow;
+struct MessageSet;
+class ThreadMedia;
+
+// The messages of one conversation as chat bubbles, newest at the bottom. Only the items in view
+// are measured exactly (the others carry an estimate until they come into view) and measured
+// contents are cached per record, so opening a long conversation costs one pass over its rows. The
+// view keeps its distance from the bottom when the messages change and when items above it grow.
+class ThreadView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit ThreadView(ThreadMedia* media, QWidget* parent = nullptr);
+    ~ThreadView() override;
+
+    struct Content {
+        const MessageSet* set = nullptr;
+        std::shared_ptr<const std::vector<qint32>> rows;  // shown rows, oldest first
+        bool whatsapp = false;
+        bool isGroup = false;
+        QString foldedQuery;
+    };
+    // Shows other messages; the distance from the bottom is kept within the new extent.
+    void setContent(Content content);
+    const Content& content() const { return _content; }
+
+    // The day in the floating pill; none when it is hidden.
+    std::optional<QDate> stickyDay() const { return _stickyDay; }
+    void setPillSuppressed(bool suppressed);
+
+    // Scroll position counted from the newest end.
+    double distanceFromBottom() const { return _fromBottom; }
+    void setDistanceFromBottom(double d);
+    // Brings an item (index in the shown rows) to the middle of the view, clamped at the ends.
+    void centreOn(qsizetype index);
+
+    // Where an item lies in viewport coordinates (for tests and captures).
+    QRectF itemRect(qsizetype index);
+    QRectF bubbleRect(qsizetype index);
+    // Marked pieces of a text for a folded query: (start, length) pairs, left to right.
+    static std::vector<std::pair<qsizetype, qsizetype>> marks(const QString& text, const QString& foldedQuery);
+
+signals:
+    void stickyDayChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Item {
+        qint32 row;
+        bool newDay = false;
+        bool continued = false;
+        bool showSender = false;
+        bool measured = false;
+    };
+    struct Geometry {
+        qreal separatorTop = -1;  // the day separator's text top, -1 without one
+        qreal senderTop = -1;
+        QRectF bubble;
+        QRectF time;
+        BubbleContent content;
+    };
+
+    const MessageRow& rowOf(qsizetype i) const;
+    qreal maxContentWidth() const;
+    QString senderLabel(const MessageRow& row) const;
+    double estimate(qsizetype i, double perLine) const;
+    double measure(qsizetype i);
+    Geometry geometry(qsizetype i);
+    const BubbleContent& contentOf(const MessageRow& row);
+    double freeSpace() const;
+    double contentHeight() const;
+    double itemTop(qsizetype i) const;  // content coordinates
+    int scrollMax() const;
+    void syncScrollBar();
+    void prepareView();
+    void updateSticky();
+    void forgetPath(const QString& path);
+    void openSelectable(const QString& text, const QRectF& rect, const QColor& color, const QColor& fill);
+    void closeSelectable();
+    struct Hit {
+        qsizetype item = -1;
+        int element = -1;
+        enum { None, Element, Save, Play, Time, Text } what = None;
+    };
+    Hit hitTest(const QPoint& pos);
+
+    ThreadMedia* _media;
+    Content _content;
+    std::vector<Item> _items;
+    HeightIndex _heights;
+    double _fromBottom = 0;
+    bool _syncing = false;
+    std::optional<QDate> _stickyDay;
+    bool _pillSuppressed = false;
+    qreal _cacheWidth = -1;
+    QHash<const MessageRow*, BubbleContent> _cache;
+    QPointer<QTextEdit> _selectable;
+};
+
+}

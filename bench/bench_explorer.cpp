@@ -1,0 +1,246 @@
+// bench_explorer [--dir D] [--messages N] [--conversations C] [--long L]
+// Generates (or reuses in D) a backup of N messages (default 1,000,000) in C conversations (default
+// 2,000), one of which holds L messages (default 100,000). Then times: reading the backup (the
+// reader, then the explorer's preparation of the records, both done on the load worker), one search
+// keystroke and one date-filter change over all records (the whole refresh of the explorer), opening
+// the long conversation, and reports the memory the loaded backup holds and the peak per message.
+
+#include "l10n/Catalog.h"
+#include "screens/ReportScreen.h"
+#include "screens/report/ThreadPane.h"
+#include "services/BackupReader.h"
+#include "support/BackupBuilder.h"
+#include "support/BackupSmsDb.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <random>
+
+using namespace tw;
+
+namespace {
+
+qint64 statusKb(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+double ms(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+void generate(const QString& dir, qint64 messages, int conversations, qint64 longOne)
+{
+    test::BackupBuilder b(dir);
+    b.writeInfoPlist(QStringLiteral("Bench iPhone"), QStringLiteral("17.5"), QStringLiteral("iPhone15,2"),
+                     QStringLiteral("2024-11-02T09:15:00Z"));
+    b.writeManifestPlist(false);
+    test::SmsDbBuilder sms(b.reserveFile(QStringLiteral("HomeDomain"), QStringLiteral("Library/SMS/sms.db")));
+    sms.begin();
+    std::vector<qint64> handles, chats;
+    for (int c = 0; c < conversations; ++c) {
+        const QString id = QStringLiteral("+3361%1").arg(c, 7, 10, QLatin1Char('0'));
+        handles.push_back(sms.handle(id));
+        chats.push_back(sms.chat(id));
+    }
+    static const char* words[] = {"salut", "demain", "gare", "café", "train", "merci", "photo", "soir", "week-end",
+                                  "réunion", "anniversaire", "Lyon", "Paris", "dîner", "film", "vacances", "colis",
+                                  "bonjour", "retard", "plage", "musée", "concert", "appartement", "voiture"};
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> word(0, int(std::size(words)) - 1), len(3, 12), other(1, conversations - 1);
+    auto insert = sms.db().prepare(QStringLiteral(
+        "INSERT INTO message (date, text, attributedBody, is_from_me, service, handle_id) VALUES (?, ?, NULL, ?, 'iMessage', ?)"));
+    auto join = sms.db().prepare(QStringLiteral("INSERT INTO chat_message_join (chat_id, message_id) VALUES (?, ?)"));
+    qint64 date = test::appleNanos(QStringLiteral("2016-01-01T08:00:00Z"));
+    const double longShare = double(longOne) / double(messages);
+    std::uniform_real_distribution<double> pick(0, 1);
+    qint64 inLong = 0;
+    for (qint64 i = 0; i < messages; ++i) {
+        date += qint64(60 + rng() % 600) * 1000000000LL;
+        int c = 0;
+        if (inLong < longOne && pick(rng) < longShare)
+            ++inLong;
+        else
+            c = other(rng);
+        QString text;
+        const int n = len(rng);
+        for (int k = 0; k < n; ++k) {
+            if (k)
+                text += QLatin1Char(' ');
+            text += QString::fromUtf8(words[word(rng)]);
+        }
+        text += QStringLiteral(" %1").arg(i);
+        insert.run({date, text, int(rng() & 1), handles[size_t(c)]});
+        join.run({chats[size_t(c)], sms.db().lastRowId()});
+    }
+    sms.commit();
+    sms.close();
+    b.writeManifestDb();
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
+    qint64 messages = 1'000'000, longOne = 100'000;
+    int conversations = 2000;
+    QString dir;
+    const QStringList args = app.arguments();
+    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--messages"))
+            messages = args[i + 1].toLongLong();
+        else if (args[i] == QLatin1String("--conversations"))
+            conversations = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--long"))
+            longOne = args[i + 1].toLongLong();
+        else if (args[i] == QLatin1String("--dir"))
+            dir = args[i + 1];
+    }
+    QTemporaryDir temp;
+    if (dir.isEmpty())
+        dir = temp.path();
+    const QString backup = QDir(dir).filePath(QStringLiteral("backup/bench"));
+    if (!QFileInfo::exists(QDir(backup).filePath(QStringLiteral("Manifest.db")))) {
+        QElapsedTimer gen;
+        gen.start();
+        generate(backup, messages, conversations, longOne);
+        std::printf("generated %lld messages in %d conversations in %.1f s\n", messages, conversations, gen.elapsed() / 1000.0);
+    }
+
+    resetPeak();
+    const qint64 before = statusKb("VmRSS:");
+    QElapsedTimer t;
+    t.start();
+    BackupResult result = readBackupData(backup);
+    const double readMs = ms(t);
+    t.start();
+    std::shared_ptr<report::PreparedBackup> prepared(report::prepareBackup(std::move(result)));
+    const double prepareMs = ms(t);
+    const qint64 records = qint64(prepared->result.sms.size());
+
+    // The explorer on that backup, as the screen runs it after its load.
+    ReportLoader loader;
+    loader.findDir = [](const QString& p) { return std::optional<QString>(p); };
+    loader.keysFor = [](const QString&) { return EncryptedContentOpener(); };
+    auto holder = std::make_shared<std::shared_ptr<report::PreparedBackup>>(prepared);
+    loader.read = [](const QString&, const EncryptedContentOpener&) { return BackupResult(); };
+    ReportScreen screen(backup, QStringLiteral("Bench iPhone"), [] {}, loader);
+    screen.resize(1280, 800);
+    screen.show();
+    QEventLoop wait;
+    QObject::connect(&screen, &ReportScreen::loaded, &wait, &QEventLoop::quit);
+    wait.exec();
+    screen.update([&](ReportScreenState& s) { s.setData(prepared); s.setCategory(QStringLiteral("sms")); });
+    prepared.reset();
+    holder.reset();
+    app.processEvents();
+    const qint64 loadedKb = statusKb("VmRSS:");
+
+    auto timed = [&](const char* what, const std::function<void(ReportScreenState&)>& change) {
+        QElapsedTimer k;
+        k.start();
+        screen.update(change);
+        QImage frame(screen.size(), QImage::Format_ARGB32_Premultiplied);
+        screen.render(&frame);
+        const double v = ms(k);
+        std::printf("  %-44s %8.1f ms  (%zu conversations)\n", what, v, screen.state().convos().size());
+        return v;
+    };
+
+    // The model alone (grouping, filters, search), without the widgets.
+    auto modelOnly = [&](const char* what, const std::function<void(ReportScreenState&)>& change) {
+        ReportScreenState& s = screen.state();
+        change(s);
+        QElapsedTimer k;
+        k.start();
+        const report::Convo* open = s.openConvo();
+        if (open)
+            s.model.threadRows(*open, s.filters.query);
+        s.kindCounts();
+        std::printf("  model only, %-32s %8.1f ms  (%zu conversations)\n", what, ms(k), s.convos().size());
+    };
+
+    std::printf("records: %lld SMS in %zu conversations\n", records, screen.state().data->sms.convos.size());
+    std::printf("read backup (reader):             %8.0f ms\n", readMs);
+    std::printf("prepare records (same worker):    %8.0f ms\n", prepareMs);
+    std::printf("keystrokes, typing \"concert\" (each a full refresh and repaint):\n");
+    QString typed;
+    double worstKey = 0;
+    for (QChar c : QStringLiteral("concert")) {
+        typed += c;
+        worstKey = qMax(worstKey, timed(qPrintable(QStringLiteral("\"%1\"").arg(typed)),
+                                        [&](ReportScreenState& s) { s.typeQuery(typed); }));
+    }
+    worstKey = qMax(worstKey, timed("\"concert 999999x\" (no match, full scan)",
+                                    [&](ReportScreenState& s) { s.typeQuery(QStringLiteral("concert 999999x")); }));
+    timed("clear the search", [](ReportScreenState& s) { s.clearQuery(); });
+    modelOnly("keystroke \"m\"", [](ReportScreenState& s) { s.typeQuery(QStringLiteral("m")); });
+    modelOnly("keystroke \"mu\"", [](ReportScreenState& s) { s.typeQuery(QStringLiteral("mu")); });
+    modelOnly("no match", [](ReportScreenState& s) { s.typeQuery(QStringLiteral("zzzz")); });
+    modelOnly("date from 2018-06-01", [](ReportScreenState& s) { s.clearQuery(); s.pickFrom(QDate(2018, 6, 1)); });
+    modelOnly("clear the dates", [](ReportScreenState& s) { s.clearDates(); });
+    screen.refresh();
+    const double dateMs = timed("date filter: from 2018-06-01",
+                                [](ReportScreenState& s) { s.pickFrom(QDate(2018, 6, 1)); });
+    timed("date filter: until 2020-12-31", [](ReportScreenState& s) { s.pickTo(QDate(2020, 12, 31)); });
+    timed("clear the dates", [](ReportScreenState& s) { s.clearDates(); });
+
+    // The long conversation: its key is that of the first handle.
+    const QString longKey = QStringLiteral("+33610000000");
+    timed("choose another conversation", [&](ReportScreenState& s) {
+        s.chooseConvo(screen.state().convos().back()->key);
+    });
+    const double openMs = timed("open the 100,000-message conversation",
+                                [&](ReportScreenState& s) { s.chooseConvo(longKey); });
+    std::printf("  long conversation shown: %lld messages\n",
+                qint64(screen.state().shownRows ? screen.state().shownRows->size() : 0));
+    double worstLong = 0;
+    for (const char* q : {"p", "pa", "par", "pari", "paris"})
+        worstLong = qMax(worstLong, timed(qPrintable(QStringLiteral("with it open, \"%1\"").arg(QLatin1String(q))),
+                                          [q](ReportScreenState& s) { s.typeQuery(QString::fromLatin1(q)); }));
+    std::printf("  long conversation shown now: %lld messages\n",
+                qint64(screen.state().shownRows ? screen.state().shownRows->size() : 0));
+    timed("clear the search", [](ReportScreenState& s) { s.clearQuery(); });
+    worstKey = qMax(worstKey, worstLong);
+    QElapsedTimer scroll;
+    scroll.start();
+    auto* view = screen.threadPane()->view();
+    for (int i = 0; i < 50; ++i) {
+        view->setDistanceFromBottom(view->distanceFromBottom() + 2000);
+        QImage frame(view->size(), QImage::Format_ARGB32_Premultiplied);
+        view->render(&frame);
+    }
+    std::printf("  scrolling up 100,000 px in 50 frames:      %8.1f ms per frame\n", ms(scroll) / 50);
+
+    const qint64 peak = statusKb("VmHWM:");
+    std::printf("memory held by the loaded explorer: %.0f MiB, %.0f bytes per message\n", (loadedKb - before) / 1024.0,
+                records ? (loadedKb - before) * 1024.0 / double(records) : 0.0);
+    std::printf("peak memory added:                  %.0f MiB, %.0f bytes per message\n", (peak - before) / 1024.0,
+                records ? (peak - before) * 1024.0 / double(records) : 0.0);
+    std::printf("targets: keystroke < 50 ms (worst %.1f), date change (%.1f), open < 300 ms (%.1f), < 1 KB per message\n",
+                worstKey, dateMs, openMs);
+    return 0;
+}

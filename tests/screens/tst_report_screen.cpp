@@ -1,0 +1,467 @@
+#include "l10n/Catalog.h"
+#include "screens/ReportScreen.h"
+#include "screens/report/ConvoListView.h"
+#include "screens/report/ItemCard.h"
+#include "screens/report/ItemListView.h"
+#include "screens/report/KindBar.h"
+#include "screens/report/ReportHeader.h"
+#include "screens/report/ReportRail.h"
+#include "screens/report/ReportTexts.h"
+#include "screens/report/ReportToolbar.h"
+#include "services/FileSystemError.h"
+#include "services/RecordWords.h"
+#include "services/Telemetry.h"
+#include "support/HttpDouble.h"
+#include "widgets/EmptyState.h"
+#include "widgets/ElidedLabel.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QToolButton>
+#include <QtTest>
+
+#include <nlohmann/json.hpp>
+
+using namespace tw;
+using namespace tw::report;
+
+namespace {
+
+using Read = std::function<BackupResult()>;
+
+class PlainError : public Error {
+    TW_ERROR_TYPE(PlainError, "PlainError")
+public:
+    using Error::Error;
+};
+
+SmsRecord sms(const QString& when, const QString& contact, const QString& text, bool sent = false,
+              MediaList media = {})
+{
+    SmsRecord r;
+    r.datetime = when;
+    r.direction = sent ? words::sent : words::received;
+    r.contact = contact;
+    r.handle = contact;
+    r.text = text;
+    r.media = std::move(media);
+    return r;
+}
+
+ReportLoader loaderOf(Read read)
+{
+    ReportLoader l;
+    l.findDir = [](const QString& path) { return std::optional<QString>(path); };
+    l.keysFor = [](const QString&) { return EncryptedContentOpener(); };
+    l.read = [read](const QString&, const EncryptedContentOpener&) { return read(); };
+    return l;
+}
+
+// The properties of the last event posted, without the common ones, as compact JSON.
+QByteArray ownProperties(const test::HttpDouble& server)
+{
+    auto body = nlohmann::ordered_json::parse(server.requests().constLast().body.toStdString());
+    auto props = body["properties"];
+    for (const char* common : {"source", "version", "plateforme"})
+        props.erase(common);
+    return QByteArray::fromStdString(body["name"].get<std::string>() + " " + props.dump());
+}
+
+BackupResult messages()
+{
+    BackupResult r;
+    r.sms = {sms("2024-03-01 10:00:00", "+1", "hello"), sms("2024-03-02 10:00:00", "+1", "again", true),
+             sms("2024-03-03 10:00:00", "+2", "Vidéo", false, {MediaItem{"video", "/v", "mov", "v.mov", {}}})};
+    return r;
+}
+
+}
+
+class TestReportScreen : public QObject {
+    Q_OBJECT
+private:
+    test::HttpDouble _server;
+
+    std::unique_ptr<ReportScreen> open(Read read, QSize size = QSize(1200, 800))
+    {
+        auto screen = std::make_unique<ReportScreen>(QStringLiteral("/backup"), QStringLiteral("iPhone"), [] {},
+                                                     loaderOf(std::move(read)));
+        screen->resize(size);
+        screen->show();
+        QSignalSpy done(screen.get(), &ReportScreen::loaded);
+        QSignalSpy failed(screen.get(), &ReportScreen::failed);
+        if (done.isEmpty() && failed.isEmpty())
+            [&] { QTRY_VERIFY(!done.isEmpty() || !failed.isEmpty()); }();
+        return screen;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
+        setServerBaseForTesting(_server.baseUrl());
+        Telemetry::load();
+    }
+    void cleanup() { QTRY_COMPARE(Telemetry::pendingPosts(), 0); }
+
+    void load_data();
+    void load();
+    void closingDuringTheReadLeavesNoTrace();
+    void errorTextIsCut_data();
+    void errorTextIsCut();
+    void headerBreakpoint_data();
+    void headerBreakpoint();
+    void railBreakpoint_data();
+    void railBreakpoint();
+    void emptyConversationCategoryDisablesActions();
+    void onlyEndDateShowsClearButton();
+    void kindBarChips();
+    void emptyStates_data();
+    void emptyStates();
+    void itemListLimit_data();
+    void itemListLimit();
+    void cards_data();
+    void cards();
+    void textHelpers();
+    void searchFieldFollowsTheState();
+};
+
+void TestReportScreen::load_data()
+{
+    QTest::addColumn<Read>("read");
+    QTest::addColumn<QString>("shown");  // category, or the error text
+    QTest::addColumn<QByteArray>("event");
+
+    QTest::newRow("sms empty, whatsapp not") << Read([] {
+        BackupResult r;
+        r.whatsapp = {WhatsappRecord{"2024-01-01 10:00:00", words::received, "w", {}, "x", {}, {}}};
+        r.sms = {};
+        return r;
+    }) << "whatsapp"
+       << QByteArray(R"(lecture_sauvegarde {"chiffree":false,"sms":0,"whatsapp":1,"appels":0,"contacts":0,"conversations":0})");
+    QTest::newRow("everything empty") << Read([] { return BackupResult(); }) << "sms"
+                                      << QByteArray(R"(lecture_sauvegarde {"chiffree":false,"sms":0,"whatsapp":0,"appels":0,"contacts":0,"conversations":0})");
+    QTest::newRow("two category errors report the first") << Read([] {
+        BackupResult r = messages();
+        r.encrypted = true;
+        r.errors = {{Category::Calls, "sqlite 11"}, {Category::Notes, "PlistFormatError"}};
+        return r;
+    }) << "sms"
+       << QByteArray(R"(lecture_sauvegarde {"chiffree":true,"erreurs":2,"erreur":"calls : sqlite 11","sms":3,"whatsapp":0,"appels":0,"contacts":0,"conversations":2})");
+    QTest::newRow("encrypted and locked") << Read([]() -> BackupResult {
+        throw FileSystemError(QStringLiteral("Sauvegarde chiffrée"), QStringLiteral("/backup/Manifest.db"));
+    }) << l10n::tr().reportEncryptedBackup()
+       << QByteArray(R"(lecture_echec {"chiffree":true,"erreur":"chiffree"})");
+    QTest::newRow("no backup") << Read([]() -> BackupResult {
+        throw FileSystemError(QStringLiteral("Aucune sauvegarde trouvée"), QStringLiteral("/backup"));
+    }) << l10n::tr().reportNoBackupFound()
+       << QByteArray(R"(lecture_echec {"chiffree":false,"erreur":"FileSystemError"})");
+    QTest::newRow("another file error shows its own text") << Read([]() -> BackupResult {
+        throw FileSystemError(QStringLiteral("Sauvegarde chiffrée !"), QStringLiteral("/backup"));
+    }) << "Sauvegarde chiffrée !"
+       << QByteArray(R"(lecture_echec {"chiffree":false,"erreur":"FileSystemError"})");
+    QTest::newRow("any other error") << Read([]() -> BackupResult { throw PlainError(QStringLiteral("damaged")); })
+                                     << "damaged" << QByteArray(R"(lecture_echec {"chiffree":false,"erreur":"PlainError"})");
+    QTest::newRow("a foreign exception") << Read([]() -> BackupResult { throw std::runtime_error("boom"); })
+                                         << "boom" << QByteArray(R"(lecture_echec {"chiffree":false,"erreur":"Error"})");
+}
+
+void TestReportScreen::load()
+{
+    QFETCH(Read, read);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, event);
+    const qsizetype before = _server.requests().size();
+    auto screen = open(read);
+    if (screen->state().error) {
+        QCOMPARE(*screen->state().error, shown);
+        QVERIFY(!screen->state().data);
+        QCOMPARE(screen->bodyName(), QStringLiteral("error"));
+        QCOMPARE(screen->statusView()->messageLabel()->text(), shown);
+        QVERIFY(screen->header()->csvButton()->isHidden());
+    } else {
+        QCOMPARE(screen->state().filters.category, shown);
+        QVERIFY(!screen->header()->csvButton()->isHidden());
+    }
+    QTRY_COMPARE(_server.requests().size(), before + 1);
+    QCOMPARE(ownProperties(_server), event);
+}
+
+void TestReportScreen::closingDuringTheReadLeavesNoTrace()
+{
+    auto gate = std::make_shared<QSemaphore>();
+    auto finished = std::make_shared<QSemaphore>();
+    const qsizetype before = _server.requests().size();
+    {
+        ReportScreen screen(QStringLiteral("/b"), QStringLiteral("iPhone"), [] {}, loaderOf([gate, finished] {
+                                gate->acquire();
+                                finished->release();
+                                return messages();
+                            }));
+        QVERIFY(screen.state().loading());
+    }
+    gate->release();
+    QVERIFY(finished->tryAcquire(1, 5000));
+    QTest::qWait(200);
+    QCOMPARE(_server.requests().size(), before);
+}
+
+void TestReportScreen::errorTextIsCut_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("300 whole") << QString(300, 'a') << QString(300, 'a');
+    QTest::newRow("301 cut") << QString(301, 'a') << QString(300, 'a') + QStringLiteral("…");
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    QTest::newRow("no half emoji") << QString(299, 'a') + emoji + QStringLiteral("b")
+                                   << QString(299, 'a') + QStringLiteral("…");
+}
+
+void TestReportScreen::errorTextIsCut()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(ReportScreen::shownError(text), expected);
+}
+
+void TestReportScreen::headerBreakpoint_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("compact");
+    QTest::newRow("719") << 719 << true;
+    QTest::newRow("720") << 720 << false;
+}
+
+void TestReportScreen::headerBreakpoint()
+{
+    QFETCH(int, width);
+    QFETCH(bool, compact);
+    auto screen = open(&messages, QSize(width, 700));
+    QCOMPARE(screen->header()->width(), width);
+    QCOMPARE(screen->header()->isCompact(), compact);
+    QPushButton* csv = screen->header()->csvButton();
+    QCOMPARE(csv->text(), compact ? QString() : QStringLiteral("CSV"));
+    QCOMPARE(csv->toolTip(), compact ? QStringLiteral("CSV") : QString());
+    QCOMPARE(screen->header()->askAiButton()->toolTip(), compact ? l10n::tr().reportAskAi() : QString());
+}
+
+void TestReportScreen::railBreakpoint_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("rail");
+    QTest::newRow("759") << 759 << 62;
+    QTest::newRow("760") << 760 << 208;
+}
+
+void TestReportScreen::railBreakpoint()
+{
+    QFETCH(int, width);
+    QFETCH(int, rail);
+    auto screen = open(&messages, QSize(width, 700));
+    QTRY_COMPARE(screen->rail()->width(), rail);
+    RailItem* item = screen->rail()->item(QStringLiteral("sms"));
+    QCOMPARE(item->toolTip().isEmpty(), rail == 208);
+    if (rail == 62)
+        QCOMPARE(item->toolTip(), l10n::tr().reportCatMessages() + QStringLiteral(" · 3"));
+    // An empty category is dimmed and cannot be chosen.
+    RailItem* calendar = screen->rail()->item(QStringLiteral("calendar"));
+    QVERIFY(!calendar->isEnabled());
+    QTest::mouseClick(calendar, Qt::LeftButton);
+    QCOMPARE(screen->state().filters.category, QStringLiteral("sms"));
+}
+
+void TestReportScreen::emptyConversationCategoryDisablesActions()
+{
+    auto screen = open(&messages);
+    ReportHeader* h = screen->header();
+    QVERIFY(h->askAiButton()->isEnabled() && h->csvButton()->isEnabled() && h->mediaButton()->isEnabled());
+    screen->toolbar()->searchField()->setFocus();
+    QTest::keyClicks(screen->toolbar()->searchField(), QStringLiteral("zzz"));
+    QCOMPARE(screen->state().filters.query, QStringLiteral("zzz"));
+    QCOMPARE(screen->bodyName(), QStringLiteral("empty"));
+    QVERIFY(!h->askAiButton()->isEnabled());
+    QVERIFY(!h->csvButton()->isEnabled());
+    QVERIFY(!h->pdfButton()->isEnabled());
+    QVERIFY(!h->mediaButton()->isEnabled());
+    QVERIFY(h->evidenceButton()->isEnabled());
+    QCOMPARE(screen->toolbar()->countLabel()->text(), l10n::tr().reportConversationCount(0));
+}
+
+void TestReportScreen::onlyEndDateShowsClearButton()
+{
+    auto screen = open(&messages);
+    screen->setDayPicker([](QWidget*, QDate, std::function<void(QDate)> picked) { picked(QDate(2024, 3, 1)); });
+    ReportToolbar* bar = screen->toolbar();
+    QVERIFY(bar->clearDatesButton()->isHidden());
+    QTest::mouseClick(bar->toChip(), Qt::LeftButton);
+    QCOMPARE(screen->state().filters.to, std::optional<QDate>(QDate(2024, 3, 1)));
+    QVERIFY(!screen->state().filters.from);
+    QVERIFY(!bar->clearDatesButton()->isHidden());
+    QVERIFY(bar->toChip()->property("highlighted").toBool());
+    QVERIFY(!bar->fromChip()->property("highlighted").toBool());
+    QCOMPARE(bar->fromChip()->text(), l10n::tr().reportFromEmpty());
+    QCOMPARE(screen->toolbar()->countLabel()->text(), l10n::tr().reportConversationCount(1));
+    QTest::mouseClick(bar->clearDatesButton(), Qt::LeftButton);
+    QVERIFY(!screen->state().filters.to);
+    QVERIFY(bar->clearDatesButton()->isHidden());
+}
+
+void TestReportScreen::kindBarChips()
+{
+    auto screen = open(&messages);
+    auto labels = [&] {
+        QStringList l;
+        for (QPushButton* chip : screen->kindBar()->chips())
+            l << chip->text();
+        return l.join(QLatin1Char('|'));
+    };
+    // No voice message: no audio chip.
+    QCOMPARE(labels(), QStringLiteral("All  3|Text  2|Videos  1"));
+    screen->update([](ReportScreenState& s) { s.pickFrom(QDate(2030, 1, 1)); });
+    QCOMPARE(labels(), QStringLiteral("All  0"));
+    screen->update([](ReportScreenState& s) { s.clearDates(); });
+    QTest::mouseClick(screen->kindBar()->chips()[2], Qt::LeftButton);
+    QCOMPARE(screen->state().filters.kindFilter, QStringLiteral("video"));
+    QTest::mouseClick(screen->rail()->item(QStringLiteral("sms")), Qt::LeftButton);
+    QCOMPARE(screen->state().filters.kindFilter, QStringLiteral("all"));
+}
+
+void TestReportScreen::emptyStates_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("kind alone empties the list") << "audio" << "" << l10n::tr().reportEmptyCategory();
+    QTest::newRow("a search empties it") << "all" << "nothing" << l10n::tr().reportNoResult();
+}
+
+void TestReportScreen::emptyStates()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, query);
+    QFETCH(QString, title);
+    auto screen = open(&messages);
+    screen->update([&](ReportScreenState& s) {
+        s.chooseKind(kind);
+        s.typeQuery(query);
+    });
+    QCOMPARE(screen->bodyName(), QStringLiteral("empty"));
+    auto* empty = screen->template findChild<EmptyState*>(query.isEmpty() ? QStringLiteral("emptyCategory") : QStringLiteral("noResult"));
+    QVERIFY(empty && empty->isVisible());
+    QCOMPARE(empty->titleLabel()->text(), title);
+}
+
+void TestReportScreen::itemListLimit_data()
+{
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("5000") << 5000 << 5000;
+    QTest::newRow("5001") << 5001 << 5001;
+}
+
+void TestReportScreen::itemListLimit()
+{
+    QFETCH(int, records);
+    QFETCH(int, rows);
+    auto screen = open([records] {
+        BackupResult r;
+        for (int i = 0; i < records; ++i)
+            r.safari.push_back(SafariRecord{"2024-01-01 10:00:00", QStringLiteral("Page %1").arg(i), "https://x"});
+        return r;
+    });
+    QCOMPARE(screen->state().filters.category, QStringLiteral("safari"));
+    QCOMPARE(screen->bodyName(), QStringLiteral("items"));
+    ItemListModel* model = screen->itemList()->listModel();
+    QCOMPARE(model->rowCount(), rows);
+    const QModelIndex last = model->index(rows - 1);
+    QCOMPARE(last.data(ItemListModel::NoticeRole).toBool(), records > 5000);
+    if (records > 5000)
+        QCOMPARE(last.data().toString(), QStringLiteral("Showing the first 5,000 of 5,001 items. Narrow it down with search or dates."));
+}
+
+void TestReportScreen::cards_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<int>("leading");
+    QTest::newRow("missed call without a name")
+        << 0 << "+33 6 11" << "Missed · Mar 5, 2024 · 09:30" << int(ItemCard::Leading::MissedCall);
+    QTest::newRow("outgoing call with a name")
+        << 1 << "Zoé" << "+33 6 22 · Outgoing · Mar 5, 2024 · 10:00" << int(ItemCard::Leading::OutgoingCall);
+    QTest::newRow("contact without a name") << 2 << "(no name)" << "06 12" << int(ItemCard::Leading::Avatar);
+    QTest::newRow("undated event") << 3 << "Dentist" << "Paris · Home" << int(ItemCard::Leading::Calendar);
+    QTest::newRow("untitled note") << 4 << "(untitled)" << "Mar 5, 2024 · 08:00" << int(ItemCard::Leading::Notes);
+    QTest::newRow("page without a title") << 5 << "https://a.b" << "Mar 5, 2024 · 08:00" << int(ItemCard::Leading::Safari);
+}
+
+void TestReportScreen::cards()
+{
+    QFETCH(int, which);
+    QFETCH(QString, title);
+    QFETCH(QString, detail);
+    QFETCH(int, leading);
+    BackupResult r;
+    r.calls = {CallRecord{"2024-03-05 09:30:00", words::missed, "+33 6 11", "0:00", {}},
+               CallRecord{"2024-03-05 10:00:00", words::outgoing, "+33 6 22", "1:02", QStringLiteral("Zoé")}};
+    r.contacts = {ContactRecord{words::noName, "06 12", ""}};
+    r.calendar = {CalendarRecord{"", "Dentist", "Paris", "Home"}};
+    r.notes = {NoteRecord{"2024-03-05 08:00:00", words::noTitle, "body"}};
+    r.safari = {SafariRecord{"2024-03-05 08:00:00", "", "https://a.b"}};
+    auto data = prepareBackup(std::move(r));
+    const ItemRow* rows[] = {&data->itemSet("calls")->rows[1], &data->itemSet("calls")->rows[0],
+                             &data->itemSet("contacts")->rows[0], &data->itemSet("calendar")->rows[0],
+                             &data->itemSet("notes")->rows[0], &data->itemSet("safari")->rows[0]};
+    const ItemCard card = itemCard(data->result, *rows[which]);
+    QCOMPARE(card.title, title);
+    QCOMPARE(card.detail, detail);
+    QCOMPARE(int(card.leading), leading);
+    if (card.leading == ItemCard::Leading::Avatar)
+        QCOMPARE(initials(card.avatarName), QString());
+    if (card.leading == ItemCard::Leading::Calendar)
+        QVERIFY(!card.day);
+}
+
+void TestReportScreen::textHelpers()
+{
+    struct Case {
+        QString name, initials;
+    };
+    for (const Case& c : {Case{"Marie Anne Curie Sklodowska", "MA"}, Case{"jean-pierre Roux", "JR"},
+                          Case{"élise", "É"}, Case{"+33 6 12 - 34", ""}, Case{"  ", ""}, Case{"1 Zoé", "Z"}})
+        QCOMPARE(initials(c.name), c.initials);
+
+    const QDateTime now(QDate(2024, 6, 15), QTime(12, 0));
+    QCOMPARE(shortWhen(now, QDateTime(QDate(2024, 6, 15), QTime(8, 5))), QStringLiteral("08:05"));
+    QCOMPARE(shortWhen(now, QDateTime(QDate(2024, 2, 3), QTime(8, 5))), QStringLiteral("2/3"));
+    QCOMPARE(shortWhen(now, QDateTime(QDate(2023, 12, 31), QTime(8, 5))), QStringLiteral("12/31/2023"));
+    QCOMPARE(shortWhen(now, std::nullopt), QString());
+    QCOMPARE(monthAbbrev(QDate(2024, 9, 1)), QStringLiteral("SEP"));
+    QCOMPARE(mmss(75.4), QStringLiteral("1:15"));
+    QCOMPARE(mmss(59.6), QStringLiteral("1:00"));
+
+    BackupResult r;
+    r.sms = {sms("2024-01-01 10:00:00", "+1", words::voiceMessage, true, {MediaItem{"audio", "/a", "caf", "a.caf", {}}})};
+    auto data = prepareBackup(std::move(r));
+    ReportModel model(data.get());
+    QCOMPARE(ConvoTileDelegate::lastLine(*model.convos(ReportFilters{}).front()), QStringLiteral("You: Voice message"));
+}
+
+void TestReportScreen::searchFieldFollowsTheState()
+{
+    auto screen = open(&messages);
+    QLineEdit* field = screen->toolbar()->searchField();
+    QTest::keyClicks(field, QStringLiteral("hel"));
+    QCOMPARE(screen->convoList()->listModel()->rowCount(), 1);
+    QVERIFY(screen->toolbar()->clearSearchAction()->isVisible());
+    screen->toolbar()->clearSearchAction()->trigger();
+    QCOMPARE(field->text(), QString());
+    QCOMPARE(screen->state().filters.query, QString());
+    QCOMPARE(screen->convoList()->listModel()->rowCount(), 2);
+    QCOMPARE(field->placeholderText(), QStringLiteral("Search messages…"));
+}
+
+QTEST_MAIN(TestReportScreen)
+#include "tst_report_screen.moc"

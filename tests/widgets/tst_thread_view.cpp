@@ -1,0 +1,361 @@
+#include "Theme.h"
+#include "l10n/Catalog.h"
+#include "screens/report/BubbleLayout.h"
+#include "screens/report/ReportModel.h"
+#include "screens/report/ThreadMedia.h"
+#include "screens/report/ThreadPane.h"
+#include "screens/report/ThreadView.h"
+#include "services/RecordWords.h"
+#include "widgets/IconFont.h"
+
+#include <QDir>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QtTest>
+
+using namespace tw;
+using namespace tw::report;
+
+namespace {
+
+using Marks = std::vector<std::pair<qsizetype, qsizetype>>;
+
+SmsRecord msg(const QString& when, const QString& handle, const QString& text, bool sent = false, MediaList media = {},
+              const QString& name = {})
+{
+    SmsRecord r;
+    r.datetime = when;
+    r.direction = sent ? words::sent : words::received;
+    r.contact = QStringLiteral("chat77");
+    r.handle = sent ? QString() : handle;
+    r.text = text;
+    r.media = std::move(media);
+    if (!name.isEmpty())
+        r.name = name;
+    return r;
+}
+
+MediaItem media(const char* kind, const char* path)
+{
+    return MediaItem{QString::fromLatin1(kind), QString::fromLatin1(path), QStringLiteral("jpg"), QStringLiteral("a.jpg"), 12.0};
+}
+
+// A small group conversation over two days: a run of three from one handle, another handle,
+// the owner's messages, media placeholders and a missing photo.
+BackupResult groupChat()
+{
+    BackupResult r;
+    r.sms = {
+        msg("2024-03-04 18:00:00", "+1", "Who is coming on Saturday?", false, {}, "Ann"),
+        msg("2024-03-04 18:01:00", "+1", "We need a head count", false, {}, "Ann"),
+        msg("2024-03-04 18:02:00", "+1", "And someone to bring the picnic blanket", false, {}, "Ann"),
+        msg("2024-03-04 18:05:00", "+2", "Count me in, picnic sounds great", false, {}, "Bob"),
+        msg("2024-03-05 09:00:00", "", "I will bring the PICNIC basket", true),
+        msg("2024-03-05 09:10:00", "+2", "Look at these", false,
+            {media("image", "/x/1.jpg"), media("image", "/x/2.jpg"), media("audio", "/x/3.m4a")}, "Bob"),
+        msg("2024-03-05 09:12:00", "+1", "Photo", false, {media("image", "")}, "Ann"),
+        msg("2024-03-05 09:20:00", "", "See you there", true),
+    };
+    return r;
+}
+
+struct Fixture {
+    std::unique_ptr<PreparedBackup> data;
+    ReportModel model;
+    const Convo* convo;
+    explicit Fixture(BackupResult r, const QString& category = QStringLiteral("sms"))
+        : data(prepareBackup(std::move(r)))
+        , model(data.get())
+    {
+        ReportFilters f;
+        f.category = category;
+        convo = model.convos(f).front();
+    }
+};
+
+QColor sample(const QImage& image, QPointF logical)
+{
+    return image.pixelColor((logical * image.devicePixelRatio()).toPoint());
+}
+
+bool hasColour(const QImage& image, const QRectF& logical, QRgb colour)
+{
+    const QRect r = QRectF(logical.topLeft() * 2, logical.size() * 2).toRect().intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (image.pixel(x, y) == colour)
+                return true;
+    return false;
+}
+
+}
+
+class TestThreadView : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
+        loadIconFont();
+    }
+
+    void marks_data();
+    void marks();
+    void groupLabelsAndGaps();
+    void attachmentsLayout();
+    void imageTileHeights_data();
+    void imageTileHeights();
+    void renderedThread_data();
+    void renderedThread();
+    void stickyDay();
+    void keepsDistanceFromBottom();
+    void longConversationMeasuresOnlyWhatIsSeen();
+    void textIsSelectable();
+};
+
+void TestThreadView::marks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<Marks>("expected");
+    QTest::newRow("overlap marks the first only") << "aaa" << "aa" << Marks{{0, 2}};
+    QTest::newRow("every case variant") << "Pic picnic PIC" << "pic" << Marks{{0, 3}, {4, 3}, {11, 3}};
+    QTest::newRow("dotted capital I stays aligned") << "İstanbul, İST" << "ist" << Marks{{0, 3}, {10, 3}};
+    QTest::newRow("no match") << "hello" << "x" << Marks{};
+}
+
+void TestThreadView::marks()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, query);
+    QFETCH(Marks, expected);
+    const Marks got = ThreadView::marks(text, query);
+    QCOMPARE(got, expected);
+    for (const auto& [start, len] : got)
+        QCOMPARE(text.mid(start, len).toLower().size(), query.size() + (text.mid(start, len).contains(QChar(0x130)) ? 1 : 0));
+}
+
+void TestThreadView::groupLabelsAndGaps()
+{
+    Fixture f(groupChat());
+    QVERIFY(f.convo->isGroup);
+    ThreadMedia media;
+    ThreadView view(&media);
+    view.resize(700, 2000);
+    view.show();
+    view.setContent({f.convo->set, f.convo->rowIndex, false, true, {}});
+    auto offset = [&](qsizetype i) { return view.bubbleRect(i).top() - view.itemRect(i).top(); };
+    const qreal label = 16;  // sender line and its gap
+    QCOMPARE(offset(1), 2.0);           // same handle: no label, 2 px
+    QCOMPARE(offset(2), 2.0);
+    QCOMPARE(offset(3), 8.0 + label);   // another handle: its label again
+    // A new day starts with the separator; the owner's messages carry no label.
+    QVERIFY(offset(4) > 8.0 + label);
+    QCOMPARE(view.bubbleRect(7).top() - view.itemRect(7).top(), 8.0);
+}
+
+void TestThreadView::attachmentsLayout()
+{
+    Fixture f(groupChat());
+    ThreadMedia media;
+    const BubbleContent two = layoutBubble(f.convo->row(5), media, 454);
+    QCOMPARE(two.elements.size(), size_t(4));
+    QCOMPARE(two.elements[0].type, BubbleElement::Image);
+    QCOMPARE(two.elements[1].type, BubbleElement::Image);
+    QCOMPARE(two.elements[0].rect, QRectF(0, 0, 150, 112.5));
+    QCOMPARE(two.elements[1].rect, QRectF(154, 0, 150, 112.5));
+    QCOMPARE(two.elements[2].type, BubbleElement::Audio);
+    QCOMPARE(two.elements[2].rect.top(), 112.5 + 6);
+    QCOMPARE(two.elements[3].type, BubbleElement::Caption);
+    QCOMPARE(two.elements[3].rect.top(), two.elements[2].rect.bottom() + 6);
+
+    const BubbleContent missing = layoutBubble(f.convo->row(6), media, 454);
+    QCOMPARE(missing.elements.size(), size_t(1));
+    QCOMPARE(missing.elements[0].type, BubbleElement::Missing);
+    QCOMPARE(missing.elements[0].rect.top(), 0.0);
+}
+
+void TestThreadView::imageTileHeights_data()
+{
+    QTest::addColumn<qreal>("width");
+    QTest::addColumn<std::optional<double>>("ratio");
+    QTest::addColumn<qreal>("height");
+    QTest::newRow("portrait capped") << 260.0 << std::optional<double>(3.0) << 325.0;
+    QTest::newRow("landscape") << 260.0 << std::optional<double>(0.75) << 195.0;
+    QTest::newRow("unknown") << 150.0 << std::optional<double>() << 112.5;
+}
+
+void TestThreadView::imageTileHeights()
+{
+    QFETCH(qreal, width);
+    QFETCH(std::optional<double>, ratio);
+    QFETCH(qreal, height);
+    QCOMPARE(imageTileHeight(width, ratio), height);
+}
+
+void TestThreadView::renderedThread_data()
+{
+    QTest::addColumn<bool>("whatsapp");
+    QTest::addColumn<QRgb>("sent");
+    QTest::newRow("sms") << false << QRgb(0xFF0A84FF);
+    QTest::newRow("whatsapp") << true << QRgb(0xFF1FAF5A);
+}
+
+void TestThreadView::renderedThread()
+{
+    QFETCH(bool, whatsapp);
+    QFETCH(QRgb, sent);
+    Theme::instance().apply(Brightness::Light);
+    Fixture f(groupChat());
+    ThreadMedia media;
+    ThreadPane pane(&media);
+    pane.resize(720, 900);
+    pane.show(*f.convo, f.convo->rowIndex, f.convo->size(), whatsapp, QStringLiteral("picnic"));
+    QImage image(pane.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    pane.render(&image);
+    const QString out = QDir(QStringLiteral(TW_BINARY_DIR)).filePath(
+        QStringLiteral("tests/thread_%1.png").arg(whatsapp ? QStringLiteral("whatsapp") : QStringLiteral("sms")));
+    QVERIFY(image.save(out));
+
+    ThreadView* view = pane.view();
+    const QPointF origin = view->viewport()->mapTo(&pane, QPoint(0, 0));
+    auto inPane = [&](QRectF r) { return r.translated(origin); };
+    // The owner's bubbles in the category's colour, a received one in the incoming colour.
+    const QRectF mine = inPane(view->bubbleRect(7));
+    QCOMPARE(sample(image, QPointF(mine.left() + 4, mine.center().y())).rgba(), sent);
+    const QRectF theirs = inPane(view->bubbleRect(0));
+    QCOMPARE(sample(image, QPointF(theirs.left() + 4, theirs.center().y())), Theme::instance().colors().bubbleIncoming);
+    // "picnic" is marked in the texts that hold it, in a message's own text only.
+    QVERIFY(hasColour(image, inPane(view->bubbleRect(2)), 0xFFFFD60A));
+    QVERIFY(hasColour(image, inPane(view->bubbleRect(4)), 0xFFFFD60A));
+    QVERIFY(!hasColour(image, inPane(view->bubbleRect(1)), 0xFFFFD60A));
+    // Image placeholders are drawn in the field colour.
+    const QRectF tiles = inPane(view->bubbleRect(5));
+    QCOMPARE(sample(image, tiles.topLeft() + QPointF(13 + 20, 8 + 60)), Theme::instance().colors().field);
+    // The day separators sit between the days: nothing of a bubble at the separator's height.
+    const QRectF firstOfDay = inPane(view->itemRect(4));
+    QCOMPARE(sample(image, QPointF(mine.left() + 4, firstOfDay.top() + 20)), Theme::instance().colors().background);
+}
+
+void TestThreadView::stickyDay()
+{
+    ThreadMedia media;
+    {
+        // Short thread: the oldest message is in view below the line, no pill.
+        Fixture f(groupChat());
+        ThreadView view(&media);
+        view.resize(700, 2000);
+        view.show();
+        view.setContent({f.convo->set, f.convo->rowIndex, false, true, {}});
+        QVERIFY(!view.stickyDay());
+    }
+    BackupResult r;
+    for (int i = 0; i < 60; ++i)
+        r.sms.push_back(msg(QStringLiteral("2024-03-%1 10:%2:00").arg(1 + i / 20, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0')),
+                            "+1", QStringLiteral("message %1").arg(i)));
+    Fixture f(std::move(r));
+    ThreadView view(&media);
+    view.resize(700, 400);
+    view.show();
+    view.setContent({f.convo->set, f.convo->rowIndex, false, false, {}});
+    // At the bottom: the messages at the top of the view are from the third day.
+    QCOMPARE(view.stickyDay(), std::optional<QDate>(QDate(2024, 3, 3)));
+    // Scrolled so that the second day's first message (with its separator) is at the top: hidden.
+    const double max = view.verticalScrollBar()->maximum();
+    // Twice: the first jump measures the items that come into view.
+    for (int pass = 0; pass < 2; ++pass)
+        view.verticalScrollBar()->setValue(int(view.itemRect(20).top() + view.verticalScrollBar()->value()) - 10);
+    QVERIFY(qAbs(view.itemRect(20).top() - 10) <= 1);
+    QVERIFY(!view.stickyDay());
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() + 150);
+    QCOMPARE(view.stickyDay(), std::optional<QDate>(QDate(2024, 3, 2)));
+    QVERIFY(max > 0);
+
+    // A message without a date at the top: no pill.
+    BackupResult undated;
+    undated.sms = {msg("", "+1", "no date")};
+    for (int i = 0; i < 40; ++i)
+        undated.sms.push_back(msg(QString(), "+1", QStringLiteral("also undated %1").arg(i)));
+    Fixture u(std::move(undated));
+    ThreadView top(&media);
+    top.resize(700, 300);
+    top.show();
+    top.setContent({u.convo->set, u.convo->rowIndex, false, false, {}});
+    QVERIFY(!top.stickyDay());
+}
+
+void TestThreadView::keepsDistanceFromBottom()
+{
+    BackupResult r;
+    for (int i = 0; i < 200; ++i) {
+        r.sms.push_back(msg(QStringLiteral("2024-03-01 10:00:%1").arg(i % 60, 2, 10, QLatin1Char('0')), "+1", QStringLiteral("a %1").arg(i)));
+        auto other = msg(QStringLiteral("2024-03-01 11:00:%1").arg(i % 60, 2, 10, QLatin1Char('0')), "+2", QStringLiteral("b %1").arg(i));
+        other.contact = QStringLiteral("chat88");
+        r.sms.push_back(other);
+    }
+    auto data = prepareBackup(std::move(r));
+    ReportModel model(data.get());
+    const ConvoList& convos = model.convos(ReportFilters{});
+    ThreadMedia media;
+    ThreadView view(&media);
+    view.resize(700, 400);
+    view.show();
+    view.setContent({convos[0]->set, convos[0]->rowIndex, false, false, {}});
+    QCOMPARE(view.distanceFromBottom(), 0.0);
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() - 500);
+    QCOMPARE(view.distanceFromBottom(), 500.0);
+    view.setContent({convos[1]->set, convos[1]->rowIndex, false, false, {}});
+    QCOMPARE(view.distanceFromBottom(), 500.0);
+    QCOMPARE(view.verticalScrollBar()->maximum() - view.verticalScrollBar()->value(), 500);
+    // A shorter list clamps the distance to its own extent.
+    std::vector<qint32> few(convos[0]->rowIndex->end() - 3, convos[0]->rowIndex->end());
+    view.setContent({convos[0]->set, std::make_shared<const std::vector<qint32>>(few), false, false, {}});
+    QCOMPARE(view.distanceFromBottom(), 0.0);
+}
+
+void TestThreadView::longConversationMeasuresOnlyWhatIsSeen()
+{
+    BackupResult r;
+    r.sms.reserve(100000);
+    for (int i = 0; i < 100000; ++i)
+        r.sms.push_back(msg(QStringLiteral("2024-03-01 10:00:00"), "+1", QStringLiteral("message number %1 with some words").arg(i), i % 3 == 0));
+    Fixture f(std::move(r));
+    ThreadMedia media;
+    ThreadView view(&media);
+    view.resize(700, 600);
+    view.show();
+    QElapsedTimer timer;
+    timer.start();
+    view.setContent({f.convo->set, f.convo->rowIndex, false, false, {}});
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    view.render(&image);
+    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+    // The newest message is at the bottom of the view.
+    const QRectF last = view.itemRect(99999);
+    QVERIFY(last.bottom() <= view.viewport()->height());
+    QVERIFY(last.bottom() > view.viewport()->height() - 30);
+}
+
+void TestThreadView::textIsSelectable()
+{
+    Fixture f(groupChat());
+    ThreadMedia media;
+    ThreadView view(&media);
+    view.resize(700, 1200);
+    view.show();
+    view.show();
+    view.setContent({f.convo->set, f.convo->rowIndex, false, true, {}});
+    const QRectF bubble = view.bubbleRect(0);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, (bubble.topLeft() + QPointF(20, 12)).toPoint());
+    auto* edit = view.viewport()->findChild<QTextEdit*>(QStringLiteral("selectableText"));
+    QVERIFY(edit);
+    QVERIFY(edit->isReadOnly());
+    QCOMPARE(edit->toPlainText(), QStringLiteral("Who is coming on Saturday?"));
+    edit->selectAll();
+    QCOMPARE(edit->textCursor().selectedText(), QStringLiteral("Who is coming on Saturday?"));
+}
+
+QTEST_MAIN(TestThreadView)
+#include "tst_thread_view.moc"
