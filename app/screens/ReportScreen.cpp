@@ -1,5 +1,8 @@
 #include "screens/ReportScreen.h"
 
+#include "services/BackupCrypto.h"
+#include "services/BackupCryptoContent.h"
+
 #include "Theme.h"
 #include "l10n/Catalog.h"
 #include "platform/SnapshotSettings.h"
@@ -50,7 +53,7 @@ ReportLoader ReportLoader::standard()
 {
     ReportLoader l;
     l.findDir = [](const QString& path) { return findBackupDir(path); };
-    l.keysFor = [](const QString&) { return EncryptedContentOpener(); };
+    l.keysFor = [](const QString& folder) { return contentOpenerFor(BackupCrypto::keysFor(folder)); };
     l.read = [](const QString& path, const EncryptedContentOpener& opener) { return readBackupData(path, opener); };
     return l;
 }

@@ -15,21 +15,6 @@
 
 namespace tw::report {
 
-namespace {
-
-// The evidence builder's button text comes with the evidence texts; until they are part of the
-// catalog the English text stands in.
-template <class Catalog>
-QString evidenceLabel(const Catalog& t)
-{
-    if constexpr (requires { t.evidenceButton(); })
-        return t.evidenceButton();
-    else
-        return QStringLiteral("Evidence file");
-}
-
-}
-
 ReportHeader::ReportHeader(const QString& deviceName, QWidget* parent)
     : QWidget(parent)
 {
@@ -63,7 +48,7 @@ ReportHeader::ReportHeader(const QString& deviceName, QWidget* parent)
     _actionsRow = new QHBoxLayout;
     _actionsRow->setSpacing(8);
     _askAi = action(QStringLiteral("auto_awesome"), l10n::tr().reportAskAi(), true);
-    _evidence = action(QStringLiteral("checklist"), evidenceLabel(l10n::tr()), true);
+    _evidence = action(QStringLiteral("checklist"), l10n::tr().evidenceButton(), true);
     _csv = action(QStringLiteral("table_chart"), QStringLiteral("CSV"), false);
     _pdf = action(QStringLiteral("description"), QStringLiteral("PDF"), false);
     _media = action(QStringLiteral("perm_media"), l10n::tr().reportMediaButton(), false);
