@@ -140,6 +140,11 @@ QString fmtDayLong(const QDateTime& value)
     return formatFields(value.date(), value.time(), "yMMMMEEEEd");
 }
 
+QString fmtSkeleton(const QDateTime& value, const char* skeleton)
+{
+    return formatFields(value.date(), value.time(), skeleton);
+}
+
 QString fmtTime(const QDateTime& value)
 {
     return formatFields(value.date(), value.time(), "Hm");

@@ -21,5 +21,7 @@ QString fmtCount(qint64 value);
 QString fmtDayShort(const QDateTime& value);
 QString fmtDayLong(const QDateTime& value);
 QString fmtTime(const QDateTime& value);
+// The value's own date and time fields under a CLDR skeleton ("Md", "MMM", …).
+QString fmtSkeleton(const QDateTime& value, const char* skeleton);
 
 }

@@ -4,10 +4,6 @@
 #include "services/RecordWords.h"
 #include "widgets/Formatters.h"
 
-#include <unicode/dtptngen.h>
-#include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
 
 #include <QRegularExpression>
 
@@ -155,28 +151,7 @@ QString whenText(const std::optional<QDateTime>& when)
 
 QString formatSkeleton(const QDateTime& value, const char* skeleton)
 {
-    thread_local std::map<std::pair<QString, std::string>, std::unique_ptr<icu::SimpleDateFormat>> cache;
-    const QString lang = l10n::tr().localeName();
-    auto& slot = cache[{lang, skeleton}];
-    if (!slot) {
-        UErrorCode status = U_ZERO_ERROR;
-        const icu::Locale locale(lang.toLatin1().constData());
-        std::unique_ptr<icu::DateTimePatternGenerator> generator(
-            icu::DateTimePatternGenerator::createInstance(locale, status));
-        if (U_FAILURE(status))
-            return {};
-        const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString::fromUTF8(skeleton), status);
-        auto format = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
-        if (U_FAILURE(status))
-            return {};
-        format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString(u"Etc/UTC")));
-        slot = std::move(format);
-    }
-    // The value's own fields, handed over as UTC so that no zone applies.
-    const QDateTime fields(value.date(), value.time(), Qt::UTC);
-    icu::UnicodeString out;
-    slot->format(static_cast<UDate>(fields.toMSecsSinceEpoch()), out);
-    return QString(reinterpret_cast<const QChar*>(out.getBuffer()), out.length());
+    return fmtSkeleton(value, skeleton);
 }
 
 }
