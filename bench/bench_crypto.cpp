@@ -68,21 +68,21 @@ int main(int argc, char** argv)
         megabytes = args[2].toLongLong();
 
     QTemporaryDir dir;
-    tw::test::EncryptionSpec spec;
-    spec.iterations = 10'000;
-    spec.dpIterations = 10'000'000;
-    tw::test::EncryptedBackupBuilder builder(spec);
+    tw::test::EncryptionOptions encryption;
+    encryption.iterations = 10'000;
+    encryption.dpIterations = 10'000'000;
+    tw::test::EncryptedBackupBuilder builder(encryption);
     builder.write(dir.filePath(u"backup"_qs));
 
-    const double unlock = bestOf3([&] { tw::unlockBackup(dir.filePath(u"backup"_qs), spec.password, {}); });
+    const double unlock = bestOf3([&] { tw::unlockBackup(dir.filePath(u"backup"_qs), encryption.password, {}); });
     const double reference = bestOf3([&] {
         unsigned char secret[32], kek[32];
-        const QByteArray pw = spec.password.toUtf8();
+        const QByteArray pw = encryption.password.toUtf8();
         const QByteArray salt(20, 's');
         PKCS5_PBKDF2_HMAC(pw.constData(), int(pw.size()), reinterpret_cast<const unsigned char*>(salt.constData()), 20,
-                          int(spec.dpIterations), EVP_sha256(), 32, secret);
+                          int(encryption.dpIterations), EVP_sha256(), 32, secret);
         PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(secret), 32,
-                          reinterpret_cast<const unsigned char*>(salt.constData()), 20, int(spec.iterations),
+                          reinterpret_cast<const unsigned char*>(salt.constData()), 20, int(encryption.iterations),
                           EVP_sha1(), 32, kek);
     });
     std::printf("unlock at real counts: %.3f s, OpenSSL PBKDF2 alone: %.3f s, ratio %.3f (target <= 1.05)\n", unlock,

@@ -30,9 +30,9 @@ private slots:
     {
         const QString plain = test::writeSampleBackup(_dir.filePath(u"plain"_qs));
         _encrypted = _dir.filePath(u"enc/backup/"_qs + QLatin1String(test::kSampleUdid));
-        test::EncryptionSpec spec;
-        spec.password = u"s3cret"_qs;
-        test::encryptPlainBackup(plain, _encrypted, spec);
+        test::EncryptionOptions encryption;
+        encryption.password = u"s3cret"_qs;
+        test::encryptPlainBackup(plain, _encrypted, encryption);
         BackupCrypto::resetForTesting();
     }
 

@@ -446,9 +446,9 @@ private slots:
         QCOMPARE(readAll(f.result()), QByteArray("changed content"));
 
         // A new keybag: the held keys are dropped and the new password's keys serve the new content.
-        EncryptionSpec spec;
-        spec.seed = 2;
-        EncryptedBackupBuilder second(spec);
+        EncryptionOptions encryption;
+        encryption.seed = 2;
+        EncryptedBackupBuilder second(encryption);
         second.addFile(u"MediaDomain"_qs, u"m/a.jpg"_qs, "second backup");
         QTest::qWait(20);
         second.write(dir.path());

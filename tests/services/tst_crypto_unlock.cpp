@@ -10,11 +10,11 @@
 using namespace tw;
 using namespace tw::test;
 
-Q_DECLARE_METATYPE(std::function<void(tw::test::EncryptionSpec&)>)
+Q_DECLARE_METATYPE(std::function<void(tw::test::EncryptionOptions&)>)
 
 namespace {
 
-using SpecEdit = std::function<void(EncryptionSpec&)>;
+using SpecEdit = std::function<void(EncryptionOptions&)>;
 
 QString unlockFailure(const QString& dir, const QString& password)
 {
@@ -82,10 +82,10 @@ private slots:
     {
         QFETCH(bool, xml);
         QFETCH(quint32, dpIterations);
-        EncryptionSpec spec;
-        spec.xmlManifestPlist = xml;
-        spec.dpIterations = dpIterations;
-        EncryptedBackupBuilder builder(spec);
+        EncryptionOptions encryption;
+        encryption.xmlManifestPlist = xml;
+        encryption.dpIterations = dpIterations;
+        EncryptedBackupBuilder builder(encryption);
         builder.addFile(u"HomeDomain"_qs, u"Library/SMS/sms.db"_qs, "hello");
         QTemporaryDir dir;
         builder.write(dir.path());
@@ -122,9 +122,9 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QString, outcome);
         // A device-wrapped entry (WRAP 1) whose key would never unwrap with the password comes first.
-        EncryptionSpec spec;
-        spec.classes = {4};
-        spec.editKeybag = [](QList<KeybagRecord>& r) {
+        EncryptionOptions encryption;
+        encryption.classes = {4};
+        encryption.editKeybag = [](QList<KeybagRecord>& r) {
             qsizetype firstEntry = 0;
             for (qsizetype i = 0, uuids = 0; i < r.size() && !firstEntry; ++i)
                 if (r[i].tag == "UUID" && ++uuids == 2)
@@ -134,7 +134,7 @@ private slots:
             for (qsizetype i = 0; i < deviceWrapped.size(); ++i)
                 r.insert(firstEntry + i, deviceWrapped[i]);
         };
-        EncryptedBackupBuilder builder(spec);
+        EncryptedBackupBuilder builder(encryption);
         QTemporaryDir dir;
         builder.write(dir.path());
         QCOMPARE(unlockFailure(dir.path(), password), outcome);
@@ -146,19 +146,19 @@ private slots:
     {
         QTest::addColumn<SpecEdit>("edit");
         QTest::addColumn<QString>("message");
-        QTest::newRow("ITER in 8 bytes") << SpecEdit([](EncryptionSpec& s) {
+        QTest::newRow("ITER in 8 bytes") << SpecEdit([](EncryptionOptions& s) {
             s.editKeybag = [](QList<KeybagRecord>& r) { replaceRecord(r, "ITER", QByteArray(4, '\0') + be32(10)); };
         }) << u"trousseau incomplet"_qs;
-        QTest::newRow("no SALT") << SpecEdit([](EncryptionSpec& s) {
+        QTest::newRow("no SALT") << SpecEdit([](EncryptionOptions& s) {
             s.editKeybag = [](QList<KeybagRecord>& r) { removeRecord(r, "SALT"); };
         }) << u"trousseau incomplet"_qs;
-        QTest::newRow("DPIC 100000001") << SpecEdit([](EncryptionSpec& s) {
+        QTest::newRow("DPIC 100000001") << SpecEdit([](EncryptionOptions& s) {
             s.editKeybag = [](QList<KeybagRecord>& r) { replaceRecord(r, "DPIC", be32(100'000'001)); };
         }) << u"trousseau invalide"_qs;
-        QTest::newRow("ITER 4294967295") << SpecEdit([](EncryptionSpec& s) {
+        QTest::newRow("ITER 4294967295") << SpecEdit([](EncryptionOptions& s) {
             s.editKeybag = [](QList<KeybagRecord>& r) { replaceRecord(r, "ITER", be32(0xFFFFFFFFu)); };
         }) << u"trousseau invalide"_qs;
-        QTest::newRow("no password-wrapped entry") << SpecEdit([](EncryptionSpec& s) {
+        QTest::newRow("no password-wrapped entry") << SpecEdit([](EncryptionOptions& s) {
             s.editKeybag = [](QList<KeybagRecord>& r) {
                 for (qsizetype i = 0, uuids = 0; i < r.size(); ++i) {
                     uuids += r[i].tag == "UUID";
@@ -167,13 +167,13 @@ private slots:
                 }
             };
         }) << u"aucune clé dans le trousseau"_qs;
-        QTest::newRow("manifest key of 11 bytes") << SpecEdit([](EncryptionSpec& s) {
+        QTest::newRow("manifest key of 11 bytes") << SpecEdit([](EncryptionOptions& s) {
             s.manifestKeyOverride = le32(4) + QByteArray(7, 'x');
         }) << u"sauvegarde chiffrée d'un ancien format"_qs;
-        QTest::newRow("manifest key of 20 bytes") << SpecEdit([](EncryptionSpec& s) {
+        QTest::newRow("manifest key of 20 bytes") << SpecEdit([](EncryptionOptions& s) {
             s.manifestKeyOverride = le32(4) + QByteArray(16, 'x');
         }) << u"clé de l'index illisible"_qs;
-        QTest::newRow("manifest key of an absent class") << SpecEdit([](EncryptionSpec& s) {
+        QTest::newRow("manifest key of an absent class") << SpecEdit([](EncryptionOptions& s) {
             s.classes = {1, 2, 3};
             s.manifestClass = 4;
         }) << u"clé de l'index illisible"_qs;
@@ -182,9 +182,9 @@ private slots:
     {
         QFETCH(SpecEdit, edit);
         QFETCH(QString, message);
-        EncryptionSpec spec;
-        edit(spec);
-        EncryptedBackupBuilder builder(spec);
+        EncryptionOptions encryption;
+        edit(encryption);
+        EncryptedBackupBuilder builder(encryption);
         QTemporaryDir dir;
         builder.write(dir.path());
         QCOMPARE(unlockFailure(dir.path(), u"test1234"_qs), u"UnsupportedBackup: "_qs + message);
@@ -216,10 +216,10 @@ private slots:
 
     void unlocksAtRealIterationCounts()
     {
-        EncryptionSpec spec;
-        spec.iterations = 10'000;
-        spec.dpIterations = 10'000'000;
-        EncryptedBackupBuilder builder(spec);
+        EncryptionOptions encryption;
+        encryption.iterations = 10'000;
+        encryption.dpIterations = 10'000'000;
+        EncryptedBackupBuilder builder(encryption);
         QTemporaryDir dir;
         builder.write(dir.path());
         const BackupKeys keys = unlockBackup(dir.path(), u"test1234"_qs, {});

@@ -142,16 +142,16 @@ QByteArray keybagBytes(const QList<KeybagRecord>& records)
     return out;
 }
 
-EncryptedBackupBuilder::EncryptedBackupBuilder(EncryptionSpec spec)
-    : _spec(std::move(spec)), _state(0x9E3779B97F4A7C15ull ^ _spec.seed), _infoPlist(kDefaultInfoPlist)
+EncryptedBackupBuilder::EncryptedBackupBuilder(EncryptionOptions encryption)
+    : _options(std::move(encryption)), _state(0x9E3779B97F4A7C15ull ^ _options.seed), _infoPlist(kDefaultInfoPlist)
 {
     _salt = random(20);
     _dpsl = random(20);
-    QByteArray secret = _spec.password.toUtf8();
-    if (_spec.dpIterations != 0)
-        secret = pbkdf2(EVP_sha256(), secret, _dpsl, _spec.dpIterations);
-    _kek = pbkdf2(EVP_sha1(), secret, _salt, _spec.iterations);
-    for (quint32 c : _spec.classes)
+    QByteArray secret = _options.password.toUtf8();
+    if (_options.dpIterations != 0)
+        secret = pbkdf2(EVP_sha256(), secret, _dpsl, _options.dpIterations);
+    _kek = pbkdf2(EVP_sha1(), secret, _salt, _options.iterations);
+    for (quint32 c : _options.classes)
         _classKeys.insert(c, random(32));
     _manifestDbKey = random(32);
 }
@@ -229,10 +229,10 @@ QList<KeybagRecord> EncryptedBackupBuilder::keybagRecords() const
                           {"HMCK", QByteArray(40, '\x22')},
                           {"WRAP", be32(0)},
                           {"SALT", _salt},
-                          {"ITER", be32(_spec.iterations)}};
-    if (_spec.dpIterations != 0) {
+                          {"ITER", be32(_options.iterations)}};
+    if (_options.dpIterations != 0) {
         r.append({"DPWT", be32(1)});
-        r.append({"DPIC", be32(_spec.dpIterations)});
+        r.append({"DPIC", be32(_options.dpIterations)});
         r.append({"DPSL", _dpsl});
     }
     for (auto it = _classKeys.begin(); it != _classKeys.end(); ++it) {
@@ -242,16 +242,16 @@ QList<KeybagRecord> EncryptedBackupBuilder::keybagRecords() const
         r.append({"KTYP", be32(0)});
         r.append({"WPKY", aesWrapKey(_kek, it.value())});
     }
-    if (_spec.editKeybag)
-        _spec.editKeybag(r);
+    if (_options.editKeybag)
+        _options.editKeybag(r);
     return r;
 }
 
 QByteArray EncryptedBackupBuilder::manifestKeyRecord() const
 {
-    if (_spec.manifestKeyOverride)
-        return *_spec.manifestKeyOverride;
-    return le32(_spec.manifestClass) + aesWrapKey(_classKeys.value(_spec.manifestClass), _manifestDbKey);
+    if (_options.manifestKeyOverride)
+        return *_options.manifestKeyOverride;
+    return le32(_options.manifestClass) + aesWrapKey(_classKeys.value(_options.manifestClass), _manifestDbKey);
 }
 
 void EncryptedBackupBuilder::writeManifestPlist(const QString& dir) const
@@ -259,7 +259,7 @@ void EncryptedBackupBuilder::writeManifestPlist(const QString& dir) const
     const QByteArray keybag = keybagBytes(keybagRecords());
     const QByteArray manifestKey = manifestKeyRecord();
     QByteArray plist;
-    if (_spec.xmlManifestPlist) {
+    if (_options.xmlManifestPlist) {
         plist = xmlManifestPlist(keybag, manifestKey);
     } else {
         BplistWriter w;
@@ -309,9 +309,9 @@ void EncryptedBackupBuilder::write(const QString& dir) const
     writeFile(QDir(dir).filePath(QStringLiteral("Manifest.db")), aesCbcEncrypt(_manifestDbKey, readFile(plainDb)));
 }
 
-void encryptPlainBackup(const QString& plainDir, const QString& outDir, const EncryptionSpec& spec)
+void encryptPlainBackup(const QString& plainDir, const QString& outDir, const EncryptionOptions& encryption)
 {
-    EncryptedBackupBuilder builder(spec);
+    EncryptedBackupBuilder builder(encryption);
     const QString infoPath = QDir(plainDir).filePath(QStringLiteral("Info.plist"));
     if (QFileInfo::exists(infoPath))
         builder.setInfoPlist(readFile(infoPath));

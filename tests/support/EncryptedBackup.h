@@ -30,7 +30,7 @@ struct KeybagRecord {
 };
 QByteArray keybagBytes(const QList<KeybagRecord>& records);
 
-struct EncryptionSpec {
+struct EncryptionOptions {
     QString password = QStringLiteral("test1234");
     quint32 iterations = 10;     // ITER (real backups: 10,000)
     quint32 dpIterations = 1000; // DPIC (real backups: 10,000,000); 0 writes no DPSL/DPIC
@@ -46,7 +46,7 @@ struct EncryptionSpec {
 
 class EncryptedBackupBuilder {
 public:
-    explicit EncryptedBackupBuilder(EncryptionSpec spec = {});
+    explicit EncryptedBackupBuilder(EncryptionOptions encryption = {});
 
     // A content file encrypted under a fresh key wrapped with the class key; returns its file ID.
     QString addFile(const QString& domain, const QString& relativePath, const QByteArray& content,
@@ -80,7 +80,7 @@ private:
     };
     QByteArray random(int n);
 
-    EncryptionSpec _spec;
+    EncryptionOptions _options;
     quint64 _state;
     QByteArray _salt, _dpsl, _kek, _manifestDbKey;
     QMap<quint32, QByteArray> _classKeys;
@@ -90,6 +90,6 @@ private:
 };
 
 // Writes an encrypted twin of a plain backup folder: the same Files rows, Info.plist and contents.
-void encryptPlainBackup(const QString& plainDir, const QString& outDir, const EncryptionSpec& spec);
+void encryptPlainBackup(const QString& plainDir, const QString& outDir, const EncryptionOptions& encryption);
 
 }

@@ -17,12 +17,12 @@ QString writeEncryptedSampleBackup(const QString& outDir, const SampleOptions& o
     const QString plain = writeSampleBackup(scratch.path(), options);
     const QString dir = QDir(outDir).filePath(QStringLiteral("backup/") + QLatin1String(kSampleUdid));
     QDir(dir).removeRecursively();
-    EncryptionSpec spec;
-    spec.password = password;
-    spec.iterations = 10'000;
-    spec.dpIterations = 10'000'000;
-    spec.seed = options.seed;
-    encryptPlainBackup(plain, dir, spec);
+    EncryptionOptions encryption;
+    encryption.password = password;
+    encryption.iterations = 10'000;
+    encryption.dpIterations = 10'000'000;
+    encryption.seed = options.seed;
+    encryptPlainBackup(plain, dir, encryption);
     return dir;
 }
 
