@@ -6,6 +6,7 @@
 // the long conversation, and reports the memory the loaded backup holds and the peak per message.
 
 #include "l10n/Catalog.h"
+#include "support/ProcessMemory.h"
 #include "screens/ReportScreen.h"
 #include "screens/report/ThreadPane.h"
 #include "services/BackupReader.h"
@@ -25,24 +26,6 @@
 using namespace tw;
 
 namespace {
-
-qint64 statusKb(const char* field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 double ms(const QElapsedTimer& t)
 {
@@ -130,8 +113,8 @@ int main(int argc, char** argv)
         std::printf("generated %lld messages in %d conversations in %.1f s\n", messages, conversations, gen.elapsed() / 1000.0);
     }
 
-    resetPeak();
-    const qint64 before = statusKb("VmRSS:");
+    tw::test::resetPeakMemory();
+    const qint64 before = tw::test::statusKb("VmRSS:");
     QElapsedTimer t;
     t.start();
     BackupResult result = readBackupData(backup);
@@ -157,7 +140,7 @@ int main(int argc, char** argv)
     prepared.reset();
     holder.reset();
     app.processEvents();
-    const qint64 loadedKb = statusKb("VmRSS:");
+    const qint64 loadedKb = tw::test::statusKb("VmRSS:");
 
     auto timed = [&](const char* what, const std::function<void(ReportScreenState&)>& change) {
         QElapsedTimer k;
@@ -235,7 +218,7 @@ int main(int argc, char** argv)
     }
     std::printf("  scrolling up 100,000 px in 50 frames:      %8.1f ms per frame\n", ms(scroll) / 50);
 
-    const qint64 peak = statusKb("VmHWM:");
+    const qint64 peak = tw::test::statusKb("VmHWM:");
     std::printf("memory held by the loaded explorer: %.0f MiB, %.0f bytes per message\n", (loadedKb - before) / 1024.0,
                 records ? (loadedKb - before) * 1024.0 / double(records) : 0.0);
     std::printf("peak memory added:                  %.0f MiB, %.0f bytes per message\n", (peak - before) / 1024.0,

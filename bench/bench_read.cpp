@@ -5,6 +5,7 @@
 // and photo extractors alone, and reports the peak memory the read adds per message.
 
 #include "parsers/PhotosExtractor.h"
+#include "support/ProcessMemory.h"
 #include "parsers/WhatsappExtractor.h"
 #include "services/BackupReader.h"
 #include "services/Manifest.h"
@@ -56,24 +57,6 @@ qint64 drain(sqlite3* db, const char* sql)
     }
     sqlite3_finalize(st);
     return rows + (bytes & 1);
-}
-
-qint64 statusKb(const char* field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
 }
 
 }
@@ -129,12 +112,12 @@ int main(int argc, char** argv)
     }
     const double sqliteMs = double(t.nsecsElapsed()) / 1e6;
 
-    resetPeak();
-    const qint64 before = statusKb("VmRSS:");
+    tw::test::resetPeakMemory();
+    const qint64 before = tw::test::statusKb("VmRSS:");
     t.start();
     tw::BackupResult result = tw::readBackupData(backup);
     const double readMs = double(t.nsecsElapsed()) / 1e6;
-    const qint64 peak = statusKb("VmHWM:");
+    const qint64 peak = tw::test::statusKb("VmHWM:");
     const qint64 records = qint64(result.sms.size());
 
     std::printf("message rows: %lld, sms records: %lld\n", rows, records);

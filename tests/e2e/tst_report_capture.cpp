@@ -1,6 +1,8 @@
 #include "support/BackupSample.h"
 
 #include <QDir>
+#include "support/AppEnvironment.h"
+
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
@@ -15,19 +17,7 @@ const QString kApp = QStringLiteral(TW_BINARY_DIR "/Tallywick");
 // killed.
 int runApp(const QTemporaryDir& home, const QStringList& variables, int limitMs)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& key : env.keys())
-        if (key.startsWith(QStringLiteral("ZQ_")))
-            env.remove(key);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("TMPDIR"), home.path());
-    env.insert(QStringLiteral("TALLYWICK_SERVER_BASE"), QString());
-    for (const QString& variable : variables) {
-        const qsizetype eq = variable.indexOf(QLatin1Char('='));
-        env.insert(variable.left(eq), variable.mid(eq + 1));
-    }
+    const QProcessEnvironment env = tw::test::appEnvironment(home, variables);
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(kApp, {});

@@ -1,5 +1,7 @@
 #include "support/HttpDouble.h"
 
+#include "support/AppEnvironment.h"
+
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
@@ -22,20 +24,7 @@ struct Run {
 // ends or the limit passes; a process still running then is killed.
 Run runApp(const QString& program, const QTemporaryDir& home, const QStringList& variables, int limitMs)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& key : env.keys())
-        if (key.startsWith(QStringLiteral("ZQ_")))
-            env.remove(key);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-    env.insert(QStringLiteral("TMPDIR"), home.path());
-    env.insert(QStringLiteral("TALLYWICK_SERVER_BASE"), QString());
-    for (const QString& variable : variables) {
-        const qsizetype eq = variable.indexOf(QLatin1Char('='));
-        env.insert(variable.left(eq), variable.mid(eq + 1));
-    }
+    const QProcessEnvironment env = tw::test::appEnvironment(home, variables);
     QProcess process;
     process.setProcessEnvironment(env);
     QElapsedTimer clock;

@@ -1,0 +1,26 @@
+#include "support/AppEnvironment.h"
+
+#include <QTemporaryDir>
+
+namespace tw::test {
+
+QProcessEnvironment appEnvironment(const QTemporaryDir& home, const QStringList& variables)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& key : env.keys())
+        if (key.startsWith(QStringLiteral("ZQ_")))
+            env.remove(key);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("TMPDIR"), home.path());
+    env.insert(QStringLiteral("TALLYWICK_SERVER_BASE"), QString());
+    for (const QString& variable : variables) {
+        const qsizetype eq = variable.indexOf(QLatin1Char('='));
+        env.insert(variable.left(eq), variable.mid(eq + 1));
+    }
+    return env;
+}
+
+}

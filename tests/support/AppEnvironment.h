@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QStringList>
+
+class QTemporaryDir;
+
+namespace tw::test {
+
+// The environment for running the real application headless in a private home: no inherited ZQ_
+// variable, no usage-event server, then the given "NAME=value" variables.
+QProcessEnvironment appEnvironment(const QTemporaryDir& home, const QStringList& variables);
+
+}
