@@ -1,6 +1,7 @@
 #include "services/BackupLibrary.h"
 
 #include "parsers/Utf8.h"
+#include "platform/RegularFile.h"
 #include "services/FileSystemError.h"
 
 #include <QDir>
@@ -21,7 +22,17 @@ namespace {
 fs::path toPath(const QString& s) { return fs::path(QFile::encodeName(s).toStdString()); }
 QString fromPath(const fs::path& p) { return QFile::decodeName(QByteArray::fromStdString(p.native())); }
 
-bool hasManifest(const QString& dir) { return QFileInfo::exists(QDir(dir).filePath(QStringLiteral("Manifest.db"))); }
+// A file of the backup folder itself; none unless it is a regular file there (no link, no pipe), so
+// that listing never follows a link out of the folder nor blocks opening a special file.
+std::optional<QString> ownFile(const QString& dir, const QString& name)
+{
+    const QString path = QDir(dir).filePath(name);
+    if (!platform::isRegularFileInside(path, dir))
+        return std::nullopt;
+    return path;
+}
+
+bool hasManifest(const QString& dir) { return ownFile(dir, QStringLiteral("Manifest.db")).has_value(); }
 
 // The direct subfolders of an existing folder, in listing order; throws when it cannot be listed.
 std::vector<fs::path> subfolders(const QString& dir)
@@ -127,8 +138,11 @@ std::optional<QString> findBackupDir(const QString& dir, const std::optional<QSt
 
 std::optional<DeviceInfo> readBackupInfo(const QString& backupDir)
 {
-    QFile f(QDir(backupDir).filePath(QStringLiteral("Info.plist")));
-    if (!f.exists() || !f.open(QIODevice::ReadOnly))
+    const auto path = ownFile(backupDir, QStringLiteral("Info.plist"));
+    if (!path)
+        return std::nullopt;
+    QFile f(*path);
+    if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError || !isStrictUtf8(bytes))
@@ -224,9 +238,10 @@ std::optional<bool> bplistRootBool(QByteArrayView b)
 
 bool manifestDbReadable(const QString& backupDir)
 {
-    QFile f(QDir(backupDir).filePath(QStringLiteral("Manifest.db")));
-    if (!f.exists())
+    const auto path = ownFile(backupDir, QStringLiteral("Manifest.db"));
+    if (!path)
         return true;
+    QFile f(*path);
     if (!f.open(QIODevice::ReadOnly))
         return true;
     const QByteArray head = f.read(15);
@@ -237,8 +252,9 @@ bool manifestDbReadable(const QString& backupDir)
 
 bool isEncryptedBackup(const QString& backupDir)
 {
-    QFile f(QDir(backupDir).filePath(QStringLiteral("Manifest.plist")));
-    if (f.exists() && f.open(QIODevice::ReadOnly)) {
+    const auto path = ownFile(backupDir, QStringLiteral("Manifest.plist"));
+    QFile f(path.value_or(QString()));
+    if (path && f.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = f.readAll();
         if (f.error() == QFileDevice::NoError) {
             std::optional<bool> flag = bplistRootBool(bytes);
