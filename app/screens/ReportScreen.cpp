@@ -5,6 +5,7 @@
 
 #include "Theme.h"
 #include "l10n/Catalog.h"
+#include "platform/Crypto.h"
 #include "platform/SnapshotSettings.h"
 #include "screens/report/ConvoListView.h"
 #include "screens/report/ItemListView.h"
@@ -221,6 +222,7 @@ void ReportScreen::load()
         auto read = _loader.read;
         const QString path = _backupPath;
         _watcher->setFuture(QtConcurrent::run([read, path, opener]() -> std::shared_ptr<PreparedBackup> {
+            CryptoThreadScope scope;
             return std::shared_ptr<PreparedBackup>(prepareBackup(read(path, opener)));
         }));
     } catch (const FileSystemError& e) {
