@@ -5,7 +5,6 @@
 
 #include "theme/Theme.h"
 #include "l10n/Catalog.h"
-#include "platform/SnapshotSettings.h"
 #include "screens/report/ConvoListView.h"
 #include "screens/report/ItemListView.h"
 #include "screens/report/KindBar.h"
@@ -246,43 +245,9 @@ void ReportScreen::onLoaded()
 
 void ReportScreen::applyStart()
 {
-    const SnapshotSettings& zq = SnapshotSettings::current();
     ReportFilters& f = _state.filters;
-    f.kindFilter = zq.snapshotKind().value_or(QStringLiteral("all"));
-    f.category = zq.snapshotCat().value_or(firstCategoryWithRecords(*_state.data));
-    // The state holds days: a date-time counts for its local day.
-    if (zq.snapshotFrom())
-        f.from = zq.snapshotFrom()->toLocalTime().date();
-    if (zq.snapshotTo())
-        f.to = zq.snapshotTo()->toLocalTime().date();
-    if (zq.snapshotSearch())
-        f.query = *zq.snapshotSearch();
-    if (const auto& wanted = zq.snapshotConvo()) {
-        _state.openKey.reset();
-        for (const Convo* c : _state.convos())
-            if (c->title.contains(*wanted)) {
-                _state.openKey = c->key;
-                break;
-            }
-    }
-    if (!zq.modeOn())
-        return;
-
-    QPointer<ReportScreen> self(this);
-    if (const auto scroll = zq.snapshotScroll())
-        QTimer::singleShot(2000, this, [this, d = *scroll] {
-            if (_state.isMessaging() && _content->currentWidget() == _messagesPage)
-                _thread->view()->setDistanceFromBottom(d);
-        });
-    if (zq.snapshotEvidence())
-        QTimer::singleShot(2000, this, [this] { emit evidenceRequested(); });
-    // After the next frame, in this order.
-    QTimer::singleShot(0, this, [this, ask = zq.snapshotAsk(), history = zq.snapshotAiHistory()] {
-        if (ask)
-            emit assistantRequested(*ask == QLatin1String("-") ? QString() : *ask);
-        if (history)
-            emit aiHistoryRequested();
-    });
+    f.kindFilter = QStringLiteral("all");
+    f.category = firstCategoryWithRecords(*_state.data);
 }
 
 void ReportScreen::sendLoadEvent()
