@@ -2,6 +2,7 @@
 
 #include "crypto/BackupCrypto.h"
 #include "reader/BackupCryptoContent.h"
+#include "reader/BackupReadErrors.h"
 
 #include "theme/Theme.h"
 #include "l10n/Catalog.h"
@@ -36,8 +37,6 @@ using namespace report;
 
 namespace {
 
-const QString kEncryptedMessage = QStringLiteral("Sauvegarde chiffrée");
-const QString kNoBackupMessage = QStringLiteral("Aucune sauvegarde trouvée");
 constexpr int kRailBreakpoint = 760;
 constexpr int kErrorLimit = 300;
 
@@ -210,12 +209,8 @@ void ReportScreen::load()
         _watcher->setFuture(QtConcurrent::run([read, path, opener]() -> std::shared_ptr<PreparedBackup> {
             return std::shared_ptr<PreparedBackup>(prepareBackup(read(path, opener)));
         }));
-    } catch (const FileSystemError& e) {
-        fail(e.text(), e.name(), e.message() == kEncryptedMessage, e.message() == kNoBackupMessage);
-    } catch (const Error& e) {
-        fail(e.text(), e.name(), false, false);
     } catch (const std::exception& e) {
-        fail(QString::fromUtf8(e.what()), QStringLiteral("Error"), false, false);
+        fail(e);
     }
 }
 
@@ -234,12 +229,8 @@ void ReportScreen::onLoaded()
         sendLoadEvent();
         refresh();
         emit loaded();
-    } catch (const FileSystemError& e) {
-        fail(e.text(), e.name(), e.message() == kEncryptedMessage, e.message() == kNoBackupMessage);
-    } catch (const Error& e) {
-        fail(e.text(), e.name(), false, false);
     } catch (const std::exception& e) {
-        fail(QString::fromUtf8(e.what()), QStringLiteral("Error"), false, false);
+        fail(e);
     }
 }
 
@@ -266,6 +257,15 @@ void ReportScreen::sendLoadEvent()
     p["contacts"] = qint64(r.contacts.size());
     p["conversations"] = qint64(_state.data->sms.convos.size());
     Telemetry::send(QStringLiteral("lecture_sauvegarde"), std::move(p));
+}
+
+void ReportScreen::fail(const std::exception& error)
+{
+    if (auto e = dynamic_cast<const Error*>(&error))
+        fail(e->text(), e->name(), dynamic_cast<const EncryptedBackupError*>(e),
+             dynamic_cast<const NoBackupError*>(e));
+    else
+        fail(QString::fromUtf8(error.what()), QStringLiteral("Error"), false, false);
 }
 
 void ReportScreen::fail(const QString& text, const QString& typeName, bool encrypted, bool noBackup)
