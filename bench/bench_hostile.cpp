@@ -6,7 +6,7 @@
 // reports its time and peak memory.
 
 #include "parsers/NotesBody.h"
-#include "services/BackupReader.h"
+#include "reader/BackupReader.h"
 #include "support/BackupBuilder.h"
 #include "support/BackupSample.h"
 #include "support/CategoryFixtures.h"

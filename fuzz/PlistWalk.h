@@ -2,7 +2,7 @@
 
 // Walks every value of a parsed property list once, through each text and date form, stopping at
 // back references and after `budget` values.
-#include "services/Plist.h"
+#include "formats/Plist.h"
 
 #include <vector>
 

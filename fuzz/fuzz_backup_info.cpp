@@ -1,6 +1,6 @@
 // libFuzzer target: the backup library's readers of Info.plist and Manifest.plist take any bytes as
 // either file and never fail.
-#include "services/BackupLibrary.h"
+#include "backup/BackupLibrary.h"
 
 #include <QDir>
 #include <QFile>

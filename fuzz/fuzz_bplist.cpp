@@ -1,7 +1,8 @@
 // libFuzzer target: the binary property list reader must only ever return a value or throw its
 // format error, and every value it returns must be walkable.
 #include "PlistWalk.h"
-#include "services/PlistFormatError.h"
+#include "formats/Plist.h"
+#include "formats/PlistFormatError.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

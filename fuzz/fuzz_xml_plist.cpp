@@ -1,7 +1,7 @@
 // libFuzzer target: the XML property list reader must only ever return a value or throw its format
 // error, and every value it returns must be walkable.
 #include "PlistWalk.h"
-#include "services/PlistFormatError.h"
+#include "formats/PlistFormatError.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,9 +1,9 @@
 #include "parsers/CalendarExtractor.h"
 
 #include "parsers/RowBudget.h"
-#include "services/AppleTime.h"
-#include "services/Manifest.h"
-#include "services/SqliteError.h"
+#include "formats/AppleTime.h"
+#include "backup/Manifest.h"
+#include "formats/SqliteError.h"
 
 namespace tw {
 

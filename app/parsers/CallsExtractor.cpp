@@ -1,10 +1,9 @@
 #include "parsers/CallsExtractor.h"
 
 #include "parsers/RowBudget.h"
-
-#include "services/AppleTime.h"
-#include "services/Manifest.h"
-#include "services/RecordWords.h"
+#include "formats/AppleTime.h"
+#include "backup/Manifest.h"
+#include "records/RecordWords.h"
 
 #include <cmath>
 

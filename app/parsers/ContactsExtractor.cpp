@@ -1,8 +1,8 @@
 #include "parsers/ContactsExtractor.h"
 
 #include "parsers/RowBudget.h"
-#include "services/Manifest.h"
-#include "services/RecordWords.h"
+#include "backup/Manifest.h"
+#include "records/RecordWords.h"
 
 #include <QHash>
 #include <QStringList>

@@ -2,9 +2,9 @@
 
 #include "parsers/NotesBody.h"
 #include "parsers/RowBudget.h"
-#include "services/AppleTime.h"
-#include "services/Manifest.h"
-#include "services/RecordWords.h"
+#include "formats/AppleTime.h"
+#include "backup/Manifest.h"
+#include "records/RecordWords.h"
 
 namespace tw {
 

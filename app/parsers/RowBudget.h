@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/Error.h"
-#include "services/SqlDb.h"
+#include "errors/Error.h"
+#include "formats/SqlDb.h"
 
 #include <initializer_list>
 
