@@ -1,0 +1,132 @@
+#include "support/BackupPlist.h"
+#include "support/BackupSmsDb.h"
+
+#include <QtTest>
+
+#include <nlohmann/json.hpp>
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+struct Run {
+    int code;
+    QByteArray out, err;
+};
+
+Run run(const QString& tool, const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(TW_BINARY_DIR "/tools/") + tool, args);
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(), p.readAllStandardError()};
+}
+
+}
+
+// The developer programs keep their command lines and output forms: tests, benchmarks and the
+// run script rely on them.
+class TestBackupTools : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir _tmp;
+
+private slots:
+    void dumpOfTheSampleBackup()
+    {
+        const Run made = run(u"make-sample-backup"_qs, {_tmp.path(), u"--scale"_qs, u"120"_qs, u"--seed"_qs, u"5"_qs});
+        QCOMPARE(made.code, 0);
+        const QString dir = QString::fromUtf8(made.out).trimmed();
+        QCOMPARE(QFileInfo(dir).dir().absolutePath(), QDir(_tmp.path()).filePath(u"backup"_qs));
+
+        const Run dump = run(u"backup-dump"_qs, {dir});
+        QCOMPARE(dump.code, 0);
+        const json result = json::parse(dump.out.toStdString());
+        std::vector<std::string> keys;
+        for (const auto& [k, v] : result.items())
+            keys.push_back(k);
+        QCOMPARE(keys, (std::vector<std::string>{"sms", "calls", "contacts", "whatsapp", "notes", "calendar", "safari",
+                                                  "photos", "device", "errors", "encrypted"}));
+        QVERIFY(result["sms"].size() > 140);
+        int withMedia = 0;
+        bool decoded = false;
+        for (const json& m : result["sms"]) {
+            QVERIFY(!m["text"].get<std::string>().empty());
+            withMedia += m.contains("media");
+            decoded = decoded || m["text"] == "On se voit à la crêperie demain ?";
+        }
+        QVERIFY(decoded);
+        QVERIFY(withMedia >= 6);
+        QCOMPARE(result["device"]["Device Name"].get<std::string>(), std::string("iPhone de Zoé & Ana"));
+    }
+
+    void dumpOfAPropertyList()
+    {
+        tw::test::BplistWriter w;
+        const int top = w.dict({});
+        w.setDict(top, {{w.ascii("uid"), w.uid(3)}, {w.ascii("data"), w.data("\x01\x02")}, {w.ascii("when"), w.date(0.5)},
+                        {w.ascii("me"), top}});
+        const QString file = QDir(_tmp.path()).filePath(u"p.plist"_qs);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(w.write(top));
+        f.close();
+        const Run dump = run(u"backup-dump"_qs, {u"--plist"_qs, file});
+        QCOMPARE(dump.code, 0);
+        QCOMPARE(json::parse(dump.out.toStdString()).dump(),
+                 std::string(R"({"uid":{"$uid":3},"data":"AQI=","when":"2001-01-01T00:00:00.500000Z","me":{"$cycle":true}})"));
+    }
+
+    // Twenty nested pairs that all refer to one child stand for a million leaves in a few bytes:
+    // refused by the size of the text rather than printed.
+    void sharedSubTreesAreBoundedBySize()
+    {
+        tw::test::BplistWriter w;
+        int node = w.ascii("leaf text long enough to count");
+        for (int i = 0; i < 20; ++i)
+            node = w.array({node, node});
+        const QString file = QDir(_tmp.path()).filePath(u"shared.plist"_qs);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(w.write(node));
+        f.close();
+        const Run dump = run(u"backup-dump"_qs, {u"--plist"_qs, file});
+        QCOMPARE(dump.code, 1);
+        QVERIFY(dump.out.isEmpty());
+        QCOMPARE(dump.err, QByteArray("backup-dump: property list too large to print\n"));
+    }
+
+    // The streamed text is the ordered JSON's own layout.
+    void dumpIsTheJsonLayout()
+    {
+        const Run made = run(u"make-sample-backup"_qs, {QDir(_tmp.path()).filePath(u"layout"_qs), u"--scale"_qs, u"20"_qs});
+        QCOMPARE(made.code, 0);
+        const Run dump = run(u"backup-dump"_qs, {QString::fromUtf8(made.out).trimmed()});
+        QCOMPARE(dump.code, 0);
+        QCOMPARE(dump.out, QByteArray::fromStdString(json::parse(dump.out.toStdString()).dump(2) + "\n"));
+    }
+
+    void dumpOfAnAttributedBody()
+    {
+        const QString file = QDir(_tmp.path()).filePath(u"body.bin"_qs);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(tw::test::typedstreamBody(u"Ça marche 👍"_qs));
+        f.close();
+        const Run dump = run(u"backup-dump"_qs, {u"--attributed-body"_qs, file});
+        QCOMPARE(dump.code, 0);
+        QCOMPARE(QString::fromUtf8(dump.out), u"Ça marche 👍\n"_qs);
+    }
+
+    void aFolderThatIsNoBackup()
+    {
+        const Run dump = run(u"backup-dump"_qs, {QDir(_tmp.path()).filePath(u"nothing"_qs)});
+        QCOMPARE(dump.code, 1);
+        QVERIFY(dump.out.isEmpty());
+        QVERIFY(dump.err.startsWith("backup-dump: Aucune sauvegarde trouvée"));
+        QCOMPARE(dump.err.count('\n'), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackupTools)
+#include "tst_backuptools.moc"
