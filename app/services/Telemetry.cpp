@@ -1,5 +1,6 @@
 #include "services/Telemetry.h"
 
+#include "net/JsonText.h"
 #include "net/ServerPost.h"
 #include "platform/PreferenceStore.h"
 #include "platform/SnapshotSettings.h"
@@ -30,11 +31,6 @@ State& state()
 {
     static State s;
     return s;
-}
-
-std::string utf8(const QString& text)
-{
-    return text.toStdString();
 }
 
 }
@@ -72,7 +68,7 @@ void Telemetry::launch()
     const QString locale = systemLocaleName();
     const qsizetype dot = locale.indexOf(QLatin1Char('.'));
     send(QStringLiteral("lancement"),
-         Properties{{"premier", first}, {"langue", utf8(dot < 0 ? locale : locale.left(dot))}});
+         Properties{{"premier", first}, {"langue", json::utf8(dot < 0 ? locale : locale.left(dot))}});
 }
 
 void Telemetry::send(const QString& name, Properties properties)
@@ -111,13 +107,13 @@ double Telemetry::gigabytes(qint64 bytes)
 QByteArray Telemetry::body(const QString& name, const Properties& properties)
 {
     Properties props = properties.is_object() ? properties : Properties::object();
-    props["source"] = utf8(source());
+    props["source"] = json::utf8(source());
     props["version"] = kVersion;
     props["plateforme"] = "windows";
     Properties event;
-    event["name"] = utf8(name);
+    event["name"] = json::utf8(name);
     event["properties"] = std::move(props);
-    return QByteArray::fromStdString(event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    return json::compact(event);
 }
 
 void Telemetry::post(const QString& name, const Properties& properties)

@@ -12,6 +12,17 @@ using tw::test::SecretSheet;
 
 namespace {
 
+QStringList& logged()
+{
+    static QStringList lines;
+    return lines;
+}
+
+void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    logged() << message;
+}
+
 struct Person {
     QString key;
     QString name;
@@ -171,6 +182,8 @@ private slots:
     // Every request body, path and header the server receives, for questions and evidence runs.
     void whatTheServerReceivesLeaksNothing()
     {
+        logged().clear();
+        const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
         tw::test::HttpDouble server;
         tw::setServerBaseForTesting(server.baseUrl());
         Generator g(7);
@@ -182,7 +195,11 @@ private slots:
                                        [&](const EvidenceAnswer&) { ++answers; });
         }
         QTRY_COMPARE(answers, 10);
+        qInstallMessageHandler(previous);
         QCOMPARE(server.requests().size(), 10);
+        // Nothing of a body reaches the log either.
+        const QStringList loggedSecrets = tw::test::findSecrets(logged().join(u'\n').toUtf8(), sheet());
+        QVERIFY2(loggedSecrets.isEmpty(), qPrintable(loggedSecrets.join(u'\n')));
         QCOMPARE(server.violations(), QStringList());
         const SecretSheet secrets = sheet();
         for (const auto& request : server.requests()) {

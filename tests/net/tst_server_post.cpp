@@ -2,7 +2,13 @@
 #include "net/ServerPost.h"
 #include "support/HttpDouble.h"
 
+#include <QTcpSocket>
 #include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <optional>
 
@@ -98,6 +104,38 @@ private slots:
         QCOMPARE(request.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
         QCOMPARE(request.body, body);
         QCOMPARE(request.violations, QStringList());
+    }
+
+    // A listener whose one-slot queue is full drops further connection attempts on loopback, so the
+    // client never connects: the connect limit, shorter than the reply limit, ends the post.
+    void connectLimit()
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), length), 0);
+        QCOMPARE(::listen(fd, 0), 0);
+        QCOMPARE(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        const quint16 port = ntohs(address.sin_port);
+        QTcpSocket fillers[2];
+        for (QTcpSocket& filler : fillers)
+            filler.connectToHost(QHostAddress::LocalHost, port);
+        QTest::qWait(200);
+
+        tw::setServerBaseForTesting(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        std::optional<PostReply> result;
+        PostLimits l = limits();
+        l.connect = std::chrono::milliseconds(300);
+        l.reply = std::chrono::milliseconds(3000);
+        postJson(QStringLiteral("/api/event"), "{}", l, nullptr, [&](const PostReply& r) { result = r; });
+        QVERIFY(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+        ::close(fd);
+        if (result->failure == PostFailure::Timeout)
+            QSKIP("this system accepts connections beyond the listen queue");
+        QCOMPARE(result->failure, PostFailure::Connect);
     }
 
     void noServerMeansNoConnection()
