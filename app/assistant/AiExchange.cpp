@@ -2,7 +2,7 @@
 
 #include "assistant/Excerpt.h"
 #include "net/JsonText.h"
-#include "parsers/Utf8.h"
+#include "formats/Utf8.h"
 
 #include <cmath>
 #include <limits>

@@ -1,8 +1,8 @@
 #include "assistant/AiHistory.h"
 
-#include "parsers/Utf8.h"
+#include "formats/Utf8.h"
 #include "platform/UserDataRoot.h"
-#include "services/FileSystemError.h"
+#include "errors/FileSystemError.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "assistant/AiHistory.h"
-#include "services/FileSystemError.h"
+#include "errors/FileSystemError.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "support/HttpDouble.h"
 
-#include "parsers/Utf8.h"
+#include "formats/Utf8.h"
 
 #include <QPointer>
 #include <QRegularExpression>

@@ -1,0 +1,154 @@
+#include "telemetry/Telemetry.h"
+
+#include "net/JsonText.h"
+#include "net/ServerPost.h"
+#include "platform/PreferenceStore.h"
+#include "platform/SnapshotSettings.h"
+#include "platform/SystemLocale.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSet>
+
+#include <cmath>
+
+namespace tw {
+
+namespace {
+
+const QString kEnabledKey = QStringLiteral("stats.enabled");
+const QString kLaunchedKey = QStringLiteral("stats.launched");
+
+struct State {
+    bool enabled = true;
+    QSet<QString> once;
+    int pending = 0;
+    std::chrono::milliseconds connectTimeout{10000};
+    std::chrono::milliseconds replyTimeout{15000};
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+}
+
+bool Telemetry::enabled()
+{
+    return state().enabled;
+}
+
+const QString& Telemetry::source()
+{
+    static const QString value = [] {
+        const QString path = QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toLower();
+        return path.contains(QStringLiteral("\\windowsapps\\")) ? QStringLiteral("microsoft_store")
+                                                                 : QStringLiteral("installateur");
+    }();
+    return value;
+}
+
+void Telemetry::load()
+{
+    state().enabled = PreferenceStore::boolean(kEnabledKey, true);
+}
+
+void Telemetry::launch()
+{
+    const bool first = !PreferenceStore::boolean(kLaunchedKey, false);
+    if (first) {
+        try {
+            PreferenceStore::setBoolean(kLaunchedKey, true);
+        } catch (const PreferenceStoreError&) {
+            // An unwritable store must not stop the start; the next start counts as first again.
+        }
+    }
+    const QString locale = systemLocaleName();
+    const qsizetype dot = locale.indexOf(QLatin1Char('.'));
+    send(QStringLiteral("lancement"),
+         Properties{{"premier", first}, {"langue", json::utf8(dot < 0 ? locale : locale.left(dot))}});
+}
+
+void Telemetry::send(const QString& name, Properties properties)
+{
+    if (!state().enabled)
+        return;
+    if (SnapshotSettings::current().modeOn())
+        return;
+    post(name, properties);
+}
+
+void Telemetry::sendOnce(const QString& key, const QString& name, Properties properties)
+{
+    if (state().once.contains(key))
+        return;
+    state().once.insert(key);
+    send(name, std::move(properties));
+}
+
+bool Telemetry::setEnabled(bool value)
+{
+    state().enabled = value;
+    try {
+        PreferenceStore::setBoolean(kEnabledKey, value);
+        return true;
+    } catch (const PreferenceStoreError&) {
+        return false;
+    }
+}
+
+double Telemetry::gigabytes(qint64 bytes)
+{
+    return std::round(static_cast<double>(bytes) / 1e8) / 10.0;
+}
+
+QByteArray Telemetry::body(const QString& name, const Properties& properties)
+{
+    Properties props = properties.is_object() ? properties : Properties::object();
+    props["source"] = json::utf8(source());
+    props["version"] = kVersion;
+    props["plateforme"] = "windows";
+    Properties event;
+    event["name"] = json::utf8(name);
+    event["properties"] = std::move(props);
+    return json::compact(event);
+}
+
+void Telemetry::post(const QString& name, const Properties& properties)
+{
+    if (serverBase().isEmpty())
+        return;
+    net::PostLimits limits;
+    limits.connect = state().connectTimeout;
+    limits.reply = state().replyTimeout;
+    limits.maxBody = 64 * 1024;
+    ++state().pending;
+    // Nothing waits for the outcome; the reply is dropped.
+    net::postJson(QStringLiteral("/api/event"), body(name, properties), limits, nullptr,
+                  [](const net::PostReply&) { --state().pending; });
+}
+
+int Telemetry::pendingPosts()
+{
+    return state().pending;
+}
+
+void Telemetry::setTimeoutsForTesting(std::chrono::milliseconds connect, std::chrono::milliseconds reply)
+{
+    state().connectTimeout = connect;
+    state().replyTimeout = reply;
+}
+
+void Telemetry::resetForTesting()
+{
+    State& s = state();
+    s.enabled = true;
+    s.once.clear();
+    s.connectTimeout = std::chrono::milliseconds(10000);
+    s.replyTimeout = std::chrono::milliseconds(15000);
+    setServerBaseForTesting(std::nullopt);
+}
+
+}
