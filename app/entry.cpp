@@ -4,6 +4,7 @@
 
 #include "MessageExplorerApp.h"
 #include "SnapshotMode.h"
+#include "Theme.h"
 #include "l10n/LocaleController.h"
 #include "platform/SystemTheme.h"
 #include "screens/ReportSnapshotStart.h"
@@ -25,7 +26,7 @@ void bindToolkit()
     QApplication::setStyle(QStringLiteral("Fusion"));
     QFont font = QApplication::font();
     font.setPointSizeF(10.5); // 14 logical pixels, the body size of the design
-    QApplication::setFont(font);
+    QApplication::setFont(withEmojiFallback(font));
     loadIconFont();
 }
 
