@@ -1,5 +1,7 @@
 #include "Theme.h"
 
+#include "widgets/KeyboardFocus.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -101,14 +103,14 @@ QString buildStyleSheet(const AppColors& c)
     s += QStringLiteral("QLineEdit:focus { border: 2px solid %1; }\n").arg(accent);
     s += QStringLiteral("QLineEdit:disabled { color: %1; }\n").arg(css(c.textTertiary));
 
-    // Keyboard focus: buttons take the focus from the keyboard only, so the ring never follows a click.
-    s += QStringLiteral("QPushButton[variant]:focus { border: 2px solid %1; }\n").arg(css(c.textPrimary));
-    s += QStringLiteral("QPushButton[variant=\"filled\"]:focus { padding: 10px 14px; }\n");
-    s += QStringLiteral("QPushButton[variant=\"outlined\"]:focus { padding: 10px 14px; border-color: %1; }\n").arg(accent);
-    s += QStringLiteral("QPushButton[variant=\"text\"]:focus { padding: 6px 10px; border-color: %1; }\n").arg(accent);
+    // Keyboard focus: a mark only when the focus came from the keyboard (see KeyboardFocus).
+    s += QStringLiteral("QPushButton[variant][keyFocus=\"true\"] { border: 2px solid %1; }\n").arg(css(c.textPrimary));
+    s += QStringLiteral("QPushButton[variant=\"filled\"][keyFocus=\"true\"] { padding: 10px 14px; }\n");
+    s += QStringLiteral("QPushButton[variant=\"outlined\"][keyFocus=\"true\"] { padding: 10px 14px; border-color: %1; }\n").arg(accent);
+    s += QStringLiteral("QPushButton[variant=\"text\"][keyFocus=\"true\"] { padding: 6px 10px; border-color: %1; }\n").arg(accent);
     s += QStringLiteral("QToolButton { background: transparent; border: 2px solid transparent; border-radius: 8px; }\n");
     s += QStringLiteral("QToolButton:hover { background-color: %1; }\n").arg(css(c.hover));
-    s += QStringLiteral("QToolButton:focus { border-color: %1; }\n").arg(accent);
+    s += QStringLiteral("QToolButton[keyFocus=\"true\"] { border-color: %1; }\n").arg(accent);
 
     // Scroll bars: a slim handle clearly apart from its groove, in both themes.
     const QColor groove = c.background;
@@ -206,6 +208,7 @@ void Theme::apply(Brightness brightness)
     _theme = buildTheme(brightness);
     _applied = true;
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        trackKeyboardFocus();
         QApplication::setPalette(_theme.palette);
         qApp->setStyleSheet(_theme.styleSheet);
     }

@@ -34,9 +34,10 @@ struct ReportHooks {
 // The hooks every explorer uses; filled once at start-up by the parts that provide them.
 ReportHooks& reportHooks();
 
-// Asks the user for a day between 2007-01-01 and 2100-01-01 without blocking; `picked` runs only
-// when a day is chosen.
-using DayPicker = std::function<void(QWidget* parent, QDate initial, std::function<void(QDate)> picked)>;
+// Asks the user for a day between 2007-01-01 and 2100-01-01 without blocking, under a title; `picked`
+// runs only when a day is chosen.
+using DayPicker =
+    std::function<void(QWidget* parent, const QString& title, QDate initial, std::function<void(QDate)> picked)>;
 DayPicker standardDayPicker();
 
 }

@@ -292,7 +292,8 @@ void TestReportScreen::emptyConversationCategoryDisablesActions()
 void TestReportScreen::onlyEndDateShowsClearButton()
 {
     auto screen = open(&messages);
-    screen->setDayPicker([](QWidget*, QDate, std::function<void(QDate)> picked) { picked(QDate(2024, 3, 1)); });
+    screen->setDayPicker(
+        [](QWidget*, const QString&, QDate, std::function<void(QDate)> picked) { picked(QDate(2024, 3, 1)); });
     ReportToolbar* bar = screen->toolbar();
     QVERIFY(bar->clearDatesButton()->isHidden());
     QTest::mouseClick(bar->toChip(), Qt::LeftButton);

@@ -6,6 +6,7 @@
 #include "screens/report/SelectableOverlay.h"
 #include "widgets/Formatters.h"
 #include "widgets/TextLines.h"
+#include "widgets/KeyboardFocus.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -171,7 +172,7 @@ void ItemCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     p->setPen(QPen(c.border, 0.8));
     p->setBrush(c.panel);
     p->drawRoundedRect(l.card, 12, 12);
-    if (option.state & QStyle::State_HasFocus)
+    if ((option.state & QStyle::State_HasFocus) && hasKeyboardFocus(option.widget))
         paintFocusRing(*p, l.card, 12);
 
     const QRectF lead = l.leading;
