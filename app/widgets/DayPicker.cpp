@@ -1,6 +1,6 @@
 #include "widgets/DayPicker.h"
 
-#include "Theme.h"
+#include "theme/Theme.h"
 #include "l10n/Catalog.h"
 #include "widgets/Buttons.h"
 #include "widgets/IconFont.h"
