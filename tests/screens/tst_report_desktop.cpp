@@ -12,7 +12,7 @@
 #include "screens/report/ThreadPane.h"
 #include "screens/report/ThreadView.h"
 #include "records/RecordWords.h"
-#include "widgets/DayPicker.h"
+#include "widgets/DayPickerPanel.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/Formatters.h"
 #include "widgets/IconFont.h"

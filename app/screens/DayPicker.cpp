@@ -1,14 +1,8 @@
-#include "screens/ReportHooks.h"
+#include "screens/DayPicker.h"
 
-#include "widgets/DayPicker.h"
+#include "widgets/DayPickerPanel.h"
 
 namespace tw {
-
-ReportHooks& reportHooks()
-{
-    static ReportHooks hooks;
-    return hooks;
-}
 
 DayPicker standardDayPicker()
 {

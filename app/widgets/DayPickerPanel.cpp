@@ -1,4 +1,4 @@
-#include "widgets/DayPicker.h"
+#include "widgets/DayPickerPanel.h"
 
 #include "theme/Theme.h"
 #include "l10n/Catalog.h"
