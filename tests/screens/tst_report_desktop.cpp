@@ -18,6 +18,7 @@
 #include "widgets/IconFont.h"
 #include "widgets/OverlayHost.h"
 
+#include "support/ReportLoaderDouble.h"
 #include <QCalendarWidget>
 #include <QDir>
 #include <QLabel>
@@ -40,14 +41,7 @@ using Read = std::function<BackupResult()>;
 
 SmsRecord sms(const QString& when, const QString& contact, const QString& text, bool sent = false, MediaList media = {})
 {
-    SmsRecord r;
-    r.datetime = when;
-    r.direction = sent ? words::sent : words::received;
-    r.contact = contact;
-    r.handle = contact;
-    r.text = text;
-    r.media = std::move(media);
-    return r;
+    return test::smsFrom(when, contact, text, sent, std::move(media));
 }
 
 // Three conversations, a long one first, with every kind of message.
@@ -83,11 +77,7 @@ BackupResult bulky()
 
 ReportLoader loaderOf(Read read)
 {
-    ReportLoader l;
-    l.findDir = [](const QString& path) { return std::optional<QString>(path); };
-    l.keysFor = [](const QString&) { return EncryptedContentOpener(); };
-    l.read = [read](const QString&, const EncryptedContentOpener&) { return read(); };
-    return l;
+    return test::loaderOf(std::move(read));
 }
 
 void useLanguage(const char* code)

@@ -92,6 +92,16 @@ bool hasColour(const QImage& image, const QRectF& logical, QRgb colour)
     return false;
 }
 
+// The widget painted at device pixel ratio 2.
+QImage renderAt2x(QWidget& w)
+{
+    QImage image(w.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    w.render(&image);
+    return image;
+}
+
 // Some pixel of the region (logical coordinates of a 2x image) within `tolerance` of the colour on
 // every channel.
 bool hasNear(const QImage& image, const QRectF& logical, QColor colour, int tolerance)
@@ -414,10 +424,7 @@ void TestThreadView::multiLineBubble()
     ThreadPane pane(&media);
     pane.resize(640, 360);
     pane.show(*f.convo, f.convo->rowIndex, f.convo->size(), false, QStringLiteral("deux"));
-    QImage image(pane.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    pane.render(&image);
+    const QImage image = renderAt2x(pane);
     QVERIFY(image.save(QDir(QStringLiteral(TW_BINARY_DIR)).filePath(QStringLiteral("tests/thread_multiline.png"))));
 
     ThreadView* view = pane.view();
@@ -467,10 +474,7 @@ void TestThreadView::emojiIsDrawn()
     view.resize(500, 200);
     view.show();
     view.setContent({f.convo->set, f.convo->rowIndex, false, false, {}});
-    QImage image(view.viewport()->size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    view.viewport()->render(&image);
+    const QImage image = renderAt2x(*view.viewport());
     // The text's grey ink and the grey bubble have no saturated colour; a colour emoji has plenty,
     // an empty box outline none.
     const QRectF text = view.bubbleRect(0).adjusted(thread::kPadX, thread::kPadY, -thread::kPadX, -thread::kPadY);
