@@ -4,6 +4,7 @@
 
 #include "MessageExplorerApp.h"
 #include "SnapshotMode.h"
+#include "theme/Theme.h"
 #include "l10n/LocaleController.h"
 #include "platform/SnapshotSettings.h"
 #include "platform/SystemTheme.h"
@@ -27,7 +28,7 @@ void bindToolkit()
     QApplication::setStyle(QStringLiteral("Fusion"));
     QFont font = QApplication::font();
     font.setPointSizeF(10.5); // 14 logical pixels, the body size of the design
-    QApplication::setFont(font);
+    QApplication::setFont(withEmojiFallback(font));
     loadIconFont();
 }
 

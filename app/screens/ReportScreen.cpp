@@ -27,7 +27,9 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -151,6 +153,11 @@ ReportScreen::ReportScreen(QString backupPath, QString deviceName, std::function
             [this] { update([](ReportScreenState& s) { s.clearDates(); }); });
     connect(_toolbar, &ReportToolbar::pickFrom, this, [this] { pickDate(true); });
     connect(_toolbar, &ReportToolbar::pickTo, this, [this] { pickDate(false); });
+
+    // Ctrl+F goes to the search field from anywhere in the explorer.
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, _toolbar, &ReportToolbar::focusSearch);
 
     connect(&Theme::instance(), &Theme::changed, this, [this] {
         _itemsKey.clear();
@@ -447,7 +454,8 @@ void ReportScreen::pickDate(bool from)
 {
     const std::optional<QDate>& current = from ? _state.filters.from : _state.filters.to;
     QPointer<ReportScreen> self(this);
-    _pickDay(this, current.value_or(QDate::currentDate()), [self, from](QDate day) {
+    const QString title = from ? _toolbar->fromChip()->text() : _toolbar->toChip()->text();
+    _pickDay(this, title, current.value_or(QDate::currentDate()), [self, from](QDate day) {
         if (!self)
             return;
         self->update([&](ReportScreenState& s) { from ? s.pickFrom(day) : s.pickTo(day); });
