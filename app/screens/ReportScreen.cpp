@@ -3,6 +3,7 @@
 #include "services/BackupCrypto.h"
 #include "services/BackupCryptoContent.h"
 
+#include "SnapshotMode.h"
 #include "Theme.h"
 #include "l10n/Catalog.h"
 #include "platform/SnapshotSettings.h"
@@ -10,6 +11,7 @@
 #include "screens/report/ItemListView.h"
 #include "screens/report/KindBar.h"
 #include "screens/report/ProgressRing.h"
+#include "screens/report/ReportExports.h"
 #include "screens/report/ReportHeader.h"
 #include "screens/report/ReportRail.h"
 #include "screens/report/ReportToolbar.h"
@@ -30,6 +32,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent>
+
+#include <cstdio>
 
 namespace tw {
 
@@ -139,14 +143,9 @@ ReportScreen::ReportScreen(QString backupPath, QString deviceName, std::function
         if (reportHooks().openEvidence)
             reportHooks().openEvidence(*this);
     });
-    connect(_header, &ReportHeader::exportCsv, this, [this] {
-        if (reportHooks().exportCsv)
-            reportHooks().exportCsv(*this);
-    });
-    connect(_header, &ReportHeader::exportPdf, this, [this] {
-        if (reportHooks().exportPdf)
-            reportHooks().exportPdf(*this);
-    });
+    _exports = new ReportExports(this);
+    connect(_header, &ReportHeader::exportCsv, _exports, &ReportExports::exportCsv);
+    connect(_header, &ReportHeader::exportPdf, _exports, &ReportExports::exportPdf);
     connect(_header, &ReportHeader::exportMedia, this, [this](bool all) {
         if (reportHooks().exportMedia)
             reportHooks().exportMedia(*this, all);
@@ -307,8 +306,13 @@ void ReportScreen::applyStart()
             reportHooks().openAssistant(*this, *ask == QLatin1String("-") ? QString() : *ask);
         if (history && reportHooks().openAiHistory)
             reportHooks().openAiHistory(*this);
-        if (pdf && reportHooks().writePdf)
-            reportHooks().writePdf(*this, *pdf);
+        if (pdf) {
+            QString error;
+            if (!_exports->writePdf(*pdf, &error)) {
+                std::fprintf(stderr, "Tallywick: report PDF not written: %s\n", qPrintable(error));
+                SnapshotMode::finish(1);
+            }
+        }
     });
 }
 

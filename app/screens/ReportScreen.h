@@ -22,6 +22,7 @@ namespace report {
 class ConvoListView;
 class ItemListView;
 class KindBar;
+class ReportExports;
 class ReportHeader;
 class ReportRail;
 class ReportToolbar;
@@ -69,6 +70,7 @@ public:
     report::ConvoListView* convoList() const { return _convoList; }
     report::ItemListView* itemList() const { return _itemList; }
     report::ThreadPane* threadPane() const { return _thread; }
+    report::ReportExports* exports() const { return _exports; }
     // The page the body shows ("loading", "error", "messages", "items", "photos", "empty").
     QString bodyName() const;
     EmptyState* statusView() const { return _status; }
@@ -115,6 +117,7 @@ private:
     report::ConvoListView* _convoList;
     report::ThreadPane* _thread;
     report::ItemListView* _itemList;
+    report::ReportExports* _exports;
     QWidget* _photosPage;
     QWidget* _emptyPage = nullptr;
     QString _emptyKey;

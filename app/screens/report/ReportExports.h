@@ -1,0 +1,63 @@
+#pragma once
+
+#include "exports/ExportTable.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QPrinter;
+class QWidget;
+
+namespace tw {
+
+class ReportScreen;
+struct ReportScreenState;
+
+namespace report {
+
+// What the exports of the explorer's current view take, at the moment they are asked for.
+struct ViewExport {
+    exports::ExportSelection selection;
+    exports::ExportTable table;
+    QString name;     // the export name
+    QString heading;  // the report PDF's title
+};
+
+// The records in view: the open conversation's rows that the search keeps, or the item list.
+exports::ExportSelection viewSelection(ReportScreenState& state);
+ViewExport viewExport(ReportScreenState& state, const QString& deviceName);
+
+// The explorer's CSV and PDF actions: the save dialog and CSV file, the print dialog and report,
+// and the PDF of the screenshot mode.
+class ReportExports : public QObject {
+    Q_OBJECT
+public:
+    // Gives a path or, when cancelled, never calls back.
+    using SaveDialog = std::function<void(QWidget* parent, const QString& suggested, std::function<void(const QString&)> chosen)>;
+    // Calls back with the printer the user accepted, never when cancelled.
+    using PrintDialog = std::function<void(QWidget* parent, const QString& docName, std::function<void(QPrinter&)> print)>;
+
+    explicit ReportExports(ReportScreen* screen);
+
+    void setSaveDialog(SaveDialog dialog) { _save = std::move(dialog); }
+    void setPrintDialog(PrintDialog dialog) { _print = std::move(dialog); }
+
+    void exportCsv();
+    void exportPdf();
+    // The report PDF of the current view, written to path; false with the reason.
+    bool writePdf(const QString& path, QString* error);
+
+    static SaveDialog standardSaveDialog();
+    static PrintDialog standardPrintDialog();
+
+private:
+    QPointer<ReportScreen> _screen;
+    SaveDialog _save;
+    PrintDialog _print;
+};
+
+}
+}
