@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 #include <random>
 
 using namespace tw;
@@ -87,6 +88,12 @@ double seconds(const QElapsedTimer& t)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
+// Processor time of this process, which a loaded machine does not inflate as it does the wall time.
+double cpuSeconds()
+{
+    return double(std::clock()) / CLOCKS_PER_SEC;
+}
+
 int pages(const QString& pdf)
 {
     QProcess p;
@@ -102,6 +109,7 @@ void pdfFigure(const char* what, const BackupResult& r, Category c, qint64 n, co
     const qint64 before = test::statusKb("VmRSS:");
     QElapsedTimer t;
     t.start();
+    const double cpu = cpuSeconds();
     const exports::ExportTable table = exports::exportTable(r, everything(c, n));
     const double rowsTime = seconds(t);
     const auto theme = exports::PdfFontTheme::load();
@@ -109,10 +117,11 @@ void pdfFigure(const char* what, const BackupResult& r, Category c, qint64 n, co
     if (!exports::writeReportPdfFile(path, QStringLiteral("Bench — %1 entries").arg(n), table, theme.get(), &error))
         std::printf("  failed: %s\n", qPrintable(error));
     const double total = seconds(t);
+    const double used = cpuSeconds() - cpu;
     const qint64 peak = test::statusKb("VmHWM:");
-    std::printf("%-22s %8lld rows  %7.2f s (cells %.2f s)  %6.1f µs/row  %5d pages  %6.1f MB file  +%5lld MB peak\n", what,
-                qint64(n), total, rowsTime, total * 1e6 / double(n), pages(path), double(QFileInfo(path).size()) / 1e6,
-                (peak - before) / 1024);
+    std::printf("%-18s %7lld rows  %6.2f s wall  %6.2f s cpu (cells %.2f s)  %5.1f µs/row cpu  %5d pages  %5.1f MB  +%4lld MB peak\n",
+                what, qint64(n), total, used, rowsTime, used * 1e6 / double(n), pages(path),
+                double(QFileInfo(path).size()) / 1e6, (peak - before) / 1024);
     std::fflush(stdout);
 }
 
@@ -153,6 +162,7 @@ int main(int argc, char** argv)
         const qint64 before = test::statusKb("VmRSS:");
         QElapsedTimer t;
         t.start();
+        const double cpu = cpuSeconds();
         const exports::ExportTable table = exports::exportTable(big, everything(Category::Sms, csvCount));
         const double cells = seconds(t);
         const QString path = dir.filePath(QStringLiteral("big.csv"));
@@ -160,8 +170,9 @@ int main(int argc, char** argv)
         if (!exports::writeCsvFile(path, table, &error))
             std::printf("  failed: %s\n", qPrintable(error));
         const double total = seconds(t);
-        std::printf("%-22s %8lld rows  %7.2f s (cells %.2f s)  %6.1f MB file  +%5lld MB peak\n", "CSV, conversation", csvCount,
-                    total, cells, double(QFileInfo(path).size()) / 1e6, (test::statusKb("VmHWM:") - before) / 1024);
+        std::printf("%-18s %7lld rows  %6.2f s wall  %6.2f s cpu (cells %.2f s)  %5.1f MB  +%4lld MB peak\n", "CSV, conversation",
+                    csvCount, total, cpuSeconds() - cpu, cells, double(QFileInfo(path).size()) / 1e6,
+                    (test::statusKb("VmHWM:") - before) / 1024);
     }
     return 0;
 }

@@ -92,7 +92,7 @@ bool writeCsv(QIODevice& out, const ExportTable& table)
         if (text.size() >= kChunk) {
             if (out.write(text.toUtf8()) < 0)
                 return false;
-            text.clear();
+            text.resize(0);  // keeps the buffer, unlike clear()
         }
     }
     return out.write(text.toUtf8()) >= 0;

@@ -4,6 +4,7 @@
 #include "exports/PdfOutline.h"
 #include "exports/ReplacingFile.h"
 #include "exports/TableRenderer.h"
+#include "platform/HeapRetention.h"
 
 #include <QBuffer>
 #include <QPageLayout>
@@ -38,6 +39,7 @@ void setReportPageLayout(QPagedPaintDevice& device)
 void renderReport(QPagedPaintDevice& device, const QString& heading, const ExportTable& table,
                   const PdfFontTheme* theme)
 {
+    const HeapRetention keepPageBuffers;
     setReportPageLayout(device);
     PageFlow flow(device);
     if (!flow.isActive())

@@ -10,21 +10,6 @@
 
 namespace {
 
-const QString kApp = QStringLiteral(TW_BINARY_DIR "/Tallywick");
-
-int runApp(const QTemporaryDir& home, const QStringList& variables)
-{
-    QProcess process;
-    process.setProcessEnvironment(tw::test::appEnvironment(home, variables));
-    process.start(kApp, {});
-    if (!process.waitForStarted(10000) || !process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished(5000);
-        return -1;
-    }
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
-
 QString tool(const QString& name, const QStringList& args)
 {
     QProcess p;
@@ -55,8 +40,8 @@ private slots:
     {
         const QString pdf = _home.filePath(QStringLiteral("report.pdf"));
         const QString png = _home.filePath(QStringLiteral("report.png"));
-        QCOMPARE(runApp(_home, {"ZQ_PAGE=report", "ZQ_SNAPSHOT=" + png, "ZQ_WAIT=4", "ZQ_SIZE=1280x800", "ZQ_LANG=de",
-                                "ZQ_DIR=" + _outDir, "ZQ_CAT=sms", "ZQ_CONVO=Zoé", "ZQ_PDF=" + pdf}),
+        QCOMPARE(tw::test::runApp(_home, {"ZQ_PAGE=report", "ZQ_SNAPSHOT=" + png, "ZQ_WAIT=4", "ZQ_SIZE=1280x800", "ZQ_LANG=de",
+                                "ZQ_DIR=" + _outDir, "ZQ_CAT=sms", "ZQ_CONVO=Zoé", "ZQ_PDF=" + pdf}, 120000),
                  0);
         const auto de = l10n::lookupAppLocalizations(QLocale(QStringLiteral("de")));
         const QString info = tool("pdfinfo", {pdf});
@@ -85,8 +70,8 @@ private slots:
     {
         const QString pdf = _home.filePath(QStringLiteral("no/such/folder/report.pdf"));
         const QString png = _home.filePath(QStringLiteral("unused.png"));
-        QCOMPARE(runApp(_home, {"ZQ_PAGE=report", "ZQ_SNAPSHOT=" + png, "ZQ_WAIT=4", "ZQ_DIR=" + _outDir, "ZQ_CAT=calls",
-                                "ZQ_PDF=" + pdf}),
+        QCOMPARE(tw::test::runApp(_home, {"ZQ_PAGE=report", "ZQ_SNAPSHOT=" + png, "ZQ_WAIT=4", "ZQ_DIR=" + _outDir, "ZQ_CAT=calls",
+                                "ZQ_PDF=" + pdf}, 120000),
                  1);
     }
 };

@@ -153,6 +153,7 @@ private slots:
         table.rows.insert(table.rows.begin() + 200, QStringList{"2024-01-01", "received", "Long", words.join(' ') + " LASTWORD"});
         const auto theme = PdfFontTheme::load();
         const QString pdf = write("long.pdf", "Long — 401 entries", table, theme.get());
+        QFile::copy(pdf, "/tmp/exports-proto/long.pdf");
         const int pages = pageCount(pdf);
         QVERIFY2(pages > 8, qPrintable(QString::number(pages)));
         QString all;

@@ -6,6 +6,7 @@
 #include "services/RecordWords.h"
 #include "support/ExportFixtures.h"
 #include "widgets/OverlayHost.h"
+#include "widgets/Overlay.h"
 #include "widgets/SnackBarHost.h"
 
 #include <QFile>
@@ -162,6 +163,7 @@ private slots:
     void printerGetsTheReportOnA4Landscape()
     {
         open(test::exportSample());
+        change([](ReportScreenState& s) { s.chooseConvo(QStringLiteral("+33612345678")); });
         const QString path = _dir.filePath(QStringLiteral("printed.pdf"));
         QString docName;
         _screen->exports()->setPrintDialog([&](QWidget*, const QString& name, std::function<void(QPrinter&)> print) {

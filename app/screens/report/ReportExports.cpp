@@ -5,6 +5,7 @@
 #include "exports/ReportPdf.h"
 #include "l10n/Catalog.h"
 #include "screens/ReportScreen.h"
+#include "widgets/Overlay.h"
 #include "widgets/SnackBarHost.h"
 
 #include <QFileDialog>
