@@ -133,7 +133,9 @@ void TableRenderer::measure(const QStringList& labels, qsizetype rowCount, const
                 w = std::max(w, naturalWidth(body, pdfText(_theme, cells[j]), cap));
         }
     }
-    const qreal extra = 2 * _pad + _line;
+    // The layout rounds advances to 1/64 unit; a point of slack keeps a text that was measured to
+    // fit on one line.
+    const qreal extra = 2 * _pad + _line + _flow.pt(1);
     for (qsizetype j = 0; j < n; ++j) {
         natural[size_t(j)] += extra;
         minimum[size_t(j)] += extra;

@@ -153,7 +153,6 @@ private slots:
         table.rows.insert(table.rows.begin() + 200, QStringList{"2024-01-01", "received", "Long", words.join(' ') + " LASTWORD"});
         const auto theme = PdfFontTheme::load();
         const QString pdf = write("long.pdf", "Long — 401 entries", table, theme.get());
-        QFile::copy(pdf, "/tmp/exports-proto/long.pdf");
         const int pages = pageCount(pdf);
         QVERIFY2(pages > 8, qPrintable(QString::number(pages)));
         QString all;
@@ -161,6 +160,9 @@ private slots:
             const QString text = pageText(pdf, p);
             for (const QString& label : table.labels)
                 QVERIFY2(text.contains(label), qPrintable(QStringLiteral("page %1 lacks %2").arg(p).arg(label)));
+            // Cells narrower than their column stay on one line.
+            QCOMPARE(text.count(QStringLiteral("+33612345678")), text.count(QStringLiteral("message number")));
+            QCOMPARE(text.count(QRegularExpression(QStringLiteral("2024-01-01 10:\\d\\d:00"))), text.count(QStringLiteral("message number")));
             all += text;
         }
         // Every row and every word of the tall one is there, in order.
