@@ -1,13 +1,13 @@
 #include "entry.h"
 
-#include "services/BackupCrypto.h"
+#include "crypto/BackupCrypto.h"
 
 #include "MessageExplorerApp.h"
 #include "SnapshotMode.h"
 #include "l10n/LocaleController.h"
 #include "platform/SystemTheme.h"
 #include "screens/ReportSnapshotStart.h"
-#include "services/Telemetry.h"
+#include "telemetry/Telemetry.h"
 #include "widgets/IconFont.h"
 
 #include <QApplication>

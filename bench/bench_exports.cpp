@@ -8,7 +8,7 @@
 #include "exports/PdfFontTheme.h"
 #include "exports/ReportPdf.h"
 #include "l10n/Catalog.h"
-#include "services/RecordWords.h"
+#include "records/RecordWords.h"
 #include "support/ProcessMemory.h"
 
 #include <QElapsedTimer>

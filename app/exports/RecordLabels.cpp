@@ -1,7 +1,7 @@
 #include "exports/RecordLabels.h"
 
 #include "l10n/Catalog.h"
-#include "services/RecordWords.h"
+#include "records/RecordWords.h"
 
 namespace tw::exports {
 

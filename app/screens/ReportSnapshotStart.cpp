@@ -3,7 +3,7 @@
 #include "platform/PreferenceStore.h"
 #include "platform/SnapshotSettings.h"
 #include "screens/ReportScreen.h"
-#include "services/BackupLibrary.h"
+#include "backup/BackupLibrary.h"
 
 #include <QDir>
 

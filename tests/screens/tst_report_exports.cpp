@@ -3,7 +3,7 @@
 #include "screens/ReportScreen.h"
 #include "screens/report/ReportExports.h"
 #include "screens/report/ReportHeader.h"
-#include "services/RecordWords.h"
+#include "records/RecordWords.h"
 #include "support/ExportFixtures.h"
 #include "widgets/OverlayHost.h"
 #include "widgets/Overlay.h"
@@ -109,7 +109,7 @@ private slots:
             s.chooseConvo(QStringLiteral("+33612345678"));
             s.typeQuery(QStringLiteral("élise"));
         });
-        const ViewExport view = viewExport(_screen->state(), _screen->deviceName());
+        const exports::ViewExport view = exports::viewExport(_screen->state(), _screen->deviceName());
         QCOMPARE(view.table.rows.size(), size_t(4));
         QCOMPARE(view.heading, QStringLiteral("Messages_Élise_Martin — 4 entries"));
     }
@@ -121,12 +121,12 @@ private slots:
             s.setCategory(QStringLiteral("calls"));
             s.typeQuery(QStringLiteral("manqué"));
         });
-        const ViewExport view = viewExport(_screen->state(), _screen->deviceName());
+        const exports::ViewExport view = exports::viewExport(_screen->state(), _screen->deviceName());
         QCOMPARE(view.name, QStringLiteral("Calls_Élise's_iPhone"));
         QCOMPARE(view.table.rows.size(), size_t(1));
         QCOMPARE(view.table.rows[0][1], QStringLiteral("missed"));
         change([](ReportScreenState& s) { s.typeQuery(QStringLiteral("missed")); });
-        QVERIFY(viewExport(_screen->state(), _screen->deviceName()).table.rows.empty());
+        QVERIFY(exports::viewExport(_screen->state(), _screen->deviceName()).table.rows.empty());
         QVERIFY(!_screen->header()->csvButton()->isEnabled());
         QVERIFY(!_screen->header()->pdfButton()->isEnabled());
     }

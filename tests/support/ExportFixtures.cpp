@@ -1,6 +1,6 @@
 #include "ExportFixtures.h"
 
-#include "services/RecordWords.h"
+#include "records/RecordWords.h"
 
 namespace tw::test {
 

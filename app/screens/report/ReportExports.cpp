@@ -16,50 +16,6 @@
 
 namespace tw::report {
 
-exports::ExportSelection viewSelection(ReportScreenState& state)
-{
-    exports::ExportSelection selection;
-    const std::optional<Category> category = categoryOf(state.filters.category);
-    if (!state.data || !category)
-        return selection;
-    selection.category = *category;
-    const BackupResult& result = state.data->result;
-    if (state.isMessaging()) {
-        const Convo* open = state.openConvo();
-        if (!open)
-            return selection;
-        const auto rows = state.model.threadRows(*open, state.filters.query);
-        selection.records.reserve(rows->size());
-        for (qint32 r : *rows) {
-            const MessageRow& row = open->set->rows[size_t(r)];
-            selection.records.push_back(row.sms ? qint32(row.sms - result.sms.data())
-                                                : qint32(row.whatsapp - result.whatsapp.data()));
-        }
-        return selection;
-    }
-    const auto& rows = state.rows();
-    selection.records.reserve(rows.size());
-    for (const ItemRow* row : rows)
-        selection.records.push_back(row->index);
-    return selection;
-}
-
-ViewExport viewExport(ReportScreenState& state, const QString& deviceName)
-{
-    ViewExport view;
-    view.selection = viewSelection(state);
-    if (state.data)
-        view.table = exports::exportTable(state.data->result, view.selection);
-    QString title = deviceName;
-    if (state.isMessaging()) {
-        const Convo* open = state.data ? state.openConvo() : nullptr;
-        title = open ? open->title : QString();
-    }
-    view.name = exports::exportName(view.selection.category, title);
-    view.heading = l10n::tr().reportPdfTitle(view.name, qint64(view.table.rows.size()));
-    return view;
-}
-
 ReportExports::ReportExports(ReportScreen* screen)
     : QObject(screen)
     , _screen(screen)
@@ -72,7 +28,7 @@ void ReportExports::exportCsv()
 {
     if (!_screen || !_screen->state().data)
         return;
-    auto view = std::make_shared<ViewExport>(viewExport(_screen->state(), _screen->deviceName()));
+    auto view = std::make_shared<exports::ViewExport>(exports::viewExport(_screen->state(), _screen->deviceName()));
     QPointer<ReportScreen> screen = _screen;
     _save(_screen, view->name + QStringLiteral(".csv"), [screen, view](const QString& path) {
         QString error;
@@ -88,7 +44,7 @@ void ReportExports::exportPdf()
 {
     if (!_screen || !_screen->state().data)
         return;
-    auto view = std::make_shared<ViewExport>(viewExport(_screen->state(), _screen->deviceName()));
+    auto view = std::make_shared<exports::ViewExport>(exports::viewExport(_screen->state(), _screen->deviceName()));
     _print(_screen, view->name, [view](QPrinter& printer) {
         const auto theme = exports::PdfFontTheme::load();
         exports::renderReport(printer, view->heading, view->table, theme.get());
@@ -101,7 +57,7 @@ bool ReportExports::writePdf(const QString& path, QString* error)
         *error = QStringLiteral("no backup loaded");
         return false;
     }
-    const ViewExport view = viewExport(_screen->state(), _screen->deviceName());
+    const exports::ViewExport view = exports::viewExport(_screen->state(), _screen->deviceName());
     const auto theme = exports::PdfFontTheme::load();
     return exports::writeReportPdfFile(path, view.heading, view.table, theme.get(), error);
 }

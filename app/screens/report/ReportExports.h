@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exports/ExportTable.h"
+#include "exports/ViewExport.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,21 +14,8 @@ class QWidget;
 namespace tw {
 
 class ReportScreen;
-struct ReportScreenState;
 
 namespace report {
-
-// What the exports of the explorer's current view take, at the moment they are asked for.
-struct ViewExport {
-    exports::ExportSelection selection;
-    exports::ExportTable table;
-    QString name;     // the export name
-    QString heading;  // the report PDF's title
-};
-
-// The records in view: the open conversation's rows that the search keeps, or the item list.
-exports::ExportSelection viewSelection(ReportScreenState& state);
-ViewExport viewExport(ReportScreenState& state, const QString& deviceName);
 
 // The explorer's CSV and PDF actions: the save dialog and CSV file, the print dialog and report,
 // and the PDF of the screenshot mode.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "exports/RecordLabels.h"
-#include "screens/report/PreparedBackup.h"
+#include "explorer/PreparedBackup.h"
 
 #include <QDateTime>
 #include <QString>
