@@ -48,6 +48,7 @@ private:
     OverlayHost* _overlays = nullptr;
     SnackBarHost* _snacks = nullptr;
     ReportScreen* _screen = nullptr;
+    ReportExports* _exports = nullptr;
     QStringList _suggested;
     QString _answer;
 
@@ -61,11 +62,12 @@ private:
         _screen = new ReportScreen(QStringLiteral("/backup"), QStringLiteral("Élise's iPhone"), [] {},
                                    loaderOf(std::move(result)), _surface.get());
         column->addWidget(_screen);
+        _exports = ReportExports::attach(_screen);
         _surface->show();
         QSignalSpy loaded(_screen, &ReportScreen::loaded);
         QVERIFY(loaded.wait(10000) || _screen->state().data);
         _suggested.clear();
-        _screen->exports()->setSaveDialog([this](QWidget*, const QString& suggested, std::function<void(const QString&)> chosen) {
+        _exports->setSaveDialog([this](QWidget*, const QString& suggested, std::function<void(const QString&)> chosen) {
             _suggested << suggested;
             if (!_answer.isEmpty())
                 chosen(_answer);
@@ -151,7 +153,7 @@ private slots:
     {
         open(test::exportSample());
         std::function<void(const QString&)> later;
-        _screen->exports()->setSaveDialog([&](QWidget*, const QString&, std::function<void(const QString&)> chosen) { later = chosen; });
+        _exports->setSaveDialog([&](QWidget*, const QString&, std::function<void(const QString&)> chosen) { later = chosen; });
         _screen->header()->csvButton()->click();
         delete _screen;
         const QString path = _dir.filePath(QStringLiteral("late.csv"));
@@ -166,7 +168,7 @@ private slots:
         change([](ReportScreenState& s) { s.chooseConvo(QStringLiteral("+33612345678")); });
         const QString path = _dir.filePath(QStringLiteral("printed.pdf"));
         QString docName;
-        _screen->exports()->setPrintDialog([&](QWidget*, const QString& name, std::function<void(QPrinter&)> print) {
+        _exports->setPrintDialog([&](QWidget*, const QString& name, std::function<void(QPrinter&)> print) {
             docName = name;
             QPrinter printer(QPrinter::HighResolution);
             printer.setOutputFormat(QPrinter::PdfFormat);

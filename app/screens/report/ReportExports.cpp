@@ -24,6 +24,14 @@ ReportExports::ReportExports(ReportScreen* screen)
 {
 }
 
+ReportExports* ReportExports::attach(ReportScreen* screen)
+{
+    auto* exports = new ReportExports(screen);
+    connect(screen, &ReportScreen::csvExportRequested, exports, &ReportExports::exportCsv);
+    connect(screen, &ReportScreen::pdfExportRequested, exports, &ReportExports::exportPdf);
+    return exports;
+}
+
 void ReportExports::exportCsv()
 {
     if (!_screen || !_screen->state().data)
@@ -51,13 +59,13 @@ void ReportExports::exportPdf()
     });
 }
 
-bool ReportExports::writePdf(const QString& path, QString* error)
+bool ReportExports::writePdf(ReportScreen& screen, const QString& path, QString* error)
 {
-    if (!_screen || !_screen->state().data) {
+    if (!screen.state().data) {
         *error = QStringLiteral("no backup loaded");
         return false;
     }
-    const exports::ViewExport view = exports::viewExport(_screen->state(), _screen->deviceName());
+    const exports::ViewExport view = exports::viewExport(screen.state(), screen.deviceName());
     const auto theme = exports::PdfFontTheme::load();
     return exports::writeReportPdfFile(path, view.heading, view.table, theme.get(), error);
 }

@@ -27,20 +27,23 @@ public:
     // Calls back with the printer the user accepted, never when cancelled.
     using PrintDialog = std::function<void(QWidget* parent, const QString& docName, std::function<void(QPrinter&)> print)>;
 
-    explicit ReportExports(ReportScreen* screen);
+    // Answers the screen's CSV and PDF requests for as long as the screen lives.
+    static ReportExports* attach(ReportScreen* screen);
 
     void setSaveDialog(SaveDialog dialog) { _save = std::move(dialog); }
     void setPrintDialog(PrintDialog dialog) { _print = std::move(dialog); }
 
     void exportCsv();
     void exportPdf();
-    // The report PDF of the current view, written to path; false with the reason.
-    bool writePdf(const QString& path, QString* error);
+    // The report PDF of a screen's current view, written to path; false with the reason.
+    static bool writePdf(ReportScreen& screen, const QString& path, QString* error);
 
     static SaveDialog standardSaveDialog();
     static PrintDialog standardPrintDialog();
 
 private:
+    explicit ReportExports(ReportScreen* screen);
+
     QPointer<ReportScreen> _screen;
     SaveDialog _save;
     PrintDialog _print;
