@@ -3,6 +3,7 @@
 #include "SnapshotMode.h"
 #include "platform/SnapshotSettings.h"
 #include "screens/ReportScreen.h"
+#include "screens/report/ReportExports.h"
 #include "screens/report/ThreadPane.h"
 #include "screens/report/ThreadView.h"
 
@@ -25,10 +26,9 @@ bool SnapshotExplorerOutputs::writeShot(ReportScreen&, const QString&, QString* 
     return false;
 }
 
-bool SnapshotExplorerOutputs::writePdf(ReportScreen&, const QString&, QString* error)
+bool SnapshotExplorerOutputs::writePdf(ReportScreen& screen, const QString& path, QString* error)
 {
-    *error = notAvailable();
-    return false;
+    return report::ReportExports::writePdf(screen, path, error);
 }
 
 bool SnapshotExplorerOutputs::runBatch(ReportScreen&, const QString&, QString* error)

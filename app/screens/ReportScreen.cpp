@@ -35,6 +35,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
+
 namespace tw {
 
 using namespace report;

@@ -52,7 +52,6 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("variable");
         QTest::newRow("conversation PNG on the explorer") << "report" << "ZQ_SHOT";
-        QTest::newRow("report PDF on the explorer") << "report" << "ZQ_PDF";
         QTest::newRow("batch on the explorer") << "report" << "ZQ_BATCH";
         QTest::newRow("report PDF without an explorer") << "backup" << "ZQ_PDF";
         QTest::newRow("evidence list without the builder") << "report" << "ZQ_EVIDENCE_LIST";
