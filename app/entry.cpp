@@ -6,9 +6,11 @@
 #include "SnapshotMode.h"
 #include "l10n/LocaleController.h"
 #include "platform/SystemTheme.h"
-#include "screens/ReportSnapshotStart.h"
+#include "platform/SnapshotSettings.h"
+#include "screens/home/HomeScreen.h"
 #include "services/Telemetry.h"
 #include "widgets/IconFont.h"
+#include "widgets/SystemDesktop.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,11 +56,10 @@ int startApplication(QWidget* window, std::function<QWidget*()> home)
     purgeDecryptedCopies();
     Telemetry::launch();
     l10n::LocaleController::instance().load();
-    // The screenshot mode may start on the explorer of a backup instead of the home screen.
-    auto* root = new MessageExplorerApp(SystemTheme::create(), [home = std::move(home)] {
-        if (QWidget* report = createSnapshotReport())
-            return report;
-        return home ? home() : createPlaceholderHome();
+    auto* root = new MessageExplorerApp(SystemTheme::create(), [home = std::move(home)]() -> QWidget* {
+        if (home)
+            return home();
+        return new HomeScreen(HomeScreenDeps::standard(SystemDesktop::instance()), SnapshotSettings::current());
     });
     mount(window, root);
     takeSnapshot();

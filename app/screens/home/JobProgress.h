@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace tw {
+
+// What the home screen shows of the backup or restore job: whether one runs, which, how far, its
+// status line and the outcome of the last one.
+struct JobProgress {
+    bool busy = false;
+    bool restoring = false;
+    int pct = 0;
+    QString status;
+    std::optional<bool> lastResult;
+};
+
+}
