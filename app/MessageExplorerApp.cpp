@@ -1,7 +1,7 @@
 #include "MessageExplorerApp.h"
 
 #include "SnapshotMode.h"
-#include "Theme.h"
+#include "theme/Theme.h"
 #include "l10n/LocaleController.h"
 #include "platform/SnapshotSettings.h"
 #include "platform/SystemTheme.h"

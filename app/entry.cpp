@@ -1,6 +1,6 @@
 #include "entry.h"
 
-#include "services/BackupCrypto.h"
+#include "crypto/BackupCrypto.h"
 
 #include "MessageExplorerApp.h"
 #include "SnapshotMode.h"
@@ -8,7 +8,7 @@
 #include "platform/SystemTheme.h"
 #include "platform/SnapshotSettings.h"
 #include "screens/home/HomeScreen.h"
-#include "services/Telemetry.h"
+#include "telemetry/Telemetry.h"
 #include "widgets/IconFont.h"
 #include "widgets/SystemDesktop.h"
 

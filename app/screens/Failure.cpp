@@ -1,6 +1,6 @@
 #include "screens/Failure.h"
 
-#include "services/Error.h"
+#include "errors/Error.h"
 
 #include <QUnhandledException>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "screens/ReportHooks.h"
-#include "screens/ReportScreenState.h"
-#include "services/BackupReader.h"
+#include "explorer/ReportScreenState.h"
+#include "reader/BackupReader.h"
 
 #include <QFutureWatcher>
 #include <QPointer>

@@ -2,8 +2,8 @@
 #include "platform/SnapshotSettings.h"
 #include "screens/home/HomeScreenState.h"
 #include "screens/home/SnapshotScan.h"
-#include "services/FileSystemError.h"
-#include "services/Telemetry.h"
+#include "errors/FileSystemError.h"
+#include "telemetry/Telemetry.h"
 #include "support/HttpDouble.h"
 
 #include <QPromise>

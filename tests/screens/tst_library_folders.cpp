@@ -1,7 +1,7 @@
-#include "Theme.h"
+#include "theme/Theme.h"
 #include "screens/home/BackupTile.h"
 #include "screens/home/LibraryPage.h"
-#include "services/BackupLibrary.h"
+#include "backup/BackupLibrary.h"
 #include "widgets/ElidedLabel.h"
 
 #include <QApplication>

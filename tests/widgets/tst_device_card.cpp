@@ -1,4 +1,4 @@
-#include "Theme.h"
+#include "theme/Theme.h"
 #include "screens/home/DeviceCard.h"
 #include "screens/home/NavItem.h"
 #include "screens/home/Sidebar.h"

@@ -1,12 +1,12 @@
-#include "services/DecryptedCache.h"
+#include "crypto/DecryptedCache.h"
 #include "MessageExplorerApp.h"
-#include "Theme.h"
+#include "theme/Theme.h"
 #include "entry.h"
 #include "l10n/LocaleController.h"
 #include "platform/PreferenceStore.h"
 #include "platform/SnapshotSettings.h"
 #include "platform/SystemTheme.h"
-#include "services/Telemetry.h"
+#include "telemetry/Telemetry.h"
 #include "support/HttpDouble.h"
 
 #include <QApplication>

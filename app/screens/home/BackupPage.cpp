@@ -1,7 +1,7 @@
 #include "screens/home/BackupPage.h"
 
 #include "l10n/Catalog.h"
-#include "Theme.h"
+#include "theme/Theme.h"
 #include "screens/home/PageScaffold.h"
 #include "widgets/Buttons.h"
 #include "widgets/ElidedLabel.h"

@@ -1,7 +1,7 @@
 #include "screens/home/BackupTile.h"
 
 #include "l10n/Catalog.h"
-#include "Theme.h"
+#include "theme/Theme.h"
 #include "widgets/Buttons.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/Formatters.h"

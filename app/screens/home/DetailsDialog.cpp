@@ -1,7 +1,7 @@
 #include "screens/home/DetailsDialog.h"
 
 #include "l10n/Catalog.h"
-#include "Theme.h"
+#include "theme/Theme.h"
 #include "screens/Failure.h"
 #include "screens/report/ProgressRing.h"
 #include "widgets/Divider.h"

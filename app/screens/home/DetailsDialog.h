@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/DeviceDetails.h"
+#include "device/DeviceDetails.h"
 
 #include <QFuture>
 #include <QPointer>

@@ -7,8 +7,8 @@
 #include "screens/home/LibraryPage.h"
 #include "screens/home/Sidebar.h"
 #include "screens/settings/SettingsScreen.h"
-#include "services/BackupCrypto.h"
-#include "services/DeviceLink.h"
+#include "crypto/BackupCrypto.h"
+#include "device/DeviceLink.h"
 #include "widgets/Divider.h"
 #include "widgets/OverlayHost.h"
 

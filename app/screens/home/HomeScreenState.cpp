@@ -6,8 +6,8 @@
 #include "platform/SnapshotSettings.h"
 #include "screens/Failure.h"
 #include "screens/home/SnapshotScan.h"
-#include "services/DeviceLink.h"
-#include "services/Telemetry.h"
+#include "device/DeviceLink.h"
+#include "telemetry/Telemetry.h"
 
 #include <QDir>
 #include <QFutureWatcher>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "screens/home/HomePage.h"
-#include "services/BackupLibrary.h"
-#include "services/DeviceScan.h"
+#include "backup/BackupLibrary.h"
+#include "device/DeviceScan.h"
 
 #include <QFuture>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/BackupLibrary.h"
+#include "backup/BackupLibrary.h"
 
 #include <QWidget>
 

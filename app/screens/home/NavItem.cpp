@@ -1,6 +1,6 @@
 #include "screens/home/NavItem.h"
 
-#include "Theme.h"
+#include "theme/Theme.h"
 #include "widgets/IconFont.h"
 
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "screens/home/Sidebar.h"
 
 #include "l10n/Catalog.h"
-#include "Theme.h"
+#include "theme/Theme.h"
 #include "screens/home/NavItem.h"
-#include "services/Telemetry.h"
+#include "telemetry/Telemetry.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/IconTile.h"
 #include "widgets/Meter.h"

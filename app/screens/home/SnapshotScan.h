@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/DeviceScan.h"
+#include "device/DeviceScan.h"
 
 #include <optional>
 

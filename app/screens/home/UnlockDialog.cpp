@@ -1,9 +1,9 @@
 #include "screens/home/UnlockDialog.h"
 
 #include "l10n/Catalog.h"
-#include "Theme.h"
+#include "theme/Theme.h"
 #include "screens/Failure.h"
-#include "services/Telemetry.h"
+#include "telemetry/Telemetry.h"
 #include "widgets/Buttons.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/IconFont.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/BackupKeys.h"
+#include "crypto/BackupKeys.h"
 
 #include <QElapsedTimer>
 #include <QFuture>

@@ -1,6 +1,6 @@
 #include "screens/settings/SettingsRow.h"
 
-#include "Theme.h"
+#include "theme/Theme.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/IconGlyph.h"
 #include "widgets/IconTile.h"
