@@ -6,11 +6,9 @@
 #include "SnapshotMode.h"
 #include "l10n/LocaleController.h"
 #include "platform/SystemTheme.h"
-#include "platform/SnapshotSettings.h"
 #include "screens/home/HomeScreen.h"
 #include "telemetry/Telemetry.h"
 #include "widgets/IconFont.h"
-#include "widgets/SystemDesktop.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,18 +47,15 @@ void purgeDecryptedCopies()
     BackupCrypto::purge();
 }
 
-int startApplication(QWidget* window, std::function<QWidget*()> home)
+int startApplication(QWidget* window, AppNavigator::HomeFactory home)
 {
     bindToolkit();
     Telemetry::load();
     purgeDecryptedCopies();
     Telemetry::launch();
     l10n::LocaleController::instance().load();
-    auto* root = new MessageExplorerApp(SystemTheme::create(), [home = std::move(home)]() -> QWidget* {
-        if (home)
-            return home();
-        return new HomeScreen(HomeScreenDeps::standard(SystemDesktop::instance()), SnapshotSettings::current());
-    });
+    // The screenshot mode's start on the explorer (ZQ_PAGE=report) goes through the home screen.
+    auto* root = new MessageExplorerApp(SystemTheme::create(), home ? std::move(home) : AppNavigator::HomeFactory(&createHomeScreen));
     mount(window, root);
     takeSnapshot();
     return 0;

@@ -131,32 +131,12 @@ ReportScreen::ReportScreen(QString backupPath, QString deviceName, std::function
         if (_onBack)
             _onBack();
     });
-    connect(_header, &ReportHeader::askAi, this, [this] {
-        if (reportHooks().openAssistant)
-            reportHooks().openAssistant(*this, QString());
-    });
-    connect(_header, &ReportHeader::evidence, this, [this] {
-        if (reportHooks().openEvidence)
-            reportHooks().openEvidence(*this);
-    });
-    connect(_header, &ReportHeader::exportCsv, this, [this] {
-        if (reportHooks().exportCsv)
-            reportHooks().exportCsv(*this);
-    });
-    connect(_header, &ReportHeader::exportPdf, this, [this] {
-        if (reportHooks().exportPdf)
-            reportHooks().exportPdf(*this);
-    });
-    connect(_header, &ReportHeader::exportMedia, this, [this](bool all) {
-        if (reportHooks().exportMedia)
-            reportHooks().exportMedia(*this, all);
-    });
-    connect(_thread, &ThreadPane::captureRequested, this, [this] {
-        if (reportHooks().captureThread)
-            reportHooks().captureThread(*this);
-    });
-    connect(_thread->view(), &ThreadView::stickyDayChanged, this,
-            [this] { _state.stickyDay = _thread->view()->stickyDay(); });
+    connect(_header, &ReportHeader::askAi, this, [this] { emit assistantRequested(QString()); });
+    connect(_header, &ReportHeader::evidence, this, &ReportScreen::evidenceRequested);
+    connect(_header, &ReportHeader::exportCsv, this, &ReportScreen::csvExportRequested);
+    connect(_header, &ReportHeader::exportPdf, this, &ReportScreen::pdfExportRequested);
+    connect(_header, &ReportHeader::exportMedia, this, &ReportScreen::mediaExportRequested);
+    connectThread();
     connect(_rail, &ReportRail::chosen, this,
             [this](const QString& c) { update([&](ReportScreenState& s) { s.setCategory(c); }); });
     connect(_kindBar, &KindBar::chosen, this,
@@ -187,8 +167,6 @@ ReportScreen::~ReportScreen()
 {
     if (_watcher)
         _watcher->disconnect(this);
-    if (reportHooks().stopAudio)
-        reportHooks().stopAudio();
 }
 
 void ReportScreen::setThreadMedia(ThreadMedia* media)
@@ -200,15 +178,25 @@ void ReportScreen::setThreadMedia(ThreadMedia* media)
     _thread = new ThreadPane(_media, _messagesPage);
     layout->replaceWidget(old, _thread);
     old->deleteLater();
-    connect(_thread, &ThreadPane::captureRequested, this, [this] {
-        if (reportHooks().captureThread)
-            reportHooks().captureThread(*this);
-    });
-    connect(_thread->view(), &ThreadView::stickyDayChanged, this,
-            [this] { _state.stickyDay = _thread->view()->stickyDay(); });
+    connectThread();
     _shownConvo = nullptr;
     _shownRows.reset();
     refresh();
+}
+
+void ReportScreen::connectThread()
+{
+    connect(_thread, &ThreadPane::captureRequested, this, &ReportScreen::threadCaptureRequested);
+    connect(_thread->view(), &ThreadView::stickyDayChanged, this,
+            [this] { _state.stickyDay = _thread->view()->stickyDay(); });
+}
+
+void ReportScreen::setPhotoLibrary(PhotoLibrary library)
+{
+    _photoLibrary = std::move(library);
+    _photosKey.clear();
+    if (_state.data)
+        refresh();
 }
 
 void ReportScreen::load()
@@ -286,29 +274,14 @@ void ReportScreen::applyStart()
             if (_state.isMessaging() && _content->currentWidget() == _messagesPage)
                 _thread->view()->setDistanceFromBottom(d);
         });
-    if (const auto& shot = zq.snapshotShot())
-        QTimer::singleShot(5000, this, [this, path = *shot] {
-            if (reportHooks().writeShot)
-                reportHooks().writeShot(*this, path);
-        });
     if (zq.snapshotEvidence())
-        QTimer::singleShot(2000, this, [this] {
-            if (reportHooks().openEvidence)
-                reportHooks().openEvidence(*this);
-        });
-    if (const auto& batch = zq.snapshotBatch())
-        QTimer::singleShot(3000, this, [this, path = *batch] {
-            if (reportHooks().runBatch)
-                reportHooks().runBatch(*this, path);
-        });
+        QTimer::singleShot(2000, this, [this] { emit evidenceRequested(); });
     // After the next frame, in this order.
-    QTimer::singleShot(0, this, [this, ask = zq.snapshotAsk(), history = zq.snapshotAiHistory(), pdf = zq.snapshotPdf()] {
-        if (ask && reportHooks().openAssistant)
-            reportHooks().openAssistant(*this, *ask == QLatin1String("-") ? QString() : *ask);
-        if (history && reportHooks().openAiHistory)
-            reportHooks().openAiHistory(*this);
-        if (pdf && reportHooks().writePdf)
-            reportHooks().writePdf(*this, *pdf);
+    QTimer::singleShot(0, this, [this, ask = zq.snapshotAsk(), history = zq.snapshotAiHistory()] {
+        if (ask)
+            emit assistantRequested(*ask == QLatin1String("-") ? QString() : *ask);
+        if (history)
+            emit aiHistoryRequested();
     });
 }
 
@@ -454,8 +427,10 @@ void ReportScreen::refresh()
     } else if (f.category == QLatin1String("photos")) {
         const auto& rows = _state.rows();
         const QString key = f.category + f.query + dateKey(f.from) + dateKey(f.to);
-        if (key != _photosKey && reportHooks().photoLibrary) {
-            QWidget* page = reportHooks().photoLibrary(*this, rows);
+        if (key != _photosKey && _photoLibrary) {
+            QWidget* page = _photoLibrary(*this, rows);
+            if (!page)
+                page = new QWidget;
             _content->removeWidget(_photosPage);
             _photosPage->deleteLater();
             _photosPage = page;

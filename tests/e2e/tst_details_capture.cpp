@@ -53,7 +53,8 @@ private slots:
         const device::DeviceLink link(tools.context());
 
         SnapshotSettings settings{QProcessEnvironment()};
-        HomeScreenDeps deps = HomeScreenDeps::standard(SystemDesktop::instance());
+        HomeScreenDeps deps;
+        deps.state.desktop = &SystemDesktop::instance();
         deps.state.scan = [link] { return link.scanDevices(); };
         deps.state.listBackups = [](const QString&) { return std::vector<BackupListEntry>{}; };
         deps.details = [link](const QString& id) { return link.deviceDetails(id); };

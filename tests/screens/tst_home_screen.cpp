@@ -1,5 +1,6 @@
 #include "theme/Theme.h"
 #include "l10n/LocaleController.h"
+#include "jobs/JobController.h"
 #include "platform/Desktop.h"
 #include "platform/PreferenceStore.h"
 #include "platform/SnapshotSettings.h"
@@ -9,6 +10,7 @@
 #include "screens/home/HomeScreen.h"
 #include "screens/home/LibraryPage.h"
 #include "screens/home/NavItem.h"
+#include "screens/home/PreparedJob.h"
 #include "screens/home/Sidebar.h"
 #include "screens/settings/MakerContact.h"
 #include "screens/settings/SettingsScreen.h"
@@ -127,7 +129,7 @@ struct Rig {
     QStringList reports;
     HomeScreen* home = nullptr;
 
-    explicit Rig(const SnapshotSettings& settings)
+    explicit Rig(const SnapshotSettings& settings, JobController* jobs = nullptr)
     {
         HomeScreenDeps deps;
         deps.state.scan = [this] {
@@ -142,12 +144,8 @@ struct Rig {
         };
         deps.isUnlocked = [this](const QString& path) { return unlocked.contains(path); };
         deps.details = [this](const QString&) { return details.start(); };
-        deps.openReport = [this](const BackupListEntry& b, std::function<void()>) -> QWidget* {
-            reports << b.path;
-            auto* w = new QLabel(b.path);
-            w->setObjectName(QStringLiteral("report"));
-            return w;
-        };
+        deps.jobs = jobs;
+        deps.openExplorer = [this](const BackupListEntry& b) { reports << b.path; };
         surface.resize(1200, 800);
         surface.setPalette(Theme::instance().current().palette);
         auto* layout = new QVBoxLayout(&surface);
@@ -274,7 +272,6 @@ private slots:
         rig.home->explore(backup("B", false));
         QCOMPARE(rig.overlays->depth(), 0);
         QCOMPARE(rig.reports, QStringList{QStringLiteral("/backups/backup/B")});
-        QCOMPARE(rig.home->content()->objectName(), QStringLiteral("report"));
         QCOMPARE(rig.home->state().page(), Page::Library);
     }
 
@@ -485,6 +482,48 @@ private slots:
         emit picker->activated(0);
         QCOMPARE(PreferenceStore::string(QStringLiteral("ui.locale"), QStringLiteral("x")), QString());
         l10n::LocaleController::instance().resetForTesting();
+    }
+
+    // A job outlives the screen: a fresh screen (a language change) shows its progress, keeps the
+    // poll paused and the job controls disabled, then shows the outcome.
+    void aRunningJobSurvivesAFreshScreen()
+    {
+        JobController jobs;
+        auto job = std::make_unique<PreparedJob>(0);
+        Job* running = job.get();
+        QVERIFY(jobs.start(JobKind::Restore, QStringLiteral("A"), std::move(job)));
+        emit running->progress(30);
+        {
+            Rig first(_plain, &jobs);
+            first.scans.finish({{phone("A")}});
+            QVERIFY(first.home->sidebar()->progressPanel()->isVisible());
+        }
+        Rig rig(_plain, &jobs);
+        QCOMPARE(rig.scanCalls, 1);
+        rig.scans.finish({{phone("A"), phone("B")}});
+        rig.home->state().tick();
+        rig.home->state().tick();
+        QCOMPARE(rig.scanCalls, 1);
+        Sidebar* side = rig.home->sidebar();
+        QVERIFY(side->progressPanel()->isVisible());
+        QCOMPARE(side->progressLabel()->text(), l10n::tr().homeProgressRestore());
+        QCOMPARE(side->progressPercent()->text(), l10n::tr().homePercent(30));
+        QVERIFY(!side->deviceCard()->devicePicker()->isEnabled());
+        rig.backups = {backup("A", false)};
+        rig.home->state().loadBackups();
+        rig.home->state().go(Page::Library);
+        QVERIFY(!rig.home->libraryPage()->tiles()[0]->restoreButton()->isEnabled());
+        rig.home->state().go(Page::Settings);
+        QVERIFY(!rig.home->settingsScreen()->folderButton()->isEnabled());
+        // A second job cannot start beside it.
+        QVERIFY(!jobs.start(JobKind::Backup, QStringLiteral("B"), std::make_unique<PreparedJob>(5)));
+
+        emit running->failed(QStringLiteral("cable pulled"));
+        QVERIFY(!side->progressPanel()->isVisible());
+        QCOMPARE(rig.home->job().status, l10n::tr().homeStatusFailed(QStringLiteral("cable pulled")));
+        QVERIFY(rig.home->settingsScreen()->folderButton()->isEnabled());
+        rig.home->state().tick();
+        QCOMPARE(rig.scanCalls, 2);
     }
 
     void theBackupPageStates()

@@ -80,7 +80,7 @@ private slots:
 
         bool checked = false;
         QMainWindow window;
-        QCOMPARE(startApplication(&window, [&] {
+        QCOMPARE(startApplication(&window, [&](AppNavigator&) {
                      // Everything before the first screen has happened by the time it is built.
                      checked = true;
                      [&] {
@@ -112,7 +112,7 @@ private slots:
     {
         auto& locale = l10n::LocaleController::instance();
         int built = 0;
-        MessageExplorerApp root(std::make_unique<FakeSystemTheme>(false), [&] {
+        MessageExplorerApp root(std::make_unique<FakeSystemTheme>(false), [&](AppNavigator&) {
             ++built;
             return new QWidget;
         });

@@ -2,15 +2,18 @@
 
 #include "l10n/Catalog.h"
 #include "platform/SnapshotSettings.h"
-#include "screens/ReportScreen.h"
+#include "AppNavigator.h"
+#include "jobs/JobController.h"
 #include "screens/home/BackupPage.h"
 #include "screens/home/LibraryPage.h"
+#include "screens/home/PreparedJob.h"
 #include "screens/home/Sidebar.h"
 #include "screens/settings/SettingsScreen.h"
 #include "crypto/BackupCrypto.h"
 #include "device/DeviceLink.h"
 #include "widgets/Divider.h"
 #include "widgets/OverlayHost.h"
+#include "widgets/SystemDesktop.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -21,17 +24,31 @@
 
 namespace tw {
 
-HomeScreenDeps HomeScreenDeps::standard(Desktop& desktop)
+HomeScreenDeps HomeScreenDeps::standard(Desktop& desktop, AppNavigator& navigator)
 {
     HomeScreenDeps deps;
     deps.state = HomeServices::standard(desktop);
     deps.unlock = [](const QString& path, const QString& password) { return BackupCrypto::unlock(path, password); };
     deps.isUnlocked = [](const QString& path) { return BackupCrypto::keysFor(path).has_value(); };
     deps.details = [](const QString& udid) { return device::DeviceLink().deviceDetails(udid); };
-    deps.openReport = [](const BackupListEntry& backup, std::function<void()> onBack) -> QWidget* {
-        return new ReportScreen(backup.path, backup.deviceName, std::move(onBack));
+    deps.jobs = &navigator.jobs();
+    QPointer<AppNavigator> nav(&navigator);
+    deps.openExplorer = [nav](const BackupListEntry& backup) {
+        if (nav)
+            nav->openExplorer(backup.path, backup.deviceName);
     };
     return deps;
+}
+
+QWidget* createHomeScreen(AppNavigator& navigator)
+{
+    auto* home = new HomeScreen(HomeScreenDeps::standard(SystemDesktop::instance(), navigator),
+                                SnapshotSettings::current());
+    QObject::connect(&navigator, &AppNavigator::homeShown, home, [home](QWidget* shown) {
+        if (shown == home && home->state().openedBackup())
+            home->state().closeBackup();
+    });
+    return home;
 }
 
 HomeScreen::HomeScreen(HomeScreenDeps deps, const SnapshotSettings& settings, QWidget* parent)
@@ -45,14 +62,15 @@ HomeScreen::HomeScreen(HomeScreenDeps deps, const SnapshotSettings& settings, QW
     HomeServices services = _deps.state;
     if (!services.busy)
         services.busy = [this] { return job().busy; };
-    if (!services.showPreparedJob && !_deps.job)
-        services.showPreparedJob = [this](int pct) {
-            _ownJob.busy = true;
-            _ownJob.pct = pct;
-            _ownJob.status = pct != 0 ? l10n::tr().homeStatusCopying() : l10n::tr().homeStatusPreparing();
-            refresh();
+    if (!services.showPreparedJob)
+        services.showPreparedJob = [jobs = QPointer<JobController>(_deps.jobs)](int pct) {
+            // A job started before a language change is still running: nothing to prepare.
+            if (jobs)
+                jobs->start(JobKind::Backup, QString(), std::make_unique<PreparedJob>(pct));
         };
     _state = new HomeScreenState(std::move(services), settings, this);
+    if (_deps.jobs)
+        connect(_deps.jobs, &JobController::changed, this, &HomeScreen::refresh);
 
     auto* contentLayout = new QVBoxLayout(_contentArea);
     contentLayout->setContentsMargins(0, 0, 0, 0);
@@ -76,7 +94,7 @@ HomeScreen::HomeScreen(HomeScreenDeps deps, const SnapshotSettings& settings, QW
 
 JobProgress HomeScreen::job() const
 {
-    return _deps.job ? _deps.job() : _ownJob;
+    return _deps.jobs ? JobProgress::of(_deps.jobs->state()) : JobProgress();
 }
 
 BackupPage* HomeScreen::backupPage() const
@@ -128,11 +146,6 @@ QWidget* HomeScreen::makeContent()
         connect(page, &SettingsScreen::folderChangeRequested, _state, &HomeScreenState::pickFolder);
         return page;
     }
-    if (s.page() == Page::Library && s.openedBackup() && _deps.openReport)
-        return _deps.openReport(*s.openedBackup(), [state = QPointer<HomeScreenState>(_state)] {
-            if (state)
-                state->closeBackup();
-        });
     if (s.page() == Page::Library) {
         auto* page = new LibraryPage;
         connect(page, &LibraryPage::refreshRequested, _state, &HomeScreenState::loadBackups);
@@ -180,17 +193,23 @@ void HomeScreen::replaceContent()
 
 void HomeScreen::explore(const BackupListEntry& backup)
 {
+    auto open = [self = QPointer<HomeScreen>(this), backup] {
+        if (!self)
+            return;
+        self->_state->openBackup(backup);
+        if (self->_deps.openExplorer)
+            self->_deps.openExplorer(backup);
+    };
     if (!backup.encrypted || (_deps.isUnlocked && _deps.isUnlocked(backup.path))) {
-        _state->openBackup(backup);
+        open();
         return;
     }
     OverlayHost* host = OverlayHost::of(this);
     if (!host)
         return;
-    QPointer<HomeScreen> self(this);
-    UnlockDialog::open(host, backup.path, _deps.unlock, _settings.snapshotPassword(), [self, backup](bool unlocked) {
-        if (self && unlocked)
-            self->_state->openBackup(backup);
+    UnlockDialog::open(host, backup.path, _deps.unlock, _settings.snapshotPassword(), [open](bool unlocked) {
+        if (unlocked)
+            open();
     });
 }
 

@@ -10,7 +10,9 @@
 
 namespace tw {
 
+class AppNavigator;
 class BackupPage;
+class JobController;
 class LibraryPage;
 class SettingsScreen;
 class Sidebar;
@@ -22,12 +24,12 @@ struct HomeScreenDeps {
     // Whether the keys of this backup folder are held in this run.
     std::function<bool(const QString& path)> isUnlocked;
     DetailsDialog::Load details;
-    // The job shown; when empty the screen keeps its own, which only the screenshot mode fills.
-    std::function<JobProgress()> job;
-    // The explorer of an opened backup; onBack closes it.
-    std::function<QWidget*(const BackupListEntry& backup, std::function<void()> onBack)> openReport;
+    // The backup or restore job; it belongs to the navigator and outlives the screen.
+    JobController* jobs = nullptr;
+    // Shows the explorer of an opened backup in place of the home screen.
+    std::function<void(const BackupListEntry& backup)> openExplorer;
 
-    static HomeScreenDeps standard(Desktop& desktop);
+    static HomeScreenDeps standard(Desktop& desktop, AppNavigator& navigator);
 };
 
 // The content of the window: the sidebar and one page (backup, library, settings) or the explorer of
@@ -65,7 +67,10 @@ private:
     QWidget* _contentArea;
     QPointer<QWidget> _content;
     QString _contentKey;
-    JobProgress _ownJob;
 };
+
+// The home screen of the navigator: the system's desktop, the device link, the navigator's job
+// controller and explorer; the opened backup is closed when the navigator shows the home again.
+QWidget* createHomeScreen(AppNavigator& navigator);
 
 }

@@ -1,4 +1,4 @@
-#include "screens/ReportHooks.h"
+#include "screens/DayPicker.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -6,12 +6,6 @@
 #include <QVBoxLayout>
 
 namespace tw {
-
-ReportHooks& reportHooks()
-{
-    static ReportHooks hooks;
-    return hooks;
-}
 
 DayPicker standardDayPicker()
 {
