@@ -1,6 +1,7 @@
 #include "entry.h"
 
 #include "crypto/BackupCrypto.h"
+#include "device/DeviceLink.h"
 
 #include "MessageExplorerApp.h"
 #include "SnapshotMode.h"
@@ -11,6 +12,7 @@
 #include "widgets/IconFont.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -57,6 +59,10 @@ int startApplication(QWidget* window, AppNavigator::HomeFactory home)
     // The screenshot mode's start on the explorer (ZQ_PAGE=report) goes through the home screen.
     auto* root = new MessageExplorerApp(SystemTheme::create(), home ? std::move(home) : AppNavigator::HomeFactory(&createHomeScreen));
     mount(window, root);
+    // A scan still running at the end must finish before the process's statics go away.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+        device::DeviceLink::pool()->waitForDone(15000);
+    });
     takeSnapshot();
     return 0;
 }

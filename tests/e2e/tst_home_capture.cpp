@@ -19,6 +19,7 @@ int runApp(const QTemporaryDir& home, const QStringList& variables, int limitMs)
 {
     QProcess process;
     process.setProcessEnvironment(tw::test::appEnvironment(home, variables));
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(kApp, {});
     if (!process.waitForStarted(10000) || !process.waitForFinished(limitMs)) {
         process.kill();

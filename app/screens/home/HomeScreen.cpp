@@ -11,15 +11,15 @@
 #include "screens/settings/SettingsScreen.h"
 #include "crypto/BackupCrypto.h"
 #include "device/DeviceLink.h"
+#include "widgets/CrossFade.h"
 #include "widgets/Divider.h"
 #include "widgets/OverlayHost.h"
 #include "widgets/SystemDesktop.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QPropertyAnimation>
 #include <QTimer>
+
+#include <optional>
 #include <QVBoxLayout>
 
 namespace tw {
@@ -162,14 +162,10 @@ QWidget* HomeScreen::makeContent()
 void HomeScreen::replaceContent()
 {
     _contentKey = _state->contentKey();
-    QLabel* fade = nullptr;
-    if (_content && _contentArea->isVisible()) {
-        // The old content laid over the new one and faded out.
-        fade = new QLabel(_contentArea);
-        fade->setPixmap(_content->grab());
-        fade->setGeometry(_content->geometry());
-        fade->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
+    std::optional<CrossFade> fade;
+    // The old content laid over the new one and faded out.
+    if (_content && _contentArea->isVisible())
+        fade.emplace(_content, _contentArea, _content->geometry());
     if (_content) {
         _content->hide();
         _content->deleteLater();
@@ -177,18 +173,8 @@ void HomeScreen::replaceContent()
     _content = makeContent();
     _contentArea->layout()->addWidget(_content);
     _content->show();
-    if (!fade)
-        return;
-    fade->raise();
-    fade->show();
-    auto* effect = new QGraphicsOpacityEffect(fade);
-    fade->setGraphicsEffect(effect);
-    auto* animation = new QPropertyAnimation(effect, "opacity", fade);
-    animation->setDuration(kCrossFadeMs);
-    animation->setStartValue(1.0);
-    animation->setEndValue(0.0);
-    connect(animation, &QPropertyAnimation::finished, fade, &QObject::deleteLater);
-    animation->start();
+    if (fade)
+        fade->start(kCrossFadeMs);
 }
 
 void HomeScreen::explore(const BackupListEntry& backup)
