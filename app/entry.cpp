@@ -6,6 +6,7 @@
 #include "MessageExplorerApp.h"
 #include "SnapshotMode.h"
 #include "l10n/LocaleController.h"
+#include "platform/SnapshotSettings.h"
 #include "platform/SystemTheme.h"
 #include "screens/home/HomeScreen.h"
 #include "telemetry/Telemetry.h"
@@ -51,6 +52,9 @@ void purgeDecryptedCopies()
 
 int startApplication(QWidget* window, AppNavigator::HomeFactory home)
 {
+    // The screenshot settings are read here, once, before anything consults them.
+    const SnapshotSettings& snapshot = SnapshotSettings::current();
+    SnapshotMode::expectOutputs(snapshot);
     bindToolkit();
     Telemetry::load();
     purgeDecryptedCopies();
