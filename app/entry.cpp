@@ -61,7 +61,8 @@ int startApplication(QWidget* window, AppNavigator::HomeFactory home)
     Telemetry::launch();
     l10n::LocaleController::instance().load();
     // The screenshot mode's start on the explorer (ZQ_PAGE=report) goes through the home screen.
-    auto* root = new MessageExplorerApp(SystemTheme::create(), home ? std::move(home) : AppNavigator::HomeFactory(&createHomeScreen));
+    auto* root = new MessageExplorerApp(SystemTheme::create(),
+                                        home ? std::move(home) : AppNavigator::HomeFactory(&createHomeScreen));
     mount(window, root);
     // A scan still running at the end must finish before the process's statics go away.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
