@@ -259,10 +259,10 @@ private slots:
         QStringList bodies;
         for (const auto& request : server.requests())
             bodies << QString::fromUtf8(request.body);
+        // Posts may arrive in any order.
         QCOMPARE(bodies.size(), 3);
-        QVERIFY(bodies[0].startsWith(QStringLiteral("{\"name\":\"iphone_detecte\",\"properties\":{\"ios\":\"17.5\",\"chiffre\":false,")));
-        QVERIFY(bodies[1].startsWith(QStringLiteral("{\"name\":\"iphone_illisible\",\"properties\":{\"cause\":\"appairage\",")));
-        QVERIFY(bodies[2].startsWith(QStringLiteral("{\"name\":\"iphone_detecte\"")));
+        QCOMPARE(bodies.filter(QStringLiteral("{\"name\":\"iphone_detecte\",\"properties\":{\"ios\":\"17.5\",\"chiffre\":false,")).size(), 2);
+        QCOMPARE(bodies.filter(QStringLiteral("{\"name\":\"iphone_illisible\",\"properties\":{\"cause\":\"appairage\",")).size(), 1);
     }
 
     void theBackupFolderComesFromZqDirThenThePreference_data()
