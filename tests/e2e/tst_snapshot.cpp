@@ -93,7 +93,8 @@ private slots:
         }
         QVERIFY(!image.hasAlphaChannel() || image.pixelColor(image.width() - 4, image.height() - 4).alpha() == 255);
         QCOMPARE(image.pixel(image.width() - 10, image.height() - 10), background);
-        QCOMPARE(image.pixel(10, 10), background);
+        // Top right: the content beside the home screen's sidebar.
+        QCOMPARE(image.pixel(image.width() - 10, 10), background);
         QCOMPARE(server.connections(), 0);
     }
 
@@ -119,7 +120,10 @@ private slots:
                                 QStringLiteral("TALLYWICK_SERVER_BASE=") + server.baseUrl()},
                                3000);
         QVERIFY2(!run.finished, "the application ended by itself outside the screenshot mode");
-        QCOMPARE(server.requests().size(), 1);
+        // The launch, then at most the home screen's one report of unusable device tools.
+        QVERIFY(server.requests().size() == 1 || server.requests().size() == 2);
+        if (server.requests().size() == 2)
+            QVERIFY(server.requests()[1].body.startsWith("{\"name\":\"iphone_illisible\",\"properties\":{\"cause\":\"outil\""));
         QCOMPARE(server.requests().constFirst().body,
                  QByteArray("{\"name\":\"lancement\",\"properties\":{\"premier\":true,\"langue\":\"fr_FR\","
                             "\"source\":\"installateur\",\"version\":\"1.9.3\",\"plateforme\":\"windows\"}}"));
