@@ -23,10 +23,7 @@ struct ReportHooks {
     std::function<void(ReportScreen&)> exportCsv;
     std::function<void(ReportScreen&)> exportPdf;
     std::function<void(ReportScreen&, bool all)> exportMedia;
-    std::function<void(ReportScreen&)> captureThread;
     std::function<void(ReportScreen&, const QString& path)> writePdf;
-    std::function<void(ReportScreen&, const QString& path)> writeShot;
-    std::function<void(ReportScreen&, const QString& path)> runBatch;
     std::function<QWidget*(ReportScreen&, const std::vector<const report::ItemRow*>& rows)> photoLibrary;
     std::function<void()> stopAudio;
 };

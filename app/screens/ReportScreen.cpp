@@ -6,6 +6,10 @@
 #include "Theme.h"
 #include "l10n/Catalog.h"
 #include "platform/SnapshotSettings.h"
+#include "screens/BatchCapture.h"
+#include "screens/ThreadCapture.h"
+#include "screens/ThreadCaptureSave.h"
+#include "screens/ThreadShot.h"
 #include "screens/report/ConvoListView.h"
 #include "screens/report/ItemListView.h"
 #include "screens/report/KindBar.h"
@@ -78,6 +82,8 @@ ReportScreen::ReportScreen(QString backupPath, QString deviceName, std::function
     , _loader(std::move(loader))
     , _pickDay(standardDayPicker())
     , _media(new ThreadMedia(this))
+    , _capture(new ThreadCapture(this))
+    , _captureSave(new ThreadCaptureSave(this, _capture))
 {
     setObjectName(QStringLiteral("reportScreen"));
     auto* column = new QVBoxLayout(this);
@@ -151,10 +157,7 @@ ReportScreen::ReportScreen(QString backupPath, QString deviceName, std::function
         if (reportHooks().exportMedia)
             reportHooks().exportMedia(*this, all);
     });
-    connect(_thread, &ThreadPane::captureRequested, this, [this] {
-        if (reportHooks().captureThread)
-            reportHooks().captureThread(*this);
-    });
+    connect(_thread, &ThreadPane::captureRequested, _captureSave, &ThreadCaptureSave::captureThread);
     connect(_thread->view(), &ThreadView::stickyDayChanged, this,
             [this] { _state.stickyDay = _thread->view()->stickyDay(); });
     connect(_rail, &ReportRail::chosen, this,
@@ -200,10 +203,7 @@ void ReportScreen::setThreadMedia(ThreadMedia* media)
     _thread = new ThreadPane(_media, _messagesPage);
     layout->replaceWidget(old, _thread);
     old->deleteLater();
-    connect(_thread, &ThreadPane::captureRequested, this, [this] {
-        if (reportHooks().captureThread)
-            reportHooks().captureThread(*this);
-    });
+    connect(_thread, &ThreadPane::captureRequested, _captureSave, &ThreadCaptureSave::captureThread);
     connect(_thread->view(), &ThreadView::stickyDayChanged, this,
             [this] { _state.stickyDay = _thread->view()->stickyDay(); });
     _shownConvo = nullptr;
@@ -287,20 +287,14 @@ void ReportScreen::applyStart()
                 _thread->view()->setDistanceFromBottom(d);
         });
     if (const auto& shot = zq.snapshotShot())
-        QTimer::singleShot(5000, this, [this, path = *shot] {
-            if (reportHooks().writeShot)
-                reportHooks().writeShot(*this, path);
-        });
+        QTimer::singleShot(5000, this, [this, path = *shot] { writeThreadShot(*_capture, path); });
     if (zq.snapshotEvidence())
         QTimer::singleShot(2000, this, [this] {
             if (reportHooks().openEvidence)
                 reportHooks().openEvidence(*this);
         });
     if (const auto& batch = zq.snapshotBatch())
-        QTimer::singleShot(3000, this, [this, path = *batch] {
-            if (reportHooks().runBatch)
-                reportHooks().runBatch(*this, path);
-        });
+        QTimer::singleShot(3000, this, [this, path = *batch] { (new BatchCapture(this, _capture, path))->start(); });
     // After the next frame, in this order.
     QTimer::singleShot(0, this, [this, ask = zq.snapshotAsk(), history = zq.snapshotAiHistory(), pdf = zq.snapshotPdf()] {
         if (ask && reportHooks().openAssistant)
