@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <vector>
 
 namespace tw {
@@ -16,13 +17,16 @@ class ReportScreen;
 class ThreadCapture;
 
 // The screenshot mode's batch of message captures: reads the task list, captures for each task the
-// message nearest to its moment, writes the summary beside the list and ends the run. A list that
-// cannot be read or has a malformed task ends the run with code 1 before anything is captured; a
-// requested image that could not be written ends it with code 1 after the summary.
+// message nearest to its moment and writes the summary beside the list. `done` tells whether all of
+// it is written: not when the list cannot be read or has a malformed task (then nothing is
+// captured and no summary written), nor when a requested image could not be written (after the
+// summary).
 class BatchCapture : public QObject {
     Q_OBJECT
 public:
-    BatchCapture(ReportScreen* screen, ThreadCapture* capture, QString taskListPath);
+    using Done = std::function<void(bool written, const QString& error)>;
+
+    BatchCapture(ReportScreen* screen, ThreadCapture* capture, QString taskListPath, Done done);
 
     void start();
 
@@ -34,6 +38,7 @@ private:
     ReportScreen* _screen;
     ThreadCapture* _capture;
     QString _path;
+    Done _done;
     std::vector<BatchTask> _tasks;
     nlohmann::ordered_json _entries = nlohmann::ordered_json::array();
     QStringList _unwritten;

@@ -1,15 +1,13 @@
 #include "screens/ReportScreen.h"
 
-#include "services/BackupCrypto.h"
-#include "services/BackupCryptoContent.h"
+#include "crypto/BackupCrypto.h"
+#include "reader/BackupCryptoContent.h"
+#include "reader/BackupReadErrors.h"
 
-#include "Theme.h"
+#include "theme/Theme.h"
 #include "l10n/Catalog.h"
-#include "platform/SnapshotSettings.h"
-#include "screens/BatchCapture.h"
 #include "screens/ThreadCapture.h"
 #include "screens/ThreadCaptureSave.h"
-#include "screens/ThreadShot.h"
 #include "screens/report/ConvoListView.h"
 #include "screens/report/ItemListView.h"
 #include "screens/report/KindBar.h"
@@ -19,9 +17,9 @@
 #include "screens/report/ReportToolbar.h"
 #include "screens/report/ThreadMedia.h"
 #include "screens/report/ThreadPane.h"
-#include "services/BackupLibrary.h"
-#include "services/FileSystemError.h"
-#include "services/Telemetry.h"
+#include "backup/BackupLibrary.h"
+#include "errors/FileSystemError.h"
+#include "telemetry/Telemetry.h"
 #include "widgets/Divider.h"
 #include "widgets/EmptyState.h"
 #include "widgets/Formatters.h"
@@ -41,8 +39,6 @@ using namespace report;
 
 namespace {
 
-const QString kEncryptedMessage = QStringLiteral("Sauvegarde chiffrée");
-const QString kNoBackupMessage = QStringLiteral("Aucune sauvegarde trouvée");
 constexpr int kRailBreakpoint = 760;
 constexpr int kErrorLimit = 300;
 
@@ -137,29 +133,14 @@ ReportScreen::ReportScreen(QString backupPath, QString deviceName, std::function
         if (_onBack)
             _onBack();
     });
-    connect(_header, &ReportHeader::askAi, this, [this] {
-        if (reportHooks().openAssistant)
-            reportHooks().openAssistant(*this, QString());
-    });
-    connect(_header, &ReportHeader::evidence, this, [this] {
-        if (reportHooks().openEvidence)
-            reportHooks().openEvidence(*this);
-    });
-    connect(_header, &ReportHeader::exportCsv, this, [this] {
-        if (reportHooks().exportCsv)
-            reportHooks().exportCsv(*this);
-    });
-    connect(_header, &ReportHeader::exportPdf, this, [this] {
-        if (reportHooks().exportPdf)
-            reportHooks().exportPdf(*this);
-    });
-    connect(_header, &ReportHeader::exportMedia, this, [this](bool all) {
-        if (reportHooks().exportMedia)
-            reportHooks().exportMedia(*this, all);
-    });
-    connect(_thread, &ThreadPane::captureRequested, _captureSave, &ThreadCaptureSave::captureThread);
-    connect(_thread->view(), &ThreadView::stickyDayChanged, this,
-            [this] { _state.stickyDay = _thread->view()->stickyDay(); });
+    connect(_header, &ReportHeader::askAi, this, [this] { emit assistantRequested(QString()); });
+    connect(_header, &ReportHeader::evidence, this, &ReportScreen::evidenceRequested);
+    connect(_header, &ReportHeader::exportCsv, this, &ReportScreen::csvExportRequested);
+    connect(_header, &ReportHeader::exportPdf, this, &ReportScreen::pdfExportRequested);
+    connect(_header, &ReportHeader::exportMedia, this, &ReportScreen::mediaExportRequested);
+    connectThread();
+    // The camera button saves the thread; the owner may listen too.
+    connect(this, &ReportScreen::threadCaptureRequested, _captureSave, &ThreadCaptureSave::captureThread);
     connect(_rail, &ReportRail::chosen, this,
             [this](const QString& c) { update([&](ReportScreenState& s) { s.setCategory(c); }); });
     connect(_kindBar, &KindBar::chosen, this,
@@ -190,8 +171,6 @@ ReportScreen::~ReportScreen()
 {
     if (_watcher)
         _watcher->disconnect(this);
-    if (reportHooks().stopAudio)
-        reportHooks().stopAudio();
 }
 
 void ReportScreen::setThreadMedia(ThreadMedia* media)
@@ -203,12 +182,25 @@ void ReportScreen::setThreadMedia(ThreadMedia* media)
     _thread = new ThreadPane(_media, _messagesPage);
     layout->replaceWidget(old, _thread);
     old->deleteLater();
-    connect(_thread, &ThreadPane::captureRequested, _captureSave, &ThreadCaptureSave::captureThread);
-    connect(_thread->view(), &ThreadView::stickyDayChanged, this,
-            [this] { _state.stickyDay = _thread->view()->stickyDay(); });
+    connectThread();
     _shownConvo = nullptr;
     _shownRows.reset();
     refresh();
+}
+
+void ReportScreen::connectThread()
+{
+    connect(_thread, &ThreadPane::captureRequested, this, &ReportScreen::threadCaptureRequested);
+    connect(_thread->view(), &ThreadView::stickyDayChanged, this,
+            [this] { _state.stickyDay = _thread->view()->stickyDay(); });
+}
+
+void ReportScreen::setPhotoLibrary(PhotoLibrary library)
+{
+    _photoLibrary = std::move(library);
+    _photosKey.clear();
+    if (_state.data)
+        refresh();
 }
 
 void ReportScreen::load()
@@ -223,12 +215,8 @@ void ReportScreen::load()
         _watcher->setFuture(QtConcurrent::run([read, path, opener]() -> std::shared_ptr<PreparedBackup> {
             return std::shared_ptr<PreparedBackup>(prepareBackup(read(path, opener)));
         }));
-    } catch (const FileSystemError& e) {
-        fail(e.text(), e.name(), e.message() == kEncryptedMessage, e.message() == kNoBackupMessage);
-    } catch (const Error& e) {
-        fail(e.text(), e.name(), false, false);
     } catch (const std::exception& e) {
-        fail(QString::fromUtf8(e.what()), QStringLiteral("Error"), false, false);
+        fail(e);
     }
 }
 
@@ -247,63 +235,16 @@ void ReportScreen::onLoaded()
         sendLoadEvent();
         refresh();
         emit loaded();
-    } catch (const FileSystemError& e) {
-        fail(e.text(), e.name(), e.message() == kEncryptedMessage, e.message() == kNoBackupMessage);
-    } catch (const Error& e) {
-        fail(e.text(), e.name(), false, false);
     } catch (const std::exception& e) {
-        fail(QString::fromUtf8(e.what()), QStringLiteral("Error"), false, false);
+        fail(e);
     }
 }
 
 void ReportScreen::applyStart()
 {
-    const SnapshotSettings& zq = SnapshotSettings::current();
     ReportFilters& f = _state.filters;
-    f.kindFilter = zq.snapshotKind().value_or(QStringLiteral("all"));
-    f.category = zq.snapshotCat().value_or(firstCategoryWithRecords(*_state.data));
-    // The state holds days: a date-time counts for its local day.
-    if (zq.snapshotFrom())
-        f.from = zq.snapshotFrom()->toLocalTime().date();
-    if (zq.snapshotTo())
-        f.to = zq.snapshotTo()->toLocalTime().date();
-    if (zq.snapshotSearch())
-        f.query = *zq.snapshotSearch();
-    if (const auto& wanted = zq.snapshotConvo()) {
-        _state.openKey.reset();
-        for (const Convo* c : _state.convos())
-            if (c->title.contains(*wanted)) {
-                _state.openKey = c->key;
-                break;
-            }
-    }
-    if (!zq.modeOn())
-        return;
-
-    QPointer<ReportScreen> self(this);
-    if (const auto scroll = zq.snapshotScroll())
-        QTimer::singleShot(2000, this, [this, d = *scroll] {
-            if (_state.isMessaging() && _content->currentWidget() == _messagesPage)
-                _thread->view()->setDistanceFromBottom(d);
-        });
-    if (const auto& shot = zq.snapshotShot())
-        QTimer::singleShot(5000, this, [this, path = *shot] { writeThreadShot(*_capture, path); });
-    if (zq.snapshotEvidence())
-        QTimer::singleShot(2000, this, [this] {
-            if (reportHooks().openEvidence)
-                reportHooks().openEvidence(*this);
-        });
-    if (const auto& batch = zq.snapshotBatch())
-        QTimer::singleShot(3000, this, [this, path = *batch] { (new BatchCapture(this, _capture, path))->start(); });
-    // After the next frame, in this order.
-    QTimer::singleShot(0, this, [this, ask = zq.snapshotAsk(), history = zq.snapshotAiHistory(), pdf = zq.snapshotPdf()] {
-        if (ask && reportHooks().openAssistant)
-            reportHooks().openAssistant(*this, *ask == QLatin1String("-") ? QString() : *ask);
-        if (history && reportHooks().openAiHistory)
-            reportHooks().openAiHistory(*this);
-        if (pdf && reportHooks().writePdf)
-            reportHooks().writePdf(*this, *pdf);
-    });
+    f.kindFilter = QStringLiteral("all");
+    f.category = firstCategoryWithRecords(*_state.data);
 }
 
 void ReportScreen::sendLoadEvent()
@@ -322,6 +263,15 @@ void ReportScreen::sendLoadEvent()
     p["contacts"] = qint64(r.contacts.size());
     p["conversations"] = qint64(_state.data->sms.convos.size());
     Telemetry::send(QStringLiteral("lecture_sauvegarde"), std::move(p));
+}
+
+void ReportScreen::fail(const std::exception& error)
+{
+    if (auto e = dynamic_cast<const Error*>(&error))
+        fail(e->text(), e->name(), dynamic_cast<const EncryptedBackupError*>(e),
+             dynamic_cast<const NoBackupError*>(e));
+    else
+        fail(QString::fromUtf8(error.what()), QStringLiteral("Error"), false, false);
 }
 
 void ReportScreen::fail(const QString& text, const QString& typeName, bool encrypted, bool noBackup)
@@ -448,8 +398,10 @@ void ReportScreen::refresh()
     } else if (f.category == QLatin1String("photos")) {
         const auto& rows = _state.rows();
         const QString key = f.category + f.query + dateKey(f.from) + dateKey(f.to);
-        if (key != _photosKey && reportHooks().photoLibrary) {
-            QWidget* page = reportHooks().photoLibrary(*this, rows);
+        if (key != _photosKey && _photoLibrary) {
+            QWidget* page = _photoLibrary(*this, rows);
+            if (!page)
+                page = new QWidget;
             _content->removeWidget(_photosPage);
             _photosPage->deleteLater();
             _photosPage = page;

@@ -1,25 +1,21 @@
 #include "screens/ThreadShot.h"
 
-#include "SnapshotMode.h"
 #include "platform/FileReplace.h"
 #include "screens/ThreadCapture.h"
 
-#include <cstdio>
-
 namespace tw {
 
-void writeThreadShot(ThreadCapture& capture, const QString& path)
+void writeThreadShot(ThreadCapture& capture, const QString& path,
+                     std::function<void(bool written, const QString& error)> done)
 {
-    capture.threadPng([path](std::optional<QByteArray> png) {
-        QString error;
-        if (!png)
-            error = QStringLiteral("no conversation is shown; %1 is not written").arg(path);
-        else
-            replaceFile(path, *png, &error);
-        if (error.isEmpty())
+    capture.threadPng([path, done = std::move(done)](std::optional<QByteArray> png) {
+        if (!png) {
+            done(false, QStringLiteral("no conversation is shown"));
             return;
-        std::fprintf(stderr, "Tallywick: conversation image: %s\n", qPrintable(error));
-        SnapshotMode::finish(1);
+        }
+        QString error;
+        const bool written = replaceFile(path, *png, &error);
+        done(written, error);
     });
 }
 

@@ -2,6 +2,9 @@
 #include "capture/BatchTask.h"
 #include "capture/MatchText.h"
 #include "capture/NearestMessage.h"
+#include "capture/NearestRow.h"
+#include "explorer/ReportModel.h"
+#include "records/RecordWords.h"
 
 #include <QtTest>
 
@@ -141,6 +144,35 @@ private slots:
     {
         QVERIFY(parseBatchTasks("[]").empty());
         QCOMPARE(batchSummaryText(nlohmann::ordered_json::array()), QByteArray("[]"));
+    }
+
+    void theFirstListedConversationWinsATie()
+    {
+        const auto sms = [](const char* when, const char* contact, const char* text) {
+            SmsRecord r;
+            r.datetime = QString::fromLatin1(when);
+            r.direction = words::received;
+            r.contact = r.handle = QString::fromLatin1(contact);
+            r.text = QString::fromUtf8(text);
+            return r;
+        };
+        BackupResult result;
+        // "+2" is listed first: its last message is the newest.
+        result.sms = {sms("2024-03-01 11:59:50", "+1", "avant"), sms("", "+1", "sans date"),
+                      sms("2024-03-01 12:00:10", "+2", "après"), sms("2024-06-01 08:00:00", "+2", "plus tard")};
+        const std::unique_ptr<report::PreparedBackup> data = report::prepareBackup(std::move(result));
+        report::ReportModel model(data.get());
+        const report::ConvoList& convos = model.convos(report::ReportFilters());
+        QCOMPARE(convos.front()->key, QStringLiteral("+2"));
+        const auto tie = nearestRow(convos, local("2024-03-01T12:00:00.000"), QString());
+        QVERIFY(tie);
+        QCOMPARE(tie->row->text(), QStringLiteral("après"));
+        QCOMPARE(tie->convo->key, QStringLiteral("+2"));
+        QCOMPARE(tie->distanceSeconds, 10);
+        const auto matched = nearestRow(convos, local("2024-03-01T12:00:00.000"), QStringLiteral("avant"));
+        QVERIFY(matched);
+        QCOMPARE(matched->convo->key, QStringLiteral("+1"));
+        QVERIFY(!nearestRow(convos, local("2024-03-01T12:00:00.000"), QStringLiteral("date")));
     }
 };
 

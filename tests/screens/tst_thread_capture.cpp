@@ -3,7 +3,7 @@
 #include "screens/ThreadCapture.h"
 #include "screens/ThreadCaptureSave.h"
 #include "screens/report/ThreadPane.h"
-#include "services/RecordWords.h"
+#include "records/RecordWords.h"
 
 #include <QImage>
 #include <QTemporaryDir>
