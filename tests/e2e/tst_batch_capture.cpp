@@ -70,6 +70,8 @@ private slots:
         QVERIFY2(run.finished, "the batch did not end the run");
         QVERIFY2(run.exitCode == 0, run.stderrText.constData());
         const QByteArray summary = readFile(QDir(folder).filePath(QStringLiteral("tasks.json.bilan.json")));
+        // Kept beside the build for a look when it differs.
+        writeFile(QDir(QStringLiteral(TW_BINARY_DIR)).filePath(QStringLiteral("tests/") + list + QStringLiteral(".bilan.json")), summary);
         QCOMPARE(summary, readFile(kGolden + list + QStringLiteral(".bilan.json")));
         // The batch ended the run before the window capture; only its own files are there.
         QStringList expected = images;

@@ -66,9 +66,11 @@ private slots:
         QFETCH(QStringList, more);
         const QString png = _home.filePath(QStringLiteral("window.png"));
         const QString output = _home.filePath(QStringLiteral("output.out"));
-        const Run run = runApp(_home, {QStringLiteral("ZQ_PAGE=") + page, QStringLiteral("ZQ_SNAPSHOT=") + png,
-                                       QStringLiteral("ZQ_WAIT=6"), QStringLiteral("ZQ_DIR=") + _outDir,
-                                       variable + QLatin1Char('=') + output} + more);
+        const QStringList variables = QStringList{QStringLiteral("ZQ_PAGE=") + page, QStringLiteral("ZQ_SNAPSHOT=") + png,
+                                                  QStringLiteral("ZQ_WAIT=6"), QStringLiteral("ZQ_DIR=") + _outDir,
+                                                  variable + QLatin1Char('=') + output}
+                                      + more;
+        const Run run = runApp(_home, variables);
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.stderrText.contains(variable.toUtf8() + " was not written"), run.stderrText.constData());
         QVERIFY(!QFileInfo::exists(output));
