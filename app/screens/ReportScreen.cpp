@@ -8,6 +8,8 @@
 #include "l10n/Catalog.h"
 #include "platform/Crypto.h"
 #include "platform/SnapshotSettings.h"
+#include "screens/ThreadCapture.h"
+#include "screens/ThreadCaptureSave.h"
 #include "screens/report/ConvoListView.h"
 #include "screens/report/ItemListView.h"
 #include "screens/report/KindBar.h"
@@ -81,6 +83,8 @@ ReportScreen::ReportScreen(QString backupPath, QString deviceName, std::function
     , _loader(std::move(loader))
     , _pickDay(standardDayPicker())
     , _media(new ThreadMedia(this))
+    , _capture(new ThreadCapture(this))
+    , _captureSave(new ThreadCaptureSave(this, _capture))
 {
     setObjectName(QStringLiteral("reportScreen"));
     auto* column = new QVBoxLayout(this);
@@ -140,6 +144,8 @@ ReportScreen::ReportScreen(QString backupPath, QString deviceName, std::function
     connect(_header, &ReportHeader::exportPdf, this, &ReportScreen::pdfExportRequested);
     connect(_header, &ReportHeader::exportMedia, this, &ReportScreen::mediaExportRequested);
     connectThread();
+    // The camera button saves the thread; the owner may listen too.
+    connect(this, &ReportScreen::threadCaptureRequested, _captureSave, &ThreadCaptureSave::captureThread);
     connect(_rail, &ReportRail::chosen, this,
             [this](const QString& c) { update([&](ReportScreenState& s) { s.setCategory(c); }); });
     connect(_kindBar, &KindBar::chosen, this,

@@ -1,8 +1,7 @@
 #include "support/HttpDouble.h"
 
-#include "support/AppEnvironment.h"
+#include "support/AppRun.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -12,40 +11,11 @@ namespace {
 
 const QString kApp = QStringLiteral(TW_BINARY_DIR "/Tallywick");
 
-struct Run {
-    bool finished = false;
-    int exitCode = -1;
-    QProcess::ExitStatus status = QProcess::CrashExit;
-    qint64 elapsedMs = 0;
-    QByteArray stderrText;
-};
+using Run = tw::test::AppRun;
 
-// Starts the real application in a private home and waits (with the event loop running) until it
-// ends or the limit passes; a process still running then is killed.
 Run runApp(const QString& program, const QTemporaryDir& home, const QStringList& variables, int limitMs)
 {
-    const QProcessEnvironment env = tw::test::appEnvironment(home, variables);
-    QProcess process;
-    process.setProcessEnvironment(env);
-    QElapsedTimer clock;
-    clock.start();
-    process.start(program, {});
-    Run run;
-    if (!process.waitForStarted(10000))
-        return run;
-    // The test's own event loop keeps running meanwhile, so the server double can answer.
-    while (process.state() != QProcess::NotRunning && clock.elapsed() < limitMs)
-        QTest::qWait(50);
-    run.elapsedMs = clock.elapsed();
-    run.finished = process.state() == QProcess::NotRunning;
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    run.exitCode = process.exitCode();
-    run.status = process.exitStatus();
-    run.stderrText = process.readAllStandardError();
-    return run;
+    return tw::test::runApplication(home, variables, limitMs, {}, program);
 }
 
 }
