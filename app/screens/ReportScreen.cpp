@@ -14,6 +14,9 @@
 #include "screens/report/ReportRail.h"
 #include "screens/report/ReportToolbar.h"
 #include "screens/report/ThreadMedia.h"
+#include "screens/report/ThreadMediaFiles.h"
+#include "screens/MediaExport.h"
+#include "media/AudioController.h"
 #include "screens/report/ThreadPane.h"
 #include "services/BackupLibrary.h"
 #include "services/FileSystemError.h"
@@ -47,6 +50,14 @@ QWidget* hairline(Qt::Orientation o, QWidget* parent)
     return new Divider(o, 0, parent);
 }
 
+// Thumbnails, opening and playing through the media files; the save buttons save attachments.
+ThreadMedia* mediaFilesFor(ReportScreen* screen)
+{
+    auto* files = new ThreadMediaFiles(screen);
+    files->setSaveHandler([screen](const MessageRow& row, const MediaItem& media) { saveAttachment(*screen, row, media); });
+    return files;
+}
+
 }
 
 ReportLoader ReportLoader::standard()
@@ -77,7 +88,7 @@ ReportScreen::ReportScreen(QString backupPath, QString deviceName, std::function
     , _onBack(std::move(onBack))
     , _loader(std::move(loader))
     , _pickDay(standardDayPicker())
-    , _media(new ThreadMedia(this))
+    , _media(mediaFilesFor(this))
 {
     setObjectName(QStringLiteral("reportScreen"));
     auto* column = new QVBoxLayout(this);
@@ -147,10 +158,7 @@ ReportScreen::ReportScreen(QString backupPath, QString deviceName, std::function
         if (reportHooks().exportPdf)
             reportHooks().exportPdf(*this);
     });
-    connect(_header, &ReportHeader::exportMedia, this, [this](bool all) {
-        if (reportHooks().exportMedia)
-            reportHooks().exportMedia(*this, all);
-    });
+    connect(_header, &ReportHeader::exportMedia, this, [this](bool all) { exportMedia(*this, all); });
     connect(_thread, &ThreadPane::captureRequested, this, [this] {
         if (reportHooks().captureThread)
             reportHooks().captureThread(*this);
@@ -187,8 +195,7 @@ ReportScreen::~ReportScreen()
 {
     if (_watcher)
         _watcher->disconnect(this);
-    if (reportHooks().stopAudio)
-        reportHooks().stopAudio();
+    media::AudioController::instance().stop();
 }
 
 void ReportScreen::setThreadMedia(ThreadMedia* media)
