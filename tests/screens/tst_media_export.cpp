@@ -1,3 +1,4 @@
+#include "Theme.h"
 #include "l10n/Catalog.h"
 #include "media/MediaFiles.h"
 #include "screens/MediaExport.h"
@@ -235,6 +236,40 @@ private slots:
         exportMedia(*_screen, true);
         QCOMPARE(_snacks->currentText(), l10n::tr().reportNoMediaToExport());
         QVERIFY(dialogs.confirms.isEmpty());
+    }
+
+    // The progress dialog as an overlay, written next to the tests to be looked at.
+    void progressDialogLooks_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("en light") << "en" << false;
+        QTest::newRow("de dark") << "de" << true;
+        QTest::newRow("fr light") << "fr" << false;
+    }
+
+    void progressDialogLooks()
+    {
+        QFETCH(QString, lang);
+        QFETCH(bool, dark);
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(lang)));
+        Theme::instance().apply(dark ? Brightness::Dark : Brightness::Light);
+        QWidget surface;
+        surface.resize(900, 600);
+        OverlayHost host(&surface);
+        auto* dialog = new MediaExportDialog(12);
+        OverlayOptions options;
+        options.barrierDismissible = false;
+        host.open(dialog, options);
+        dialog->setProcessed(5);
+        surface.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&surface));
+        QCOMPARE(dialog->progressText(), l10n::tr().reportMediaProgress(5, 12));
+        QVERIFY(dialog->stopButton()->width() >= dialog->stopButton()->sizeHint().width());
+        const QString name = QStringLiteral("tests/media-export-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+        QVERIFY(surface.grab().save(QDir(QStringLiteral(TW_BINARY_DIR)).filePath(name)));
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
+        Theme::instance().apply(Brightness::Light);
     }
 
     void savingOneAttachment()
