@@ -5,6 +5,7 @@
 #include "screens/ReportScreen.h"
 #include "screens/report/MediaExportDialog.h"
 #include "services/RecordWords.h"
+#include "support/BackupSample.h"
 #include "support/MediaTestKit.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/Overlay.h"
@@ -190,6 +191,34 @@ private slots:
         QVERIFY(files.contains(QStringLiteral("Anna/2024-01-02_030405_received_photo.jpg")));
         QVERIFY(files.contains(QStringLiteral("anna/2024-01-02_030405_received_photo (2).jpg")));
         QVERIFY(files.contains(QStringLiteral("_.._.._x/2024-01-02_030405_received_.._.._.._evil.txt")));
+    }
+
+    // Every attachment the sample backup holds, each once, under the names of the export.
+    void sampleBackupExport()
+    {
+        const QString backup = test::writeSampleBackup(_dir.filePath(QStringLiteral("sample")));
+        _surface = std::make_unique<QWidget>();
+        _surface->resize(1280, 800);
+        _overlays = new OverlayHost(_surface.get());
+        _snacks = new SnackBarHost(_overlays);
+        _screen = new ReportScreen(backup, QStringLiteral("iPhone"), [] {}, ReportLoader::standard(), _surface.get());
+        _surface->show();
+        QSignalSpy loaded(_screen, &ReportScreen::loaded);
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 20000);
+        FakeDialogs dialogs;
+        dialogs.folder = pickedFolder();
+        exportMedia(*_screen, true);
+        QTRY_VERIFY(_snacks->currentText().contains(QLatin1String("exported")));
+        const QString root = QDir(*dialogs.folder).filePath(QStringLiteral("Messages - media"));
+        const QStringList files = filesUnder(root);
+        QCOMPARE(_snacks->currentText(), QStringLiteral("%1 media files exported").arg(files.size()));
+        QCOMPARE(filesUnder(*dialogs.folder).size(), files.size());
+        QVERIFY(files.contains(QStringLiteral("Zoé Lefèvre/2024-03-31_111200_sent_photo.jpg")));
+        QVERIFY(files.contains(QStringLiteral("maxime.durand@icloud.com/2024-06-01_104100_received_Devis n°117.pdf")));
+        QCOMPARE(QFileInfo(QDir(root).filePath(QStringLiteral("Zoé Lefèvre/2024-03-31_111200_sent_photo.jpg"))).lastModified(),
+                 QDateTime(QDate(2024, 3, 31), QTime(11, 12)));
+        QSet<QString> unique(files.begin(), files.end());
+        QCOMPARE(unique.size(), files.size());
     }
 
     void stopKeepsWhatIsWritten()
