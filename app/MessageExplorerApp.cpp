@@ -1,7 +1,7 @@
 #include "MessageExplorerApp.h"
 
 #include "SnapshotMode.h"
-#include "Theme.h"
+#include "theme/Theme.h"
 #include "l10n/LocaleController.h"
 #include "platform/SnapshotSettings.h"
 #include "platform/SystemTheme.h"
@@ -14,7 +14,6 @@
 #include <QLibraryInfo>
 #include <QPropertyAnimation>
 #include <QTranslator>
-#include <QVBoxLayout>
 
 namespace tw {
 
@@ -28,20 +27,19 @@ QString qtTranslationName(const QString& code)
 
 }
 
-MessageExplorerApp::MessageExplorerApp(std::unique_ptr<SystemTheme> systemTheme, HomeFactory home, QWidget* parent)
+MessageExplorerApp::MessageExplorerApp(std::unique_ptr<SystemTheme> systemTheme, HomeFactory home,
+                                       std::optional<ExplorerStart> start, QWidget* parent)
     : QWidget(parent)
     , _systemTheme(std::move(systemTheme))
-    , _homeFactory(home ? std::move(home) : HomeFactory(&createPlaceholderHome))
     , _surface(new QWidget(this))
     , _overlays(new OverlayHost(_surface))
     , _snackBars(new SnackBarHost(_overlays))
+    , _navigator(new AppNavigator(_surface, _overlays, _snackBars,
+                                  home ? std::move(home) : HomeFactory(&createPlaceholderHome), this))
 {
     setWindowTitle(QStringLiteral("Tallywick"));
     _surface->setObjectName(QStringLiteral("captureSurface"));
     _surface->setAutoFillBackground(true);
-    auto* layout = new QVBoxLayout(_surface);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
     snapshotKey().attach(_surface);
 
     applyTheme(false);
@@ -51,7 +49,11 @@ MessageExplorerApp::MessageExplorerApp(std::unique_ptr<SystemTheme> systemTheme,
     // Queued: the language may be chosen from a widget that the rebuild deletes.
     connect(&l10n::LocaleController::instance(), &l10n::LocaleController::valueChanged, this,
             &MessageExplorerApp::rebuild, Qt::QueuedConnection);
-    rebuild();
+    _homeKey = applyLocale();
+    if (start)
+        _navigator->openExplorer(start->backupPath, start->deviceName);
+    else
+        _navigator->showHome();
     placeSurface();
 }
 
@@ -61,7 +63,7 @@ MessageExplorerApp::~MessageExplorerApp()
         QCoreApplication::removeTranslator(_qtTranslator);
 }
 
-void MessageExplorerApp::applyLocale()
+QString MessageExplorerApp::applyLocale()
 {
     const QLocale locale = l10n::LocaleController::instance().locale();
     const l10n::AppLocalizations catalog = l10n::lookupAppLocalizations(locale);
@@ -81,25 +83,16 @@ void MessageExplorerApp::applyLocale()
     } else {
         delete translator;
     }
+    return code;
 }
 
 void MessageExplorerApp::rebuild()
 {
-    applyLocale();
-    const QString key = l10n::languageCode(l10n::LocaleController::instance().locale());
-    if (_home && key == _homeKey)
+    const QString key = applyLocale();
+    if (key == _homeKey)
         return;
     _homeKey = key;
-    _overlays->closeDownTo(0);
-    if (_home) {
-        _home->hide();
-        _home->deleteLater();
-    }
-    _home = _homeFactory();
-    _home->setParent(_surface);
-    _surface->layout()->addWidget(_home);
-    _home->lower(); // below any overlay still showing
-    _home->show();
+    _navigator->rebuildScreens();
 }
 
 void MessageExplorerApp::applyTheme(bool animated)

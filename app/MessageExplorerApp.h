@@ -1,11 +1,13 @@
 #pragma once
 
-#include <QPointer>
+#include "AppNavigator.h"
+
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTranslator;
 
@@ -15,22 +17,29 @@ class OverlayHost;
 class SnackBarHost;
 class SystemTheme;
 
+// The explorer to start on instead of the home screen.
+struct ExplorerStart {
+    QString backupPath;
+    QString deviceName;
+};
+
 // The application root inside the host's window: it applies the theme (following the system, or dark
-// with ZQ_DARK=1) and the interface language, and holds the capture surface with the home screen and
-// the overlays. The home screen is keyed by the effective locale: a language change that changes it
-// builds a fresh home screen; one that keeps it leaves the home screen as it is.
+// with ZQ_DARK=1) and the interface language, and holds the capture surface with the overlays and the
+// navigator, which owns the screens. The screens are keyed by the effective locale: a language change
+// that changes it builds them again; one that keeps it leaves them as they are.
 class MessageExplorerApp : public QWidget {
     Q_OBJECT
 public:
-    using HomeFactory = std::function<QWidget*()>;
+    using HomeFactory = AppNavigator::HomeFactory;
 
     explicit MessageExplorerApp(std::unique_ptr<SystemTheme> systemTheme, HomeFactory home = {},
-                                QWidget* parent = nullptr);
+                                std::optional<ExplorerStart> start = std::nullopt, QWidget* parent = nullptr);
     ~MessageExplorerApp() override;
 
     // The widget that the screenshot mode renders; it covers everything the window shows.
     QWidget* surface() const { return _surface; }
-    QWidget* home() const { return _home; }
+    AppNavigator& navigator() const { return *_navigator; }
+    QWidget* home() const { return _navigator->home(); }
     // The effective locale's language code the home screen was built for.
     const QString& homeKey() const { return _homeKey; }
     OverlayHost* overlays() const { return _overlays; }
@@ -43,21 +52,20 @@ protected:
 
 private:
     void rebuild();
-    void applyLocale();
+    QString applyLocale();
     void applyTheme(bool animated);
     void placeSurface();
 
     std::unique_ptr<SystemTheme> _systemTheme;
-    HomeFactory _homeFactory;
     QWidget* _surface;
     OverlayHost* _overlays;
     SnackBarHost* _snackBars;
-    QPointer<QWidget> _home;
+    AppNavigator* _navigator;
     QString _homeKey;
     QTranslator* _qtTranslator = nullptr;
 };
 
 // The home screen until its own screen exists: an empty page.
-QWidget* createPlaceholderHome();
+QWidget* createPlaceholderHome(AppNavigator& navigator);
 
 }

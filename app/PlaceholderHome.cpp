@@ -5,7 +5,7 @@
 
 namespace tw {
 
-QWidget* createPlaceholderHome()
+QWidget* createPlaceholderHome(AppNavigator&)
 {
     auto* home = new EmptyState(new PhoneGlyph(64, true), QStringLiteral("Tallywick"));
     home->setObjectName(QStringLiteral("homeScreen"));

@@ -1,13 +1,14 @@
 #include "entry.h"
 
-#include "services/BackupCrypto.h"
+#include "crypto/BackupCrypto.h"
 
 #include "MessageExplorerApp.h"
 #include "SnapshotMode.h"
 #include "l10n/LocaleController.h"
 #include "platform/SystemTheme.h"
+#include "backup/BackupLibrary.h"
 #include "screens/ReportSnapshotStart.h"
-#include "services/Telemetry.h"
+#include "telemetry/Telemetry.h"
 #include "widgets/IconFont.h"
 
 #include <QApplication>
@@ -47,7 +48,7 @@ void purgeDecryptedCopies()
     BackupCrypto::purge();
 }
 
-int startApplication(QWidget* window, std::function<QWidget*()> home)
+int startApplication(QWidget* window, AppNavigator::HomeFactory home)
 {
     bindToolkit();
     Telemetry::load();
@@ -55,11 +56,10 @@ int startApplication(QWidget* window, std::function<QWidget*()> home)
     Telemetry::launch();
     l10n::LocaleController::instance().load();
     // The screenshot mode may start on the explorer of a backup instead of the home screen.
-    auto* root = new MessageExplorerApp(SystemTheme::create(), [home = std::move(home)] {
-        if (QWidget* report = createSnapshotReport())
-            return report;
-        return home ? home() : createPlaceholderHome();
-    });
+    std::optional<ExplorerStart> start;
+    if (const auto backup = snapshotReportBackup())
+        start = ExplorerStart{backup->path, backup->deviceName};
+    auto* root = new MessageExplorerApp(SystemTheme::create(), std::move(home), start);
     mount(window, root);
     takeSnapshot();
     return 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <functional>
+#include "AppNavigator.h"
 
 class QWidget;
 
@@ -10,7 +10,7 @@ namespace tw {
 // window (as its central widget when it is a main window). Returns 0 when the window should be shown
 // and the event loop run.
 // home builds the home screen (the placeholder page when empty).
-int startApplication(QWidget* window, std::function<QWidget*()> home = {});
+int startApplication(QWidget* window, AppNavigator::HomeFactory home = {});
 
 // Removes the folder of decrypted copies left by an earlier run; never fails.
 void purgeDecryptedCopies();

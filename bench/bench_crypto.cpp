@@ -5,8 +5,8 @@
 //    `openssl enc -d -aes-256-cbc` on the same file (its throwaway key goes on openssl's command
 //    line, as that tool needs). Each figure is the best of three runs.
 
-#include "services/DecryptedCacheCopy.h"
-#include "services/KeybagUnlock.h"
+#include "crypto/DecryptedCacheCopy.h"
+#include "crypto/KeybagUnlock.h"
 #include "support/EncryptedBackup.h"
 
 #include <QCoreApplication>

@@ -9,7 +9,7 @@
 #include "support/ProcessMemory.h"
 #include "screens/ReportScreen.h"
 #include "screens/report/ThreadPane.h"
-#include "services/BackupReader.h"
+#include "reader/BackupReader.h"
 #include "support/BackupBuilder.h"
 #include "support/BackupSmsDb.h"
 

@@ -7,10 +7,10 @@
 
 #include "l10n/Catalog.h"
 #include "media/MediaFiles.h"
-#include "screens/report/ReportModel.h"
+#include "explorer/ReportModel.h"
 #include "screens/report/ThreadMediaFiles.h"
 #include "screens/report/ThreadView.h"
-#include "services/RecordWords.h"
+#include "records/RecordWords.h"
 #include "support/ProcessMemory.h"
 
 #include <QApplication>

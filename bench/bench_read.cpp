@@ -7,8 +7,8 @@
 #include "parsers/PhotosExtractor.h"
 #include "support/ProcessMemory.h"
 #include "parsers/WhatsappExtractor.h"
-#include "services/BackupReader.h"
-#include "services/Manifest.h"
+#include "reader/BackupReader.h"
+#include "backup/Manifest.h"
 #include "support/BackupBuilder.h"
 #include "support/BackupSample.h"
 

@@ -1,7 +1,7 @@
 // libFuzzer target: the binary property list reader must only ever return a value or throw its
 // format error, and every value it returns must be walkable.
-#include "services/Plist.h"
-#include "services/PlistFormatError.h"
+#include "formats/Plist.h"
+#include "formats/PlistFormatError.h"
 
 #include <vector>
 

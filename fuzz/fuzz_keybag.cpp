@@ -1,8 +1,8 @@
 // libFuzzer target: Manifest.plist (binary or XML), the keybag inside it and a file's keyed-archive
 // key information must only ever give a value or throw one of the application's errors.
-#include "services/DecryptedCacheCopy.h"
-#include "services/Keybag.h"
-#include "services/KeybagUnlock.h"
+#include "crypto/DecryptedCacheCopy.h"
+#include "crypto/Keybag.h"
+#include "crypto/KeybagUnlock.h"
 
 namespace {
 

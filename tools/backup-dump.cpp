@@ -4,14 +4,14 @@
 
 #include "parsers/AttributedBody.h"
 #include "platform/Crypto.h"
-#include "services/BackupCryptoContent.h"
-#include "services/BackupLibrary.h"
-#include "services/DecryptedCache.h"
-#include "services/KeybagUnlock.h"
-#include "services/BackupReader.h"
-#include "services/Error.h"
-#include "services/Plist.h"
-#include "services/RecordJson.h"
+#include "reader/BackupCryptoContent.h"
+#include "backup/BackupLibrary.h"
+#include "crypto/DecryptedCache.h"
+#include "crypto/KeybagUnlock.h"
+#include "reader/BackupReader.h"
+#include "errors/Error.h"
+#include "formats/Plist.h"
+#include "records/RecordJson.h"
 
 #include <QCoreApplication>
 #include <QDir>

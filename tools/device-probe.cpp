@@ -1,12 +1,12 @@
 // A command-line face of the device link for tests and manual checks. Passwords are read from
 // standard input, never from the command line.
-#include "services/BackupLibrary.h"
-#include "services/BackupRuns.h"
-#include "services/DeviceDetails.h"
-#include "services/DeviceErrors.h"
-#include "services/DeviceLinkContext.h"
-#include "services/DeviceScan.h"
-#include "services/Pairing.h"
+#include "backup/BackupLibrary.h"
+#include "device/BackupRuns.h"
+#include "device/DeviceDetails.h"
+#include "device/DeviceErrors.h"
+#include "device/DeviceLinkContext.h"
+#include "device/DeviceScan.h"
+#include "device/Pairing.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

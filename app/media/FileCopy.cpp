@@ -1,7 +1,7 @@
 #include "media/FileCopy.h"
 
 #include "media/MediaCache.h"
-#include "services/FileSystemError.h"
+#include "errors/FileSystemError.h"
 
 #include <QFile>
 #include <QFileInfo>

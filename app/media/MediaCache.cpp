@@ -1,8 +1,8 @@
 #include "media/MediaCache.h"
 
-#include "services/BackupCrypto.h"
-#include "services/DecryptedCache.h"
-#include "services/FileSystemError.h"
+#include "crypto/BackupCrypto.h"
+#include "crypto/DecryptedCache.h"
+#include "errors/FileSystemError.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>

@@ -7,8 +7,8 @@
 #include "media/ThumbnailSlots.h"
 #include "platform/AsyncProcess.h"
 #include "platform/DesktopLauncher.h"
-#include "services/BackupCrypto.h"
-#include "services/FileSystemError.h"
+#include "crypto/BackupCrypto.h"
+#include "errors/FileSystemError.h"
 
 #include <QCoreApplication>
 #include <QDir>

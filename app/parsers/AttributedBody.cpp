@@ -1,6 +1,6 @@
 #include "parsers/AttributedBody.h"
 
-#include "parsers/Utf8.h"
+#include "formats/Utf8.h"
 
 #include <optional>
 

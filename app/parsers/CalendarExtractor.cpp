@@ -1,8 +1,8 @@
 #include "parsers/CalendarExtractor.h"
 
-#include "services/AppleTime.h"
-#include "services/Manifest.h"
-#include "services/SqliteError.h"
+#include "formats/AppleTime.h"
+#include "backup/Manifest.h"
+#include "formats/SqliteError.h"
 
 namespace tw {
 

@@ -1,8 +1,8 @@
 #include "parsers/CallsExtractor.h"
 
-#include "services/AppleTime.h"
-#include "services/Manifest.h"
-#include "services/RecordWords.h"
+#include "formats/AppleTime.h"
+#include "backup/Manifest.h"
+#include "records/RecordWords.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "parsers/ContactsExtractor.h"
 
-#include "services/Manifest.h"
-#include "services/RecordWords.h"
+#include "backup/Manifest.h"
+#include "records/RecordWords.h"
 
 #include <QHash>
 #include <QStringList>

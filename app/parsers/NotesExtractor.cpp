@@ -1,9 +1,9 @@
 #include "parsers/NotesExtractor.h"
 
 #include "parsers/NotesBody.h"
-#include "services/AppleTime.h"
-#include "services/Manifest.h"
-#include "services/RecordWords.h"
+#include "formats/AppleTime.h"
+#include "backup/Manifest.h"
+#include "records/RecordWords.h"
 
 namespace tw {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/Records.h"
-#include "services/SqlValue.h"
+#include "records/Records.h"
+#include "formats/SqlValue.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
 #include "parsers/PhotosExtractor.h"
 
-#include "services/AppleTime.h"
-#include "services/Manifest.h"
-#include "services/RecordWords.h"
-#include "services/SqliteError.h"
+#include "formats/AppleTime.h"
+#include "backup/Manifest.h"
+#include "records/RecordWords.h"
+#include "formats/SqliteError.h"
 
 #include <QHash>
 

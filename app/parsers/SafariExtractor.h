@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/Records.h"
+#include "records/Records.h"
 
 #include <optional>
 #include <vector>

@@ -1,11 +1,11 @@
 #include "parsers/SmsExtractor.h"
 
 #include "parsers/AttributedBody.h"
-#include "services/MediaKind.h"
-#include "services/AppleTime.h"
-#include "services/Error.h"
-#include "services/Manifest.h"
-#include "services/RecordWords.h"
+#include "records/MediaKind.h"
+#include "formats/AppleTime.h"
+#include "errors/Error.h"
+#include "backup/Manifest.h"
+#include "records/RecordWords.h"
 
 #include <string>
 #include <string_view>

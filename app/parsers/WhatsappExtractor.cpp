@@ -1,9 +1,9 @@
 #include "parsers/WhatsappExtractor.h"
 
-#include "services/AppleTime.h"
-#include "services/Manifest.h"
-#include "services/MediaKind.h"
-#include "services/RecordWords.h"
+#include "formats/AppleTime.h"
+#include "backup/Manifest.h"
+#include "records/MediaKind.h"
+#include "records/RecordWords.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/CryptoPrimitives.h"
-#include "services/Error.h"
+#include "errors/Error.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

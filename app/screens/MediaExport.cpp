@@ -2,17 +2,19 @@
 
 #include "l10n/Catalog.h"
 #include "media/AttachmentNames.h"
+#include "media/AudioController.h"
 #include "media/FileCopy.h"
 #include "media/SafeFileName.h"
 #include "platform/DesktopLauncher.h"
 #include "screens/ReportScreen.h"
 #include "screens/report/MediaExportDialog.h"
-#include "screens/report/MediaExportItems.h"
-#include "screens/report/RecordDate.h"
+#include "screens/report/ThreadMediaFiles.h"
+#include "explorer/MediaExportItems.h"
+#include "explorer/RecordDate.h"
 #include "screens/report/ReportTexts.h"
-#include "services/BackupCrypto.h"
-#include "services/DecryptedCache.h"
-#include "services/Error.h"
+#include "crypto/BackupCrypto.h"
+#include "crypto/DecryptedCache.h"
+#include "errors/Error.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/Overlay.h"
 #include "widgets/OverlayHost.h"
@@ -228,6 +230,17 @@ void saveAttachment(ReportScreen& screen, const MessageRow& row, const MediaItem
             });
         });
     });
+}
+
+void connectExplorerMedia(ReportScreen& screen)
+{
+    auto* files = new ThreadMediaFiles(&screen);
+    screen.setThreadMedia(files);
+    ReportScreen* s = &screen;
+    QObject::connect(files, &ThreadMediaFiles::saveRequested, s,
+                     [s](const MessageRow* row, const MediaItem* media) { saveAttachment(*s, *row, *media); });
+    QObject::connect(s, &ReportScreen::mediaExportRequested, s, [s](bool all) { exportMedia(*s, all); });
+    QObject::connect(s, &QObject::destroyed, [] { media::AudioController::instance().stop(); });
 }
 
 }

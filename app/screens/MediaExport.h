@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/Records.h"
+#include "records/Records.h"
 
 namespace tw {
 
@@ -17,5 +17,9 @@ void exportMedia(ReportScreen& screen, bool all);
 
 // Copies one attachment to a file the user names.
 void saveAttachment(ReportScreen& screen, const report::MessageRow& row, const MediaItem& media);
+
+// Gives an explorer its media: thumbnails, opening and playing through the media files, the save
+// buttons and the media export; closing it stops the audio hand-off.
+void connectExplorerMedia(ReportScreen& screen);
 
 }

@@ -1,9 +1,9 @@
 #include "screens/ReportScreen.h"
 
-#include "services/BackupCrypto.h"
-#include "services/BackupCryptoContent.h"
+#include "crypto/BackupCrypto.h"
+#include "reader/BackupCryptoContent.h"
 
-#include "Theme.h"
+#include "theme/Theme.h"
 #include "l10n/Catalog.h"
 #include "platform/SnapshotSettings.h"
 #include "screens/report/ConvoListView.h"
@@ -14,13 +14,10 @@
 #include "screens/report/ReportRail.h"
 #include "screens/report/ReportToolbar.h"
 #include "screens/report/ThreadMedia.h"
-#include "screens/report/ThreadMediaFiles.h"
-#include "screens/MediaExport.h"
-#include "media/AudioController.h"
 #include "screens/report/ThreadPane.h"
-#include "services/BackupLibrary.h"
-#include "services/FileSystemError.h"
-#include "services/Telemetry.h"
+#include "backup/BackupLibrary.h"
+#include "errors/FileSystemError.h"
+#include "telemetry/Telemetry.h"
 #include "widgets/Divider.h"
 #include "widgets/EmptyState.h"
 #include "widgets/Formatters.h"
@@ -48,14 +45,6 @@ constexpr int kErrorLimit = 300;
 QWidget* hairline(Qt::Orientation o, QWidget* parent)
 {
     return new Divider(o, 0, parent);
-}
-
-// Thumbnails, opening and playing through the media files; the save buttons save attachments.
-ThreadMedia* mediaFilesFor(ReportScreen* screen)
-{
-    auto* files = new ThreadMediaFiles(screen);
-    files->setSaveHandler([screen](const MessageRow& row, const MediaItem& media) { saveAttachment(*screen, row, media); });
-    return files;
 }
 
 }
@@ -88,7 +77,7 @@ ReportScreen::ReportScreen(QString backupPath, QString deviceName, std::function
     , _onBack(std::move(onBack))
     , _loader(std::move(loader))
     , _pickDay(standardDayPicker())
-    , _media(mediaFilesFor(this))
+    , _media(new ThreadMedia(this))
 {
     setObjectName(QStringLiteral("reportScreen"));
     auto* column = new QVBoxLayout(this);
@@ -142,29 +131,12 @@ ReportScreen::ReportScreen(QString backupPath, QString deviceName, std::function
         if (_onBack)
             _onBack();
     });
-    connect(_header, &ReportHeader::askAi, this, [this] {
-        if (reportHooks().openAssistant)
-            reportHooks().openAssistant(*this, QString());
-    });
-    connect(_header, &ReportHeader::evidence, this, [this] {
-        if (reportHooks().openEvidence)
-            reportHooks().openEvidence(*this);
-    });
-    connect(_header, &ReportHeader::exportCsv, this, [this] {
-        if (reportHooks().exportCsv)
-            reportHooks().exportCsv(*this);
-    });
-    connect(_header, &ReportHeader::exportPdf, this, [this] {
-        if (reportHooks().exportPdf)
-            reportHooks().exportPdf(*this);
-    });
-    connect(_header, &ReportHeader::exportMedia, this, [this](bool all) { exportMedia(*this, all); });
-    connect(_thread, &ThreadPane::captureRequested, this, [this] {
-        if (reportHooks().captureThread)
-            reportHooks().captureThread(*this);
-    });
-    connect(_thread->view(), &ThreadView::stickyDayChanged, this,
-            [this] { _state.stickyDay = _thread->view()->stickyDay(); });
+    connect(_header, &ReportHeader::askAi, this, [this] { emit assistantRequested(QString()); });
+    connect(_header, &ReportHeader::evidence, this, &ReportScreen::evidenceRequested);
+    connect(_header, &ReportHeader::exportCsv, this, &ReportScreen::csvExportRequested);
+    connect(_header, &ReportHeader::exportPdf, this, &ReportScreen::pdfExportRequested);
+    connect(_header, &ReportHeader::exportMedia, this, &ReportScreen::mediaExportRequested);
+    connectThread();
     connect(_rail, &ReportRail::chosen, this,
             [this](const QString& c) { update([&](ReportScreenState& s) { s.setCategory(c); }); });
     connect(_kindBar, &KindBar::chosen, this,
@@ -195,7 +167,6 @@ ReportScreen::~ReportScreen()
 {
     if (_watcher)
         _watcher->disconnect(this);
-    media::AudioController::instance().stop();
 }
 
 void ReportScreen::setThreadMedia(ThreadMedia* media)
@@ -207,15 +178,25 @@ void ReportScreen::setThreadMedia(ThreadMedia* media)
     _thread = new ThreadPane(_media, _messagesPage);
     layout->replaceWidget(old, _thread);
     old->deleteLater();
-    connect(_thread, &ThreadPane::captureRequested, this, [this] {
-        if (reportHooks().captureThread)
-            reportHooks().captureThread(*this);
-    });
-    connect(_thread->view(), &ThreadView::stickyDayChanged, this,
-            [this] { _state.stickyDay = _thread->view()->stickyDay(); });
+    connectThread();
     _shownConvo = nullptr;
     _shownRows.reset();
     refresh();
+}
+
+void ReportScreen::connectThread()
+{
+    connect(_thread, &ThreadPane::captureRequested, this, &ReportScreen::threadCaptureRequested);
+    connect(_thread->view(), &ThreadView::stickyDayChanged, this,
+            [this] { _state.stickyDay = _thread->view()->stickyDay(); });
+}
+
+void ReportScreen::setPhotoLibrary(PhotoLibrary library)
+{
+    _photoLibrary = std::move(library);
+    _photosKey.clear();
+    if (_state.data)
+        refresh();
 }
 
 void ReportScreen::load()
@@ -293,29 +274,14 @@ void ReportScreen::applyStart()
             if (_state.isMessaging() && _content->currentWidget() == _messagesPage)
                 _thread->view()->setDistanceFromBottom(d);
         });
-    if (const auto& shot = zq.snapshotShot())
-        QTimer::singleShot(5000, this, [this, path = *shot] {
-            if (reportHooks().writeShot)
-                reportHooks().writeShot(*this, path);
-        });
     if (zq.snapshotEvidence())
-        QTimer::singleShot(2000, this, [this] {
-            if (reportHooks().openEvidence)
-                reportHooks().openEvidence(*this);
-        });
-    if (const auto& batch = zq.snapshotBatch())
-        QTimer::singleShot(3000, this, [this, path = *batch] {
-            if (reportHooks().runBatch)
-                reportHooks().runBatch(*this, path);
-        });
+        QTimer::singleShot(2000, this, [this] { emit evidenceRequested(); });
     // After the next frame, in this order.
-    QTimer::singleShot(0, this, [this, ask = zq.snapshotAsk(), history = zq.snapshotAiHistory(), pdf = zq.snapshotPdf()] {
-        if (ask && reportHooks().openAssistant)
-            reportHooks().openAssistant(*this, *ask == QLatin1String("-") ? QString() : *ask);
-        if (history && reportHooks().openAiHistory)
-            reportHooks().openAiHistory(*this);
-        if (pdf && reportHooks().writePdf)
-            reportHooks().writePdf(*this, *pdf);
+    QTimer::singleShot(0, this, [this, ask = zq.snapshotAsk(), history = zq.snapshotAiHistory()] {
+        if (ask)
+            emit assistantRequested(*ask == QLatin1String("-") ? QString() : *ask);
+        if (history)
+            emit aiHistoryRequested();
     });
 }
 
@@ -461,8 +427,10 @@ void ReportScreen::refresh()
     } else if (f.category == QLatin1String("photos")) {
         const auto& rows = _state.rows();
         const QString key = f.category + f.query + dateKey(f.from) + dateKey(f.to);
-        if (key != _photosKey && reportHooks().photoLibrary) {
-            QWidget* page = reportHooks().photoLibrary(*this, rows);
+        if (key != _photosKey && _photoLibrary) {
+            QWidget* page = _photoLibrary(*this, rows);
+            if (!page)
+                page = new QWidget;
             _content->removeWidget(_photosPage);
             _photosPage->deleteLater();
             _photosPage = page;

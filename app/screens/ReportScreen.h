@@ -1,8 +1,8 @@
 #pragma once
 
-#include "screens/ReportHooks.h"
-#include "screens/ReportScreenState.h"
-#include "services/BackupReader.h"
+#include "explorer/ReportScreenState.h"
+#include "reader/BackupReader.h"
+#include "screens/DayPicker.h"
 
 #include <QFutureWatcher>
 #include <QPointer>
@@ -40,10 +40,14 @@ struct ReportLoader {
 };
 
 // The explorer of one opened backup. It reads the backup once on a background worker, keeps the
-// result and shows it by category, conversation and thread, with filters and search.
+// result and shows it by category, conversation and thread, with filters and search. The actions
+// other features provide (assistant, evidence, exports, captures) are signals its owner connects.
 class ReportScreen : public QWidget {
     Q_OBJECT
 public:
+    // Builds the photo library page for the rows shown (null: the page stays empty).
+    using PhotoLibrary = std::function<QWidget*(ReportScreen& screen, const std::vector<const report::ItemRow*>& rows)>;
+
     ReportScreen(QString backupPath, QString deviceName, std::function<void()> onBack,
                  ReportLoader loader = ReportLoader::standard(), QWidget* parent = nullptr);
     ~ReportScreen() override;
@@ -61,6 +65,7 @@ public:
     // Replaces the thread's media services (thumbnails, opening, playing, saving).
     void setThreadMedia(report::ThreadMedia* media);
     report::ThreadMedia* threadMedia() const { return _media; }
+    void setPhotoLibrary(PhotoLibrary library);
 
     report::ReportHeader* header() const { return _header; }
     report::ReportRail* rail() const { return _rail; }
@@ -80,11 +85,21 @@ signals:
     void loaded();
     void failed();
 
+    // The header's and the thread's actions. `autoAsk` is a question to ask at once (empty: none).
+    void assistantRequested(const QString& autoAsk);
+    void evidenceRequested();
+    void aiHistoryRequested();
+    void csvExportRequested();
+    void pdfExportRequested();
+    void mediaExportRequested(bool all);
+    void threadCaptureRequested();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void load();
+    void connectThread();
     void onLoaded();
     void applyStart();
     void sendLoadEvent();
@@ -101,6 +116,7 @@ private:
     ReportScreenState _state;
     DayPicker _pickDay;
     report::ThreadMedia* _media;
+    PhotoLibrary _photoLibrary;
 
     report::ReportHeader* _header;
     QStackedWidget* _body;

@@ -2,8 +2,7 @@
 
 #include "platform/PreferenceStore.h"
 #include "platform/SnapshotSettings.h"
-#include "screens/ReportScreen.h"
-#include "services/BackupLibrary.h"
+#include "backup/BackupLibrary.h"
 
 #include <QDir>
 
@@ -42,14 +41,6 @@ std::optional<BackupListEntry> snapshotReportBackup()
         if (!b.encrypted || zq.snapshotPassword())
             return b;
     return std::nullopt;
-}
-
-QWidget* createSnapshotReport()
-{
-    const std::optional<BackupListEntry> backup = snapshotReportBackup();
-    if (!backup)
-        return nullptr;
-    return new ReportScreen(backup->path, backup->deviceName, [] {});
 }
 
 }

@@ -18,7 +18,4 @@ QString snapshotOutputDir();
 // first one at all with ZQ_PASSWORD); none otherwise or when there is none.
 std::optional<BackupListEntry> snapshotReportBackup();
 
-// The explorer of that backup, or null when the screenshot mode does not ask for one.
-QWidget* createSnapshotReport();
-
 }

@@ -1,6 +1,6 @@
 #include "widgets/Divider.h"
 
-#include "Theme.h"
+#include "theme/Theme.h"
 
 #include <QPainter>
 

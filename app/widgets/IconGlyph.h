@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Theme.h"
+#include "theme/Theme.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "widgets/Overlay.h"
 
-#include "Theme.h"
+#include "theme/Theme.h"
 #include "widgets/OverlayHost.h"
 
 #include <QApplication>

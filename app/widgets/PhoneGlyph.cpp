@@ -1,6 +1,6 @@
 #include "widgets/PhoneGlyph.h"
 
-#include "Theme.h"
+#include "theme/Theme.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "widgets/SnackBar.h"
 
-#include "Theme.h"
+#include "theme/Theme.h"
 #include "widgets/Buttons.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/IconFont.h"

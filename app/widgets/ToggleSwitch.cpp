@@ -1,6 +1,6 @@
 #include "widgets/ToggleSwitch.h"
 
-#include "Theme.h"
+#include "theme/Theme.h"
 
 #include <QPainter>
 #include <QVariantAnimation>

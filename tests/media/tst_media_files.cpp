@@ -3,8 +3,8 @@
 #include "media/MediaFiles.h"
 #include "media/MediaTypes.h"
 #include "media/ThumbnailSlots.h"
-#include "services/BackupCrypto.h"
-#include "services/DecryptedCache.h"
+#include "crypto/BackupCrypto.h"
+#include "crypto/DecryptedCache.h"
 #include "support/FakeFfmpeg.h"
 #include "support/MediaTestKit.h"
 

@@ -1,6 +1,6 @@
 #include "parsers/CallsExtractor.h"
-#include "services/AppleTime.h"
-#include "services/Manifest.h"
+#include "formats/AppleTime.h"
+#include "backup/Manifest.h"
 #include "support/CategoryFixturesBackup.h"
 
 #include <QtTest>

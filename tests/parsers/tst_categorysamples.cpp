@@ -1,4 +1,4 @@
-#include "services/BackupReader.h"
+#include "reader/BackupReader.h"
 #include "support/BackupBuilder.h"
 #include "support/BackupSample.h"
 #include "support/CategoryFixtures.h"

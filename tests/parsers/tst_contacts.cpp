@@ -1,5 +1,5 @@
 #include "parsers/ContactsExtractor.h"
-#include "services/Manifest.h"
+#include "backup/Manifest.h"
 #include "support/CategoryFixturesBackup.h"
 
 #include <QtTest>

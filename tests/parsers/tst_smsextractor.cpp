@@ -1,6 +1,6 @@
 #include "parsers/SmsExtractor.h"
-#include "services/Manifest.h"
-#include "services/RecordJson.h"
+#include "backup/Manifest.h"
+#include "records/RecordJson.h"
 #include "support/BackupBuilder.h"
 #include "support/BackupSmsDb.h"
 

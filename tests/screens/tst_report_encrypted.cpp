@@ -1,5 +1,5 @@
 #include "screens/ReportScreen.h"
-#include "services/BackupCrypto.h"
+#include "crypto/BackupCrypto.h"
 #include "support/BackupSample.h"
 #include "support/EncryptedBackup.h"
 

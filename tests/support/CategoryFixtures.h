@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BackupSqlite.h"
-#include "services/SqlValue.h"
+#include "formats/SqlValue.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/DeviceLinkContext.h"
+#include "device/DeviceLinkContext.h"
 
 #include <QByteArray>
 #include <QList>

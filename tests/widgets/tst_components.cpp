@@ -1,4 +1,4 @@
-#include "Theme.h"
+#include "theme/Theme.h"
 #include "widgets/Buttons.h"
 #include "widgets/Divider.h"
 #include "widgets/ElidedLabel.h"

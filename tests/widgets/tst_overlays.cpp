@@ -1,5 +1,5 @@
 #include "SnapshotMode.h"
-#include "Theme.h"
+#include "theme/Theme.h"
 #include "widgets/OverlayHost.h"
 #include "widgets/SnackBar.h"
 #include "widgets/SnackBarHost.h"

@@ -1,12 +1,12 @@
-#include "services/DecryptedCache.h"
+#include "crypto/DecryptedCache.h"
 #include "MessageExplorerApp.h"
-#include "Theme.h"
+#include "theme/Theme.h"
 #include "entry.h"
 #include "l10n/LocaleController.h"
 #include "platform/PreferenceStore.h"
 #include "platform/SnapshotSettings.h"
 #include "platform/SystemTheme.h"
-#include "services/Telemetry.h"
+#include "telemetry/Telemetry.h"
 #include "support/HttpDouble.h"
 
 #include <QApplication>
@@ -80,7 +80,7 @@ private slots:
 
         bool checked = false;
         QMainWindow window;
-        QCOMPARE(startApplication(&window, [&] {
+        QCOMPARE(startApplication(&window, [&](AppNavigator&) {
                      // Everything before the first screen has happened by the time it is built.
                      checked = true;
                      [&] {
@@ -112,7 +112,7 @@ private slots:
     {
         auto& locale = l10n::LocaleController::instance();
         int built = 0;
-        MessageExplorerApp root(std::make_unique<FakeSystemTheme>(false), [&] {
+        MessageExplorerApp root(std::make_unique<FakeSystemTheme>(false), [&](AppNavigator&) {
             ++built;
             return new QWidget;
         });

@@ -1,11 +1,11 @@
-#include "Theme.h"
+#include "theme/Theme.h"
 #include "l10n/Catalog.h"
 #include "screens/report/BubbleLayout.h"
-#include "screens/report/ReportModel.h"
+#include "explorer/ReportModel.h"
 #include "screens/report/ThreadMedia.h"
 #include "screens/report/ThreadPane.h"
 #include "screens/report/ThreadView.h"
-#include "services/RecordWords.h"
+#include "records/RecordWords.h"
 #include "widgets/IconFont.h"
 
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "screens/report/BubbleLayout.h"
 
-#include "Theme.h"
+#include "theme/Theme.h"
 #include "l10n/Catalog.h"
-#include "screens/report/PreparedBackup.h"
+#include "explorer/PreparedBackup.h"
 #include "screens/report/ReportTexts.h"
 #include "screens/report/ThreadMedia.h"
-#include "services/RecordWords.h"
+#include "records/RecordWords.h"
 
 #include <QFontMetricsF>
 #include <QTextLayout>

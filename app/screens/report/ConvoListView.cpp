@@ -1,8 +1,8 @@
 #include "screens/report/ConvoListView.h"
 
-#include "Theme.h"
+#include "theme/Theme.h"
 #include "l10n/Catalog.h"
-#include "screens/report/RecordDate.h"
+#include "explorer/RecordDate.h"
 #include "screens/report/ReportPaint.h"
 #include "screens/report/ReportTexts.h"
 

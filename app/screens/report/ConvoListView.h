@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/report/Convo.h"
+#include "explorer/Convo.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>

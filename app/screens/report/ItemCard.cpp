@@ -1,8 +1,8 @@
 #include "screens/report/ItemCard.h"
 
-#include "screens/report/RecordDate.h"
+#include "explorer/RecordDate.h"
 #include "screens/report/ReportTexts.h"
-#include "services/RecordWords.h"
+#include "records/RecordWords.h"
 
 namespace tw::report {
 

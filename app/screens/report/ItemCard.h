@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/report/PreparedBackup.h"
+#include "explorer/PreparedBackup.h"
 
 #include <QDate>
 #include <QString>

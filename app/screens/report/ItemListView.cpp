@@ -1,6 +1,6 @@
 #include "screens/report/ItemListView.h"
 
-#include "Theme.h"
+#include "theme/Theme.h"
 #include "l10n/Catalog.h"
 #include "screens/report/ReportPaint.h"
 #include "screens/report/SelectableOverlay.h"

@@ -1,7 +1,7 @@
 #include "screens/report/KindBar.h"
 
-#include "Theme.h"
-#include "screens/report/ReportFilters.h"
+#include "theme/Theme.h"
+#include "explorer/ReportFilters.h"
 #include "screens/report/ReportTexts.h"
 #include "widgets/Formatters.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/report/KindCounts.h"
+#include "explorer/KindCounts.h"
 
 #include <QScrollArea>
 

@@ -1,6 +1,6 @@
 #include "screens/report/MediaExportDialog.h"
 
-#include "Theme.h"
+#include "theme/Theme.h"
 #include "l10n/Catalog.h"
 #include "widgets/Buttons.h"
 #include "widgets/Meter.h"

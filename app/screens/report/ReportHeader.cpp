@@ -1,6 +1,6 @@
 #include "screens/report/ReportHeader.h"
 
-#include "Theme.h"
+#include "theme/Theme.h"
 #include "l10n/Catalog.h"
 #include "widgets/Buttons.h"
 #include "widgets/ElidedLabel.h"

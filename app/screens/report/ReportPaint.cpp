@@ -1,6 +1,6 @@
 #include "screens/report/ReportPaint.h"
 
-#include "Theme.h"
+#include "theme/Theme.h"
 #include "screens/report/ReportTexts.h"
 #include "widgets/IconFont.h"
 #include "widgets/IconTile.h"

@@ -1,7 +1,7 @@
 #include "screens/report/ReportTexts.h"
 
 #include "l10n/Catalog.h"
-#include "services/RecordWords.h"
+#include "records/RecordWords.h"
 #include "widgets/Formatters.h"
 
 

@@ -1,6 +1,6 @@
 #include "screens/report/ReportToolbar.h"
 
-#include "Theme.h"
+#include "theme/Theme.h"
 #include "l10n/Catalog.h"
 #include "widgets/Formatters.h"
 #include "widgets/IconFont.h"

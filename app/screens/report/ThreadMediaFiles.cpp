@@ -159,8 +159,7 @@ void ThreadMediaFiles::toggleAudio(const QString& path, const QString& ext)
 
 void ThreadMediaFiles::save(const MessageRow& row, const MediaItem& media)
 {
-    if (_save)
-        _save(row, media);
+    emit saveRequested(&row, &media);
 }
 
 void ThreadMediaFiles::resetForTesting()

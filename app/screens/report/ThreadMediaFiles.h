@@ -7,7 +7,6 @@
 #include <QSet>
 #include <QThreadPool>
 
-#include <functional>
 
 namespace tw::report {
 
@@ -27,11 +26,12 @@ public:
     void toggleAudio(const QString& path, const QString& ext) override;
     void save(const MessageRow& row, const MediaItem& media) override;
 
-    // Runs when the save button of an attachment is pressed.
-    void setSaveHandler(std::function<void(const MessageRow&, const MediaItem&)> handler) { _save = std::move(handler); }
-
     // Forgets the run-wide answers and proportions.
     static void resetForTesting();
+
+signals:
+    // The save button of an attachment was pressed (both stay valid with the loaded backup).
+    void saveRequested(const tw::report::MessageRow* row, const tw::MediaItem* media);
 
 private:
     void request(const QString& path, const QString& ext, int pixels);
@@ -43,7 +43,6 @@ private:
     QSet<QString> _failed;
     QCache<QString, QImage> _images;
     QThreadPool _pool;
-    std::function<void(const MessageRow&, const MediaItem&)> _save;
 };
 
 }

@@ -1,10 +1,10 @@
 #include "screens/report/ThreadPane.h"
 
-#include "Theme.h"
+#include "theme/Theme.h"
 #include "l10n/Catalog.h"
 #include "screens/report/Avatar.h"
-#include "screens/report/Convo.h"
-#include "screens/report/SearchFold.h"
+#include "explorer/Convo.h"
+#include "explorer/SearchFold.h"
 #include "widgets/Divider.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/IconFont.h"

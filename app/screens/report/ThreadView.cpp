@@ -1,15 +1,15 @@
 #include "screens/report/ThreadView.h"
 
-#include "Theme.h"
+#include "theme/Theme.h"
 #include "l10n/Catalog.h"
-#include "screens/report/PreparedBackup.h"
-#include "screens/report/RecordDate.h"
+#include "explorer/PreparedBackup.h"
+#include "explorer/RecordDate.h"
 #include "screens/report/ReportPaint.h"
 #include "screens/report/ReportTexts.h"
-#include "screens/report/SearchFold.h"
+#include "explorer/SearchFold.h"
 #include "screens/report/SelectableOverlay.h"
 #include "screens/report/ThreadMedia.h"
-#include "services/RecordWords.h"
+#include "records/RecordWords.h"
 #include "widgets/Formatters.h"
 
 #include <QFontMetricsF>

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "screens/ReportScreen.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QStackedLayout;
+class QWidget;
+
+namespace tw {
+
+class JobController;
+class OverlayHost;
+class SnackBarHost;
+
+// The one place that opens and closes the application's screens: it owns the home screen, the
+// opened explorer and the job controller, and lays the screens out on the root's surface. Screens
+// come and go (a language change builds them again); the navigator and its job controller stay.
+class AppNavigator : public QObject {
+    Q_OBJECT
+public:
+    using HomeFactory = std::function<QWidget*(AppNavigator&)>;
+
+    AppNavigator(QWidget* surface, OverlayHost* overlays, SnackBarHost* snackBars, HomeFactory home,
+                 QObject* parent = nullptr);
+    ~AppNavigator() override;
+
+    QWidget* home() const { return _home; }
+    ReportScreen* explorer() const { return _explorer; }
+    // The screen on show: the explorer when one is open, else the home screen.
+    QWidget* current() const;
+
+    JobController& jobs() const { return *_jobs; }
+    OverlayHost* overlays() const { return _overlays; }
+    SnackBarHost* snackBars() const { return _snackBars; }
+
+    // Closes the explorer (if any) and the overlays, and shows the home screen.
+    void showHome();
+    // Opens the explorer of a backup in place of the home screen (closing one already open).
+    ReportScreen* openExplorer(const QString& backupPath, const QString& deviceName);
+    // Builds the screens again for the new language; an open explorer opens the same backup again.
+    void rebuildScreens();
+
+    // How explorers read their backup (tests replace it).
+    void setExplorerLoader(ReportLoader loader) { _loader = std::move(loader); }
+
+signals:
+    void homeShown(QWidget* home);
+    // A new explorer: its owner connects its actions here.
+    void explorerOpened(ReportScreen* explorer);
+    void explorerClosed();
+
+private:
+    void ensureHome();
+    void place(QWidget* screen);
+    void dropExplorer();
+
+    QWidget* _surface;
+    OverlayHost* _overlays;
+    SnackBarHost* _snackBars;
+    HomeFactory _homeFactory;
+    QStackedLayout* _stack;
+    JobController* _jobs;
+    ReportLoader _loader;
+    QPointer<QWidget> _home;
+    QPointer<ReportScreen> _explorer;
+};
+
+}

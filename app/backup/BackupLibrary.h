@@ -1,0 +1,44 @@
+#pragma once
+
+#include "records/Records.h"
+
+#include <QByteArrayView>
+
+#include <optional>
+#include <vector>
+
+namespace tw {
+
+// One backup found under {outputDir}/backup.
+struct BackupListEntry {
+    QString udid;        // the name of the folder under backup/
+    QString path;        // the folder that holds Manifest.db
+    QString deviceName;  // "iPhone" without a readable Info.plist
+    QString ios;
+    QString date;        // Last Backup Date, else the change time of Manifest.db (ISO-8601 UTC), else empty
+    qint64 size = 0;     // bytes of all files under `path`
+    bool encrypted = false;
+};
+
+// The backups under {outputDir}/backup, newest first by `date`. Reads files only. A folder that
+// exists but cannot be listed throws FileSystemError.
+std::vector<BackupListEntry> listBackups(const QString& outputDir);
+
+// The folder that holds the backup's Manifest.db: `dir` itself, {dir}/{udid}, or one of its
+// subfolders c (or c/c); none when there is none.
+std::optional<QString> findBackupDir(const QString& dir, const std::optional<QString>& udid = {});
+
+// The Info.plist values (read from its XML form); none when it is missing or not UTF-8.
+std::optional<DeviceInfo> readBackupInfo(const QString& backupDir);
+
+// Whether the backup is encrypted, from Manifest.plist and the header of Manifest.db.
+bool isEncryptedBackup(const QString& backupDir);
+
+// Parts of the above, exposed for their own tests.
+std::optional<bool> bplistRootBool(QByteArrayView bytes);  // the root dictionary's IsEncrypted
+bool manifestDbReadable(const QString& backupDir);
+qint64 dirSize(const QString& dir);
+QString manifestDate(const QString& backupDir);
+QString xmlUnescape(const QString& text);
+
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "backup/BackupContent.h"
+#include "formats/SqlDb.h"
+
+#include <memory>
+#include <vector>
+
+namespace tw {
+
+// One row of the manifest's Files table.
+struct BackupFile {
+    QString domain;
+    QString relativePath;
+    QString localPath;  // stored path (plain) or the path the content realisation lists
+};
+
+// True for a file ID that may be used as a path: exactly 40 lower-case hexadecimal characters. Any
+// other row counts as a file whose content is missing, so a crafted manifest cannot reach outside
+// the backup folder.
+bool isValidFileId(QStringView fileId);
+
+// {backupDir}/{first two characters}/{fileId}.
+QString storedPath(const QString& backupDir, const QString& fileId);
+
+// Opens a phone database read-only; nothing is ever created or written beside it.
+SqlDb openRo(const QString& path);
+
+// The read-only view of one backup's manifest. Created, used and closed on one worker.
+class Manifest {
+public:
+    // A plain backup folder. Throws FileSystemError "Manifest.db absent" or SqliteError.
+    explicit Manifest(const QString& backupDir);
+    Manifest(const QString& backupDir, std::unique_ptr<BackupContent> content);
+    ~Manifest();
+    Manifest(const Manifest&) = delete;
+    Manifest& operator=(const Manifest&) = delete;
+
+    const QString& backupDir() const { return _backupDir; }
+
+    // Files whose relativePath (and domain, when given) match the LIKE patterns and whose content is
+    // in the backup, ordered by relativePath.
+    std::vector<BackupFile> find(const QString& pattern, const std::optional<QString>& domainLike = {});
+
+    // A readable path of the file with exactly this domain and relative path, or none when there is
+    // no such row or its content is missing. `lazy`: the listed path, not made readable yet.
+    std::optional<QString> filePath(const QString& domain, const QString& relativePath, bool lazy = false);
+
+    // Makes a `localPath` of `find` readable; any other path comes back unchanged.
+    QString local(const QString& path);
+
+    void close();
+
+private:
+    QString _backupDir;
+    std::unique_ptr<BackupContent> _content;
+    SqlDb _db;
+    std::optional<SqlStatement> _byPath;  // reused by filePath, which runs once per attachment
+};
+
+}

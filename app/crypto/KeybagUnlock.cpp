@@ -1,0 +1,145 @@
+#include "crypto/KeybagUnlock.h"
+
+#include "platform/Crypto.h"
+#include "platform/CryptoKeyWrap.h"
+#include "errors/FileSystemError.h"
+#include "crypto/Keybag.h"
+#include "formats/Plist.h"
+#include "formats/PlistFormatError.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QtEndian>
+
+#include <optional>
+
+namespace tw {
+
+namespace {
+
+std::optional<QByteArray> xmlData(const QString& text, const QString& key)
+{
+    const QRegularExpression re(QStringLiteral("<key>") + QRegularExpression::escape(key)
+                                    + QStringLiteral("</key>\\s*<data>(.*?)</data>"),
+                                QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    QString base64 = m.captured(1);
+    base64.remove(QRegularExpression(QStringLiteral("\\s")));
+    auto decoded = QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        throw PlistFormatError(QStringLiteral("données Base64 invalides"));
+    return *decoded;
+}
+
+std::optional<QByteArray> bytesOf(const PlistValue& root, const char* key)
+{
+    const auto v = root.value(QString::fromLatin1(key));
+    if (!v || !v->isBytes())
+        return std::nullopt;
+    return v->toBytes();
+}
+
+}
+
+ManifestPlistKeys parseManifestPlist(const QByteArray& bytes)
+{
+    std::optional<QByteArray> keybag, manifestKey;
+    try {
+        const PlistValue root = parseBplist(bytes);
+        if (root.isMap()) {
+            keybag = bytesOf(root, "BackupKeyBag");
+            manifestKey = bytesOf(root, "ManifestKey");
+        }
+    } catch (const PlistFormatError&) {
+        const QString text = QString::fromLatin1(bytes);
+        keybag = xmlData(text, QStringLiteral("BackupKeyBag"));
+        manifestKey = xmlData(text, QStringLiteral("ManifestKey"));
+    }
+    if (!keybag)
+        throw UnsupportedBackup(QStringLiteral("trousseau absent"));
+    if (!manifestKey || manifestKey->size() < 12)
+        throw UnsupportedBackup(QStringLiteral("sauvegarde chiffrée d'un ancien format"));
+    return {*keybag, *manifestKey};
+}
+
+ManifestPlistKeys readManifestPlist(const QString& backupDir)
+{
+    QFile file(QDir(backupDir).filePath(QStringLiteral("Manifest.plist")));
+    if (!file.exists())
+        throw UnsupportedBackup(QStringLiteral("Manifest.plist absent"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileSystemError(QStringLiteral("Manifest.plist illisible"), file.fileName());
+    return parseManifestPlist(file.readAll());
+}
+
+QByteArray keybagDigest(const QByteArray& keybag)
+{
+    return QCryptographicHash::hash(keybag, QCryptographicHash::Sha256);
+}
+
+BackupKeys unlockBackup(const QString& backupDir, const QString& password, const QString& cacheDir)
+{
+    const ManifestPlistKeys plist = readManifestPlist(backupDir);
+    const Keybag bag = Keybag::parse(plist.keybag);
+
+    const auto salt = bag.attribute("SALT");
+    const quint32 iter = bag.integer("ITER");
+    const quint32 dpic = bag.integer("DPIC");
+    const auto dpsl = bag.attribute("DPSL");
+    if (!salt || iter == 0)
+        throw UnsupportedBackup(QStringLiteral("trousseau incomplet"));
+    // Checked before any derivation, so a hostile count cannot keep a worker busy for hours.
+    if (iter > kMaxKeybagIterations || dpic > kMaxKeybagIterations)
+        throw UnsupportedBackup(QStringLiteral("trousseau invalide"));
+
+    QByteArray secret = password.toUtf8();
+    if (dpsl && dpic != 0) {
+        QByteArray first = pbkdf2(Prf::sha256, secret, *dpsl, dpic);
+        wipe(secret);
+        secret = std::move(first);
+    }
+    QByteArray kek = pbkdf2(Prf::sha1, secret, *salt, iter);
+    wipe(secret);
+
+    BackupKeys keys;
+    keys.backupDir = backupDir;
+    keys.cacheDir = cacheDir;
+    keys.keybagDigest = keybagDigest(plist.keybag);
+    try {
+        for (const KeybagEntry& entry : bag.entries) {
+            if (!entry.wpky || !entry.wrappedWithPassword())
+                continue;
+            std::optional<QByteArray> classKey = aesUnwrap(kek, *entry.wpky);
+            if (!classKey)
+                throw WrongBackupPassword();
+            QByteArray& slot = keys.classKeys[entry.protectionClass()];
+            wipe(slot);
+            slot = std::move(*classKey);
+        }
+        wipe(kek);
+        if (keys.classKeys.isEmpty())
+            throw UnsupportedBackup(QStringLiteral("aucune clé dans le trousseau"));
+
+        const quint32 manifestClass = qFromLittleEndian<quint32>(plist.manifestKey.constData());
+        const auto classKey = keys.classKeys.constFind(manifestClass);
+        std::optional<QByteArray> manifestKey;
+        if (classKey != keys.classKeys.constEnd())
+            manifestKey = aesUnwrap(*classKey, QByteArrayView(plist.manifestKey).sliced(4));
+        if (!manifestKey)
+            throw UnsupportedBackup(QStringLiteral("clé de l'index illisible"));
+        keys.manifestKey = std::move(*manifestKey);
+    } catch (...) {
+        wipe(kek);
+        for (QByteArray& k : keys.classKeys)
+            wipe(k);
+        throw;
+    }
+    keys.wipeWhenReleased();
+    return keys;
+}
+
+}

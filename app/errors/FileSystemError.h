@@ -1,0 +1,15 @@
+#pragma once
+
+#include "errors/Error.h"
+
+namespace tw {
+
+// A missing or unreadable file or folder. The path is the detail, never part of the message.
+class FileSystemError : public Error {
+    TW_ERROR_TYPE(FileSystemError, "FileSystemError")
+public:
+    FileSystemError(QString message, QString path) : Error(std::move(message), std::move(path)) {}
+    const QString& path() const { return detail(); }
+};
+
+}

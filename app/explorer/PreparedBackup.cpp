@@ -1,0 +1,307 @@
+#include "explorer/PreparedBackup.h"
+
+#include "explorer/RecordDate.h"
+#include "explorer/SearchFold.h"
+#include "records/RecordWords.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace tw::report {
+
+namespace {
+
+const QString& emptyText()
+{
+    static const QString empty;
+    return empty;
+}
+
+quint8 kindBits(const MediaList& media)
+{
+    quint8 bits = 0;
+    for (const MediaItem& m : media) {
+        if (m.kind == words::kindImage)
+            bits |= kImage;
+        else if (m.kind == words::kindVideo)
+            bits |= kVideo;
+        else if (m.kind == words::kindAudio)
+            bits |= kAudio;
+        else if (m.kind == words::kindFile)
+            bits |= kFile;
+        else
+            bits |= kOtherKind;
+    }
+    return bits;
+}
+
+template <class Record>
+MessageSet prepareMessages(Category category, const std::vector<Record>& records)
+{
+    MessageSet set;
+    set.category = category;
+    set.rows.resize(records.size());
+    QHash<QString, qint32> convoOf;
+    std::vector<std::vector<qint32>> rowsOf;
+    std::vector<QHash<QString, qint32>> namesOf, handlesOf;
+
+    for (size_t i = 0; i < records.size(); ++i) {
+        const Record& r = records[i];
+        MessageRow& row = set.rows[i];
+        if constexpr (std::is_same_v<Record, SmsRecord>)
+            row.sms = &r;
+        else
+            row.whatsapp = &r;
+        row.civil = recordCivil(r.datetime);
+        row.kinds = kindBits(r.media);
+        row.hasText = hasOwnText(r.text, r.media);
+
+        const QString& key = row.key();
+        auto it = convoOf.constFind(key);
+        qint32 c;
+        if (it == convoOf.constEnd()) {
+            c = qint32(set.convos.size());
+            convoOf.insert(key, c);
+            ConvoBase base;
+            base.key = key;
+            base.foldedKey = searchFold(key);
+            set.convos.push_back(std::move(base));
+            rowsOf.emplace_back();
+            namesOf.emplace_back();
+            handlesOf.emplace_back();
+        } else {
+            c = *it;
+        }
+        row.convo = c;
+        rowsOf[size_t(c)].push_back(qint32(i));
+        const QString& name = row.name();
+        if (!name.isEmpty()) {
+            auto& names = namesOf[size_t(c)];
+            auto n = names.constFind(name);
+            if (n == names.constEnd()) {
+                row.nameId = qint32(names.size());
+                names.insert(name, row.nameId);
+                set.convos[size_t(c)].names.append(name);
+            } else {
+                row.nameId = *n;
+            }
+        }
+        const QString& handle = row.handle();
+        if (!handle.isEmpty()) {
+            auto& handles = handlesOf[size_t(c)];
+            auto h = handles.constFind(handle);
+            if (h == handles.constEnd()) {
+                row.handleId = qint32(handles.size());
+                handles.insert(handle, row.handleId);
+            } else {
+                row.handleId = *h;
+            }
+        }
+    }
+
+    // Folded texts, conversation by conversation.
+    qsizetype total = 0;
+    for (const MessageRow& row : set.rows)
+        total += row.text().size();
+    set.folded.reserve(total);
+    set.slotStart.reserve(records.size() + 1);
+    set.slotOf.resize(records.size());
+    qint32 slot = 0;
+    for (size_t c = 0; c < set.convos.size(); ++c) {
+        ConvoBase& base = set.convos[c];
+        base.firstSlot = slot;
+        base.handleCount = qint32(handlesOf[c].size());
+        for (qint32 r : rowsOf[c]) {
+            set.slotStart.push_back(set.folded.size());
+            set.slotOf[size_t(r)] = slot++;
+            set.folded += searchFold(set.rows[size_t(r)].text());
+        }
+        base.rows = std::make_shared<const std::vector<qint32>>(std::move(rowsOf[c]));
+    }
+    set.slotStart.push_back(set.folded.size());
+    set.unitCounts.assign(0x10000, 0);
+    for (QChar c : std::as_const(set.folded))
+        ++set.unitCounts[c.unicode()];
+    return set;
+}
+
+template <class Record>
+ItemSet prepareItems(const BackupResult& result, Category category, const std::vector<Record>& records)
+{
+    ItemSet set;
+    set.category = category;
+    set.rows.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        ItemRow row{category, qint32(i), kNoDate, {}};
+        QStringList fields = itemFields(result, category, qint32(i));
+        for (QString& f : fields)
+            f = searchFold(f);
+        row.folded = std::move(fields);
+        row.civil = recordCivil(itemDatetime(result, category, qint32(i)));
+        set.rows.push_back(std::move(row));
+    }
+    if (category != Category::Contacts) {
+        std::stable_sort(set.rows.begin(), set.rows.end(), [&](const ItemRow& a, const ItemRow& b) {
+            return itemDatetime(result, category, a.index) > itemDatetime(result, category, b.index);
+        });
+    }
+    return set;
+}
+
+const QString& optText(const std::optional<QString>& v)
+{
+    return v ? *v : emptyText();
+}
+
+}
+
+const QString& MessageRow::handle() const
+{
+    return sms ? sms->handle : emptyText();
+}
+
+const QString& MessageRow::name() const
+{
+    return optText(sms ? sms->name : whatsapp->name);
+}
+
+const QString& MessageRow::number() const
+{
+    return sms ? emptyText() : optText(whatsapp->number);
+}
+
+bool MessageRow::isSent() const
+{
+    return direction() == words::sent;
+}
+
+bool MessageRow::hasKind(const QString& kind) const
+{
+    for (const MediaItem& m : media())
+        if (m.kind == kind)
+            return true;
+    return false;
+}
+
+bool hasOwnText(const QString& text, const MediaList& media)
+{
+    if (media.isEmpty())
+        return true;
+    const QString& kind = media.first().kind;
+    if (kind != words::kindAudio && kind != words::kindImage && kind != words::kindVideo && kind != words::kindFile)
+        return true;
+    return text != words::placeholderFor(kind);
+}
+
+QStringList itemFields(const BackupResult& r, Category category, qint32 i)
+{
+    const size_t k = size_t(i);
+    switch (category) {
+    case Category::Calls: {
+        const CallRecord& c = r.calls[k];
+        return {c.datetime, c.direction, c.number, c.duration, optText(c.name)};
+    }
+    case Category::Contacts: {
+        const ContactRecord& c = r.contacts[k];
+        return {c.name, c.phones, c.emails};
+    }
+    case Category::Notes: {
+        const NoteRecord& n = r.notes[k];
+        return {n.datetime, n.title, n.body};
+    }
+    case Category::Calendar: {
+        const CalendarRecord& e = r.calendar[k];
+        return {e.datetime, e.title, e.location};
+    }
+    case Category::Safari: {
+        const SafariRecord& s = r.safari[k];
+        return {s.datetime, s.title, s.url};
+    }
+    case Category::Photos: {
+        const PhotoRecord& p = r.photos[k];
+        return {p.datetime, p.filename, p.type, p.geo};
+    }
+    case Category::Sms:
+    case Category::Whatsapp:
+        break;
+    }
+    return {};
+}
+
+QString itemDatetime(const BackupResult& r, Category category, qint32 i)
+{
+    const size_t k = size_t(i);
+    switch (category) {
+    case Category::Calls: return r.calls[k].datetime;
+    case Category::Notes: return r.notes[k].datetime;
+    case Category::Calendar: return r.calendar[k].datetime;
+    case Category::Safari: return r.safari[k].datetime;
+    case Category::Photos: return r.photos[k].datetime;
+    case Category::Contacts:
+    case Category::Sms:
+    case Category::Whatsapp:
+        break;
+    }
+    return {};
+}
+
+std::optional<Category> categoryOf(const QString& key)
+{
+    for (Category c : kCategories)
+        if (categoryKey(c) == key)
+            return c;
+    return std::nullopt;
+}
+
+bool isMessaging(const QString& category)
+{
+    return category == QLatin1String("sms") || category == QLatin1String("whatsapp");
+}
+
+const MessageSet* PreparedBackup::messages(const QString& category) const
+{
+    if (category == QLatin1String("sms"))
+        return &sms;
+    if (category == QLatin1String("whatsapp"))
+        return &whatsapp;
+    return nullptr;
+}
+
+const ItemSet* PreparedBackup::itemSet(const QString& category) const
+{
+    const std::optional<Category> c = categoryOf(category);
+    if (!c)
+        return nullptr;
+    for (const ItemSet& s : items)
+        if (s.category == *c)
+            return &s;
+    return nullptr;
+}
+
+qsizetype PreparedBackup::count(const QString& category) const
+{
+    if (const MessageSet* m = messages(category))
+        return qsizetype(m->rows.size());
+    if (const ItemSet* s = itemSet(category))
+        return qsizetype(s->rows.size());
+    return 0;
+}
+
+std::unique_ptr<PreparedBackup> prepareBackup(BackupResult result)
+{
+    auto p = std::make_unique<PreparedBackup>();
+    p->result = std::move(result);
+    const BackupResult& r = p->result;
+    p->sms = prepareMessages(Category::Sms, r.sms);
+    p->whatsapp = prepareMessages(Category::Whatsapp, r.whatsapp);
+    p->items.push_back(prepareItems(r, Category::Calls, r.calls));
+    p->items.push_back(prepareItems(r, Category::Contacts, r.contacts));
+    p->items.push_back(prepareItems(r, Category::Notes, r.notes));
+    p->items.push_back(prepareItems(r, Category::Calendar, r.calendar));
+    p->items.push_back(prepareItems(r, Category::Safari, r.safari));
+    p->items.push_back(prepareItems(r, Category::Photos, r.photos));
+    return p;
+}
+
+}

@@ -1,0 +1,432 @@
+#include "explorer/ReportModel.h"
+
+#include "l10n/Catalog.h"
+#include "explorer/RecordDate.h"
+#include "explorer/SearchFold.h"
+#include "explorer/SubstringSearch.h"
+#include "records/RecordWords.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace tw::report {
+
+const QStringList& kindOrder()
+{
+    static const QStringList kinds = {QStringLiteral("all"),   QStringLiteral("text"),  QStringLiteral("audio"),
+                                      QStringLiteral("image"), QStringLiteral("video"), QStringLiteral("file")};
+    return kinds;
+}
+
+KindCounts::KindCounts()
+{
+    for (const QString& k : kindOrder())
+        _entries.append({k, 0});
+}
+
+qint64 KindCounts::count(const QString& kind) const
+{
+    for (const auto& e : _entries)
+        if (e.first == kind)
+            return e.second;
+    return 0;
+}
+
+void KindCounts::add(const QString& kind, qint64 n)
+{
+    for (auto& e : _entries)
+        if (e.first == kind) {
+            e.second += n;
+            return;
+        }
+    _entries.append({kind, n});
+}
+
+QString dateKey(const std::optional<QDate>& d)
+{
+    return d ? d->toString(Qt::ISODate) : QStringLiteral("-");
+}
+
+namespace {
+
+QString join(std::initializer_list<QString> parts)
+{
+    QString s;
+    for (const QString& p : parts) {
+        s += p;
+        s += QLatin1Char('|');
+    }
+    return s;
+}
+
+QString datesKey(const ReportFilters& f)
+{
+    return join({f.category, dateKey(f.from), dateKey(f.to)});
+}
+
+quint8 kindBit(const QString& kind)
+{
+    if (kind == words::kindImage)
+        return kImage;
+    if (kind == words::kindVideo)
+        return kVideo;
+    if (kind == words::kindAudio)
+        return kAudio;
+    if (kind == words::kindFile)
+        return kFile;
+    return 0;
+}
+
+}
+
+ReportModel::DateRange::DateRange(const ReportFilters& f)
+    : any(f.from || f.to)
+    , low(f.from ? civilDayStart(*f.from) : std::numeric_limits<qint64>::min())
+    , high(f.to ? civilDayEnd(*f.to) : std::numeric_limits<qint64>::max())
+{
+}
+
+bool ReportModel::kindMatch(const QString& kindFilter, const MessageRow& row)
+{
+    if (kindFilter == QLatin1String("all"))
+        return true;
+    if (kindFilter == QLatin1String("text"))
+        return row.hasText;
+    if (const quint8 bit = kindBit(kindFilter))
+        return row.kinds & bit;
+    return (row.kinds & kOtherKind) && row.hasKind(kindFilter);
+}
+
+Convo ReportModel::titled(const MessageSet& set, qint32 base, std::shared_ptr<const std::vector<qint32>> rows)
+{
+    const ConvoBase& b = set.convos[size_t(base)];
+    Convo c;
+    c.key = b.key;
+    c.title = b.key;
+    c.set = &set;
+    c.base = base;
+    c.rowIndex = std::move(rows);
+    const std::vector<qint32>& idx = *c.rowIndex;
+    const bool sms = set.category == Category::Sms;
+
+    // Distinct handles among these rows.
+    qint32 handles = 0;
+    if (sms) {
+        if (idx.size() == b.rows->size()) {
+            handles = b.handleCount;
+        } else if (b.handleCount > 1) {
+            std::vector<bool> seen(size_t(b.handleCount), false);
+            for (qint32 r : idx) {
+                const qint32 h = set.rows[size_t(r)].handleId;
+                if (h >= 0 && !seen[size_t(h)]) {
+                    seen[size_t(h)] = true;
+                    if (++handles == b.handleCount)
+                        break;
+                }
+            }
+        } else {
+            handles = b.handleCount;
+        }
+    }
+    const bool group = sms && handles > 1;
+
+    // The first distinct names in order of first appearance (three at most are ever needed).
+    QStringList names;
+    const qsizetype wanted = group ? 3 : 1;
+    if (!b.names.isEmpty()) {
+        std::vector<bool> seen(size_t(b.names.size()), false);
+        for (qint32 r : idx) {
+            const qint32 n = set.rows[size_t(r)].nameId;
+            if (n >= 0 && !seen[size_t(n)]) {
+                seen[size_t(n)] = true;
+                names.append(b.names[n]);
+                if (names.size() >= wanted)
+                    break;
+            }
+        }
+    }
+
+    if (!group && !names.isEmpty()) {
+        c.title = names.first();
+        c.subtitle = c.key;
+    } else if (!sms) {
+        for (qint32 r : idx) {
+            const QString& number = set.rows[size_t(r)].number();
+            if (!number.isEmpty()) {
+                if (number != c.title)
+                    c.subtitle = number;
+                break;
+            }
+        }
+    } else if (group) {
+        if (c.key.startsWith(QLatin1String("chat")) && !names.isEmpty())
+            c.title = names.join(QStringLiteral(", "));
+        c.subtitle = l10n::tr().reportGroupParticipants(handles);
+        c.isGroup = true;
+    }
+    c.foldedTitle = searchFold(c.title);
+    return c;
+}
+
+const ReportModel::Titled& ReportModel::titledConvos(const ReportFilters& f)
+{
+    const QString key = datesKey(f);
+    if (_titled.key == key && !_titled.key.isEmpty())
+        return _titled;
+    _titled.key = key;
+    _titled.convos.clear();
+    const MessageSet* set = _data ? _data->messages(f.category) : nullptr;
+    if (!set)
+        return _titled;
+    const bool dates = f.hasDates();
+    const DateRange range(f);
+    for (qint32 b = 0; b < qint32(set->convos.size()); ++b) {
+        const ConvoBase& base = set->convos[size_t(b)];
+        std::shared_ptr<const std::vector<qint32>> rows = base.rows;
+        if (dates) {
+            auto kept = std::make_shared<std::vector<qint32>>();
+            for (qint32 r : *base.rows)
+                if (range.contains(set->rows[size_t(r)].civil))
+                    kept->push_back(r);
+            if (kept->empty())
+                continue;
+            rows = std::move(kept);
+        }
+        _titled.convos.push_back(titled(*set, b, std::move(rows)));
+    }
+    return _titled;
+}
+
+namespace {
+
+void sortNewestFirst(std::vector<Convo>& convos)
+{
+    std::stable_sort(convos.begin(), convos.end(),
+                     [](const Convo& a, const Convo& b) { return a.last().datetime() > b.last().datetime(); });
+}
+
+}
+
+const ReportModel::Listed& ReportModel::listedConvos(const ReportFilters& f)
+{
+    const QString key = datesKey(f) + f.kindFilter;
+    if (_listed.key == key && !_listed.key.isEmpty())
+        return _listed;
+    const Titled& titledList = titledConvos(f);
+    _listed.key = key;
+    _listed.convos.clear();
+    const bool all = f.kindFilter == QLatin1String("all");
+    for (const Convo& c : titledList.convos) {
+        if (all) {
+            _listed.convos.push_back(c);
+            continue;
+        }
+        auto kept = std::make_shared<std::vector<qint32>>();
+        for (qint32 r : *c.rowIndex)
+            if (kindMatch(f.kindFilter, c.set->rows[size_t(r)]))
+                kept->push_back(r);
+        if (kept->empty())
+            continue;
+        Convo k = c;
+        k.rowIndex = std::move(kept);
+        _listed.convos.push_back(std::move(k));
+    }
+    sortNewestFirst(_listed.convos);
+    return _listed;
+}
+
+ConvoList ReportModel::search(const Listed& listed, const ReportFilters& f) const
+{
+    ConvoList out;
+    if (f.query.isEmpty()) {
+        out.reserve(listed.convos.size());
+        for (const Convo& c : listed.convos)
+            out.push_back(&c);
+        return out;
+    }
+    const QString q = searchFold(f.query);
+    const MessageSet* set = _data->messages(f.category);
+    const SubstringSearch finder(q, set->unitCounts.data(), set->folded.size());
+    // Listed position of each base conversation; a title or key match settles it at once.
+    std::vector<qint32> listedAt(set->convos.size(), -1);
+    std::vector<bool> kept(listed.convos.size(), false);
+    for (qint32 i = 0; i < qint32(listed.convos.size()); ++i) {
+        const Convo& c = listed.convos[size_t(i)];
+        listedAt[size_t(c.base)] = i;
+        kept[size_t(i)] = c.foldedTitle.contains(q) || set->convos[size_t(c.base)].foldedKey.contains(q);
+    }
+    // One scan of all folded texts; after a hit the rest of that conversation is skipped.
+    const QStringView hay(set->folded);
+    const bool allKinds = f.kindFilter == QLatin1String("all");
+    const bool dates = f.hasDates();
+    const DateRange range(f);
+    const auto& starts = set->slotStart;
+    const size_t slotCount = starts.size() - 1;
+    // Slot -> base conversation, found from the slot ranges.
+    auto baseOfSlot = [&](size_t slot) {
+        auto it = std::upper_bound(set->convos.begin(), set->convos.end(), qint32(slot),
+                                   [](qint32 s, const ConvoBase& b) { return s < b.firstSlot; });
+        return qint32(it - set->convos.begin()) - 1;
+    };
+    qsizetype pos = 0;
+    while (pos < hay.size()) {
+        const qsizetype hit = finder.indexIn(hay, pos);
+        if (hit < 0)
+            break;
+        const size_t slot = size_t(std::upper_bound(starts.begin(), starts.end(), hit) - starts.begin()) - 1;
+        if (slot >= slotCount)
+            break;
+        const qint32 b = baseOfSlot(slot);
+        const ConvoBase& base = set->convos[size_t(b)];
+        const qsizetype convoEnd = starts[size_t(base.firstSlot) + base.rows->size()];
+        const qint32 at = listedAt[size_t(b)];
+        if (at < 0 || kept[size_t(at)]) {
+            pos = convoEnd;
+            continue;
+        }
+        if (hit + q.size() > starts[slot + 1]) {
+            pos = hit + 1;  // runs into the next message
+            continue;
+        }
+        const qint32 row = (*base.rows)[slot - size_t(base.firstSlot)];
+        const MessageRow& r = set->rows[size_t(row)];
+        if ((dates && !range.contains(r.civil)) || (!allKinds && !kindMatch(f.kindFilter, r))) {
+            pos = starts[slot + 1];
+            continue;
+        }
+        kept[size_t(at)] = true;
+        pos = convoEnd;
+    }
+    for (size_t i = 0; i < listed.convos.size(); ++i)
+        if (kept[i])
+            out.push_back(&listed.convos[i]);
+    return out;
+}
+
+const ConvoList& ReportModel::convos(const ReportFilters& f)
+{
+    const Listed& listed = listedConvos(f);
+    const QString key = listed.key + QLatin1Char('|') + f.query;
+    if (_searchKey != key) {
+        _searched = search(listed, f);
+        _searchKey = key;
+    }
+    return _searched;
+}
+
+const Convo* ReportModel::openConvo(const ReportFilters& f, const std::optional<QString>& openKey)
+{
+    const ConvoList& list = convos(f);
+    if (list.empty())
+        return nullptr;
+    if (openKey)
+        for (const Convo* c : list)
+            if (c->key == *openKey)
+                return c;
+    return list.front();
+}
+
+const std::vector<Convo>& ReportModel::allConvos(const QString& category)
+{
+    if (_allCategory == category && !_allCategory.isEmpty())
+        return _all;
+    _allCategory = category;
+    _all.clear();
+    if (const MessageSet* set = _data ? _data->messages(category) : nullptr) {
+        for (qint32 b = 0; b < qint32(set->convos.size()); ++b)
+            _all.push_back(titled(*set, b, set->convos[size_t(b)].rows));
+        sortNewestFirst(_all);
+    }
+    return _all;
+}
+
+bool ReportModel::matchesThread(const Convo& convo, const QString& q, const MessageRow& row) const
+{
+    if (q.isEmpty() || convo.foldedTitle.contains(q) || convo.set->convos[size_t(convo.base)].foldedKey.contains(q))
+        return true;
+    return convo.set->foldedText(qint32(&row - convo.set->rows.data())).contains(q);
+}
+
+std::shared_ptr<const std::vector<qint32>> ReportModel::threadRows(const Convo& convo, const QString& query) const
+{
+    const QString q = searchFold(query);
+    if (q.isEmpty() || convo.foldedTitle.contains(q) || convo.set->convos[size_t(convo.base)].foldedKey.contains(q))
+        return convo.rowIndex;
+    const SubstringSearch finder(q, convo.set->unitCounts.data(), convo.set->folded.size());
+    auto kept = std::make_shared<std::vector<qint32>>();
+    for (qint32 r : *convo.rowIndex)
+        if (finder.containedIn(convo.set->foldedText(r)))
+            kept->push_back(r);
+    return kept;
+}
+
+const std::vector<const ItemRow*>& ReportModel::rows(const ReportFilters& f)
+{
+    const QString key = datesKey(f) + f.query;
+    if (_rowsKey == key && !_rowsKey.isEmpty())
+        return _rows;
+    _rowsKey = key;
+    _rows.clear();
+    const ItemSet* set = _data ? _data->itemSet(f.category) : nullptr;
+    if (!set)
+        return _rows;
+    const QString q = searchFold(f.query);
+    const DateRange range(f);
+    for (const ItemRow& row : set->rows) {
+        if (!range.contains(row.civil))
+            continue;
+        if (!q.isEmpty()) {
+            bool hit = false;
+            for (const QString& field : row.folded)
+                if (field.contains(q)) {
+                    hit = true;
+                    break;
+                }
+            if (!hit)
+                continue;
+        }
+        _rows.push_back(&row);
+    }
+    return _rows;
+}
+
+const KindCounts& ReportModel::kindCounts(const ReportFilters& f)
+{
+    const QString key = datesKey(f);
+    if (_countsKey == key && !_countsKey.isEmpty())
+        return _counts;
+    _countsKey = key;
+    _counts = KindCounts();
+    const MessageSet* set = _data ? _data->messages(f.category) : nullptr;
+    if (!set)
+        return _counts;
+    qint64 all = 0, text = 0, image = 0, video = 0, audio = 0, file = 0;
+    const DateRange range(f);
+    for (const MessageRow& r : set->rows) {
+        if (!range.contains(r.civil))
+            continue;
+        ++all;
+        text += r.hasText;
+        image += bool(r.kinds & kImage);
+        video += bool(r.kinds & kVideo);
+        audio += bool(r.kinds & kAudio);
+        file += bool(r.kinds & kFile);
+        if (r.kinds & kOtherKind) {
+            QStringList seen;
+            for (const MediaItem& m : r.media())
+                if (!kindBit(m.kind) && !seen.contains(m.kind)) {
+                    seen.append(m.kind);
+                    _counts.add(m.kind);
+                }
+        }
+    }
+    _counts.add(QStringLiteral("all"), all);
+    _counts.add(QStringLiteral("text"), text);
+    _counts.add(QStringLiteral("audio"), audio);
+    _counts.add(QStringLiteral("image"), image);
+    _counts.add(QStringLiteral("video"), video);
+    _counts.add(QStringLiteral("file"), file);
+    return _counts;
+}
+
+}

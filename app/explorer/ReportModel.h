@@ -1,0 +1,84 @@
+#pragma once
+
+#include "explorer/Convo.h"
+#include "explorer/KindCounts.h"
+#include "explorer/PreparedBackup.h"
+#include "explorer/ReportFilters.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tw::report {
+
+// The explorer's lists, computed from the prepared backup and the filters: conversations with
+// their titles, the date, kind and search filters, the item lists and the counts per kind. Each
+// stage keeps its last result, so a keystroke only re-runs the search and a filter change never
+// parses a date. Results stay valid until the next call with other filters.
+class ReportModel {
+public:
+    explicit ReportModel(const PreparedBackup* data = nullptr) : _data(data) {}
+    ReportModel(const ReportModel&) = delete;
+    ReportModel& operator=(const ReportModel&) = delete;
+    ReportModel(ReportModel&&) = default;
+    ReportModel& operator=(ReportModel&&) = default;
+
+    const PreparedBackup* data() const { return _data; }
+
+    // The listed conversations, newest first.
+    const ConvoList& convos(const ReportFilters& f);
+    // The conversation with that key, else the first listed; null when none is listed.
+    const Convo* openConvo(const ReportFilters& f, const std::optional<QString>& openKey);
+    // Every conversation of a messaging category, without any filter (newest first).
+    const std::vector<Convo>& allConvos(const QString& category);
+    // The rows of a conversation that the search keeps (indices in its set), oldest first.
+    std::shared_ptr<const std::vector<qint32>> threadRows(const Convo& convo, const QString& query) const;
+    bool matchesThread(const Convo& convo, const QString& foldedQuery, const MessageRow& row) const;
+    // The item list of a non-messaging category, newest first (contacts in the reader's order).
+    const std::vector<const ItemRow*>& rows(const ReportFilters& f);
+    // Counts per kind over the date-filtered messages of the category.
+    const KindCounts& kindCounts(const ReportFilters& f);
+
+    // The date filter as packed bounds, worked out once per pass.
+    struct DateRange {
+        bool any = false;
+        qint64 low = 0, high = 0;
+        explicit DateRange(const ReportFilters& f);
+        bool contains(qint64 civil) const { return !any || (civil >= 0 && civil >= low && civil <= high); }
+    };
+    // The filters as pure tests.
+    static bool inDates(const ReportFilters& f, qint64 civil) { return DateRange(f).contains(civil); }
+    static bool kindMatch(const QString& kindFilter, const MessageRow& row);
+
+    // Builds one conversation from its rows (date-filtered), with title and subtitle.
+    static Convo titled(const MessageSet& set, qint32 base, std::shared_ptr<const std::vector<qint32>> rows);
+
+private:
+    struct Titled {
+        QString key;
+        std::vector<Convo> convos;  // order of first appearance, not sorted
+    };
+    struct Listed {
+        QString key;
+        std::vector<Convo> convos;  // kind-filtered, no empty one, sorted
+    };
+    const Titled& titledConvos(const ReportFilters& f);
+    const Listed& listedConvos(const ReportFilters& f);
+    ConvoList search(const Listed& listed, const ReportFilters& f) const;
+
+    const PreparedBackup* _data;
+    Titled _titled;
+    Listed _listed;
+    QString _searchKey;
+    ConvoList _searched;
+    QString _rowsKey;
+    std::vector<const ItemRow*> _rows;
+    QString _countsKey;
+    KindCounts _counts;
+    QString _allCategory;
+    std::vector<Convo> _all;
+};
+
+QString dateKey(const std::optional<QDate>& d);
+
+}

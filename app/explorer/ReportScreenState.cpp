@@ -1,0 +1,84 @@
+#include "explorer/ReportScreenState.h"
+
+namespace tw {
+
+const QStringList& reportCategoryOrder()
+{
+    static const QStringList order = {QStringLiteral("sms"),      QStringLiteral("whatsapp"), QStringLiteral("calls"),
+                                      QStringLiteral("contacts"), QStringLiteral("notes"),    QStringLiteral("calendar"),
+                                      QStringLiteral("safari"),   QStringLiteral("photos")};
+    return order;
+}
+
+QString firstCategoryWithRecords(const report::PreparedBackup& data)
+{
+    for (const QString& c : reportCategoryOrder())
+        if (data.count(c) > 0)
+            return c;
+    return QStringLiteral("sms");
+}
+
+void ReportScreenState::setData(std::shared_ptr<const report::PreparedBackup> loaded)
+{
+    data = std::move(loaded);
+    model = report::ReportModel(data.get());
+}
+
+void ReportScreenState::setCategory(const QString& category)
+{
+    filters.category = category;
+    filters.kindFilter = QStringLiteral("all");
+    filters.query.clear();
+    openKey.reset();
+}
+
+void ReportScreenState::chooseKind(const QString& kind)
+{
+    filters.kindFilter = kind;
+    openKey.reset();
+}
+
+void ReportScreenState::typeQuery(const QString& text)
+{
+    filters.query = text;
+}
+
+void ReportScreenState::clearQuery()
+{
+    filters.query.clear();
+}
+
+void ReportScreenState::pickFrom(QDate day)
+{
+    filters.from = day;
+}
+
+void ReportScreenState::pickTo(QDate day)
+{
+    filters.to = day;
+}
+
+void ReportScreenState::clearDates()
+{
+    filters.from.reset();
+    filters.to.reset();
+}
+
+void ReportScreenState::chooseConvo(const QString& key)
+{
+    openKey = key;
+}
+
+void ReportScreenState::showInThread(const QString& category, const QString& key, const std::optional<QDate>& day)
+{
+    if (category != filters.category && data && report::categoryOf(category)) {
+        filters.category = category;
+        filters.kindFilter = QStringLiteral("all");
+    }
+    filters.query.clear();
+    filters.from = day;
+    filters.to = day;
+    openKey = key;
+}
+
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "explorer/PreparedBackup.h"
+#include "explorer/ReportFilters.h"
+#include "explorer/ReportModel.h"
+
+#include <QDate>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tw {
+
+// Limits the thread to a slice of one conversation while a message is captured.
+struct CaptureWindow {
+    QString key;
+    qsizetype first = 0;
+    qsizetype end = 0;
+};
+
+// The explorer's state: the loaded backup (or the load failure), the filters and the thread's
+// capture fields. Every change of the filters goes through one of the transitions below.
+struct ReportScreenState {
+    std::shared_ptr<const report::PreparedBackup> data;  // owned by the state alone
+    std::optional<QString> error;
+    report::ReportFilters filters;
+    std::optional<QString> openKey;
+    std::optional<QDate> stickyDay;
+    bool capturing = false;
+    std::shared_ptr<const std::vector<qint32>> shownRows;
+    std::optional<CaptureWindow> captureWindow;
+    report::ReportModel model;
+
+    bool loading() const { return !data && !error; }
+    const BackupResult* result() const { return data ? &data->result : nullptr; }
+
+    // Takes the loaded backup; the model reads it from then on.
+    void setData(std::shared_ptr<const report::PreparedBackup> loaded);
+
+    // The transitions.
+    void setCategory(const QString& category);
+    void chooseKind(const QString& kind);
+    void typeQuery(const QString& text);
+    void clearQuery();
+    void pickFrom(QDate day);
+    void pickTo(QDate day);
+    void clearDates();
+    void chooseConvo(const QString& key);
+    void showInThread(const QString& category, const QString& key, const std::optional<QDate>& day);
+
+    // Shortcuts over the model with the current filters.
+    const report::ConvoList& convos() { return model.convos(filters); }
+    const report::Convo* openConvo() { return model.openConvo(filters, openKey); }
+    const std::vector<const report::ItemRow*>& rows() { return model.rows(filters); }
+    const report::KindCounts& kindCounts() { return model.kindCounts(filters); }
+    bool isMessaging() const { return report::isMessaging(filters.category); }
+};
+
+// The first category with records, in explorer order; "sms" when all are empty.
+QString firstCategoryWithRecords(const report::PreparedBackup& data);
+
+// The explorer's category order.
+const QStringList& reportCategoryOrder();
+
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "errors/Error.h"
+
+namespace tw {
+
+// A property list that cannot be read; the message is a short fixed diagnostic.
+class PlistFormatError : public Error {
+    TW_ERROR_TYPE(PlistFormatError, "PlistFormatError")
+public:
+    using Error::Error;
+};
+
+}

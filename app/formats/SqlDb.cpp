@@ -1,0 +1,233 @@
+#include "formats/SqlDb.h"
+
+#include "formats/SqliteError.h"
+
+#include <QDir>
+#include <QUrl>
+
+#include <cmath>
+#include <sqlite3.h>
+
+namespace tw {
+
+QString sqlText(const SqlValue& v)
+{
+    if (auto i = std::get_if<qint64>(&v))
+        return QString::number(*i);
+    if (auto d = std::get_if<double>(&v)) {
+        if (!std::isfinite(*d))
+            return std::isnan(*d) ? QStringLiteral("NaN") : (*d > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity"));
+        QString s = QString::number(*d, 'g', QLocale::FloatingPointShortest);
+        if (!s.contains(u'.') && !s.contains(u'e'))
+            s += QStringLiteral(".0");
+        return s;
+    }
+    if (auto s = std::get_if<QString>(&v))
+        return *s;
+    if (auto b = std::get_if<QByteArray>(&v))
+        return QString::fromUtf8(*b);
+    return {};
+}
+
+double sqlReal(const SqlValue& v)
+{
+    if (auto i = std::get_if<qint64>(&v))
+        return double(*i);
+    if (auto d = std::get_if<double>(&v))
+        return *d;
+    if (isNull(v))
+        return 0;
+    bool ok = false;
+    const double d = sqlText(v).trimmed().toDouble(&ok);
+    return ok ? d : 0;
+}
+
+namespace {
+
+[[noreturn]] void throwFrom(sqlite3* db, int rc)
+{
+    const int code = db ? sqlite3_extended_errcode(db) : rc;
+    const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    throw SqliteError(code ? code : rc, text);
+}
+
+QByteArray immutableUri(const QString& path)
+{
+    const QString abs = QDir::fromNativeSeparators(QFileInfo(path).absoluteFilePath());
+    QByteArray encoded = QUrl::toPercentEncoding(abs, "/");
+    if (!encoded.startsWith('/'))
+        encoded.prepend('/');
+    return "file:" + encoded + "?immutable=1";
+}
+
+}
+
+SqlDb SqlDb::openReadOnly(const QString& path)
+{
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(immutableUri(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const int code = db ? sqlite3_extended_errcode(db) : rc;
+        const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw SqliteError(code, text);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    return SqlDb(db);
+}
+
+SqlDb::SqlDb(SqlDb&& other) noexcept : _db(other._db) { other._db = nullptr; }
+
+SqlDb& SqlDb::operator=(SqlDb&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        _db = other._db;
+        other._db = nullptr;
+    }
+    return *this;
+}
+
+SqlDb::~SqlDb() { close(); }
+
+void SqlDb::close()
+{
+    if (_db) {
+        sqlite3_close_v2(_db);
+        _db = nullptr;
+    }
+}
+
+SqlStatement SqlDb::prepare(const QString& sql) const
+{
+    if (!_db)
+        throw SqliteError(SQLITE_MISUSE, QStringLiteral("database closed"));
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v2(_db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        throwFrom(_db, rc);
+    }
+    return SqlStatement(_db, stmt);
+}
+
+SqlStatement::SqlStatement(SqlStatement&& other) noexcept : _db(other._db), _stmt(other._stmt)
+{
+    other._stmt = nullptr;
+}
+
+SqlStatement::~SqlStatement() { sqlite3_finalize(_stmt); }
+
+void SqlStatement::fail() const { throwFrom(_db, sqlite3_errcode(_db)); }
+
+void SqlStatement::bind(int index, const QString& value)
+{
+    const QByteArray utf8 = value.toUtf8();
+    if (sqlite3_bind_text(_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        fail();
+}
+
+void SqlStatement::bind(int index, qint64 value)
+{
+    if (sqlite3_bind_int64(_stmt, index, value) != SQLITE_OK)
+        fail();
+}
+
+bool SqlStatement::next()
+{
+    const int rc = sqlite3_step(_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    fail();
+}
+
+void SqlStatement::reset() { sqlite3_reset(_stmt); }
+
+int SqlStatement::column(const char* name) const
+{
+    const int n = sqlite3_column_count(_stmt);
+    for (int i = 0; i < n; ++i)
+        if (qstrcmp(sqlite3_column_name(_stmt, i), name) == 0)
+            return i;
+    return -1;
+}
+
+SqlStatement::Type SqlStatement::type(int col) const
+{
+    if (col < 0)
+        return Type::Null;
+    switch (sqlite3_column_type(_stmt, col)) {
+    case SQLITE_INTEGER: return Type::Integer;
+    case SQLITE_FLOAT: return Type::Real;
+    case SQLITE_TEXT: return Type::Text;
+    case SQLITE_BLOB: return Type::Blob;
+    default: return Type::Null;
+    }
+}
+
+QByteArrayView SqlStatement::utf8(int col) const
+{
+    if (col < 0)
+        return {};
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(_stmt, col));
+    return QByteArrayView(p, p ? sqlite3_column_bytes(_stmt, col) : 0);
+}
+
+bool SqlStatement::isNull(int col) const
+{
+    return col < 0 || sqlite3_column_type(_stmt, col) == SQLITE_NULL;
+}
+
+bool SqlStatement::isBlob(int col) const
+{
+    return col >= 0 && sqlite3_column_type(_stmt, col) == SQLITE_BLOB;
+}
+
+QByteArrayView SqlStatement::blob(int col) const
+{
+    if (col < 0)
+        return {};
+    const void* p = sqlite3_column_blob(_stmt, col);
+    const int n = sqlite3_column_bytes(_stmt, col);
+    return QByteArrayView(static_cast<const char*>(p), p ? n : 0);
+}
+
+QString SqlStatement::text(int col) const
+{
+    if (col < 0)
+        return {};
+    switch (sqlite3_column_type(_stmt, col)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return sqlText(value(col));
+    default: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(_stmt, col));
+        return QString::fromUtf8(p, sqlite3_column_bytes(_stmt, col));
+    }
+    }
+}
+
+SqlValue SqlStatement::value(int col) const
+{
+    if (col < 0)
+        return {};
+    switch (sqlite3_column_type(_stmt, col)) {
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(_stmt, col));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(_stmt, col);
+    case SQLITE_TEXT:
+        return text(col);
+    case SQLITE_BLOB:
+        return blob(col).toByteArray();
+    default:
+        return {};
+    }
+}
+
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "formats/SqlValue.h"
+
+#include <QByteArrayView>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tw {
+
+class SqlStatement;
+
+// A read-only SQLite database. Opened as an immutable URI, so SQLite never creates journal, -wal or
+// -shm files beside it and works in folders without write permission. Failures throw SqliteError
+// with the extended result code.
+class SqlDb {
+public:
+    static SqlDb openReadOnly(const QString& path);
+
+    SqlDb() = default;
+    SqlDb(SqlDb&& other) noexcept;
+    SqlDb& operator=(SqlDb&& other) noexcept;
+    SqlDb(const SqlDb&) = delete;
+    SqlDb& operator=(const SqlDb&) = delete;
+    ~SqlDb();
+
+    bool isOpen() const { return _db != nullptr; }
+    void close();
+    SqlStatement prepare(const QString& sql) const;
+
+private:
+    explicit SqlDb(sqlite3* db) : _db(db) {}
+    sqlite3* _db = nullptr;
+};
+
+// A prepared statement with positional parameters; rows are read by result column name (resolve the
+// name once with column(), then read values by that index).
+class SqlStatement {
+public:
+    SqlStatement(SqlStatement&& other) noexcept;
+    SqlStatement& operator=(SqlStatement&&) = delete;
+    SqlStatement(const SqlStatement&) = delete;
+    ~SqlStatement();
+
+    // Parameters are numbered from 1.
+    void bind(int index, const QString& value);
+    void bind(int index, qint64 value);
+
+    // Steps to the next row; false at the end.
+    bool next();
+    // Back to before the first row, keeping the bound parameters (rebind to change them).
+    void reset();
+
+    // The index of a result column, -1 when there is none of that name (reads then give null).
+    int column(const char* name) const;
+
+    enum class Type { Null, Integer, Real, Text, Blob };
+    Type type(int col) const;
+
+    SqlValue value(int col) const;
+    QByteArrayView utf8(int col) const;     // raw bytes of a text column, valid until the next step
+    bool isNull(int col) const;
+    QString text(int col) const;            // text form, as sqlText
+    QByteArrayView blob(int col) const;     // valid until the next step
+    bool isBlob(int col) const;
+
+private:
+    friend class SqlDb;
+    SqlStatement(sqlite3* db, sqlite3_stmt* stmt) : _db(db), _stmt(stmt) {}
+    [[noreturn]] void fail() const;
+    sqlite3* _db;
+    sqlite3_stmt* _stmt;
+};
+
+}

@@ -1,0 +1,117 @@
+#include "reader/BackupReader.h"
+
+#include "parsers/CalendarExtractor.h"
+#include "parsers/CallsExtractor.h"
+#include "parsers/ContactsExtractor.h"
+#include "parsers/NotesExtractor.h"
+#include "parsers/PhotosExtractor.h"
+#include "parsers/SafariExtractor.h"
+#include "parsers/SmsExtractor.h"
+#include "parsers/WhatsappExtractor.h"
+#include "backup/BackupLibrary.h"
+#include "errors/Error.h"
+#include "errors/FileSystemError.h"
+#include "backup/Manifest.h"
+#include "records/RecordWords.h"
+
+#include <QHash>
+
+namespace tw {
+
+namespace {
+
+struct Extractor {
+    Category category;
+    void (*run)(Manifest&, BackupResult&);
+};
+
+const Extractor kParsers[] = {
+    {Category::Sms, [](Manifest& m, BackupResult& r) { r.sms = parseSms(m); }},
+    {Category::Calls, [](Manifest& m, BackupResult& r) { r.calls = parseCalls(m); }},
+    {Category::Contacts, [](Manifest& m, BackupResult& r) { r.contacts = parseContacts(m); }},
+    {Category::Whatsapp, [](Manifest& m, BackupResult& r) { r.whatsapp = parseWhatsapp(m); }},
+    {Category::Notes, [](Manifest& m, BackupResult& r) { r.notes = parseNotes(m); }},
+    {Category::Calendar, [](Manifest& m, BackupResult& r) { r.calendar = parseCalendar(m); }},
+    {Category::Safari, [](Manifest& m, BackupResult& r) { r.safari = parseSafari(m); }},
+    {Category::Photos, [](Manifest& m, BackupResult& r) { r.photos = parsePhotos(m); }},
+};
+
+template <typename Record>
+void name(std::vector<Record>& records, QString Record::*field, const QHash<QString, QString>& index)
+{
+    for (Record& r : records) {
+        if (r.name && !r.name->isEmpty())
+            continue;
+        r.name = index.value(phoneKey(r.*field));
+    }
+}
+
+}
+
+QString phoneKey(const QString& text)
+{
+    QString digits;
+    for (QChar c : text)
+        if (c >= u'0' && c <= u'9')
+            digits += c;
+    return digits.size() > 8 ? digits.right(9) : digits;
+}
+
+QHash<QString, QString> contactIndex(const std::vector<ContactRecord>& contacts)
+{
+    QHash<QString, QString> index;
+    for (const ContactRecord& c : contacts) {
+        const QString n = c.name.trimmed();
+        if (n.isEmpty() || n == words::noName)
+            continue;
+        for (const QString& piece : c.phones.split(u',')) {
+            const QString key = phoneKey(piece);
+            if (!key.isEmpty() && !index.contains(key))
+                index.insert(key, n);
+        }
+    }
+    return index;
+}
+
+void enrich(BackupResult& result)
+{
+    const QHash<QString, QString> index = contactIndex(result.contacts);
+    if (index.isEmpty())
+        return;
+    name(result.sms, &SmsRecord::handle, index);
+    name(result.calls, &CallRecord::number, index);
+    name(result.whatsapp, &WhatsappRecord::chat, index);
+}
+
+QString errorCode(const std::exception& error)
+{
+    if (auto e = dynamic_cast<const Error*>(&error))
+        return e->name();
+    return QStringLiteral("Exception");
+}
+
+BackupResult readBackupData(const QString& path, const EncryptedContentOpener& encrypted)
+{
+    const auto dir = findBackupDir(path);
+    if (!dir)
+        throw FileSystemError(QStringLiteral("Aucune sauvegarde trouvée"), path);
+    BackupResult result;
+    result.encrypted = isEncryptedBackup(*dir);
+    if (result.encrypted && !encrypted)
+        throw FileSystemError(QStringLiteral("Sauvegarde chiffrée"), path);
+    {
+        Manifest manifest(*dir, result.encrypted ? encrypted(*dir) : std::make_unique<PlainBackupContent>());
+        for (const Extractor& e : kParsers) {
+            try {
+                e.run(manifest, result);
+            } catch (const std::exception& error) {
+                result.errors.push_back({e.category, errorCode(error)});
+            }
+        }
+    }
+    enrich(result);
+    result.device = readBackupInfo(*dir);
+    return result;
+}
+
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "records/Records.h"
+
+#include <nlohmann/json.hpp>
+
+namespace tw {
+
+// The ordered-JSON form of records and of the backup result: the keys in the records' field order,
+// optional fields only when present, every text as UTF-8.
+nlohmann::ordered_json toJson(const MediaItem& m);
+nlohmann::ordered_json toJson(const SmsRecord& r);
+nlohmann::ordered_json toJson(const CallRecord& r);
+nlohmann::ordered_json toJson(const ContactRecord& r);
+nlohmann::ordered_json toJson(const WhatsappRecord& r);
+nlohmann::ordered_json toJson(const NoteRecord& r);
+nlohmann::ordered_json toJson(const CalendarRecord& r);
+nlohmann::ordered_json toJson(const SafariRecord& r);
+nlohmann::ordered_json toJson(const PhotoRecord& r);
+nlohmann::ordered_json toJson(const DeviceInfo& d);
+nlohmann::ordered_json toJson(const BackupResult& result);
+
+}

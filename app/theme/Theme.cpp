@@ -1,0 +1,184 @@
+#include "theme/Theme.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace tw {
+
+namespace {
+
+QColor rgb(QRgb value)
+{
+    return QColor::fromRgba(value);
+}
+
+QString css(const QColor& c)
+{
+    if (c.alpha() == 255)
+        return c.name(QColor::HexRgb);
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(c.alpha());
+}
+
+// Style sheets take decimal points but silently drop fractional pixel sizes.
+QString pt(qreal px)
+{
+    return QString::number(px * 0.75, 'g', 6) + QStringLiteral("pt");
+}
+
+QPalette buildPalette(const AppColors& c)
+{
+    QPalette p;
+    p.setColor(QPalette::Window, c.background);
+    p.setColor(QPalette::WindowText, c.textPrimary);
+    p.setColor(QPalette::Base, c.field);
+    p.setColor(QPalette::AlternateBase, c.hover);
+    p.setColor(QPalette::Text, c.textPrimary);
+    p.setColor(QPalette::Button, c.panel);
+    p.setColor(QPalette::ButtonText, c.textPrimary);
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::Highlight, c.accent);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::PlaceholderText, c.textTertiary);
+    p.setColor(QPalette::ToolTipBase, c.textPrimary);
+    p.setColor(QPalette::ToolTipText, c.background);
+    p.setColor(QPalette::Link, c.accent);
+    p.setColor(QPalette::LinkVisited, c.accent);
+    p.setColor(QPalette::Light, c.panel);
+    p.setColor(QPalette::Midlight, c.hover);
+    p.setColor(QPalette::Mid, c.border);
+    p.setColor(QPalette::Dark, c.border);
+    p.setColor(QPalette::Shadow, QColor(0, 0, 0, 60));
+    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, c.textTertiary);
+    return p;
+}
+
+QString buildStyleSheet(const AppColors& c)
+{
+    const QString accent = css(rgb(kAccentRgb));
+    QColor accentHover = rgb(kAccentRgb).lighter(112);
+    QColor accentTint = rgb(kAccentRgb);
+    accentTint.setAlphaF(0.10);
+
+    QString s;
+    s += QStringLiteral("QToolTip { background-color: %1; color: %2; border: none; padding: 4px 8px;"
+                        " font-size: %3; }\n")
+             .arg(css(c.textPrimary), css(c.background), pt(12));
+
+    s += QStringLiteral("QPushButton[variant=\"filled\"] { background-color: %1; color: #ffffff; border: none;"
+                        " border-radius: 9px; padding: 12px 16px; font-size: %2; font-weight: 600; }\n")
+             .arg(accent, pt(13.5));
+    s += QStringLiteral("QPushButton[variant=\"filled\"]:hover { background-color: %1; }\n").arg(css(accentHover));
+    s += QStringLiteral("QPushButton[variant=\"filled\"][tone=\"danger\"] { background-color: %1; }\n")
+             .arg(css(c.danger));
+    s += QStringLiteral("QPushButton[variant=\"filled\"]:disabled { background-color: %1; color: %2; }\n")
+             .arg(css(c.field), css(c.textTertiary));
+
+    s += QStringLiteral("QPushButton[variant=\"outlined\"] { background-color: %1; color: %2;"
+                        " border: 1px solid %3; border-radius: 9px; padding: 11px 15px; font-size: %4;"
+                        " font-weight: 500; }\n")
+             .arg(css(c.panel), css(c.textPrimary), css(c.border), pt(13));
+    s += QStringLiteral("QPushButton[variant=\"outlined\"]:hover { background-color: %1; }\n").arg(css(c.hover));
+    s += QStringLiteral("QPushButton[variant=\"outlined\"]:disabled { color: %1; }\n").arg(css(c.textTertiary));
+
+    s += QStringLiteral("QPushButton[variant=\"text\"] { background-color: transparent; color: %1; border: none;"
+                        " border-radius: 9px; padding: 8px 12px; font-size: %2; font-weight: 600; }\n")
+             .arg(accent, pt(13));
+    s += QStringLiteral("QPushButton[variant=\"text\"]:hover { background-color: %1; }\n").arg(css(accentTint));
+    s += QStringLiteral("QPushButton[variant=\"text\"]:disabled { color: %1; }\n").arg(css(c.textTertiary));
+
+    // A transparent border at rest keeps the text still when the focus border appears.
+    s += QStringLiteral("QLineEdit { background-color: %1; color: %2; border: 2px solid transparent;"
+                        " border-radius: 9px; padding: 9px 10px; font-size: %3;"
+                        " lineedit-password-character: 8226; }\n")
+             .arg(css(c.field), css(c.textPrimary), pt(13));
+    s += QStringLiteral("QLineEdit:focus { border: 2px solid %1; }\n").arg(accent);
+    s += QStringLiteral("QLineEdit:disabled { color: %1; }\n").arg(css(c.textTertiary));
+
+    s += QStringLiteral("QLabel[tone=\"primary\"] { color: %1; }\n").arg(css(c.textPrimary));
+    s += QStringLiteral("QLabel[tone=\"secondary\"] { color: %1; }\n").arg(css(c.textSecondary));
+    s += QStringLiteral("QLabel[tone=\"tertiary\"] { color: %1; }\n").arg(css(c.textTertiary));
+    return s;
+}
+
+}
+
+const AppColors& AppColors::light()
+{
+    static const AppColors colors{
+        rgb(0xFF0A84FF), rgb(0xFFEAF3FF), rgb(0xFF1D1D1F), rgb(0xFF6E6E73), rgb(0xFFA1A1A6), rgb(0xFFFFFFFF),
+        rgb(0xFFF4F4F6), rgb(0xFFFFFFFF), rgb(0xFFF2F2F5), rgb(0xFFE3E3E8), rgb(0xFFF5F5F8), rgb(0xFF28A745),
+        rgb(0xFFFF3B30), rgb(0xFF9A6A12), rgb(0xFFFFF6E6), rgb(0xFFE9E9EB),
+    };
+    return colors;
+}
+
+const AppColors& AppColors::dark()
+{
+    static const AppColors colors{
+        rgb(0xFF0A84FF), rgb(0xFF15273D), rgb(0xFFF5F5F7), rgb(0xFFA1A1A6), rgb(0xFF6E6E73), rgb(0xFF1E1E20),
+        rgb(0xFF26262A), rgb(0xFF2C2C30), rgb(0xFF34343A), rgb(0xFF3A3A40), rgb(0xFF303035), rgb(0xFF32D74B),
+        rgb(0xFFFF453A), rgb(0xFFFFC966), rgb(0xFF3A2E17), rgb(0xFF3A3A3C),
+    };
+    return colors;
+}
+
+AppTheme buildTheme(Brightness brightness)
+{
+    AppTheme theme;
+    theme.brightness = brightness;
+    theme.colors = brightness == Brightness::Dark ? AppColors::dark() : AppColors::light();
+    theme.palette = buildPalette(theme.colors);
+    theme.styleSheet = buildStyleSheet(theme.colors);
+    return theme;
+}
+
+QFont appFont(qreal px, int weight, qreal letterSpacing)
+{
+    QFont font = QApplication::font();
+    font.setPointSizeF(px * 0.75);
+    font.setWeight(static_cast<QFont::Weight>(weight));
+    if (letterSpacing != 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    return font;
+}
+
+Theme& Theme::instance()
+{
+    static Theme theme;
+    return theme;
+}
+
+Theme::Theme()
+    : _theme(buildTheme(Brightness::Light))
+{
+}
+
+void Theme::apply(Brightness brightness)
+{
+    if (_applied && _theme.brightness == brightness)
+        return;
+    _theme = buildTheme(brightness);
+    _applied = true;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        QApplication::setPalette(_theme.palette);
+        qApp->setStyleSheet(_theme.styleSheet);
+    }
+    emit changed();
+}
+
+QColor ColorRef::resolve() const
+{
+    return _role ? Theme::instance().colors().*_role : _fixed;
+}
+
+const AppColors& AppColorsX::c(const QWidget*)
+{
+    return Theme::instance().colors();
+}
+
+}

@@ -1,0 +1,256 @@
+#include "backup/BackupLibrary.h"
+#include "errors/FileSystemError.h"
+#include "support/BackupBuilder.h"
+#include "support/BackupPlist.h"
+
+#include <QtTest>
+
+using tw::test::BackupBuilder;
+using tw::test::BplistWriter;
+
+namespace {
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A minimal backup folder: an empty but valid Manifest.db, and Info.plist when a name is given.
+void backupAt(const QString& dir, const QString& deviceName = {}, const QString& date = {})
+{
+    BackupBuilder b(dir);
+    b.writeManifestDb();
+    if (!deviceName.isNull())
+        b.writeInfoPlist(deviceName, u"17.3"_qs, u"iPhone12,1"_qs, date);
+}
+
+QByteArray manifestPlistWith(int keysBefore, bool encrypted)
+{
+    BplistWriter w;
+    std::vector<std::pair<QByteArray, int>> entries;
+    for (int i = 0; i < keysBefore; ++i)
+        entries.push_back({QByteArray("Key") + QByteArray::number(i), w.integer(i)});
+    entries.push_back({"IsEncrypted", w.boolean(encrypted)});
+    return w.write(w.dictOf(entries));
+}
+
+}
+
+class TestBackupLibrary : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir _tmp;
+    QString path(const QString& rel) const { return QDir(_tmp.path()).filePath(rel); }
+
+private slots:
+    void init() { QVERIFY(_tmp.isValid()); }
+    void cleanup()
+    {
+        QDir(_tmp.path()).removeRecursively();
+        QDir().mkpath(_tmp.path());
+    }
+
+    void listsBackupsNewestFirst()
+    {
+        backupAt(path(u"out/backup/A"_qs), u"Ancien"_qs, u"2023-12-31T23:00:00Z"_qs);
+        backupAt(path(u"out/backup/B/B"_qs), u"Tom & Ana"_qs, u"2024-05-01T10:00:00Z"_qs);
+        write(path(u"out/backup/C/Info.plist"_qs), tw::test::xmlPlist({{u"Device Name"_qs, u"none"_qs}}));
+        write(path(u"out/backup/stray.txt"_qs), "x");
+        backupAt(path(u"out/backup/D"_qs));  // no Info.plist: date from Manifest.db
+
+        const auto list = tw::listBackups(path(u"out"_qs));
+        QStringList order;
+        for (const auto& e : list)
+            order << e.udid;
+        // D takes the change time of Manifest.db (now), so it comes before the two plist dates.
+        QCOMPARE(order, QStringList({u"D"_qs, u"B"_qs, u"A"_qs}));
+
+        const auto& b = *std::find_if(list.begin(), list.end(), [](const auto& e) { return e.udid == u"B"; });
+        QCOMPARE(b.path, path(u"out/backup/B/B"_qs));
+        QCOMPARE(b.deviceName, u"Tom & Ana"_qs);
+        QCOMPARE(b.ios, u"17.3"_qs);
+        QCOMPARE(b.date, u"2024-05-01T10:00:00Z"_qs);
+        QCOMPARE(b.size, tw::dirSize(b.path));
+        QVERIFY(b.size > 0);
+        QVERIFY(!b.encrypted);
+
+        const auto& d = *std::find_if(list.begin(), list.end(), [](const auto& e) { return e.udid == u"D"; });
+        QCOMPARE(d.deviceName, u"iPhone"_qs);
+        QCOMPARE(d.ios, QString());
+        QCOMPARE(d.date, tw::manifestDate(d.path));
+    }
+
+    void missingRootListsNothing()
+    {
+        QVERIFY(tw::listBackups(path(u"nowhere"_qs)).empty());
+        write(path(u"file/backup"_qs), "not a folder");
+        QVERIFY(tw::listBackups(path(u"file"_qs)).empty());
+    }
+
+    void findBackupDir_data()
+    {
+        QTest::addColumn<QStringList>("manifests");
+        QTest::addColumn<QString>("dir");
+        QTest::addColumn<QString>("udid");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("the folder itself") << QStringList{u"X"_qs} << u"X"_qs << QString() << u"X"_qs;
+        QTest::newRow("udid below") << QStringList{u"X/U"_qs, u"X/A"_qs} << u"X"_qs << u"U"_qs << u"X/U"_qs;
+        QTest::newRow("first subfolder") << QStringList{u"X/A"_qs} << u"X"_qs << QString() << u"X/A"_qs;
+        QTest::newRow("nested under its own name") << QStringList{u"X/A/A"_qs} << u"X"_qs << QString() << u"X/A/A"_qs;
+        QTest::newRow("nested under another name") << QStringList{u"X/A/B"_qs} << u"X"_qs << QString() << QString();
+        QTest::newRow("two levels down") << QStringList{u"X/A/B/C"_qs} << u"X"_qs << QString() << QString();
+        QTest::newRow("missing folder") << QStringList{} << u"nope"_qs << QString() << QString();
+    }
+
+    void findBackupDir()
+    {
+        QFETCH(QStringList, manifests);
+        QFETCH(QString, dir);
+        QFETCH(QString, udid);
+        QFETCH(QString, expected);
+        for (const QString& m : manifests)
+            write(path(m + u"/Manifest.db"_qs), "");
+        QDir().mkpath(path(u"X"_qs));
+        const auto found = tw::findBackupDir(path(dir), udid.isNull() ? std::nullopt : std::optional(udid));
+        QCOMPARE(found.value_or(QString()), expected.isNull() ? QString() : path(expected));
+    }
+
+    void unreadableFolderFails()
+    {
+        if (geteuid() == 0)
+            QSKIP("permissions do not restrict root");
+        QDir().mkpath(path(u"out/backup/locked"_qs));
+        QFile::setPermissions(path(u"out/backup"_qs), QFileDevice::WriteOwner);
+        QVERIFY_THROWS_EXCEPTION(tw::FileSystemError, tw::listBackups(path(u"out"_qs)));
+        QFile::setPermissions(path(u"out/backup"_qs), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    void readBackupInfo_data()
+    {
+        QTest::addColumn<QByteArray>("plist");
+        QTest::addColumn<QStringList>("expected");  // empty: no values
+        QTest::newRow("all values") << tw::test::xmlPlist({{u"Device Name"_qs, u"iPhone de Zoé"_qs},
+                                                            {u"Product Version"_qs, u"17.3"_qs},
+                                                            {u"Product Type"_qs, u"iPhone12,1"_qs}},
+                                                           {{u"Last Backup Date"_qs, u"2024-05-01T10:00:00Z"_qs}})
+                                    << QStringList{u"iPhone de Zoé"_qs, u"17.3"_qs, u"iPhone12,1"_qs, u"2024-05-01T10:00:00Z"_qs};
+        QTest::newRow("empty device name has no fallback")
+            << tw::test::xmlPlist({{u"Device Name"_qs, u""_qs}, {u"Display Name"_qs, u"Other"_qs}})
+            << QStringList{u""_qs, u""_qs, u""_qs, u""_qs};
+        QTest::newRow("display name") << tw::test::xmlPlist({{u"Display Name"_qs, u"Shown"_qs}})
+                                      << QStringList{u"Shown"_qs, u""_qs, u""_qs, u""_qs};
+        QTest::newRow("neither name") << tw::test::xmlPlist({{u"Product Version"_qs, u"9.0"_qs}})
+                                      << QStringList{u"iPhone"_qs, u"9.0"_qs, u""_qs, u""_qs};
+        QTest::newRow("entities") << QByteArray("<dict><key>Device Name</key><string>A &amp; B &lt;3 &#233;&#x1F600; &bogus; &amp</string></dict>")
+                                  << QStringList{u"A & B <3 é😀 &bogus; &amp"_qs, u""_qs, u""_qs, u""_qs};
+        QTest::newRow("value across lines") << QByteArray("<key>Device Name</key>\n\t<string>two\nlines</string>")
+                                            << QStringList{u"two\nlines"_qs, u""_qs, u""_qs, u""_qs};
+        QTest::newRow("binary") << BplistWriter().write(0) << QStringList{u"iPhone"_qs, u""_qs, u""_qs, u""_qs};
+        QTest::newRow("not utf-8") << QByteArray("<key>Device Name</key><string>\xff\xfe</string>") << QStringList{};
+    }
+
+    void readBackupInfo()
+    {
+        QFETCH(QByteArray, plist);
+        QFETCH(QStringList, expected);
+        write(path(u"b/Info.plist"_qs), plist);
+        const auto info = tw::readBackupInfo(path(u"b"_qs));
+        if (expected.isEmpty()) {
+            QVERIFY(!info);
+            return;
+        }
+        QVERIFY(info);
+        QCOMPARE((QStringList{info->deviceName, info->productVersion, info->productType, info->lastBackupDate}), expected);
+    }
+
+    void missingInfoPlistHasNoValues() { QVERIFY(!tw::readBackupInfo(path(u"none"_qs))); }
+
+    void isEncryptedBackup_data()
+    {
+        QTest::addColumn<QByteArray>("manifestPlist");  // null: no file
+        QTest::addColumn<QByteArray>("manifestDb");     // null: no file
+        QTest::addColumn<bool>("encrypted");
+        const QByteArray sqlite = QByteArray("SQLite format 3") + '\0' + QByteArray(100, '\0');
+        QTest::newRow("binary true") << manifestPlistWith(2, true) << QByteArray("garbage") << true;
+        QTest::newRow("binary true without a database") << manifestPlistWith(0, true) << QByteArray() << true;
+        QTest::newRow("binary false, sqlite header") << manifestPlistWith(1, false) << sqlite << false;
+        QTest::newRow("binary false but unreadable database") << manifestPlistWith(1, false) << QByteArray("encrypted!") << true;
+        QTest::newRow("count of 15 keys or more") << manifestPlistWith(20, true) << sqlite << true;
+        QTest::newRow("xml true") << QByteArray("<dict><key>IsEncrypted</key>\n\t<true/></dict>") << sqlite << true;
+        QTest::newRow("xml false") << QByteArray("<dict><key>IsEncrypted</key><false /></dict>") << sqlite << false;
+        QTest::newRow("no plist, short database") << QByteArray() << QByteArray("SQLite") << true;
+        QTest::newRow("no plist, no database") << QByteArray() << QByteArray() << false;
+        QTest::newRow("no plist, sqlite database") << QByteArray() << sqlite << false;
+    }
+
+    void isEncryptedBackup()
+    {
+        QFETCH(QByteArray, manifestPlist);
+        QFETCH(QByteArray, manifestDb);
+        QFETCH(bool, encrypted);
+        QDir().mkpath(path(u"b"_qs));
+        if (!manifestPlist.isNull())
+            write(path(u"b/Manifest.plist"_qs), manifestPlist);
+        if (!manifestDb.isNull())
+            write(path(u"b/Manifest.db"_qs), manifestDb);
+        QCOMPARE(tw::isEncryptedBackup(path(u"b"_qs)), encrypted);
+    }
+
+    void bplistRootBool_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("expected");  // -1 none, 0 false, 1 true
+        QTest::newRow("last of many keys") << manifestPlistWith(30, true) << 1;
+        QTest::newRow("false") << manifestPlistWith(3, false) << 0;
+        BplistWriter w;
+        QTest::newRow("no such key") << w.write(w.dictOf({{"Other", w.boolean(true)}})) << -1;
+        BplistWriter l;
+        QTest::newRow("root is a list") << l.write(l.array({l.boolean(true)})) << -1;
+        BplistWriter n;
+        QTest::newRow("value is no boolean") << n.write(n.dictOf({{"IsEncrypted", n.integer(1)}})) << -1;
+        QTest::newRow("too short") << QByteArray("bplist00") << -1;
+        QTest::newRow("xml") << QByteArray(64, ' ') << -1;
+        QByteArray wrap = manifestPlistWith(2, true);
+        for (int i = 1; i <= 8; ++i)
+            wrap[wrap.size() - i] = char(0xFF);  // table start near 2^64
+        QTest::newRow("table start that wraps") << wrap << -1;
+        QByteArray top = manifestPlistWith(2, true);
+        for (int i = 9; i <= 16; ++i)
+            top[top.size() - i] = char(0x7F);  // top object far outside
+        QTest::newRow("top object outside") << top << -1;
+        BplistWriter h;
+        h.ascii("IsEncrypted");
+        QTest::newRow("huge entry count") << h.write(h.raw(QByteArray::fromHex("df13ffffffffffffffff00"))) << -1;
+    }
+
+    void bplistRootBool()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, expected);
+        const auto v = tw::bplistRootBool(bytes);
+        QCOMPARE(v ? int(*v) : -1, expected);
+    }
+
+    void sizesAndDates()
+    {
+        write(path(u"b/Manifest.db"_qs), QByteArray(100, 'x'));
+        write(path(u"b/ab/abcd"_qs), QByteArray(23, 'y'));
+        write(path(u"b/ab/cd/ef"_qs), QByteArray(7, 'z'));
+        QCOMPARE(tw::dirSize(path(u"b"_qs)), 130);
+        QCOMPARE(tw::dirSize(path(u"missing"_qs)), 0);
+
+        const QDateTime when = QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0, 250), Qt::UTC);
+        QFile f(path(u"b/Manifest.db"_qs));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
+        f.close();
+        QCOMPARE(tw::manifestDate(path(u"b"_qs)), u"2024-05-01T10:00:00.250Z"_qs);
+        QCOMPARE(tw::manifestDate(path(u"missing"_qs)), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackupLibrary)
+#include "tst_backuplibrary.moc"

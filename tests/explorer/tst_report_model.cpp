@@ -1,0 +1,399 @@
+#include "l10n/Catalog.h"
+#include "explorer/ReportScreenState.h"
+#include "explorer/SearchFold.h"
+#include "explorer/SubstringSearch.h"
+#include "records/RecordWords.h"
+
+#include <QtTest>
+
+#include <functional>
+
+using namespace tw;
+using namespace tw::report;
+
+namespace {
+
+using Build = std::function<void(BackupResult&)>;
+using Act = std::function<void(ReportScreenState&)>;
+
+SmsRecord sms(const QString& when, const QString& contact, const QString& handle, const QString& text,
+              const QString& name = {}, bool sent = false, MediaList media = {})
+{
+    SmsRecord r;
+    r.datetime = when;
+    r.direction = sent ? words::sent : words::received;
+    r.contact = contact;
+    r.handle = handle;
+    r.text = text;
+    r.media = std::move(media);
+    if (!name.isEmpty())
+        r.name = name;
+    return r;
+}
+
+WhatsappRecord wa(const QString& when, const QString& chat, const QString& text, const QString& number = {},
+                  MediaList media = {})
+{
+    WhatsappRecord r;
+    r.datetime = when;
+    r.direction = words::received;
+    r.chat = chat;
+    r.text = text;
+    if (!number.isEmpty())
+        r.number = number;
+    r.media = std::move(media);
+    return r;
+}
+
+MediaList media(std::initializer_list<const char*> kinds)
+{
+    MediaList list;
+    for (const char* k : kinds)
+        list.append(MediaItem{QString::fromLatin1(k), QStringLiteral("/x"), QStringLiteral("jpg"), {}, {}});
+    return list;
+}
+
+// "*Open title (subtitle): thread texts | Other title": the listed conversations in order, the open
+// one starred with the texts its thread shows.
+QString describe(ReportScreenState& s)
+{
+    QStringList parts;
+    const Convo* open = s.openConvo();
+    for (const Convo* c : s.convos()) {
+        QString p = c == open ? QStringLiteral("*") + c->title : c->title;
+        if (!c->subtitle.isEmpty())
+            p += QStringLiteral(" (") + c->subtitle + QLatin1Char(')');
+        if (c == open) {
+            QStringList texts;
+            const auto shown = s.model.threadRows(*c, s.filters.query);
+            for (qint32 r : *shown)
+                texts << c->set->rows[size_t(r)].text();
+            p += QStringLiteral(": ") + texts.join(QStringLiteral(", "));
+        }
+        parts << p;
+    }
+    return parts.join(QStringLiteral(" | "));
+}
+
+std::unique_ptr<PreparedBackup> prepared(const Build& build)
+{
+    BackupResult r;
+    build(r);
+    return prepareBackup(std::move(r));
+}
+
+const QDate march5(2024, 3, 5);
+
+}
+
+class TestReportModel : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en")))); }
+
+    void conversations_data();
+    void conversations();
+    void kindCounts_data();
+    void kindCounts();
+    void items_data();
+    void items();
+    void fold_data();
+    void fold();
+    void recordsKeepTheirAddress();
+    void substring_data();
+    void substring();
+};
+
+void TestReportModel::conversations_data()
+{
+    QTest::addColumn<Build>("build");
+    QTest::addColumn<Act>("act");
+    QTest::addColumn<QString>("expected");
+
+    const Build dayEdges = [](BackupResult& r) {
+        r.sms = {sms("2024-03-04 23:59:59", "+1", "+1", "before"), sms("2024-03-05 00:00:00", "+1", "+1", "start"),
+                 sms("2024-03-05 23:59:59", "+1", "+1", "end"), sms("2024-03-06 00:00:00", "+1", "+1", "after")};
+    };
+    QTest::newRow("one day keeps midnight to 23:59:59")
+        << dayEdges << Act([](ReportScreenState& s) { s.pickFrom(march5); s.pickTo(march5); })
+        << QStringLiteral("*+1: start, end");
+    QTest::newRow("from later than to lists nothing")
+        << dayEdges << Act([](ReportScreenState& s) { s.pickFrom(march5.addDays(1)); s.pickTo(march5); })
+        << QString();
+
+    const Build undated = [](BackupResult& r) {
+        r.sms = {sms("", "+1", "+1", "no date"), sms("2024-03-05 10:00:00", "+1", "+1", "dated")};
+    };
+    QTest::newRow("undated row listed without dates") << undated << Act([](ReportScreenState&) {})
+                                                      << QStringLiteral("*+1: no date, dated");
+    QTest::newRow("undated row gone once a start is set")
+        << undated << Act([](ReportScreenState& s) { s.pickFrom(QDate(2000, 1, 1)); })
+        << QStringLiteral("*+1: dated");
+    QTest::newRow("undated row gone once an end is set")
+        << undated << Act([](ReportScreenState& s) { s.pickTo(QDate(2100, 1, 1)); }) << QStringLiteral("*+1: dated");
+
+    const Build groups = [](BackupResult& r) {
+        r.sms = {sms("2024-01-01 10:00:00", "chat42", "+1", "a", "Ann"),
+                 sms("2024-01-01 10:01:00", "chat42", "+2", "b", "Bob"),
+                 sms("2024-01-01 10:02:00", "chat42", "+3", "c", "Cid"),
+                 sms("2024-01-01 10:03:00", "chat42", "+4", "d", "Dan"),
+                 sms("2024-01-02 10:00:00", "family", "+1", "e", "Ann"),
+                 sms("2024-01-02 10:01:00", "family", "+2", "f", "Bob"),
+                 sms("2024-01-03 10:00:00", "+5", "+5", "g", "Eve"),
+                 sms("2024-01-04 10:00:00", "+6", "+6", "h")};
+    };
+    QTest::newRow("group titles, named and unnamed one-to-one")
+        << groups << Act([](ReportScreenState&) {})
+        << QStringLiteral("*+6: h | Eve (+5) | family (Group · 2 participants) | "
+                          "Ann, Bob, Cid (Group · 4 participants)");
+    QTest::newRow("dates shrink a group to one correspondent")
+        << groups << Act([](ReportScreenState& s) { s.pickTo(QDate(2024, 1, 1)); })
+        << QStringLiteral("*Ann, Bob, Cid (Group · 4 participants): a, b, c, d");
+    QTest::newRow("names follow the rows that the dates keep")
+        << Build([](BackupResult& r) {
+               r.sms = {sms("2024-01-01 10:00:00", "chat1", "+1", "a", "Ann"),
+                        sms("2024-02-01 10:00:00", "chat1", "+2", "b", "Bob"),
+                        sms("2024-02-01 10:01:00", "chat1", "+1", "c", "Ann")};
+           })
+        << Act([](ReportScreenState& s) { s.pickFrom(QDate(2024, 2, 1)); })
+        << QStringLiteral("*Bob, Ann (Group · 2 participants): b, c");
+
+    QTest::newRow("whatsapp number equal to the key has no subtitle")
+        << Build([](BackupResult& r) {
+               r.whatsapp = {wa("2024-01-01 10:00:00", "33612", "x", "33612"),
+                             wa("2024-01-02 10:00:00", "g@group", "y", "33699")};
+           })
+        << Act([](ReportScreenState& s) { s.setCategory(QStringLiteral("whatsapp")); })
+        << QStringLiteral("*g@group (33699): y | 33612");
+
+    const Build search = [](BackupResult& r) {
+        r.sms = {sms("2024-01-01 10:00:00", "+1", "+1", "Lunch at noon?", "Marie Curie"),
+                 sms("2024-01-01 10:05:00", "+1", "+1", "Sure"),
+                 sms("2024-01-02 10:00:00", "+2", "+2", "curiosity killed"),
+                 sms("2024-01-02 10:01:00", "+2", "+2", "the cat"),
+                 sms("2024-01-03 10:00:00", "+3", "+3", "İstanbul trip"),
+                 sms("2024-01-04 10:00:00", "+4", "+4", "ab"), sms("2024-01-04 10:01:00", "+4", "+4", "cd")};
+    };
+    QTest::newRow("title match lists the whole thread")
+        << search << Act([](ReportScreenState& s) { s.typeQuery(QStringLiteral("MARIE")); })
+        << QStringLiteral("*Marie Curie (+1): Lunch at noon?, Sure");
+    QTest::newRow("text match lists only matching messages")
+        << search << Act([](ReportScreenState& s) { s.typeQuery(QStringLiteral("curi")); })
+        << QStringLiteral("*+2: curiosity killed | Marie Curie (+1)");
+    QTest::newRow("dotted capital I matches its plain lower case")
+        << search << Act([](ReportScreenState& s) { s.typeQuery(QStringLiteral("istanbul")); })
+        << QStringLiteral("*+3: İstanbul trip");
+    QTest::newRow("no match across two messages")
+        << search << Act([](ReportScreenState& s) { s.typeQuery(QStringLiteral("bc")); }) << QString();
+    QTest::newRow("a trailing blank is searched as typed")
+        << search << Act([](ReportScreenState& s) { s.typeQuery(QStringLiteral("noon? ")); }) << QString();
+
+    const Build kinds = [](BackupResult& r) {
+        r.sms = {sms("2024-01-01 10:00:00", "+1", "+1", "Vidéo", {}, false, media({"video"})),
+                 sms("2024-01-01 10:01:00", "+1", "+1", "watch this"),
+                 sms("2024-01-02 10:00:00", "+2", "+2", "hello"),
+                 sms("2024-01-03 10:00:00", "+3", "+3", "clip", {}, false, media({"video"}))};
+    };
+    QTest::newRow("a kind removes other rows and forgets the choice")
+        << kinds << Act([](ReportScreenState& s) { s.chooseConvo(QStringLiteral("+1")); s.chooseKind(QStringLiteral("video")); })
+        << QStringLiteral("*+3: clip | +1");
+    QTest::newRow("a search hit in a row of another kind does not count")
+        << kinds << Act([](ReportScreenState& s) { s.chooseKind(QStringLiteral("video")); s.typeQuery(QStringLiteral("watch")); })
+        << QString();
+    QTest::newRow("a search hiding the chosen conversation opens the first")
+        << kinds << Act([](ReportScreenState& s) { s.chooseConvo(QStringLiteral("+1")); s.typeQuery(QStringLiteral("hel")); })
+        << QStringLiteral("*+2: hello");
+    QTest::newRow("clearing the search shows the chosen one again")
+        << kinds
+        << Act([](ReportScreenState& s) { s.chooseConvo(QStringLiteral("+1")); s.typeQuery(QStringLiteral("hel")); s.clearQuery(); })
+        << QStringLiteral("+3 | +2 | *+1: Vidéo, watch this");
+    QTest::newRow("clearing dates shows the chosen one again")
+        << kinds
+        << Act([](ReportScreenState& s) { s.chooseConvo(QStringLiteral("+1")); s.pickFrom(QDate(2024, 1, 2)); s.clearDates(); })
+        << QStringLiteral("+3 | +2 | *+1: Vidéo, watch this");
+    QTest::newRow("a category forgets kind, search and choice")
+        << kinds
+        << Act([](ReportScreenState& s) {
+               s.chooseKind(QStringLiteral("video"));
+               s.typeQuery(QStringLiteral("clip"));
+               s.setCategory(QStringLiteral("sms"));
+               s.chooseConvo(QStringLiteral("+2"));
+               s.setCategory(QStringLiteral("sms"));
+           })
+        << QStringLiteral("*+3: clip | +2 | +1");
+
+    QTest::newRow("newest first, undated last, ties keep their order")
+        << Build([](BackupResult& r) {
+               r.sms = {sms("", "+0", "+0", "u"), sms("2024-01-01 10:00:00", "+1", "+1", "a"),
+                        sms("2024-01-01 10:00:00", "+2", "+2", "b"), sms("2024-05-01 10:00:00", "+3", "+3", "c")};
+           })
+        << Act([](ReportScreenState&) {}) << QStringLiteral("*+3: c | +1 | +2 | +0");
+    QTest::newRow("show in thread switches category and sets the day")
+        << Build([](BackupResult& r) {
+               r.sms = {sms("2024-01-01 10:00:00", "+1", "+1", "a")};
+               r.whatsapp = {wa("2024-03-05 09:00:00", "w1", "x"), wa("2024-03-06 09:00:00", "w1", "y"),
+                             wa("2024-03-05 09:00:00", "w2", "z")};
+           })
+        << Act([](ReportScreenState& s) {
+               s.chooseKind(QStringLiteral("video"));
+               s.typeQuery(QStringLiteral("q"));
+               s.showInThread(QStringLiteral("whatsapp"), QStringLiteral("w2"), march5);
+           })
+        << QStringLiteral("w1 | *w2: z");
+}
+
+void TestReportModel::conversations()
+{
+    QFETCH(Build, build);
+    QFETCH(Act, act);
+    QFETCH(QString, expected);
+    ReportScreenState s;
+    s.setData(prepared(build));
+    // Ask once before the change, so stale caches would show.
+    describe(s);
+    act(s);
+    QCOMPARE(describe(s), expected);
+}
+
+void TestReportModel::kindCounts_data()
+{
+    QTest::addColumn<Build>("build");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("placeholder only counts as media, a caption as text too")
+        << Build([](BackupResult& r) {
+               r.sms = {sms("2024-01-01 10:00:00", "+1", "+1", "Photo", {}, false, media({"image"})),
+                        sms("2024-01-01 10:01:00", "+1", "+1", "look", {}, false, media({"image", "image", "audio"})),
+                        sms("2024-01-01 10:02:00", "+1", "+1", "plain")};
+           })
+        << QStringLiteral("all=3 text=2 audio=1 image=2 video=0 file=0");
+    QTest::newRow("an unknown kind gets its own entry and counts as text")
+        << Build([](BackupResult& r) {
+               r.sms = {sms("2024-01-01 10:00:00", "+1", "+1", "Fichier", {}, false, media({"sticker"}))};
+           })
+        << QStringLiteral("all=1 text=1 audio=0 image=0 video=0 file=0 sticker=1");
+    QTest::newRow("undated rows drop out with a date set")
+        << Build([](BackupResult& r) {
+               r.sms = {sms("", "+1", "+1", "Message vocal", {}, false, media({"audio"})),
+                        sms("2024-01-01 10:00:00", "+1", "+1", "x")};
+               r.sms.push_back(sms("", "+1", "+1", "y"));
+           })
+        << QStringLiteral("all=1 text=1 audio=0 image=0 video=0 file=0");
+}
+
+void TestReportModel::kindCounts()
+{
+    QFETCH(Build, build);
+    QFETCH(QString, expected);
+    ReportScreenState s;
+    s.setData(prepared(build));
+    if (QString::fromLatin1(QTest::currentDataTag()).startsWith(QLatin1String("undated")))
+        s.pickFrom(QDate(2000, 1, 1));
+    s.typeQuery(QStringLiteral("nothing matches this"));
+    s.chooseKind(QStringLiteral("video"));
+    QStringList parts;
+    for (const auto& [kind, n] : s.kindCounts().entries())
+        parts << QStringLiteral("%1=%2").arg(kind).arg(n);
+    QCOMPARE(parts.join(QLatin1Char(' ')), expected);
+}
+
+void TestReportModel::items_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("calls newest first") << "calls" << "" << "+3 +1 +2";
+    QTest::newRow("calls by the stored direction word") << "calls" << "MANQUÉ" << "+1";
+    QTest::newRow("calls by the contact name") << "calls" << "zoé" << "+2";
+    QTest::newRow("calls by the stored date text") << "calls" << "2024-02" << "+3";
+    QTest::newRow("contacts keep the reader's order") << "contacts" << "" << "Zoé Adam";
+    QTest::newRow("contacts by phone") << "contacts" << "06 12" << "Adam";
+}
+
+void TestReportModel::items()
+{
+    QFETCH(QString, category);
+    QFETCH(QString, query);
+    QFETCH(QString, expected);
+    ReportScreenState s;
+    s.setData(prepared([](BackupResult& r) {
+        r.calls = {CallRecord{"2024-01-02 10:00:00", words::missed, "+1", "0:00", {}},
+                   CallRecord{"2024-01-01 10:00:00", words::incoming, "+2", "1:00", QStringLiteral("Zoé")},
+                   CallRecord{"2024-02-01 10:00:00", words::outgoing, "+3", "2:00", {}}};
+        r.contacts = {ContactRecord{"Zoé", "+33 7", ""}, ContactRecord{"Adam", "06 12 34", "a@x"}};
+    }));
+    s.setCategory(category);
+    s.typeQuery(query);
+    QStringList shown;
+    for (const ItemRow* row : s.rows()) {
+        const QStringList fields = itemFields(s.data->result, row->category, row->index);
+        shown << (category == QLatin1String("calls") ? fields[2] : fields[0]);
+    }
+    QCOMPARE(shown.join(QLatin1Char(' ')), expected);
+}
+
+void TestReportModel::fold_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("ascii") << "HeLLo" << "hello";
+    QTest::newRow("accents") << "ÉCOLE Ça" << "école ça";
+    QTest::newRow("dotted capital I keeps the length") << "İstanbul" << "istanbul";
+    QTest::newRow("supplementary letters") << QString::fromUtf8("\xF0\x90\x90\x80") << QString::fromUtf8("\xF0\x90\x90\xA8");
+    QTest::newRow("emoji and lone surrogate stay") << QString::fromUtf8("A\xF0\x9F\x98\x80") + QChar(0xD800)
+                                                   << QString::fromUtf8("a\xF0\x9F\x98\x80") + QChar(0xD800);
+}
+
+void TestReportModel::fold()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    const QString folded = searchFold(text);
+    QCOMPARE(folded, expected);
+    QCOMPARE(folded.size(), text.size());
+}
+
+void TestReportModel::recordsKeepTheirAddress()
+{
+    BackupResult r;
+    r.sms = {sms("2024-01-01 10:00:00", "+1", "+1", "a")};
+    const SmsRecord* before = &r.sms.front();
+    ReportScreenState s;
+    s.setData(prepareBackup(std::move(r)));
+    QCOMPARE(s.convos().front()->last().sms, before);
+}
+
+void TestReportModel::substring_data()
+{
+    QTest::addColumn<QString>("haystack");
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<qsizetype>("from");
+    QTest::addColumn<qsizetype>("expected");
+    QTest::newRow("repeated prefix") << "aaab" << "aab" << qsizetype(0) << qsizetype(1);
+    QTest::newRow("units sharing a low byte") << QStringLiteral("ša šaa aša") << "aša" << qsizetype(0) << qsizetype(7);
+    QTest::newRow("from skips an earlier hit") << "abcabc" << "bc" << qsizetype(2) << qsizetype(4);
+    QTest::newRow("needle at the very end") << "xxxxyz" << "yz" << qsizetype(0) << qsizetype(4);
+    QTest::newRow("absent") << "abcabc" << "cb" << qsizetype(0) << qsizetype(-1);
+    QTest::newRow("one unit") << "abc" << "c" << qsizetype(0) << qsizetype(2);
+    QTest::newRow("longer than the text") << "ab" << "abc" << qsizetype(0) << qsizetype(-1);
+}
+
+void TestReportModel::substring()
+{
+    QFETCH(QString, haystack);
+    QFETCH(QString, needle);
+    QFETCH(qsizetype, from);
+    QFETCH(qsizetype, expected);
+    // Both strategies: the skip table, and the scan for the rarest unit.
+    std::vector<quint32> counts(0x10000, 1000);
+    for (QChar c : needle)
+        counts[c.unicode()] = 1000;
+    counts[needle.back().unicode()] = 1;
+    QCOMPARE(SubstringSearch(needle).indexIn(haystack, from), expected);
+    QCOMPARE(SubstringSearch(needle, counts.data(), 1'000'000).indexIn(haystack, from), expected);
+    QCOMPARE(haystack.indexOf(needle, from), expected);
+}
+
+QTEST_GUILESS_MAIN(TestReportModel)
+#include "tst_report_model.moc"

@@ -1,0 +1,136 @@
+#include "AppNavigator.h"
+#include "MessageExplorerApp.h"
+#include "jobs/JobController.h"
+#include "l10n/LocaleController.h"
+#include "platform/PreferenceStore.h"
+#include "platform/SystemTheme.h"
+#include "screens/report/ReportHeader.h"
+#include "telemetry/Telemetry.h"
+
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tw;
+
+namespace {
+
+class FakeSystemTheme final : public SystemTheme {
+public:
+    FakeSystemTheme() : SystemTheme(false) {}
+};
+
+// A backup that runs until the test says how it ends.
+class FakeJob final : public Job {
+public:
+    using Job::Job;
+    void start() override { ++started; }
+    void cancel() override { emit failed(QString()); }
+    int started = 0;
+};
+
+ReportLoader emptyLoader(int* reads)
+{
+    ReportLoader l;
+    l.findDir = [](const QString& path) { return std::optional<QString>(path); };
+    l.keysFor = [](const QString&) { return EncryptedContentOpener(); };
+    l.read = [reads](const QString&, const EncryptedContentOpener&) {
+        ++*reads;
+        return BackupResult();
+    };
+    return l;
+}
+
+}
+
+class TestNavigator : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir _dir;
+
+private slots:
+    void init()
+    {
+        PreferenceStore::setFileForTesting(_dir.filePath(QStringLiteral("%1.ini").arg(QTest::currentTestFunction())));
+        Telemetry::resetForTesting();
+        l10n::LocaleController::instance().resetForTesting();
+        l10n::LocaleController::instance().setPreferredLocalesForTesting([] { return QStringList{"en_US"}; });
+    }
+
+    void jobSurvivesALanguageChange()
+    {
+        int built = 0;
+        MessageExplorerApp root(std::make_unique<FakeSystemTheme>(), [&](AppNavigator&) {
+            ++built;
+            return new QWidget;
+        });
+        AppNavigator& nav = root.navigator();
+        QPointer<QWidget> firstHome = nav.home();
+        auto job = std::make_unique<FakeJob>();
+        QPointer<FakeJob> running = job.get();
+        QVERIFY(nav.jobs().start(JobKind::Backup, QStringLiteral("00008030-X"), std::move(job)));
+        QCOMPARE(running->started, 1);
+        emit running->progress(42);
+
+        l10n::LocaleController::instance().set(QStringLiteral("fr"));
+        QTRY_COMPARE(built, 2);
+        QTRY_VERIFY(!firstHome);
+        QVERIFY(nav.home());
+
+        // The same job, still running, with its progress; it goes on reporting into the same state.
+        QVERIFY(running);
+        const JobState& state = nav.jobs().state();
+        QCOMPARE(state.phase, JobPhase::Running);
+        QCOMPARE(state.kind, JobKind::Backup);
+        QCOMPARE(state.udid, QStringLiteral("00008030-X"));
+        QCOMPARE(state.percent, 42);
+        emit running->succeeded(QStringLiteral("/backups/00008030-X"));
+        QCOMPARE(nav.jobs().state().phase, JobPhase::Succeeded);
+        QCOMPARE(nav.jobs().state().outcome, QStringLiteral("/backups/00008030-X"));
+    }
+
+    void opensAndClosesTheExplorer()
+    {
+        int reads = 0;
+        MessageExplorerApp root(std::make_unique<FakeSystemTheme>());
+        AppNavigator& nav = root.navigator();
+        nav.setExplorerLoader(emptyLoader(&reads));
+        QSignalSpy opened(&nav, &AppNavigator::explorerOpened);
+        QWidget* home = nav.home();
+        QCOMPARE(nav.current(), home);
+
+        ReportScreen* explorer = nav.openExplorer(QStringLiteral("/b/one"), QStringLiteral("Phone"));
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(nav.current(), explorer);
+        QVERIFY(!home->isVisibleTo(root.surface()));
+        QTRY_COMPARE(reads, 1);
+
+        // The explorer's back button returns to the same home screen.
+        QPointer<ReportScreen> gone = explorer;
+        emit explorer->header()->back();
+        QCOMPARE(nav.current(), home);
+        QVERIFY(!nav.explorer());
+        QTRY_VERIFY(!gone);
+    }
+
+    void languageChangeReopensTheSameBackup()
+    {
+        int reads = 0;
+        MessageExplorerApp root(std::make_unique<FakeSystemTheme>(), {}, ExplorerStart{QStringLiteral("/b/two"), QStringLiteral("Pad")});
+        AppNavigator& nav = root.navigator();
+        QVERIFY(nav.explorer());
+        QVERIFY(!nav.home()); // not built while the explorer is the first screen
+        nav.setExplorerLoader(emptyLoader(&reads));
+        QPointer<ReportScreen> first = nav.explorer();
+
+        l10n::LocaleController::instance().set(QStringLiteral("de"));
+        QTRY_VERIFY(!first);
+        QVERIFY(nav.explorer());
+        QCOMPARE(nav.explorer()->backupPath(), QStringLiteral("/b/two"));
+        QCOMPARE(nav.explorer()->deviceName(), QStringLiteral("Pad"));
+        QTRY_COMPARE(reads, 1);
+    }
+};
+
+QTEST_MAIN(TestNavigator)
+#include "tst_navigator.moc"
