@@ -1,5 +1,6 @@
 #include "MessageExplorerApp.h"
 
+#include "SnapshotExplorer.h"
 #include "SnapshotMode.h"
 #include "theme/Theme.h"
 #include "l10n/LocaleController.h"
@@ -34,6 +35,7 @@ MessageExplorerApp::MessageExplorerApp(std::unique_ptr<SystemTheme> systemTheme,
     , _surface(new QWidget(this))
     , _overlays(new OverlayHost(_surface))
     , _snackBars(new SnackBarHost(_overlays))
+    , _snapshotOutputs(std::make_unique<SnapshotExplorerOutputs>())
     , _navigator(new AppNavigator(_surface, _overlays, _snackBars,
                                   home ? std::move(home) : HomeFactory(&createPlaceholderHome), this))
 {
@@ -49,6 +51,10 @@ MessageExplorerApp::MessageExplorerApp(std::unique_ptr<SystemTheme> systemTheme,
     // Queued: the language may be chosen from a widget that the rebuild deletes.
     connect(&l10n::LocaleController::instance(), &l10n::LocaleController::valueChanged, this,
             &MessageExplorerApp::rebuild, Qt::QueuedConnection);
+    // The owner of every explorer connects its actions.
+    connect(_navigator, &AppNavigator::explorerOpened, this, [this](ReportScreen* screen) {
+        SnapshotExplorer::attach(screen, SnapshotSettings::current(), _snapshotOutputs.get());
+    });
     _homeKey = applyLocale();
     if (start)
         _navigator->openExplorer(start->backupPath, start->deviceName);
@@ -93,6 +99,11 @@ void MessageExplorerApp::rebuild()
         return;
     _homeKey = key;
     _navigator->rebuildScreens();
+}
+
+void MessageExplorerApp::setSnapshotOutputs(std::unique_ptr<SnapshotExplorerOutputs> outputs)
+{
+    _snapshotOutputs = outputs ? std::move(outputs) : std::make_unique<SnapshotExplorerOutputs>();
 }
 
 void MessageExplorerApp::applyTheme(bool animated)

@@ -14,6 +14,7 @@ class QTranslator;
 namespace tw {
 
 class OverlayHost;
+class SnapshotExplorerOutputs;
 class SnackBarHost;
 class SystemTheme;
 
@@ -44,6 +45,9 @@ public:
     const QString& homeKey() const { return _homeKey; }
     OverlayHost* overlays() const { return _overlays; }
     SnackBarHost* snackBars() const { return _snackBars; }
+    // The writers of the explorer's screenshot-mode outputs (ZQ_SHOT, ZQ_PDF, ZQ_BATCH) for the
+    // explorers opened from now on; the default writes none, so asking for one ends the run with 1.
+    void setSnapshotOutputs(std::unique_ptr<SnapshotExplorerOutputs> outputs);
 
     static constexpr int kThemeTransitionMs = 200;
 
@@ -60,6 +64,7 @@ private:
     QWidget* _surface;
     OverlayHost* _overlays;
     SnackBarHost* _snackBars;
+    std::unique_ptr<SnapshotExplorerOutputs> _snapshotOutputs;
     AppNavigator* _navigator;
     QString _homeKey;
     QTranslator* _qtTranslator = nullptr;

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <map>
 
 namespace tw {
 
@@ -17,6 +18,13 @@ bool& finishedFlag()
 {
     static bool flag = false;
     return flag;
+}
+
+// Variable → path of the outputs still to be written.
+std::map<QString, QString>& pendingOutputs()
+{
+    static std::map<QString, QString> pending;
+    return pending;
 }
 
 }
@@ -87,12 +95,49 @@ void takeSnapshot()
     });
 }
 
+void SnapshotMode::expectOutputs(const SnapshotSettings& settings)
+{
+    const std::pair<const char*, const std::optional<QString>*> outputs[] = {
+        {"ZQ_SHOT", &settings.snapshotShot()},
+        {"ZQ_PDF", &settings.snapshotPdf()},
+        {"ZQ_BATCH", &settings.snapshotBatch()},
+        {"ZQ_EVIDENCE_LIST", &settings.snapshotEvidenceList()},
+        {"ZQ_EVIDENCE_PDF", &settings.snapshotEvidencePdf()},
+    };
+    for (const auto& [variable, path] : outputs)
+        if (*path)
+            pendingOutputs()[QString::fromLatin1(variable)] = **path;
+}
+
+void SnapshotMode::written(const char* variable)
+{
+    pendingOutputs().erase(QString::fromLatin1(variable));
+}
+
+void SnapshotMode::fail(const char* variable, const QString& path, const QString& reason)
+{
+    std::fprintf(stderr, "Tallywick: %s was not written to %s: %s\n", variable, qPrintable(path), qPrintable(reason));
+    pendingOutputs().erase(QString::fromLatin1(variable));
+    finish(1);
+}
+
 void SnapshotMode::finish(int exitCode)
 {
     if (finishedFlag())
         return;
     finishedFlag() = true;
+    for (const auto& [variable, path] : pendingOutputs()) {
+        std::fprintf(stderr, "Tallywick: %s was not written to %s\n", qPrintable(variable), qPrintable(path));
+        exitCode = 1;
+    }
+    pendingOutputs().clear();
     QCoreApplication::exit(exitCode);
+}
+
+void SnapshotMode::resetForTesting()
+{
+    finishedFlag() = false;
+    pendingOutputs().clear();
 }
 
 bool SnapshotMode::finished()

@@ -7,6 +7,8 @@
 
 namespace tw {
 
+class SnapshotSettings;
+
 // The key of the capture surface: the widget that holds everything the window shows, overlays included.
 class SnapshotKey {
 public:
@@ -31,10 +33,19 @@ bool writeCapture(QWidget* surface, const QString& path, QString* error);
 // with code 0, or with code 1 (and a line on stderr) when the capture cannot be made. Otherwise nothing.
 void takeSnapshot();
 
-// The one way the screenshot mode ends the process; the first call wins.
+// The one way the screenshot mode ends the process; the first call wins. The outputs the settings
+// ask for (ZQ_SHOT, ZQ_PDF, ZQ_BATCH, ZQ_EVIDENCE_LIST, ZQ_EVIDENCE_PDF) are expected from the
+// start: a run that ends while one of them is not written ends with code 1 and names it on stderr.
 struct SnapshotMode {
+    // Registers the outputs the settings ask for.
+    static void expectOutputs(const SnapshotSettings& settings);
+    // The feature behind `variable` has written its output.
+    static void written(const char* variable);
+    // It could not: names the variable, the path and the reason on stderr and ends the run with code 1.
+    static void fail(const char* variable, const QString& path, const QString& reason);
     static void finish(int exitCode);
     static bool finished();
+    static void resetForTesting();
 };
 
 }

@@ -5,6 +5,7 @@
 #include "MessageExplorerApp.h"
 #include "SnapshotMode.h"
 #include "l10n/LocaleController.h"
+#include "platform/SnapshotSettings.h"
 #include "platform/SystemTheme.h"
 #include "backup/BackupLibrary.h"
 #include "screens/ReportSnapshotStart.h"
@@ -50,6 +51,9 @@ void purgeDecryptedCopies()
 
 int startApplication(QWidget* window, AppNavigator::HomeFactory home)
 {
+    // The screenshot settings are read here, once, before anything consults them.
+    const SnapshotSettings& snapshot = SnapshotSettings::current();
+    SnapshotMode::expectOutputs(snapshot);
     bindToolkit();
     Telemetry::load();
     purgeDecryptedCopies();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace tw {
 
@@ -50,246 +51,103 @@ std::optional<double> realNumber(const QString& text)
     return value;
 }
 
+std::optional<QSizeF> captureSize(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\d+)x(\\d+)$"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const double width = m.captured(1).toDouble();
+    const double height = m.captured(2).toDouble();
+    const double limit = SnapshotSettings::kMaxCapturePixels / 2.0;
+    if (width <= 0 || height <= 0 || width > limit || height > limit)
+        return std::nullopt;
+    return QSizeF(width, height);
+}
+
+QList<int> numberList(const QString& text)
+{
+    QList<int> numbers;
+    for (const QString& part : text.split(QLatin1Char(',')))
+        if (const auto n = intValue(part))
+            numbers.append(*n);
+    return numbers;
+}
+
 std::unique_ptr<SnapshotSettings>& currentSlot()
 {
-    static std::unique_ptr<SnapshotSettings> slot;
+    static std::unique_ptr<SnapshotSettings> slot =
+        std::make_unique<SnapshotSettings>(QProcessEnvironment::systemEnvironment());
     return slot;
 }
 
-std::mutex& currentLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-}
-
-SnapshotSettings::SnapshotSettings(Lookup lookup)
-    : _lookup(std::move(lookup))
-{
 }
 
 SnapshotSettings::SnapshotSettings(const QProcessEnvironment& environment)
-    : SnapshotSettings([environment](const char* name) -> std::optional<QString> {
-          const QString key = QString::fromLatin1(name);
-          if (!environment.contains(key))
-              return std::nullopt;
-          return environment.value(key);
-      })
 {
+    auto raw = [&](const char* name) -> std::optional<QString> {
+        const QString key = QString::fromLatin1(name);
+        if (!environment.contains(key))
+            return std::nullopt;
+        return environment.value(key);
+    };
+    _path = raw("ZQ_SNAPSHOT");
+    _dark = raw("ZQ_DARK") == QStringLiteral("1");
+    _dir = raw("ZQ_DIR");
+    _page = raw("ZQ_PAGE").value_or(QStringLiteral("backup"));
+    _evidenceRun = raw("ZQ_EVIDENCE_RUN") != QStringLiteral("0");
+    if (!modeOn())
+        return;
+
+    auto exactly = [&](const char* name, const char* value) { return raw(name) == QLatin1String(value); };
+    if (const auto v = raw("ZQ_WAIT"))
+        if (const auto seconds = wholeNumber(*v))
+            _wait = static_cast<int>(std::clamp<qint64>(*seconds, 0, kMaxWaitSeconds));
+    if (const auto v = raw("ZQ_SIZE"))
+        _size = captureSize(*v);
+    if (const auto v = raw("ZQ_PCT"))
+        if (const auto pct = wholeNumber(*v))
+            _pct = static_cast<int>(std::clamp<qint64>(*pct, 0, 100));
+    _dialog = raw("ZQ_DIALOG");
+    _device = exactly("ZQ_DEVICE", "1");
+    _encrypts = exactly("ZQ_ENCRYPTS", "1");
+    _problem = raw("ZQ_PROBLEM");
+    _password = raw("ZQ_PASSWORD");
+    _kind = raw("ZQ_KIND");
+    _cat = raw("ZQ_CAT");
+    if (const auto v = raw("ZQ_FROM"))
+        _from = parseIsoDateTime(*v);
+    if (const auto v = raw("ZQ_TO"))
+        _to = parseIsoDateTime(*v);
+    _search = raw("ZQ_SEARCH");
+    _convo = raw("ZQ_CONVO");
+    if (const auto v = raw("ZQ_SCROLL"))
+        _scroll = realNumber(*v);
+    _ask = raw("ZQ_ASK");
+    _shot = raw("ZQ_SHOT");
+    _pdf = raw("ZQ_PDF");
+    _aiHistory = exactly("ZQ_AI_HISTORY", "1");
+    _batch = raw("ZQ_BATCH");
+    _evidence = raw("ZQ_EVIDENCE");
+    if (const auto v = raw("ZQ_EVIDENCE_THEMES"))
+        _evidenceThemes = numberList(*v);
+    _evidenceSelect = raw("ZQ_EVIDENCE_SELECT");
+    _evidenceSearch = raw("ZQ_EVIDENCE_SEARCH");
+    _evidenceKeepAi = exactly("ZQ_EVIDENCE_KEEP", "ai");
+    _evidenceList = raw("ZQ_EVIDENCE_LIST");
+    _evidencePdf = raw("ZQ_EVIDENCE_PDF");
+    if (const auto v = raw("ZQ_VIEW"))
+        _view = intValue(*v);
 }
 
 const SnapshotSettings& SnapshotSettings::current()
 {
-    std::lock_guard guard(currentLock());
-    auto& slot = currentSlot();
-    if (!slot) {
-        slot.reset(new SnapshotSettings([](const char* name) -> std::optional<QString> {
-            if (!qEnvironmentVariableIsSet(name))
-                return std::nullopt;
-            return qEnvironmentVariable(name);
-        }));
-    }
-    return *slot;
+    return *currentSlot();
 }
 
 void SnapshotSettings::resetCurrentForTesting()
 {
-    std::lock_guard guard(currentLock());
-    currentSlot().reset();
-}
-
-std::optional<QString> SnapshotSettings::raw(const char* name) const
-{
-    return _lookup(name);
-}
-
-std::optional<QString> SnapshotSettings::gated(const char* name) const
-{
-    if (!modeOn())
-        return std::nullopt;
-    return raw(name);
-}
-
-bool SnapshotSettings::exactly(const char* name, const char* value) const
-{
-    const auto v = gated(name);
-    return v && *v == QLatin1String(value);
-}
-
-const std::optional<QString>& SnapshotSettings::text(const char* name,
-                                                     std::optional<std::optional<QString>>& slot) const
-{
-    return cached(slot, [&] { return gated(name); });
-}
-
-const std::optional<QString>& SnapshotSettings::snapshotPath() const
-{
-    return cached(_path, [&] { return raw("ZQ_SNAPSHOT"); });
-}
-
-int SnapshotSettings::snapshotWait() const
-{
-    return cached(_wait, [&] {
-        const auto v = gated("ZQ_WAIT");
-        const auto seconds = v ? wholeNumber(*v) : std::nullopt;
-        if (!seconds)
-            return 8;
-        return static_cast<int>(std::clamp<qint64>(*seconds, 0, kMaxWaitSeconds));
-    });
-}
-
-const std::optional<QSizeF>& SnapshotSettings::snapshotSize() const
-{
-    return cached(_size, [&]() -> std::optional<QSizeF> {
-        static const QRegularExpression pattern(QStringLiteral("^(\\d+)x(\\d+)$"));
-        const auto v = gated("ZQ_SIZE");
-        if (!v)
-            return std::nullopt;
-        const QRegularExpressionMatch m = pattern.match(*v);
-        if (!m.hasMatch())
-            return std::nullopt;
-        const double width = m.captured(1).toDouble();
-        const double height = m.captured(2).toDouble();
-        const double limit = kMaxCapturePixels / 2.0;
-        if (width <= 0 || height <= 0 || width > limit || height > limit)
-            return std::nullopt;
-        return QSizeF(width, height);
-    });
-}
-
-bool SnapshotSettings::snapshotDark() const
-{
-    return cached(_dark, [&] { return raw("ZQ_DARK") == QStringLiteral("1"); });
-}
-
-const std::optional<QString>& SnapshotSettings::snapshotDir() const
-{
-    return cached(_dir, [&] { return raw("ZQ_DIR"); });
-}
-
-const QString& SnapshotSettings::snapshotPage() const
-{
-    return cached(_page, [&] { return raw("ZQ_PAGE").value_or(QStringLiteral("backup")); });
-}
-
-std::optional<int> SnapshotSettings::snapshotPct() const
-{
-    return cached(_pct, [&]() -> std::optional<int> {
-        const auto v = gated("ZQ_PCT");
-        const auto pct = v ? wholeNumber(*v) : std::nullopt;
-        if (!pct)
-            return std::nullopt;
-        return static_cast<int>(std::clamp<qint64>(*pct, 0, 100));
-    });
-}
-
-const std::optional<QString>& SnapshotSettings::snapshotDialog() const { return text("ZQ_DIALOG", _dialog); }
-
-bool SnapshotSettings::snapshotDevice() const
-{
-    return cached(_device, [&] { return exactly("ZQ_DEVICE", "1"); });
-}
-
-bool SnapshotSettings::snapshotEncrypts() const
-{
-    return cached(_encrypts, [&] { return exactly("ZQ_ENCRYPTS", "1"); });
-}
-
-const std::optional<QString>& SnapshotSettings::snapshotProblem() const { return text("ZQ_PROBLEM", _problem); }
-const std::optional<QString>& SnapshotSettings::snapshotPassword() const { return text("ZQ_PASSWORD", _password); }
-const std::optional<QString>& SnapshotSettings::snapshotKind() const { return text("ZQ_KIND", _kind); }
-const std::optional<QString>& SnapshotSettings::snapshotCat() const { return text("ZQ_CAT", _cat); }
-
-const std::optional<QDateTime>& SnapshotSettings::snapshotFrom() const
-{
-    return cached(_from, [&]() -> std::optional<QDateTime> {
-        const auto v = gated("ZQ_FROM");
-        return v ? parseIsoDateTime(*v) : std::nullopt;
-    });
-}
-
-const std::optional<QDateTime>& SnapshotSettings::snapshotTo() const
-{
-    return cached(_to, [&]() -> std::optional<QDateTime> {
-        const auto v = gated("ZQ_TO");
-        return v ? parseIsoDateTime(*v) : std::nullopt;
-    });
-}
-
-const std::optional<QString>& SnapshotSettings::snapshotSearch() const { return text("ZQ_SEARCH", _search); }
-const std::optional<QString>& SnapshotSettings::snapshotConvo() const { return text("ZQ_CONVO", _convo); }
-
-std::optional<double> SnapshotSettings::snapshotScroll() const
-{
-    return cached(_scroll, [&]() -> std::optional<double> {
-        const auto v = gated("ZQ_SCROLL");
-        return v ? realNumber(*v) : std::nullopt;
-    });
-}
-
-const std::optional<QString>& SnapshotSettings::snapshotAsk() const { return text("ZQ_ASK", _ask); }
-const std::optional<QString>& SnapshotSettings::snapshotShot() const { return text("ZQ_SHOT", _shot); }
-const std::optional<QString>& SnapshotSettings::snapshotPdf() const { return text("ZQ_PDF", _pdf); }
-
-bool SnapshotSettings::snapshotAiHistory() const
-{
-    return cached(_aiHistory, [&] { return exactly("ZQ_AI_HISTORY", "1"); });
-}
-
-const std::optional<QString>& SnapshotSettings::snapshotBatch() const { return text("ZQ_BATCH", _batch); }
-const std::optional<QString>& SnapshotSettings::snapshotEvidence() const { return text("ZQ_EVIDENCE", _evidence); }
-
-const QList<int>& SnapshotSettings::snapshotEvidenceThemes() const
-{
-    return cached(_themes, [&] {
-        QList<int> themes;
-        const auto v = gated("ZQ_EVIDENCE_THEMES");
-        if (!v)
-            return themes;
-        for (const QString& part : v->split(QLatin1Char(',')))
-            if (const auto n = intValue(part))
-                themes.append(*n);
-        return themes;
-    });
-}
-
-bool SnapshotSettings::snapshotEvidenceRun() const
-{
-    return cached(_evidenceRun, [&] { return raw("ZQ_EVIDENCE_RUN") != QStringLiteral("0"); });
-}
-
-const std::optional<QString>& SnapshotSettings::snapshotEvidenceSelect() const
-{
-    return text("ZQ_EVIDENCE_SELECT", _evidenceSelect);
-}
-
-const std::optional<QString>& SnapshotSettings::snapshotEvidenceSearch() const
-{
-    return text("ZQ_EVIDENCE_SEARCH", _evidenceSearch);
-}
-
-bool SnapshotSettings::snapshotEvidenceKeepAi() const
-{
-    return cached(_evidenceKeepAi, [&] { return exactly("ZQ_EVIDENCE_KEEP", "ai"); });
-}
-
-const std::optional<QString>& SnapshotSettings::snapshotEvidenceList() const
-{
-    return text("ZQ_EVIDENCE_LIST", _evidenceList);
-}
-
-const std::optional<QString>& SnapshotSettings::snapshotEvidencePdf() const
-{
-    return text("ZQ_EVIDENCE_PDF", _evidencePdf);
-}
-
-std::optional<int> SnapshotSettings::snapshotView() const
-{
-    return cached(_view, [&]() -> std::optional<int> {
-        const auto v = gated("ZQ_VIEW");
-        return v ? intValue(*v) : std::nullopt;
-    });
+    currentSlot() = std::make_unique<SnapshotSettings>(QProcessEnvironment::systemEnvironment());
 }
 
 }

@@ -1,4 +1,5 @@
 #include "reader/BackupReader.h"
+#include "reader/BackupReadErrors.h"
 
 #include "parsers/CalendarExtractor.h"
 #include "parsers/CallsExtractor.h"
@@ -94,11 +95,11 @@ BackupResult readBackupData(const QString& path, const EncryptedContentOpener& e
 {
     const auto dir = findBackupDir(path);
     if (!dir)
-        throw FileSystemError(QStringLiteral("Aucune sauvegarde trouvée"), path);
+        throw NoBackupError(path);
     BackupResult result;
     result.encrypted = isEncryptedBackup(*dir);
     if (result.encrypted && !encrypted)
-        throw FileSystemError(QStringLiteral("Sauvegarde chiffrée"), path);
+        throw EncryptedBackupError(path);
     {
         Manifest manifest(*dir, result.encrypted ? encrypted(*dir) : std::make_unique<PlainBackupContent>());
         for (const Extractor& e : kParsers) {

@@ -2,10 +2,10 @@
 
 #include "crypto/BackupCrypto.h"
 #include "reader/BackupCryptoContent.h"
+#include "reader/BackupReadErrors.h"
 
 #include "theme/Theme.h"
 #include "l10n/Catalog.h"
-#include "platform/SnapshotSettings.h"
 #include "screens/report/ConvoListView.h"
 #include "screens/report/ItemListView.h"
 #include "screens/report/KindBar.h"
@@ -37,8 +37,6 @@ using namespace report;
 
 namespace {
 
-const QString kEncryptedMessage = QStringLiteral("Sauvegarde chiffrée");
-const QString kNoBackupMessage = QStringLiteral("Aucune sauvegarde trouvée");
 constexpr int kRailBreakpoint = 760;
 constexpr int kErrorLimit = 300;
 
@@ -211,12 +209,8 @@ void ReportScreen::load()
         _watcher->setFuture(QtConcurrent::run([read, path, opener]() -> std::shared_ptr<PreparedBackup> {
             return std::shared_ptr<PreparedBackup>(prepareBackup(read(path, opener)));
         }));
-    } catch (const FileSystemError& e) {
-        fail(e.text(), e.name(), e.message() == kEncryptedMessage, e.message() == kNoBackupMessage);
-    } catch (const Error& e) {
-        fail(e.text(), e.name(), false, false);
     } catch (const std::exception& e) {
-        fail(QString::fromUtf8(e.what()), QStringLiteral("Error"), false, false);
+        fail(e);
     }
 }
 
@@ -235,54 +229,16 @@ void ReportScreen::onLoaded()
         sendLoadEvent();
         refresh();
         emit loaded();
-    } catch (const FileSystemError& e) {
-        fail(e.text(), e.name(), e.message() == kEncryptedMessage, e.message() == kNoBackupMessage);
-    } catch (const Error& e) {
-        fail(e.text(), e.name(), false, false);
     } catch (const std::exception& e) {
-        fail(QString::fromUtf8(e.what()), QStringLiteral("Error"), false, false);
+        fail(e);
     }
 }
 
 void ReportScreen::applyStart()
 {
-    const SnapshotSettings& zq = SnapshotSettings::current();
     ReportFilters& f = _state.filters;
-    f.kindFilter = zq.snapshotKind().value_or(QStringLiteral("all"));
-    f.category = zq.snapshotCat().value_or(firstCategoryWithRecords(*_state.data));
-    // The state holds days: a date-time counts for its local day.
-    if (zq.snapshotFrom())
-        f.from = zq.snapshotFrom()->toLocalTime().date();
-    if (zq.snapshotTo())
-        f.to = zq.snapshotTo()->toLocalTime().date();
-    if (zq.snapshotSearch())
-        f.query = *zq.snapshotSearch();
-    if (const auto& wanted = zq.snapshotConvo()) {
-        _state.openKey.reset();
-        for (const Convo* c : _state.convos())
-            if (c->title.contains(*wanted)) {
-                _state.openKey = c->key;
-                break;
-            }
-    }
-    if (!zq.modeOn())
-        return;
-
-    QPointer<ReportScreen> self(this);
-    if (const auto scroll = zq.snapshotScroll())
-        QTimer::singleShot(2000, this, [this, d = *scroll] {
-            if (_state.isMessaging() && _content->currentWidget() == _messagesPage)
-                _thread->view()->setDistanceFromBottom(d);
-        });
-    if (zq.snapshotEvidence())
-        QTimer::singleShot(2000, this, [this] { emit evidenceRequested(); });
-    // After the next frame, in this order.
-    QTimer::singleShot(0, this, [this, ask = zq.snapshotAsk(), history = zq.snapshotAiHistory()] {
-        if (ask)
-            emit assistantRequested(*ask == QLatin1String("-") ? QString() : *ask);
-        if (history)
-            emit aiHistoryRequested();
-    });
+    f.kindFilter = QStringLiteral("all");
+    f.category = firstCategoryWithRecords(*_state.data);
 }
 
 void ReportScreen::sendLoadEvent()
@@ -301,6 +257,15 @@ void ReportScreen::sendLoadEvent()
     p["contacts"] = qint64(r.contacts.size());
     p["conversations"] = qint64(_state.data->sms.convos.size());
     Telemetry::send(QStringLiteral("lecture_sauvegarde"), std::move(p));
+}
+
+void ReportScreen::fail(const std::exception& error)
+{
+    if (auto e = dynamic_cast<const Error*>(&error))
+        fail(e->text(), e->name(), dynamic_cast<const EncryptedBackupError*>(e),
+             dynamic_cast<const NoBackupError*>(e));
+    else
+        fail(QString::fromUtf8(error.what()), QStringLiteral("Error"), false, false);
 }
 
 void ReportScreen::fail(const QString& text, const QString& typeName, bool encrypted, bool noBackup)

@@ -103,6 +103,7 @@ private:
     void onLoaded();
     void applyStart();
     void sendLoadEvent();
+    void fail(const std::exception& error);
     void fail(const QString& text, const QString& typeName, bool encrypted, bool noBackup);
     void showStatus(EmptyState* view);
     void refreshThread(const report::Convo* open, std::shared_ptr<const std::vector<qint32>> rows);

@@ -168,11 +168,10 @@ private slots:
         QCOMPARE(settings.snapshotWait(), 3);
         qputenv("ZQ_WAIT", "5");
         qputenv("ZQ_PCT", "70");
+        // Every value was read with the first: later changes of the environment have no effect.
         QCOMPARE(settings.snapshotWait(), 3);
-        // A value first read after the change sees the environment of that moment.
-        QCOMPARE(settings.snapshotPct(), std::optional<int>(70));
-        qputenv("ZQ_PCT", "10");
-        QCOMPARE(settings.snapshotPct(), std::optional<int>(70));
+        QCOMPARE(settings.snapshotPct(), std::optional<int>());
+        QCOMPARE(SnapshotSettings::current().snapshotWait(), 3);
         qunsetenv("ZQ_SNAPSHOT");
         qunsetenv("ZQ_WAIT");
         qunsetenv("ZQ_PCT");

@@ -1,3 +1,4 @@
+#include "reader/BackupReadErrors.h"
 #include "l10n/Catalog.h"
 #include "screens/ReportScreen.h"
 #include "screens/report/ConvoListView.h"
@@ -151,16 +152,17 @@ void TestReportScreen::load_data()
     }) << "sms"
        << QByteArray(R"(lecture_sauvegarde {"chiffree":true,"erreurs":2,"erreur":"calls : sqlite 11","sms":3,"whatsapp":0,"appels":0,"contacts":0,"conversations":2})");
     QTest::newRow("encrypted and locked") << Read([]() -> BackupResult {
-        throw FileSystemError(QStringLiteral("Sauvegarde chiffrée"), QStringLiteral("/backup/Manifest.db"));
+        throw EncryptedBackupError(QStringLiteral("/backup/Manifest.db"));
     }) << l10n::tr().reportEncryptedBackup()
        << QByteArray(R"(lecture_echec {"chiffree":true,"erreur":"chiffree"})");
     QTest::newRow("no backup") << Read([]() -> BackupResult {
-        throw FileSystemError(QStringLiteral("Aucune sauvegarde trouvée"), QStringLiteral("/backup"));
+        throw NoBackupError(QStringLiteral("/backup"));
     }) << l10n::tr().reportNoBackupFound()
        << QByteArray(R"(lecture_echec {"chiffree":false,"erreur":"FileSystemError"})");
+    // Told apart by type: the same words in another file error are shown as they stand.
     QTest::newRow("another file error shows its own text") << Read([]() -> BackupResult {
-        throw FileSystemError(QStringLiteral("Sauvegarde chiffrée !"), QStringLiteral("/backup"));
-    }) << "Sauvegarde chiffrée !"
+        throw FileSystemError(QStringLiteral("Sauvegarde chiffrée"), QStringLiteral("/backup"));
+    }) << "Sauvegarde chiffrée"
        << QByteArray(R"(lecture_echec {"chiffree":false,"erreur":"FileSystemError"})");
     QTest::newRow("any other error") << Read([]() -> BackupResult { throw PlainError(QStringLiteral("damaged")); })
                                      << "damaged" << QByteArray(R"(lecture_echec {"chiffree":false,"erreur":"PlainError"})");

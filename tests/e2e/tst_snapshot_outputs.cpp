@@ -1,0 +1,86 @@
+#include "support/AppEnvironment.h"
+#include "support/BackupSample.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kApp = QStringLiteral(TW_BINARY_DIR "/Tallywick");
+
+struct Run {
+    int exitCode = -1; // -1: killed or crashed
+    QByteArray stderrText;
+};
+
+Run runApp(const QTemporaryDir& home, const QStringList& variables)
+{
+    QProcess process;
+    process.setProcessEnvironment(tw::test::appEnvironment(home, variables));
+    process.start(kApp, {});
+    Run run;
+    if (!process.waitForStarted(10000) || !process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.stderrText = process.readAllStandardError();
+    return run;
+}
+
+}
+
+// An output the screenshot mode asks for that is not written never ends the run with code 0.
+class TestSnapshotOutputs : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir _home;
+    QString _outDir;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(_home.isValid());
+        _outDir = _home.filePath(QStringLiteral("Quenbry"));
+        tw::test::writeSampleBackup(_outDir);
+    }
+
+    void missingOutputEndsWithCode1_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("variable");
+        QTest::newRow("conversation PNG on the explorer") << "report" << "ZQ_SHOT";
+        QTest::newRow("report PDF on the explorer") << "report" << "ZQ_PDF";
+        QTest::newRow("batch on the explorer") << "report" << "ZQ_BATCH";
+        QTest::newRow("report PDF without an explorer") << "backup" << "ZQ_PDF";
+        QTest::newRow("evidence list without the builder") << "report" << "ZQ_EVIDENCE_LIST";
+    }
+
+    void missingOutputEndsWithCode1()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, variable);
+        const QString png = _home.filePath(QStringLiteral("window.png"));
+        const QString output = _home.filePath(QStringLiteral("output.out"));
+        const Run run = runApp(_home, {QStringLiteral("ZQ_PAGE=") + page, QStringLiteral("ZQ_SNAPSHOT=") + png,
+                                       QStringLiteral("ZQ_WAIT=6"), QStringLiteral("ZQ_DIR=") + _outDir,
+                                       variable + QLatin1Char('=') + output});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.stderrText.contains(variable.toUtf8() + " was not written"), run.stderrText.constData());
+        QVERIFY(!QFileInfo::exists(output));
+    }
+
+    void withEveryOutputWrittenTheRunEndsWithCode0()
+    {
+        const QString png = _home.filePath(QStringLiteral("plain.png"));
+        const Run run = runApp(_home, {QStringLiteral("ZQ_PAGE=report"), QStringLiteral("ZQ_SNAPSHOT=") + png,
+                                       QStringLiteral("ZQ_WAIT=1"), QStringLiteral("ZQ_DIR=") + _outDir});
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(QFileInfo(png).size() > 0);
+    }
+};
+
+QTEST_MAIN(TestSnapshotOutputs)
+#include "tst_snapshot_outputs.moc"
