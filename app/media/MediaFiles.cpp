@@ -93,6 +93,35 @@ void whenDone(QFuture<T> future, F next)
     future.then(ui(), [next = std::move(next)](QFuture<T> done) mutable { next(done); });
 }
 
+// Completes `answer` like `future`, its failure included.
+template <class T>
+void forward(QFuture<T> future, Promise<T> answer)
+{
+    whenDone(future, [answer](QFuture<T> f) {
+        try {
+            resolve(answer, f.result());
+        } catch (...) {
+            reject(answer, std::current_exception());
+        }
+    });
+}
+
+// Runs `next` with the readable path of `path`; a failure to decrypt fails `answer`.
+template <class T, class F>
+void whenReadable(const QString& path, Promise<T> answer, F next)
+{
+    whenDone(BackupCrypto::materialize(path), [answer, next = std::move(next)](QFuture<QString> f) mutable {
+        QString readable;
+        try {
+            readable = f.result();
+        } catch (...) {
+            reject(answer, std::current_exception());
+            return;
+        }
+        next(readable);
+    });
+}
+
 QString baseName(const QString& path)
 {
     return QFileInfo(path).fileName();
@@ -176,19 +205,12 @@ QFuture<MaybePath> displayCopy(QHash<QString, QFuture<MaybePath>>& map, const QS
         return *it;
     auto answer = newPromise<MaybePath>();
     map.insert(path, answer->future());
-    whenDone(BackupCrypto::materialize(path), [answer, ext, suffix, size](QFuture<QString> f) {
-        QString readable;
-        try {
-            readable = f.result();
-        } catch (...) {
-            reject(answer, std::current_exception());
-            return;
-        }
+    whenReadable(path, answer, [answer, ext, suffix, size](const QString& readable) {
         if (isDrawableImage(ext)) {
             resolve(answer, MaybePath(readable));
             return;
         }
-        whenDone(jpegCopy(readable, suffix, size, ext), [answer](QFuture<MaybePath> c) { resolve(answer, c.result()); });
+        forward(jpegCopy(readable, suffix, size, ext), answer);
     });
     return answer->future();
 }
@@ -328,13 +350,7 @@ QFuture<MaybePath> MediaFiles::thumbnail(const QString& path, const QString& ext
             resolve(answer, MaybePath());
             return answer->future();
         }
-        whenDone(BackupCrypto::materialize(path), [answer](QFuture<QString> f) {
-            try {
-                resolve(answer, MaybePath(f.result()));
-            } catch (...) {
-                reject(answer, std::current_exception());
-            }
-        });
+        whenReadable(path, answer, [answer](const QString& readable) { resolve(answer, MaybePath(readable)); });
         return answer->future();
     }
     s.thumbSlots.acquire([path, ext, output, answer] { makeThumbnail(path, ext, output, answer); });
@@ -344,19 +360,7 @@ QFuture<MaybePath> MediaFiles::thumbnail(const QString& path, const QString& ext
 QFuture<QString> MediaFiles::withExt(const QString& path, const QString& ext)
 {
     auto answer = newPromise<QString>();
-    whenDone(BackupCrypto::materialize(path), [answer, ext](QFuture<QString> f) {
-        try {
-            whenDone(copyWithExt(f.result(), ext), [answer](QFuture<QString> c) {
-                try {
-                    resolve(answer, c.result());
-                } catch (...) {
-                    reject(answer, std::current_exception());
-                }
-            });
-        } catch (...) {
-            reject(answer, std::current_exception());
-        }
-    });
+    whenReadable(path, answer, [answer, ext](const QString& readable) { forward(copyWithExt(readable, ext), answer); });
     return answer->future();
 }
 
@@ -367,23 +371,8 @@ QFuture<QString> MediaFiles::playable(const QString& path, const QString& ext)
         return *it;
     auto answer = newPromise<QString>();
     s.playable.insert(path, answer->future());
-    auto copy = [answer, ext](const QString& readable) {
-        whenDone(copyWithExt(readable, ext), [answer](QFuture<QString> c) {
-            try {
-                resolve(answer, c.result());
-            } catch (...) {
-                reject(answer, std::current_exception());
-            }
-        });
-    };
-    whenDone(BackupCrypto::materialize(path), [answer, ext, copy](QFuture<QString> f) {
-        QString readable;
-        try {
-            readable = f.result();
-        } catch (...) {
-            reject(answer, std::current_exception());
-            return;
-        }
+    auto copy = [answer, ext](const QString& readable) { forward(copyWithExt(readable, ext), answer); };
+    whenReadable(path, answer, [answer, ext, copy](const QString& readable) {
         if (isPlayableAudio(ext)) {
             copy(readable);
             return;

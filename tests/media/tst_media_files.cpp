@@ -1,3 +1,4 @@
+#include "media/AudioController.h"
 #include "media/FfmpegJobs.h"
 #include "media/MediaCache.h"
 #include "media/MediaFiles.h"
@@ -287,6 +288,43 @@ private slots:
         QCOMPARE(QFileInfo(oddCopy).fileName(), QStringLiteral("gg03"));
         QCOMPARE(QFileInfo(oddCopy).absolutePath(), QFileInfo(copy).absolutePath());
         QCOMPARE(launcher.revealed.size(), 2);
+    }
+
+    void audioHandOff_data()
+    {
+        QTest::addColumn<bool>("ffmpeg");
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<QString>("launched");
+        QTest::addColumn<bool>("revealed");
+        QTest::newRow("opus with ffmpeg") << true << "opus" << "jj01.m4a" << false;
+        QTest::newRow("opus without") << false << "opus" << "jj01.opus" << false;
+        QTest::newRow("wav") << true << "wav" << "jj01.wav" << false;
+        QTest::newRow("a script posing as audio") << false << "vbs" << "jj01.vbs" << true;
+    }
+
+    void audioHandOff()
+    {
+        QFETCH(bool, ffmpeg);
+        QFETCH(QString, ext);
+        QFETCH(QString, launched);
+        QFETCH(bool, revealed);
+        FakeFfmpeg ff;
+        MediaFiles::setFfmpegForTesting(ffmpeg ? std::optional<QString>(ff.program()) : std::nullopt);
+        RecordingLauncher launcher;
+        const QString voice = storedFile(_backup, QStringLiteral("jj01"));
+        AudioController& audio = AudioController::instance();
+        QSignalSpy changed(&audio, &AudioController::changed);
+        await(audio.toggle(voice, ext));
+        await(audio.toggle(voice, ext));
+        const QStringList& got = revealed ? launcher.revealed : launcher.opened;
+        QCOMPARE(got.size(), 2);
+        QCOMPARE(QFileInfo(got[0]).fileName(), launched);
+        QCOMPARE(got[1], got[0]);
+        QVERIFY((revealed ? launcher.opened : launcher.revealed).isEmpty());
+        QCOMPARE(ff.calls().size(), ffmpeg && ext == QLatin1String("opus") ? 1 : 0);
+        QCOMPARE(changed.size(), 0);
+        audio.stop();
+        QCOMPARE(changed.size(), 1);
     }
 
     void eachBackupHasItsOwnCopies()
