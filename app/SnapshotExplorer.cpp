@@ -91,6 +91,10 @@ void SnapshotExplorer::start()
             if (screen->state().isMessaging() && screen->bodyName() == QLatin1String("messages"))
                 screen->threadPane()->view()->setDistanceFromBottom(d);
         });
+    if (zq.snapshotShot())
+        SnapshotMode::underway("ZQ_SHOT");
+    if (zq.snapshotBatch())
+        SnapshotMode::underway("ZQ_BATCH");
     if (const auto& shot = zq.snapshotShot())
         QTimer::singleShot(5000, this, [this, path = *shot] {
             outputs().writeShot(*_screen, path, [path](bool written, const QString& error) {

@@ -41,6 +41,8 @@ struct SnapshotMode {
     static void expectOutputs(const SnapshotSettings& settings);
     // The feature behind `variable` has written its output.
     static void written(const char* variable);
+    // The writer behind `variable` has started: a successful end of the run waits for it (60 s at most).
+    static void underway(const char* variable);
     // It could not: names the variable, the path and the reason on stderr and ends the run with code 1.
     static void fail(const char* variable, const QString& path, const QString& reason);
     static void finish(int exitCode);

@@ -98,6 +98,18 @@ private slots:
         QVERIFY2(run.stderrText.contains("no conversation is shown"), run.stderrText.constData());
         QVERIFY(!QFileInfo::exists(shot));
     }
+
+    // The window's snapshot comes first; the run still waits for the shot under way.
+    void runWaitsForTheShotUnderWay()
+    {
+        const QString shot = _home.filePath(QStringLiteral("early.png"));
+        QStringList env = variables(shot, _home.filePath(QStringLiteral("early-window.png")));
+        env.replace(env.indexOf(QStringLiteral("ZQ_WAIT=7")), QStringLiteral("ZQ_WAIT=1"));
+        env << QStringLiteral("ZQ_CAT=sms") << QStringLiteral("ZQ_CONVO=Famille");
+        const tw::test::AppRun run = tw::test::runApplication(_home, env, 90000);
+        QVERIFY2(run.finished && run.exitCode == 0, run.stderrText.constData());
+        QVERIFY(!QImage(shot).isNull());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestThreadShot)

@@ -232,7 +232,10 @@ private slots:
         QCOMPARE(ff.calls().size(), 4);
         QCOMPARE(MediaFiles::convertingThumbnails(), 4);
         QCOMPARE(MediaFiles::waitingThumbnails(), 2);
-        QCOMPARE(ff.inputs(), (QStringList{"ee01", "ee02", "ee03", "ee04"}));
+        // The four children start together; the order in which they log is theirs.
+        QStringList started = ff.inputs();
+        started.sort();
+        QCOMPARE(started, (QStringList{"ee01", "ee02", "ee03", "ee04"}));
         ff.release(QStringLiteral("ee01"));
         QVERIFY(ff.waitForCalls(5));
         QCOMPARE(ff.inputs().last(), QStringLiteral("ee06"));
