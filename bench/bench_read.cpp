@@ -17,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -101,7 +100,7 @@ int main(int argc, char** argv)
     if (!onlyRead) {
         tw::Manifest manifest(backup);
         const QString smsDb = *manifest.filePath(u"HomeDomain"_qs, u"Library/SMS/sms.db"_qs);
-        const QByteArray uri = "file:" + QUrl::toPercentEncoding(QFileInfo(smsDb).absoluteFilePath(), "/") + "?immutable=1";
+        const QByteArray uri = tw::immutableDatabaseUri(QFileInfo(smsDb).absoluteFilePath());
         sqlite3* db = nullptr;
         sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
         drain(db, kMessages);  // warm the page cache

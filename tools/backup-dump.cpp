@@ -16,9 +16,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QScopeGuard>
 
 #include <cstdio>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -38,44 +41,91 @@ QByteArray readFile(const QString& path)
     return f.readAll();
 }
 
-// Containers may contain themselves; such a back reference is written as {"$cycle": true}.
+// A property list as JSON in the layout of dump(2). Containers may contain themselves; such a back
+// reference is written as {"$cycle": true}. Shared sub-trees are written out at every reference, so
+// the text is bounded by its size: a few bytes of references can stand for an exponential output.
 class PlistJson {
 public:
-    json convert(const tw::PlistValue& v)
+    static constexpr std::size_t kMaxBytes = 64 * 1024 * 1024;
+
+    std::string convert(const tw::PlistValue& v)
     {
-        if (++_written > 5'000'000)
+        write(v, 0);
+        return std::move(_out);
+    }
+
+private:
+    void put(std::string_view text)
+    {
+        if (_out.size() + text.size() > kMaxBytes)
             throw DumpError("property list too large to print");
+        _out += text;
+    }
+    void indent(int depth) { put(std::string(std::size_t(2 * depth), ' ')); }
+    void scalar(const json& j) { put(j.dump()); }
+
+    void write(const tw::PlistValue& v, int depth)
+    {
         using T = tw::PlistValue::Type;
         switch (v.type()) {
-        case T::None: return nullptr;
-        case T::Bool: return v.toBool();
-        case T::Integer: return v.toInteger();
-        case T::Real: return v.toReal();
-        case T::Date: return v.toDate().toIsoUtc().toStdString();
-        case T::Bytes: return v.toBytes().toBase64().toStdString();
-        case T::Text: return v.toText().toStdString();
-        case T::Uid: return json{{"$uid", v.toUid().value}};
+        case T::None: return scalar(nullptr);
+        case T::Bool: return scalar(v.toBool());
+        case T::Integer: return scalar(v.toInteger());
+        case T::Real: return scalar(v.toReal());
+        case T::Date: return scalar(v.toDate().toIsoUtc().toStdString());
+        case T::Bytes: return scalar(v.toBytes().toBase64().toStdString());
+        case T::Text: return scalar(v.toText().toStdString());
+        case T::Uid: return container(depth, '{', '}', 1, [&](qsizetype) {
+                put("\"$uid\": ");
+                scalar(v.toUid().value);
+            });
         case T::List:
         case T::Map: break;
         }
         for (const tw::PlistValue& open : _path)
             if (open.isSameAs(v))
-                return json{{"$cycle", true}};
+                return container(depth, '{', '}', 1, [&](qsizetype) { put("\"$cycle\": true"); });
         _path.push_back(v);
-        json out = v.isList() ? json::array() : json::object();
-        for (qsizetype i = 0; i < v.size(); ++i) {
-            if (v.isList())
-                out.push_back(convert(v.at(i)));
-            else
-                out[v.keyAt(i).toStdString()] = convert(v.valueAt(i));
+        if (v.isList()) {
+            container(depth, '[', ']', v.size(), [&](qsizetype i) { write(v.at(i), depth + 1); });
+        } else {
+            // A repeated key keeps its first place and its last value.
+            std::vector<qsizetype> order;
+            QHash<QString, qsizetype> last;
+            for (qsizetype i = 0; i < v.size(); ++i) {
+                const QString key = v.keyAt(i);
+                if (!last.contains(key))
+                    order.push_back(i);
+                last.insert(key, i);
+            }
+            container(depth, '{', '}', qsizetype(order.size()), [&](qsizetype n) {
+                const QString key = v.keyAt(order[std::size_t(n)]);
+                scalar(key.toStdString());
+                put(": ");
+                write(v.valueAt(last.value(key)), depth + 1);
+            });
         }
         _path.pop_back();
-        return out;
     }
 
-private:
+    template <typename Item>
+    void container(int depth, char open, char close, qsizetype count, const Item& item)
+    {
+        put(std::string_view(&open, 1));
+        if (count == 0)
+            return put(std::string_view(&close, 1));
+        for (qsizetype i = 0; i < count; ++i) {
+            put(i ? ",\n" : "\n");
+            indent(depth + 1);
+            item(i);
+        }
+        put("\n");
+        indent(depth);
+        put(std::string_view(&close, 1));
+    }
+
     std::vector<tw::PlistValue> _path;
-    qint64 _written = 0;
+    std::string _out;
 };
 
 // The first line of the file, without its line end.
@@ -120,7 +170,7 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments().mid(1);
     try {
         if (args.size() == 2 && args[0] == u"--plist") {
-            std::puts(PlistJson().convert(tw::parsePlist(readFile(args[1]))).dump(2).c_str());
+            std::puts(PlistJson().convert(tw::parsePlist(readFile(args[1]))).c_str());
             return 0;
         }
         if (args.size() == 2 && args[0] == u"--attributed-body") {
@@ -131,7 +181,8 @@ int main(int argc, char** argv)
         if ((args.size() != 1 && !withPassword) || args[0].startsWith(u"--"))
             return usage();
         const tw::BackupResult result = withPassword ? readEncrypted(args[0], args[2]) : tw::readBackupData(args[0]);
-        std::puts(tw::toJson(result).dump(2).c_str());
+        tw::writeJson(result, [](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stdout); });
+        std::fputc('\n', stdout);
         return 0;
     } catch (const tw::Error& e) {
         const QString line = e.detail().isEmpty() ? e.message() : e.message() + u" ("_qs + e.detail() + u')';

@@ -1,6 +1,7 @@
 #include "backup/BackupLibrary.h"
 
 #include "formats/PlistFile.h"
+#include "platform/RegularFile.h"
 #include "errors/FileSystemError.h"
 
 #include <QDir>
@@ -20,7 +21,17 @@ namespace {
 fs::path toPath(const QString& s) { return fs::path(QFile::encodeName(s).toStdString()); }
 QString fromPath(const fs::path& p) { return QFile::decodeName(QByteArray::fromStdString(p.native())); }
 
-bool hasManifest(const QString& dir) { return QFileInfo::exists(QDir(dir).filePath(QStringLiteral("Manifest.db"))); }
+// A file of the backup folder itself; none unless it is a regular file there (no link, no pipe), so
+// that listing never follows a link out of the folder nor blocks opening a special file.
+std::optional<QString> ownFile(const QString& dir, const QString& name)
+{
+    const QString path = QDir(dir).filePath(name);
+    if (!platform::isRegularFileInside(path, dir))
+        return std::nullopt;
+    return path;
+}
+
+bool hasManifest(const QString& dir) { return ownFile(dir, QStringLiteral("Manifest.db")).has_value(); }
 
 // The direct subfolders of an existing folder, in listing order; throws when it cannot be listed.
 std::vector<fs::path> subfolders(const QString& dir)
@@ -90,7 +101,8 @@ std::optional<QString> findBackupDir(const QString& dir, const std::optional<QSt
 
 std::optional<DeviceInfo> readBackupInfo(const QString& backupDir)
 {
-    const auto root = readPlistDict(QDir(backupDir).filePath(QStringLiteral("Info.plist")));
+    const auto path = ownFile(backupDir, QStringLiteral("Info.plist"));
+    const auto root = path ? readPlistDict(*path) : std::nullopt;
     if (!root)
         return std::nullopt;
     DeviceInfo info;
@@ -115,9 +127,10 @@ std::optional<bool> manifestPlistEncrypted(const QByteArray& bytes)
 
 bool manifestDbReadable(const QString& backupDir)
 {
-    QFile f(QDir(backupDir).filePath(QStringLiteral("Manifest.db")));
-    if (!f.exists())
+    const auto path = ownFile(backupDir, QStringLiteral("Manifest.db"));
+    if (!path)
         return true;
+    QFile f(*path);
     if (!f.open(QIODevice::ReadOnly))
         return true;
     const QByteArray head = f.read(15);
@@ -128,7 +141,8 @@ bool manifestDbReadable(const QString& backupDir)
 
 bool isEncryptedBackup(const QString& backupDir)
 {
-    const auto bytes = readPlistBytes(QDir(backupDir).filePath(QStringLiteral("Manifest.plist")));
+    const auto path = ownFile(backupDir, QStringLiteral("Manifest.plist"));
+    const auto bytes = path ? readPlistBytes(*path) : std::nullopt;
     if (bytes && manifestPlistEncrypted(*bytes) == true)
         return true;
     return !manifestDbReadable(backupDir);

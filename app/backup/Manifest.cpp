@@ -32,9 +32,9 @@ QString PlainBackupContent::manifestDatabase(const QString& backupDir)
 Manifest::Manifest(const QString& backupDir) : Manifest(backupDir, std::make_unique<PlainBackupContent>()) {}
 
 Manifest::Manifest(const QString& backupDir, std::unique_ptr<BackupContent> content)
-    : _backupDir(backupDir), _content(std::move(content))
+    : _backupDir(backupDir), _content(std::move(content)), _stored(backupDir)
 {
-    if (!QFileInfo::exists(QDir(backupDir).filePath(QStringLiteral("Manifest.db"))))
+    if (!_stored.accepts(QDir(backupDir).filePath(QStringLiteral("Manifest.db"))))
         throw FileSystemError(QStringLiteral("Manifest.db absent"), backupDir);
     _db = openRo(_content->manifestDatabase(backupDir));
 }
@@ -65,7 +65,7 @@ std::vector<BackupFile> Manifest::find(const QString& pattern, const std::option
         if (!isValidFileId(id))
             continue;
         const QString stored = storedPath(_backupDir, id);
-        if (!QFileInfo::exists(stored))
+        if (!_stored.accepts(stored))
             continue;
         out.push_back({q.text(cDomain), q.text(cPath), _content->listedPath(id, stored)});
     }
@@ -91,7 +91,7 @@ std::optional<QString> Manifest::filePath(const QString& domain, const QString& 
     if (!isValidFileId(id))
         return std::nullopt;
     const QString stored = storedPath(_backupDir, id);
-    if (!QFileInfo::exists(stored))
+    if (!_stored.accepts(stored))
         return std::nullopt;
     return _content->readablePath(id, stored, blob, lazy);
 }

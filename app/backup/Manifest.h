@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/RegularFile.h"
 #include "backup/BackupContent.h"
 #include "formats/SqlDb.h"
 
@@ -39,7 +40,8 @@ public:
     const QString& backupDir() const { return _backupDir; }
 
     // Files whose relativePath (and domain, when given) match the LIKE patterns and whose content is
-    // in the backup, ordered by relativePath.
+    // in the backup, ordered by relativePath. Stored content counts only as a regular file, not a
+    // link, inside the backup folder; anything else counts as missing.
     std::vector<BackupFile> find(const QString& pattern, const std::optional<QString>& domainLike = {});
 
     // A readable path of the file with exactly this domain and relative path, or none when there is
@@ -54,6 +56,7 @@ public:
 private:
     QString _backupDir;
     std::unique_ptr<BackupContent> _content;
+    platform::RegularFilesInside _stored;
     SqlDb _db;
     std::optional<SqlStatement> _byPath;  // reused by filePath, which runs once per attachment
 };

@@ -1,5 +1,6 @@
 #include "crypto/BackupCrypto.h"
 
+#include "platform/Crypto.h"
 #include "crypto/DecryptedCache.h"
 #include "crypto/DecryptedCacheCopy.h"
 #include "errors/FileSystemError.h"
@@ -106,7 +107,10 @@ void runTask(const QString& path, std::shared_ptr<Task> task, std::shared_ptr<QP
     ++s.running;
     const BackupKeys keys = *found;
     const QString fileId = QFileInfo(path).fileName();
-    QtConcurrent::run(decryptOnWorker, keys, fileId, s.hook)
+    QtConcurrent::run([keys, fileId, hook = s.hook] {
+        CryptoThreadScope scope;
+        return decryptOnWorker(keys, fileId, hook);
+    })
         .then(uiContext(), [task, promise](QFuture<QString> done) {
             State& st = state();
             --st.running;
@@ -134,7 +138,10 @@ QString BackupCrypto::root()
 QFuture<BackupKeys> BackupCrypto::unlock(const QString& path, const QString& password)
 {
     const QString cacheDir = DecryptedCache::cacheDirFor(root(), path);
-    return QtConcurrent::run(unlockBackup, path, password, cacheDir).then(uiContext(), [path](BackupKeys keys) {
+    return QtConcurrent::run([path, password, cacheDir] {
+               CryptoThreadScope scope;
+               return unlockBackup(path, password, cacheDir);
+           }).then(uiContext(), [path](BackupKeys keys) {
         auto& sessions = state().sessions;
         auto it = std::find_if(sessions.begin(), sessions.end(), [&](const auto& e) { return e.first == path; });
         if (it != sessions.end())

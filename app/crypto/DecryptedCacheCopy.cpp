@@ -2,6 +2,7 @@
 
 #include "platform/Crypto.h"
 #include "platform/CryptoKeyWrap.h"
+#include "platform/RegularFile.h"
 #include "crypto/DecryptedCache.h"
 #include "errors/FileSystemError.h"
 #include "backup/Manifest.h"
@@ -69,6 +70,22 @@ qsizetype padLength(const char* data, qsizetype length)
     return p;
 }
 
+// Size and modification time (in the file system's own units) of a source, as one line.
+std::optional<QByteArray> sourceStamp(const QString& path)
+{
+    std::error_code ec;
+    const auto p = fsPath(path);
+    const auto size = std::filesystem::file_size(p, ec);
+    if (ec)
+        return std::nullopt;
+    const auto time = std::filesystem::last_write_time(p, ec);
+    if (ec)
+        return std::nullopt;
+    return QByteArray::number(quint64(size)) + ' ' + QByteArray::number(qint64(time.time_since_epoch().count()));
+}
+
+QString stampPath(const QString& copy) { return copy + QStringLiteral(".source"); }
+
 QString cacheRootOf(const BackupKeys& keys)
 {
     return QFileInfo(QDir::cleanPath(keys.cacheDir)).path();
@@ -101,7 +118,7 @@ std::optional<FileKeyInfo> fileKeyInfo(const QByteArray& blob)
         keyData = keyData->value(QStringLiteral("NS.data"));
     if (!keyData || !keyData->isBytes() || keyData->bytesView().size() < 12)
         return std::nullopt;
-    return FileKeyInfo{quint32(protection->toInteger()), keyData->bytesView().sliced(4).toByteArray()};
+    return FileKeyInfo{protection->toInteger(), keyData->bytesView().sliced(4).toByteArray()};
 }
 
 void decryptFile(const QString& source, const QString& target, QByteArrayView key)
@@ -111,8 +128,10 @@ void decryptFile(const QString& source, const QString& target, QByteArrayView ke
         throw FileSystemError(QStringLiteral("dossier de cache impossible à créer"), targetInfo.absolutePath());
 
     PartFile part(target + QStringLiteral(".part") + QString::number(++writerCounter));
+    // Taken before reading: a source that changes meanwhile never matches it afterwards.
+    const auto stamp = sourceStamp(source);
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!stamp || !in.open(QIODevice::ReadOnly))
         throw FileSystemError(QStringLiteral("fichier chiffré illisible"), source);
     if (!part.file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw FileSystemError(QStringLiteral("copie déchiffrée impossible à écrire"), part.file.fileName());
@@ -149,21 +168,31 @@ void decryptFile(const QString& source, const QString& target, QByteArrayView ke
         throw FileSystemError(QStringLiteral("copie déchiffrée impossible à écrire"), part.file.fileName());
     part.file.close();
 
+    // The old stamp goes first, so a copy replaced below never passes for the earlier source.
+    QFile::remove(stampPath(target));
     std::error_code ec;
     std::filesystem::rename(fsPath(part.file.fileName()), fsPath(target), ec);
     if (ec && !QFileInfo::exists(target))
         throw FileSystemError(QStringLiteral("copie déchiffrée impossible à écrire"), target);
-    // When the rename failed over an existing target (held open elsewhere), that copy stands.
+    // When the rename failed over an existing target (held open elsewhere), that copy stands
+    // unstamped, so it is decrypted again next time.
     part.keep = !ec;
+    if (!ec) {
+        QFile out(stampPath(target));
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            out.write(*stamp);
+    }
 }
 
 bool isFreshCopy(const QString& copy, const QString& source)
 {
-    const QFileInfo c(copy);
-    if (!c.isFile())
+    if (!QFileInfo(copy).isFile())
         return false;
-    const QFileInfo s(source);
-    return !s.exists() || c.lastModified() >= s.lastModified();
+    if (!QFileInfo::exists(source))
+        return true;
+    const auto current = sourceStamp(source);
+    QFile recorded(stampPath(copy));
+    return current && recorded.open(QIODevice::ReadOnly) && recorded.read(64) == *current;
 }
 
 QString decryptedCopy(const BackupKeys& keys, const QString& fileId, const std::optional<QByteArray>& fileBlob)
@@ -172,13 +201,18 @@ QString decryptedCopy(const BackupKeys& keys, const QString& fileId, const std::
         throw FileSystemError(QStringLiteral("identifiant de fichier invalide"), fileId);
     const QString stored = storedPath(keys.backupDir, fileId);
     const QString cached = keys.cachePath(fileId);
+    // Only a regular file of the backup; a link or a pipe counts as missing content.
+    if (!platform::isRegularFileInside(stored, keys.backupDir))
+        throw FileSystemError(QStringLiteral("fichier chiffré illisible"), stored);
     if (isFreshCopy(cached, stored))
         return cached;
 
     const auto info = fileBlob ? fileKeyInfo(*fileBlob) : std::nullopt;
     if (!info)
         throw CryptoError(QStringLiteral("clé de fichier absente"));
-    const auto classKey = keys.classKeys.constFind(info->protectionClass);
+    const qint64 protection = info->protectionClass;
+    const auto classKey = protection >= 0 && protection <= qint64(UINT32_MAX) ? keys.classKeys.constFind(quint32(protection))
+                                                                            : keys.classKeys.constEnd();
     if (classKey == keys.classKeys.constEnd())
         throw UnsupportedBackup(QStringLiteral("classe de protection %1 absente").arg(info->protectionClass));
     std::optional<QByteArray> fileKey = aesUnwrap(*classKey, info->wrappedKey);
@@ -200,6 +234,8 @@ QString decryptedManifest(const BackupKeys& keys)
 {
     const QString source = QDir(keys.backupDir).filePath(QStringLiteral("Manifest.db"));
     const QString copy = QDir(keys.cacheDir).filePath(QStringLiteral("Manifest.db"));
+    if (!platform::isRegularFileInside(source, keys.backupDir))
+        throw FileSystemError(QStringLiteral("Manifest.db absent"), keys.backupDir);
     if (isFreshCopy(copy, source))
         return copy;
     DecryptedCache::ensurePrivateRoot(cacheRootOf(keys));

@@ -2,6 +2,7 @@
 
 #include "platform/Crypto.h"
 #include "platform/CryptoKeyWrap.h"
+#include "platform/RegularFile.h"
 #include "errors/FileSystemError.h"
 #include "crypto/Keybag.h"
 #include "formats/Plist.h"
@@ -50,7 +51,8 @@ ManifestPlistKeys parseManifestPlist(const QByteArray& bytes)
 ManifestPlistKeys readManifestPlist(const QString& backupDir)
 {
     QFile file(QDir(backupDir).filePath(QStringLiteral("Manifest.plist")));
-    if (!file.exists())
+    // Only a regular file of the folder itself; a link or a pipe counts as missing.
+    if (!platform::isRegularFileInside(file.fileName(), backupDir))
         throw UnsupportedBackup(QStringLiteral("Manifest.plist absent"));
     if (!file.open(QIODevice::ReadOnly))
         throw FileSystemError(QStringLiteral("Manifest.plist illisible"), file.fileName());

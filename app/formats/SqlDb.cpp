@@ -29,6 +29,18 @@ QString sqlText(const SqlValue& v)
     return {};
 }
 
+std::optional<qint64> sqlInteger(const SqlValue& v)
+{
+    if (auto i = std::get_if<qint64>(&v))
+        return *i;
+    if (auto d = std::get_if<double>(&v)) {
+        // The bounds are exact doubles; 2^63 itself is out of range.
+        if (std::isfinite(*d) && std::trunc(*d) == *d && *d >= -9223372036854775808.0 && *d < 9223372036854775808.0)
+            return qint64(*d);
+    }
+    return std::nullopt;
+}
+
 double sqlReal(const SqlValue& v)
 {
     if (auto i = std::get_if<qint64>(&v))
@@ -51,21 +63,23 @@ namespace {
     throw SqliteError(code ? code : rc, text);
 }
 
-QByteArray immutableUri(const QString& path)
-{
-    const QString abs = QDir::fromNativeSeparators(QFileInfo(path).absoluteFilePath());
-    QByteArray encoded = QUrl::toPercentEncoding(abs, "/");
-    if (!encoded.startsWith('/'))
-        encoded.prepend('/');
-    return "file:" + encoded + "?immutable=1";
+
 }
 
+QByteArray immutableDatabaseUri(const QString& absolutePath)
+{
+    QByteArray encoded = QUrl::toPercentEncoding(absolutePath, "/");
+    if (!encoded.startsWith('/'))
+        encoded.prepend('/');
+    // An empty authority: "file:" + "//server/share" alone would name a host, which SQLite refuses.
+    return "file://" + encoded + "?immutable=1";
 }
 
 SqlDb SqlDb::openReadOnly(const QString& path)
 {
+    const QString abs = QDir::fromNativeSeparators(QFileInfo(path).absoluteFilePath());
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(immutableUri(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(immutableDatabaseUri(abs).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const int code = db ? sqlite3_extended_errcode(db) : rc;
         const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));

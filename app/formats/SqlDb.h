@@ -11,6 +11,11 @@ namespace tw {
 
 class SqlStatement;
 
+// The immutable read-only URI of a database at an absolute path written with "/" separators:
+// "file://", the percent-encoded path with a leading slash, "?immutable=1". A network-share path
+// ("//server/share/...") keeps its own two slashes after the empty authority.
+QByteArray immutableDatabaseUri(const QString& absolutePath);
+
 // A read-only SQLite database. Opened as an immutable URI, so SQLite never creates journal, -wal or
 // -shm files beside it and works in folders without write permission. Failures throw SqliteError
 // with the extended result code.

@@ -1,5 +1,6 @@
 #include "parsers/CalendarExtractor.h"
 
+#include "parsers/RowBudget.h"
 #include "formats/AppleTime.h"
 #include "backup/Manifest.h"
 #include "formats/SqliteError.h"
@@ -24,10 +25,12 @@ std::vector<CalendarRecord> parseCalendar(Manifest& manifest)
 
     std::vector<CalendarRecord> records;
     try {
+        RowBudget budget(db, rowCap::calendar, {"CalendarItem"});
         SqlStatement q = db.prepare(kQuery);
         const int cTitle = q.column("title"), cStart = q.column("start_date"), cLocation = q.column("location"),
                   cCalendar = q.column("calendar");
         while (q.next()) {
+            budget.take();
             QString title = q.text(cTitle).trimmed();
             if (title.isEmpty())
                 continue;

@@ -1,5 +1,6 @@
 #include "parsers/CallsExtractor.h"
 
+#include "parsers/RowBudget.h"
 #include "formats/AppleTime.h"
 #include "backup/Manifest.h"
 #include "records/RecordWords.h"
@@ -85,10 +86,12 @@ std::vector<CallRecord> parseCalls(Manifest& manifest)
     std::vector<CallRecord> records;
     try {
         SqlDb db = openRo(*path);
+        RowBudget budget(rowCap::calls);
         SqlStatement q = db.prepare(kQuery);
         const int cDate = q.column("date"), cDuration = q.column("duration"), cOriginated = q.column("originated"),
                   cAnswered = q.column("answered"), cAddress = q.column("address");
         while (q.next()) {
+            budget.take();
             CallRecord r;
             r.datetime = appleTime(q.value(cDate));
             r.direction = isSet(q.value(cOriginated))  ? words::outgoing
@@ -98,6 +101,8 @@ std::vector<CallRecord> parseCalls(Manifest& manifest)
             r.duration = fmtDuration(q.value(cDuration));
             records.push_back(std::move(r));
         }
+    } catch (const TooManyRecords&) {
+        throw;
     } catch (const std::exception&) {
         return {};
     }

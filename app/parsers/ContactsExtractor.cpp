@@ -1,5 +1,6 @@
 #include "parsers/ContactsExtractor.h"
 
+#include "parsers/RowBudget.h"
 #include "backup/Manifest.h"
 #include "records/RecordWords.h"
 
@@ -23,15 +24,6 @@ struct Person {
     QStringList phones;
     QStringList emails;
 };
-
-bool equalsInt(const SqlValue& v, qint64 n)
-{
-    if (auto i = std::get_if<qint64>(&v))
-        return *i == n;
-    if (auto d = std::get_if<double>(&v))
-        return *d == double(n);
-    return false;
-}
 
 qint64 asInteger(const SqlValue& v)
 {
@@ -67,11 +59,13 @@ std::vector<ContactRecord> parseContacts(Manifest& manifest)
 
     std::vector<Person> people;
     try {
+        RowBudget budget(db, rowCap::contacts, {"ABPerson", "ABMultiValue"});
         SqlStatement q = db.prepare(kQuery);
         const int cId = q.column("id"), cFirst = q.column("first"), cLast = q.column("last"), cOrg = q.column("org"),
                   cValue = q.column("value"), cProperty = q.column("property");
         QHash<qint64, size_t> byId;
         while (q.next()) {
+            budget.take();
             const qint64 id = asInteger(q.value(cId));
             auto it = byId.constFind(id);
             if (it == byId.constEnd()) {
@@ -83,12 +77,14 @@ std::vector<ContactRecord> parseContacts(Manifest& manifest)
                 continue;
             Person& p = people[*it];
             const SqlValue property = q.value(cProperty);
-            QStringList* list = equalsInt(property, kPhone) ? &p.phones
-                                : equalsInt(property, kEmail) ? &p.emails
+            QStringList* list = sqlEquals(property, kPhone) ? &p.phones
+                                : sqlEquals(property, kEmail) ? &p.emails
                                                               : nullptr;
             if (list && !list->contains(value))
                 list->append(value);
         }
+    } catch (const TooManyRecords&) {
+        throw;
     } catch (const std::exception&) {
         return {};
     }

@@ -1,5 +1,7 @@
 #include "NotesBody.h"
 
+#include <QStringDecoder>
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -14,25 +16,67 @@ std::optional<QByteArray> gunzip(const QByteArray& data, qsizetype cap)
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
     zs.avail_in = uInt(data.size());
 
-    QByteArray out;
-    char chunk[64 * 1024];
+    // Inflated straight into the result, which starts at a few times the input and doubles.
+    QByteArray out(std::min<qsizetype>(cap, std::max<qsizetype>(64 * 1024, data.size() * 4)), Qt::Uninitialized);
+    qsizetype used = 0;
     int rc = Z_OK;
-    while (rc != Z_STREAM_END && out.size() < cap) {
-        zs.next_out = reinterpret_cast<Bytef*>(chunk);
-        zs.avail_out = sizeof chunk;
+    while (used < cap) {
+        if (used == out.size())
+            out.resize(std::min<qsizetype>(cap, out.size() * 2));
+        const qsizetype room = out.size() - used;
+        zs.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+        zs.avail_out = uInt(room);
         rc = inflate(&zs, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END)
+        const qsizetype produced = room - qsizetype(zs.avail_out);
+        used += produced;
+        if (rc != Z_OK)
             break;
-        const qsizetype produced = qsizetype(sizeof chunk - zs.avail_out);
-        out.append(chunk, std::min(produced, cap - out.size()));
         // No progress with input left over means the stream is cut short.
-        if (rc == Z_OK && produced == 0 && zs.avail_in == 0)
+        if (produced == 0 && zs.avail_in == 0)
             break;
     }
     inflateEnd(&zs);
-    if (rc == Z_STREAM_END || (rc == Z_OK && out.size() >= cap))
+    if (rc == Z_STREAM_END || (rc == Z_OK && used >= cap)) {
+        out.truncate(used);
         return out;
+    }
     return std::nullopt;
+}
+
+namespace {
+
+// Decodes UTF-8 piece by piece with the result QString::fromUtf8 gives for the whole: pieces end on
+// character boundaries, and only the first piece drops a byte-order mark.
+class Utf8Pieces {
+public:
+    explicit Utf8Pieces(QByteArrayView bytes) : _rest(bytes) {}
+
+    bool next(QString& piece)
+    {
+        if (_rest.isEmpty())
+            return false;
+        qsizetype cut = std::min<qsizetype>(_rest.size(), kPiece);
+        if (cut < _rest.size()) {
+            qsizetype p = cut;
+            while (p > cut - 3 && p > 0 && (uchar(_rest[p]) & 0xC0) == 0x80)
+                --p;
+            if (p > 0 && (uchar(_rest[p]) & 0xC0) != 0x80)
+                cut = p;
+        }
+        piece = (_first ? _head : _tail).decode(_rest.first(cut));
+        _first = false;
+        _rest = _rest.sliced(cut);
+        return true;
+    }
+
+private:
+    static constexpr qsizetype kPiece = 8 * 1024;
+    QByteArrayView _rest;
+    bool _first = true;
+    QStringDecoder _head{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+    QStringDecoder _tail{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
+};
+
 }
 
 QString noteBodyText(const QByteArray& data)
@@ -42,37 +86,46 @@ QString noteBodyText(const QByteArray& data)
         if (auto inflated = gunzip(bytes))
             bytes = std::move(*inflated);
     }
-    const QString decoded = QString::fromUtf8(bytes);
 
     QString text;
-    text.reserve(std::min<qsizetype>(decoded.size(), noteBodyMax + 1));
+    text.reserve(std::min<qsizetype>(bytes.size(), noteBodyMax + 1));
     bool inSpace = false; // the last character written is whitespace
     qsizetype runStart = 0;
-    for (QChar c : decoded) {
+    // False once a readable character comes past the limit: what came before is final.
+    const auto add = [&](QChar c) {
         const char16_t u = c.unicode();
         const bool readable = u == u'\t' || u == u'\n' || u == u'\r' || (u >= 0x20 && u <= 0x7e) || u >= 0xa0;
         if (!readable)
             c = u' ';
         if (c.isSpace()) {
             if (text.isEmpty())
-                continue; // leading whitespace is trimmed anyway
+                return true; // leading whitespace is trimmed anyway
             if (inSpace) {
                 // A run of two or more becomes one blank.
                 text.truncate(runStart);
                 text.append(u' ');
-                continue;
+                return true;
             }
             inSpace = true;
             runStart = text.size();
         } else {
             inSpace = false;
-            // A readable character past the limit: what came before is final, trailing blanks included.
-            if (text.size() >= noteBodyMax) {
+            if (text.size() >= noteBodyMax)
+                return false;
+        }
+        text.append(c);
+        return true;
+    };
+
+    Utf8Pieces pieces(bytes);
+    QString decoded;
+    while (pieces.next(decoded)) {
+        for (QChar c : std::as_const(decoded)) {
+            if (!add(c)) {
                 text.truncate(noteBodyMax);
                 return text;
             }
         }
-        text.append(c);
     }
     text = text.trimmed();
     if (text.size() > noteBodyMax)

@@ -1,6 +1,7 @@
 #include "parsers/NotesExtractor.h"
 
 #include "parsers/NotesBody.h"
+#include "parsers/RowBudget.h"
 #include "formats/AppleTime.h"
 #include "backup/Manifest.h"
 #include "records/RecordWords.h"
@@ -32,10 +33,12 @@ std::vector<NoteRecord> parseNotes(Manifest& manifest)
 
     std::vector<NoteRecord> records;
     try {
+        RowBudget budget(db, rowCap::notes, {"ZICCLOUDSYNCINGOBJECT", "ZICNOTEDATA"});
         SqlStatement q = db.prepare(kQuery);
         const int cTitle = q.column("title"), cModified = q.column("modified"), cCreated = q.column("created"),
                   cData = q.column("data");
         while (q.next()) {
+            budget.take();
             QString title = q.text(cTitle).trimmed();
             QString body = extractBody(q.value(cData));
             if (title.isEmpty() && body.isEmpty())
@@ -45,6 +48,8 @@ std::vector<NoteRecord> parseNotes(Manifest& manifest)
                 datetime = appleTime(q.value(cCreated));
             records.push_back({std::move(datetime), title.isEmpty() ? words::noTitle : std::move(title), std::move(body)});
         }
+    } catch (const TooManyRecords&) {
+        throw;
     } catch (const std::exception&) {
         return {};
     }

@@ -1,5 +1,6 @@
 #include "parsers/PhotosExtractor.h"
 
+#include "parsers/RowBudget.h"
 #include "formats/AppleTime.h"
 #include "backup/Manifest.h"
 #include "records/RecordWords.h"
@@ -27,9 +28,12 @@ std::vector<AssetRow> assetRows(const SqlDb& db, const QString& table)
                         q.column("kind"),     q.column("width"),  q.column("height"),
                         q.column("favorite"), q.column("lat"),    q.column("lon")};
     std::vector<AssetRow> rows;
-    while (q.next())
+    RowBudget budget(rowCap::photos);
+    while (q.next()) {
+        budget.take();
         rows.push_back({q.value(cols[0]), q.value(cols[1]), q.value(cols[2]), q.value(cols[3]), q.value(cols[4]),
                         q.value(cols[5]), q.value(cols[6]), q.value(cols[7]), q.value(cols[8])});
+    }
     return rows;
 }
 
@@ -101,12 +105,14 @@ std::vector<PhotoRecord> parsePhotos(Manifest& manifest)
                 dir.isEmpty() ? QStringLiteral("Media/") + filename : QStringLiteral("Media/") + dir + u'/' + filename;
             const qsizetype dot = filename.lastIndexOf(u'.');
             const bool favourite = isNumber(row.favorite) ? sqlReal(row.favorite) != 0 : !sqlText(row.favorite).isEmpty();
-            const bool video = std::holds_alternative<qint64>(row.kind) && std::get<qint64>(row.kind) == 1;
+            const bool video = sqlEquals(row.kind, 1);
             records.push_back({appleTime(row.created), filename, cameraRoll.value(relative),
                                dot < 0 ? QString() : filename.mid(dot + 1).toLower(), video ? words::video : words::photo,
                                photoDimensions(row.width, row.height), favourite ? words::favorite : QString(),
                                photoGeo(row.lat, row.lon)});
         }
+    } catch (const TooManyRecords&) {
+        throw;
     } catch (const std::exception&) {
         return {};
     }

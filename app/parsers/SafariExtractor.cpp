@@ -1,5 +1,6 @@
 #include "parsers/SafariExtractor.h"
 
+#include "parsers/RowBudget.h"
 #include "formats/AppleTime.h"
 #include "backup/Manifest.h"
 #include "formats/SqliteError.h"
@@ -40,9 +41,11 @@ std::vector<SafariRecord> parseSafari(Manifest& manifest)
 
     std::vector<SafariRecord> records;
     try {
+        RowBudget budget(db, rowCap::safari, {"history_visits"});
         SqlStatement q = db.prepare(kQuery);
         const int cTime = q.column("visit_time"), cTitle = q.column("title"), cUrl = q.column("url");
         while (q.next()) {
+            budget.take();
             QString url = q.text(cUrl).trimmed();
             if (url.isEmpty())
                 continue;

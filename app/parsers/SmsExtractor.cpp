@@ -1,6 +1,7 @@
 #include "parsers/SmsExtractor.h"
 
 #include "parsers/AttributedBody.h"
+#include "parsers/RowBudget.h"
 #include "records/MediaKind.h"
 #include "formats/AppleTime.h"
 #include "errors/Error.h"
@@ -35,10 +36,12 @@ AttachmentMap attachments(Manifest& manifest, const SqlDb& db)
 {
     AttachmentMap map;
     try {
+        RowBudget budget(db, rowCap::sms, {"message_attachment_join"});
         SqlStatement q = db.prepare(kAttachmentQuery);
         const int cId = q.column("id"), cFile = q.column("filename"), cMime = q.column("mime_type"),
                   cUti = q.column("uti"), cName = q.column("transfer_name");
         while (q.next()) {
+            budget.take();
             QString file = q.text(cFile);
             if (file.startsWith(u"~/"))
                 file.remove(0, 2);
@@ -50,10 +53,11 @@ AttachmentMap attachments(Manifest& manifest, const SqlDb& db)
             const QString transfer = q.text(cName).trimmed();
             m.name = transfer.isEmpty() ? segment : transfer;
             // Message ROWIDs are integers; any other key could never match one.
-            const SqlValue id = q.value(cId);
-            if (auto key = std::get_if<qint64>(&id))
+            if (const auto key = sqlInteger(q.value(cId)))
                 map[*key].append(std::move(m));
         }
+    } catch (const TooManyRecords&) {
+        throw;
     } catch (const std::exception&) {
     }
     return map;
@@ -90,15 +94,6 @@ QString textOf(const SqlStatement& q, int col, Interner& strings)
     }
 }
 
-bool isIntegerOne(const SqlValue& v)
-{
-    if (auto i = std::get_if<qint64>(&v))
-        return *i == 1;
-    if (auto d = std::get_if<double>(&v))
-        return *d == 1.0;
-    return false;
-}
-
 QString extractText(const SqlStatement& q, int cText, int cBody)
 {
     if (!q.isNull(cText)) {
@@ -118,6 +113,7 @@ std::vector<SmsRecord> readMessages(const SqlDb& db, const AttachmentMap& media)
               cBody = q.column("attributed_body"), cFromMe = q.column("is_from_me"), cHandle = q.column("handle"),
               cChatName = q.column("chat_name"), cChatId = q.column("chat_id");
     Interner strings;
+    RowBudget budget(db, rowCap::sms, {"message", "chat_message_join"});
     std::vector<SmsRecord> out;
     {
         SqlStatement count = db.prepare(QStringLiteral("SELECT count(*) AS n FROM message"));
@@ -125,12 +121,12 @@ std::vector<SmsRecord> readMessages(const SqlDb& db, const AttachmentMap& media)
             out.reserve(size_t(std::max<qint64>(0, sqlReal(count.value(count.column("n"))))));
     }
     while (q.next()) {
+        budget.take();
         QString text = extractText(q, cText, cBody);
         if (text.contains(QChar(0xFFFC)))
             text = text.remove(QChar(0xFFFC)).trimmed();
-        const SqlValue id = q.value(cId);
         const MediaList* files = nullptr;
-        if (auto i = std::get_if<qint64>(&id)) {
+        if (const auto i = sqlInteger(q.value(cId))) {
             auto it = media.constFind(*i);
             if (it != media.cend())
                 files = &*it;
@@ -142,7 +138,7 @@ std::vector<SmsRecord> readMessages(const SqlDb& db, const AttachmentMap& media)
 
         SmsRecord r;
         r.datetime = appleTime(q.value(cDate));
-        r.direction = isIntegerOne(q.value(cFromMe)) ? words::sent : words::received;
+        r.direction = sqlEquals(q.value(cFromMe), 1) ? words::sent : words::received;
         r.handle = textOf(q, cHandle, strings);
         r.contact = QStringLiteral("?");
         for (int col : {cChatName, cChatId, cHandle}) {
@@ -172,6 +168,8 @@ std::vector<SmsRecord> parseSms(Manifest& manifest)
     try {
         const AttachmentMap media = attachments(manifest, db);
         return readMessages(db, media);
+    } catch (const TooManyRecords&) {
+        throw;
     } catch (const std::exception&) {
         return {};
     }

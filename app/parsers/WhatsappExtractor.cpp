@@ -1,5 +1,6 @@
 #include "parsers/WhatsappExtractor.h"
 
+#include "parsers/RowBudget.h"
 #include "formats/AppleTime.h"
 #include "backup/Manifest.h"
 #include "records/MediaKind.h"
@@ -21,20 +22,11 @@ const QString kQuery = QStringLiteral(
 // The domain of single users' identifiers.
 constexpr QStringView kUserDomain = u"@s.whatsapp.net";
 
-bool equalsInt(const SqlValue& v, qint64 n)
-{
-    if (auto i = std::get_if<qint64>(&v))
-        return *i == n;
-    if (auto d = std::get_if<double>(&v))
-        return *d == double(n);
-    return false;
-}
-
 const QString* kindOfType(const SqlValue& type)
 {
     for (const auto& [t, kind] : {std::pair{1, &words::kindImage}, {2, &words::kindVideo}, {3, &words::kindAudio},
                                   {8, &words::kindFile}, {11, &words::kindVideo}, {15, &words::kindImage}})
-        if (equalsInt(type, t))
+        if (sqlEquals(type, t))
             return kind;
     return nullptr;
 }
@@ -70,12 +62,14 @@ std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
         SqlStatement count = db.prepare(QStringLiteral("SELECT count(*) AS n FROM ZWAMESSAGE"));
         if (count.next())
             records.reserve(size_t(std::max<qint64>(0, sqlReal(count.value(count.column("n"))))));
+        RowBudget budget(db, rowCap::whatsapp, {"ZWAMESSAGE"});
         SqlStatement q = db.prepare(kQuery);
         const int cDate = q.column("date"), cText = q.column("text"), cFromMe = q.column("is_from_me"),
                   cFrom = q.column("from_jid"), cTo = q.column("to_jid"), cPartner = q.column("partner_name"),
                   cChat = q.column("chat_jid"), cType = q.column("type"), cMedia = q.column("media_path"),
                   cDuration = q.column("media_duration");
         while (q.next()) {
+            budget.take();
             QString text = q.text(cText).trimmed();
             const QString* kind = kindOfType(q.value(cType));
             if (text.isEmpty() && !kind)
@@ -95,7 +89,7 @@ std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
 
             WhatsappRecord r;
             r.datetime = appleTime(q.value(cDate));
-            r.direction = equalsInt(q.value(cFromMe), 1) ? words::sent : words::received;
+            r.direction = sqlEquals(q.value(cFromMe), 1) ? words::sent : words::received;
             r.chat = std::move(chat);
             r.number = phoneOfJid(q.text(cChat));
             r.text = std::move(text);
@@ -115,6 +109,8 @@ std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
             }
             records.push_back(std::move(r));
         }
+    } catch (const TooManyRecords&) {
+        throw;
     } catch (const std::exception&) {
         return {};
     }

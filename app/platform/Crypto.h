@@ -51,4 +51,14 @@ private:
 // Overwrites the bytes of an unshared array and empties it.
 void wipe(QByteArray& bytes);
 
+// Held by a worker job that may use the primitives: releases the thread's crypto library state when
+// the job ends, so pool threads that outlive it hold none.
+class CryptoThreadScope {
+public:
+    CryptoThreadScope() = default;
+    ~CryptoThreadScope() { crypto::releaseThreadState(); }
+    CryptoThreadScope(const CryptoThreadScope&) = delete;
+    CryptoThreadScope& operator=(const CryptoThreadScope&) = delete;
+};
+
 }

@@ -94,6 +94,8 @@ void wipe(void* data, std::size_t length)
         OPENSSL_cleanse(data, length);
 }
 
+void releaseThreadState() { OPENSSL_thread_stop(); }
+
 }
 
 #endif

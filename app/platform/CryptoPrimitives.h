@@ -58,4 +58,9 @@ private:
 // Overwrites memory in a way the compiler keeps.
 void wipe(void* data, std::size_t length);
 
+// Releases the calling thread's state in the crypto library (OpenSSL keeps an error queue per
+// thread). Every worker job that may use the primitives calls it before it ends; a later use on the
+// same thread starts afresh.
+void releaseThreadState();
+
 }

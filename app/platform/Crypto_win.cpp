@@ -209,6 +209,9 @@ void wipe(void* data, std::size_t length)
         SecureZeroMemory(data, length);
 }
 
+// CNG keeps no per-thread state.
+void releaseThreadState() {}
+
 }
 
 #endif

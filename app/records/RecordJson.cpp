@@ -124,4 +124,81 @@ json toJson(const BackupResult& r)
     return j;
 }
 
+namespace {
+
+// A value's dump(2) for a place `depth` levels deep: its inner lines indented by as much.
+std::string nested(const json& j, int depth)
+{
+    std::string text = j.dump(2);
+    const std::string indent(std::size_t(2 * depth), ' ');
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        out += c;
+        if (c == '\n')
+            out += indent;
+    }
+    return out;
+}
+
+class JsonStream {
+public:
+    explicit JsonStream(const std::function<void(std::string_view)>& write) : _write(write) {}
+
+    void member(const char* key, const json& value) { open(key); _write(nested(value, 1)); }
+
+    template <typename Record>
+    void list(const char* key, const std::vector<Record>& records)
+    {
+        open(key);
+        if (records.empty()) {
+            _write("[]");
+            return;
+        }
+        _write("[\n");
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            _write(i ? ",\n    " : "    ");
+            _write(nested(toJson(records[i]), 2));
+        }
+        _write("\n  ]");
+    }
+
+    void close() { _write(_first ? "{}" : "\n}"); }
+
+private:
+    void open(const char* key)
+    {
+        _write(_first ? "{\n  " : ",\n  ");
+        _first = false;
+        _write(json(key).dump());
+        _write(": ");
+    }
+
+    const std::function<void(std::string_view)>& _write;
+    bool _first = true;
+};
+
+}
+
+void writeJson(const BackupResult& r, const std::function<void(std::string_view)>& write)
+{
+    JsonStream out(write);
+    out.list("sms", r.sms);
+    out.list("calls", r.calls);
+    out.list("contacts", r.contacts);
+    out.list("whatsapp", r.whatsapp);
+    out.list("notes", r.notes);
+    out.list("calendar", r.calendar);
+    out.list("safari", r.safari);
+    out.list("photos", r.photos);
+    BackupResult rest;
+    rest.device = r.device;
+    rest.errors = r.errors;
+    rest.encrypted = r.encrypted;
+    json whole = toJson(rest);
+    for (const char* key : {"device", "errors", "encrypted"})
+        out.member(key, whole[key]);
+    out.close();
+}
+
 }

@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
+#include <string_view>
+
 namespace tw {
 
 // The ordered-JSON form of records and of the backup result: the keys in the records' field order,
@@ -19,5 +22,9 @@ nlohmann::ordered_json toJson(const SafariRecord& r);
 nlohmann::ordered_json toJson(const PhotoRecord& r);
 nlohmann::ordered_json toJson(const DeviceInfo& d);
 nlohmann::ordered_json toJson(const BackupResult& result);
+
+// Writes toJson(result).dump(2) in pieces, one record at a time, so that only one record's JSON is
+// held at once.
+void writeJson(const BackupResult& result, const std::function<void(std::string_view)>& write);
 
 }

@@ -6,6 +6,8 @@
 
 #include "theme/Theme.h"
 #include "l10n/Catalog.h"
+#include "platform/Crypto.h"
+#include "platform/SnapshotSettings.h"
 #include "screens/report/ConvoListView.h"
 #include "screens/report/ItemListView.h"
 #include "screens/report/KindBar.h"
@@ -207,6 +209,7 @@ void ReportScreen::load()
         auto read = _loader.read;
         const QString path = _backupPath;
         _watcher->setFuture(QtConcurrent::run([read, path, opener]() -> std::shared_ptr<PreparedBackup> {
+            CryptoThreadScope scope;
             return std::shared_ptr<PreparedBackup>(prepareBackup(read(path, opener)));
         }));
     } catch (const std::exception& e) {

@@ -170,15 +170,20 @@ private slots:
     void fileKeyProblems_data()
     {
         QTest::addColumn<int>("variant");
+        QTest::addColumn<qint64>("protection");
         QTest::addColumn<QString>("error");
-        QTest::newRow("no blob") << 0 << u"CryptoError: clé de fichier absente"_qs;
-        QTest::newRow("blob without EncryptionKey") << 1 << u"CryptoError: clé de fichier absente"_qs;
-        QTest::newRow("class 7 not in the keybag") << 2 << u"UnsupportedBackup: classe de protection 7 absente"_qs;
-        QTest::newRow("tampered wrapped key") << 3 << u"CryptoError: clé de fichier illisible"_qs;
+        QTest::newRow("no blob") << 0 << qint64(3) << u"CryptoError: clé de fichier absente"_qs;
+        QTest::newRow("blob without EncryptionKey") << 1 << qint64(3) << u"CryptoError: clé de fichier absente"_qs;
+        QTest::newRow("class 7 not in the keybag") << 2 << qint64(7) << u"UnsupportedBackup: classe de protection 7 absente"_qs;
+        // Wider than 32 bits: never taken for class 3, whose key would unwrap it.
+        QTest::newRow("class 2^32 + 3") << 2 << qint64(4294967299) << u"UnsupportedBackup: classe de protection 4294967299 absente"_qs;
+        QTest::newRow("negative class") << 2 << qint64(-1) << u"UnsupportedBackup: classe de protection -1 absente"_qs;
+        QTest::newRow("tampered wrapped key") << 3 << qint64(3) << u"CryptoError: clé de fichier illisible"_qs;
     }
     void fileKeyProblems()
     {
         QFETCH(int, variant);
+        QFETCH(qint64, protection);
         QFETCH(QString, error);
         QTemporaryDir dir;
         EncryptedBackupBuilder builder;
@@ -188,7 +193,7 @@ private slots:
         if (variant == 1) {
             blob = EncryptedBackupBuilder::fileBlob(3, wrapped, u"x.db"_qs, 5).replace("EncryptionKey", "EncryptionKez");
         } else if (variant == 2) {
-            blob = EncryptedBackupBuilder::fileBlob(7, wrapped, u"x.db"_qs, 5);
+            blob = EncryptedBackupBuilder::fileBlob(protection, wrapped, u"x.db"_qs, 5);
         } else if (variant == 3) {
             wrapped[10] = char(wrapped[10] ^ 1);
             blob = EncryptedBackupBuilder::fileBlob(3, wrapped, u"x.db"_qs, 5);
@@ -198,6 +203,53 @@ private slots:
         BackupKeys keys = unlockBackup(dir.path(), u"test1234"_qs, dir.filePath(u"cache"_qs));
         QCOMPARE(failureOf([&] { decryptedCopy(keys, id, blob); }), error);
         QVERIFY(!QFileInfo::exists(keys.cachePath(id)));
+    }
+
+    // A copy is reused while its source keeps the recorded size and modification time, whatever
+    // the clocks say, and made again when either changes.
+    void freshnessFollowsTheRecordedSource()
+    {
+        QTemporaryDir dir;
+        EncryptedBackupBuilder builder;
+        const QString id = builder.addFile(u"HomeDomain"_qs, u"x.db"_qs, "first");
+        builder.write(dir.path());
+        const QString stored = QDir(dir.path()).filePath(id.left(2) + u'/' + id);
+        const QString manifest = QDir(dir.path()).filePath(u"Manifest.db"_qs);
+        const QDateTime future = QDateTime::currentDateTimeUtc().addYears(1);
+        for (const QString& source : {stored, manifest}) {
+            QFile f(source);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(future, QFileDevice::FileModificationTime));
+        }
+        const BackupKeys keys = unlockBackup(dir.path(), u"test1234"_qs, dir.filePath(u"cache"_qs));
+        const std::optional<QByteArray> blob = EncryptedBackupBuilder::fileBlob(
+            3, le32(3) + aesWrapKey(builder.classKey(3), builder.fileKey(id)), u"x.db"_qs, 5);
+        const QString copy = decryptedCopy(keys, id, blob);
+        const QString manifestCopy = decryptedManifest(keys);
+        QCOMPARE(readAll(copy), QByteArray("first"));
+
+        // Dated back, so a second decryption would show as a newer time.
+        const QDateTime marker = QDateTime::fromSecsSinceEpoch(1000000000, Qt::UTC);
+        const auto mark = [&](const QString& path) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(marker, QFileDevice::FileModificationTime));
+        };
+        mark(copy);
+        mark(manifestCopy);
+        QCOMPARE(decryptedCopy(keys, id, blob), copy);
+        QCOMPARE(decryptedManifest(keys), manifestCopy);
+        QCOMPARE(QFileInfo(copy).lastModified().toUTC(), marker);
+        QCOMPARE(QFileInfo(manifestCopy).lastModified().toUTC(), marker);
+
+        // Replaced by other content with the earlier date, older than the copy: made again.
+        writeAll(stored, aesCbcEncrypt(builder.fileKey(id), "second, longer"));
+        {
+            QFile f(stored);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(marker.addDays(-1), QFileDevice::FileModificationTime));
+        }
+        QCOMPARE(readAll(decryptedCopy(keys, id, blob)), QByteArray("second, longer"));
     }
 
     void privateCacheRoot()

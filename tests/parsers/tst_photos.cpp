@@ -10,12 +10,13 @@ using namespace tw::test;
 namespace {
 
 // Rows: ZFILENAME, ZDIRECTORY, ZDATECREATED, ZKIND, ZWIDTH, ZHEIGHT, ZFAVORITE, ZLATITUDE, ZLONGITUDE.
-QString library(FixtureBackup& b, const QString& table, const QList<QVariantList>& assets)
+QString library(FixtureBackup& b, const QString& table, const QList<QVariantList>& assets,
+                const QString& ddl = {})
 {
     const QString path = b.scratch(u"Photos.sqlite"_qs);
     {
         FixtureDb db(path);
-        db.exec(schema::photos(table));
+        db.exec(ddl.isEmpty() ? schema::photos(table) : ddl);
         for (const QVariantList& a : assets)
             db.run(u"INSERT INTO %1 (ZFILENAME, ZDIRECTORY, ZDATECREATED, ZKIND, ZWIDTH, ZHEIGHT, ZFAVORITE, ZLATITUDE, "
                    "ZLONGITUDE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_qs.arg(table),
@@ -114,6 +115,22 @@ private slots:
         QCOMPARE(records[4].filename, u"NOEXT"_qs);
         QCOMPARE(records[4].ext, QString());
         QCOMPARE(records[4].datetime, QString());
+    }
+
+    // A REAL column holding 1.0 is the integer 1, as for every other category.
+    void integralRealKind()
+    {
+        FixtureBackup b;
+        const QVariant none;
+        const QString dcim = u"DCIM/100APPLE"_qs;
+        const QString realKind = schema::photos().replace(u"ZKIND INTEGER"_qs, u"ZKIND REAL"_qs);
+        tw::Manifest m(library(b, u"ZASSET"_qs, {{u"A.MOV"_qs, dcim, 3.0, 1.0, 1, 1, 0, none, none},
+                                                 {u"B.JPG"_qs, dcim, 2.0, 1.5, 1, 1, 0, none, none}},
+                               realKind));
+        const auto records = tw::parsePhotos(m);
+        QCOMPARE(records.size(), size_t(2));
+        QCOMPARE(records[0].type, u"Vidéo"_qs);
+        QCOMPARE(records[1].type, u"Photo"_qs);
     }
 
     void olderLibraryTable()

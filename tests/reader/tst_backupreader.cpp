@@ -4,6 +4,7 @@
 #include "records/RecordJson.h"
 #include "formats/SqliteError.h"
 #include "support/BackupBuilder.h"
+#include "support/HostileFixtures.h"
 #include "support/BackupSample.h"
 #include "support/BackupSmsDb.h"
 #include "support/BackupSqlite.h"
@@ -216,6 +217,30 @@ private slots:
         const tw::BackupResult r = tw::readBackupData(path(u"b"_qs));
         QVERIFY(r.sms.empty());
         QCOMPARE(errorsOf(r), errors);
+    }
+
+    // Keys that repeat make the joins fan out far beyond what the databases store: the categories
+    // are named in `errors` rather than read to exhaustion or cut silently.
+    void repeatedKeysAreReported()
+    {
+        BackupBuilder b(path(u"b"_qs));
+        tw::test::addWhatsappFanOut(b, 30, 30);
+        tw::test::addNotesFanOut(b, 12, 4096);
+        b.writeManifestDb();
+        const tw::BackupResult r = tw::readBackupData(path(u"b"_qs));
+        QVERIFY(r.whatsapp.empty());
+        QVERIFY(r.notes.empty());
+        QCOMPARE(errorsOf(r), u"{\"whatsapp\":\"TooManyRecords\",\"notes\":\"TooManyRecords\"}"_qs);
+
+        // One session and one note keyed 1 join once per row: read in full.
+        BackupBuilder single(path(u"c"_qs));
+        tw::test::addWhatsappFanOut(single, 1, 30);
+        tw::test::addNotesFanOut(single, 1, 4096);
+        single.writeManifestDb();
+        const tw::BackupResult s = tw::readBackupData(path(u"c"_qs));
+        QCOMPARE(s.whatsapp.size(), size_t(30));
+        QCOMPARE(s.notes.size(), size_t(1));
+        QVERIFY(s.errors.empty());
     }
 
     void enrich_data()

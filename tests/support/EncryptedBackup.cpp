@@ -168,7 +168,7 @@ QByteArray EncryptedBackupBuilder::random(int n)
     return b;
 }
 
-QByteArray EncryptedBackupBuilder::fileBlob(quint32 protectionClass, const QByteArray& wrappedKeyRecord,
+QByteArray EncryptedBackupBuilder::fileBlob(qint64 protectionClass, const QByteArray& wrappedKeyRecord,
                                             const QString& relativePath, qint64 size)
 {
     BplistWriter w;

@@ -69,7 +69,7 @@ public:
     QByteArray classKey(quint32 protectionClass) const { return _classKeys.value(protectionClass); }
     QByteArray fileKey(const QString& fileId) const { return _fileKeys.value(fileId); }
     // The keyed-archive metadata of a file: ProtectionClass and EncryptionKey (LE32 class + wrapped key).
-    static QByteArray fileBlob(quint32 protectionClass, const QByteArray& wrappedKeyRecord,
+    static QByteArray fileBlob(qint64 protectionClass, const QByteArray& wrappedKeyRecord,
                                const QString& relativePath, qint64 size);
 
 private:

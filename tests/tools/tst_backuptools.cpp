@@ -77,6 +77,35 @@ private slots:
                  std::string(R"({"uid":{"$uid":3},"data":"AQI=","when":"2001-01-01T00:00:00.500000Z","me":{"$cycle":true}})"));
     }
 
+    // Twenty nested pairs that all refer to one child stand for a million leaves in a few bytes:
+    // refused by the size of the text rather than printed.
+    void sharedSubTreesAreBoundedBySize()
+    {
+        tw::test::BplistWriter w;
+        int node = w.ascii("leaf text long enough to count");
+        for (int i = 0; i < 20; ++i)
+            node = w.array({node, node});
+        const QString file = QDir(_tmp.path()).filePath(u"shared.plist"_qs);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(w.write(node));
+        f.close();
+        const Run dump = run(u"backup-dump"_qs, {u"--plist"_qs, file});
+        QCOMPARE(dump.code, 1);
+        QVERIFY(dump.out.isEmpty());
+        QCOMPARE(dump.err, QByteArray("backup-dump: property list too large to print\n"));
+    }
+
+    // The streamed text is the ordered JSON's own layout.
+    void dumpIsTheJsonLayout()
+    {
+        const Run made = run(u"make-sample-backup"_qs, {QDir(_tmp.path()).filePath(u"layout"_qs), u"--scale"_qs, u"20"_qs});
+        QCOMPARE(made.code, 0);
+        const Run dump = run(u"backup-dump"_qs, {QString::fromUtf8(made.out).trimmed()});
+        QCOMPARE(dump.code, 0);
+        QCOMPARE(dump.out, QByteArray::fromStdString(json::parse(dump.out.toStdString()).dump(2) + "\n"));
+    }
+
     void dumpOfAnAttributedBody()
     {
         const QString file = QDir(_tmp.path()).filePath(u"body.bin"_qs);

@@ -1,0 +1,68 @@
+#include "platform/RegularFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace tw::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path fsPath(const QString& p)
+{
+#ifdef Q_OS_WIN
+    return fs::path(p.toStdWString());
+#else
+    return fs::path(QFile::encodeName(p).toStdString());
+#endif
+}
+
+// Component-wise: "/a/bc" is not inside "/a/b".
+bool below(const fs::path& path, const fs::path& folder)
+{
+    auto p = path.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+        if (f->empty() && std::next(f) == folder.end())
+            break; // a trailing separator
+        if (p == path.end() || *p != *f)
+            return false;
+    }
+    return true;
+}
+
+}
+
+RegularFilesInside::RegularFilesInside(const QString& folder)
+{
+    std::error_code ec;
+    _folder = fs::canonical(fsPath(folder), ec);
+    if (ec)
+        _folder.clear();
+}
+
+bool RegularFilesInside::accepts(const QString& path)
+{
+    if (_folder.empty())
+        return false;
+    std::error_code ec;
+    const fs::path file = fsPath(path);
+    if (fs::symlink_status(file, ec).type() != fs::file_type::regular || ec)
+        return false;
+    // The file itself is no link, so resolving its folder resolves every link on the way to it.
+    const QString parent = QFileInfo(path).absolutePath();
+    const auto known = _parents.constFind(parent);
+    if (known != _parents.constEnd())
+        return *known;
+    const fs::path real = fs::canonical(fsPath(parent), ec);
+    const bool inside = !ec && below(real, _folder);
+    _parents.insert(parent, inside);
+    return inside;
+}
+
+bool isRegularFileInside(const QString& path, const QString& folder)
+{
+    return RegularFilesInside(folder).accepts(path);
+}
+
+}

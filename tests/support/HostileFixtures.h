@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Crafted phone databases that are small on disk but expensive to read naively.
+namespace tw::test {
+
+class BackupBuilder;
+
+// A WhatsApp database whose keys repeat: `sessions` sessions and `messages` messages all keyed 1,
+// every message in session 1, so the message-session join gives sessions × messages rows.
+void addWhatsappFanOut(BackupBuilder& b, int sessions, int messages);
+
+// A notes database whose keys repeat: `notes` notes keyed 1 and as many data rows for note 1, each a
+// gzip blob that inflates to `inflatedBytes` bytes of blanks, so the join gives notes² rows.
+void addNotesFanOut(BackupBuilder& b, int notes, qsizetype inflatedBytes);
+
+// Replaces a file by a named pipe (which blocks whoever opens it for reading) or by a symbolic link
+// to `target`. Throws std::runtime_error when the system refuses.
+void replaceWithPipe(const QString& path);
+void replaceWithLink(const QString& path, const QString& target);
+
+// The schema with its Z_PK columns no longer primary keys, so they can repeat.
+QString withRepeatableKeys(QString schema);
+
+}
