@@ -1,6 +1,7 @@
 #include "AppNavigator.h"
 
 #include "jobs/JobController.h"
+#include "screens/MediaExport.h"
 #include "widgets/OverlayHost.h"
 
 #include <QStackedLayout>
@@ -45,6 +46,7 @@ ReportScreen* AppNavigator::openExplorer(const QString& backupPath, const QStrin
     dropExplorer();
     auto* screen = new ReportScreen(backupPath, deviceName, [this] { showHome(); }, _loader);
     screen->setObjectName(QStringLiteral("reportScreen"));
+    connectExplorerMedia(*screen);
     _explorer = screen;
     place(screen);
     emit explorerOpened(screen);

@@ -6,15 +6,16 @@
 #include "l10n/LocaleController.h"
 #include "platform/SnapshotSettings.h"
 #include "platform/SystemTheme.h"
+#include "screens/report/ReportExports.h"
+#include "widgets/CrossFade.h"
 #include "widgets/OverlayHost.h"
 #include "widgets/SnackBarHost.h"
 
 #include <QApplication>
-#include <QGraphicsOpacityEffect>
-#include <QLabel>
 #include <QLibraryInfo>
-#include <QPropertyAnimation>
 #include <QTranslator>
+
+#include <optional>
 
 namespace tw {
 
@@ -37,7 +38,7 @@ MessageExplorerApp::MessageExplorerApp(std::unique_ptr<SystemTheme> systemTheme,
     , _snackBars(new SnackBarHost(_overlays))
     , _snapshotOutputs(std::make_unique<SnapshotExplorerOutputs>())
     , _navigator(new AppNavigator(_surface, _overlays, _snackBars,
-                                  home ? std::move(home) : HomeFactory(&createPlaceholderHome), this))
+                                  std::move(home), this))
 {
     setWindowTitle(QStringLiteral("Tallywick"));
     _surface->setObjectName(QStringLiteral("captureSurface"));
@@ -53,6 +54,7 @@ MessageExplorerApp::MessageExplorerApp(std::unique_ptr<SystemTheme> systemTheme,
             &MessageExplorerApp::rebuild, Qt::QueuedConnection);
     // The owner of every explorer connects its actions.
     connect(_navigator, &AppNavigator::explorerOpened, this, [this](ReportScreen* screen) {
+        report::ReportExports::attach(screen);
         SnapshotExplorer::attach(screen, SnapshotSettings::current(), _snapshotOutputs.get());
     });
     _homeKey = applyLocale();
@@ -114,28 +116,14 @@ void MessageExplorerApp::applyTheme(bool animated)
     if (theme.isDark() == dark && animated)
         return;
 
-    QLabel* fade = nullptr;
-    if (animated && _surface->isVisible()) {
-        // The old look laid over the new one and faded out.
-        fade = new QLabel(_surface);
-        fade->setPixmap(_surface->grab());
-        fade->setGeometry(_surface->rect());
-        fade->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
+    std::optional<CrossFade> fade;
+    // The old look laid over the new one and faded out.
+    if (animated && _surface->isVisible())
+        fade.emplace(_surface, _surface, _surface->rect());
     theme.apply(brightness);
     _surface->setPalette(theme.current().palette);
-    if (!fade)
-        return;
-    fade->raise();
-    fade->show();
-    auto* effect = new QGraphicsOpacityEffect(fade);
-    fade->setGraphicsEffect(effect);
-    auto* animation = new QPropertyAnimation(effect, "opacity", fade);
-    animation->setDuration(kThemeTransitionMs);
-    animation->setStartValue(1.0);
-    animation->setEndValue(0.0);
-    connect(animation, &QPropertyAnimation::finished, fade, &QObject::deleteLater);
-    animation->start();
+    if (fade)
+        fade->start(kThemeTransitionMs);
 }
 
 void MessageExplorerApp::placeSurface()

@@ -70,7 +70,4 @@ private:
     QTranslator* _qtTranslator = nullptr;
 };
 
-// The home screen until its own screen exists: an empty page.
-QWidget* createPlaceholderHome(AppNavigator& navigator);
-
 }

@@ -2,7 +2,10 @@
 
 #include "SnapshotMode.h"
 #include "platform/SnapshotSettings.h"
+#include "screens/BatchCapture.h"
 #include "screens/ReportScreen.h"
+#include "screens/report/ReportExports.h"
+#include "screens/ThreadShot.h"
 #include "screens/report/ThreadPane.h"
 #include "screens/report/ThreadView.h"
 
@@ -19,22 +22,19 @@ QString notAvailable()
 
 }
 
-bool SnapshotExplorerOutputs::writeShot(ReportScreen&, const QString&, QString* error)
+void SnapshotExplorerOutputs::writeShot(ReportScreen& screen, const QString& path, Written done)
 {
-    *error = notAvailable();
-    return false;
+    writeThreadShot(*screen.capture(), path, std::move(done));
 }
 
-bool SnapshotExplorerOutputs::writePdf(ReportScreen&, const QString&, QString* error)
+bool SnapshotExplorerOutputs::writePdf(ReportScreen& screen, const QString& path, QString* error)
 {
-    *error = notAvailable();
-    return false;
+    return report::ReportExports::writePdf(screen, path, error);
 }
 
-bool SnapshotExplorerOutputs::runBatch(ReportScreen&, const QString&, QString* error)
+void SnapshotExplorerOutputs::runBatch(ReportScreen& screen, const QString& path, Written done)
 {
-    *error = notAvailable();
-    return false;
+    (new BatchCapture(&screen, screen.capture(), path, std::move(done)))->start();
 }
 
 void SnapshotExplorer::attach(ReportScreen* screen, const SnapshotSettings& settings, SnapshotExplorerOutputs* outputs)
@@ -92,14 +92,24 @@ void SnapshotExplorer::start()
                 screen->threadPane()->view()->setDistanceFromBottom(d);
         });
     if (const auto& shot = zq.snapshotShot())
-        QTimer::singleShot(5000, this, [this, path = *shot] { write("ZQ_SHOT", path, &SnapshotExplorerOutputs::writeShot); });
+        QTimer::singleShot(5000, this, [this, path = *shot] {
+            outputs().writeShot(*_screen, path, [path](bool written, const QString& error) {
+                written ? SnapshotMode::written("ZQ_SHOT") : SnapshotMode::fail("ZQ_SHOT", path, error);
+            });
+        });
     if (zq.snapshotEvidence())
         QTimer::singleShot(2000, this, [screen] { emit screen->evidenceRequested(); });
     if (const auto& batch = zq.snapshotBatch())
         QTimer::singleShot(3000, this, [this, path = *batch] {
-            write("ZQ_BATCH", path, &SnapshotExplorerOutputs::runBatch);
-            // A batch ends the run as soon as its summary is written.
-            SnapshotMode::finish(0);
+            outputs().runBatch(*_screen, path, [path](bool written, const QString& error) {
+                if (!written) {
+                    SnapshotMode::fail("ZQ_BATCH", path, error);
+                    return;
+                }
+                // A batch ends the run as soon as its summary is written.
+                SnapshotMode::written("ZQ_BATCH");
+                SnapshotMode::finish(0);
+            });
         });
     // After the next frame, in this order.
     QTimer::singleShot(0, this, [this, screen, ask = zq.snapshotAsk(), history = zq.snapshotAiHistory(), pdf = zq.snapshotPdf()] {
@@ -107,21 +117,20 @@ void SnapshotExplorer::start()
             emit screen->assistantRequested(*ask == QLatin1String("-") ? QString() : *ask);
         if (history)
             emit screen->aiHistoryRequested();
-        if (pdf)
-            write("ZQ_PDF", *pdf, &SnapshotExplorerOutputs::writePdf);
+        if (pdf) {
+            QString error;
+            if (outputs().writePdf(*screen, *pdf, &error))
+                SnapshotMode::written("ZQ_PDF");
+            else
+                SnapshotMode::fail("ZQ_PDF", *pdf, error);
+        }
     });
 }
 
-void SnapshotExplorer::write(const char* variable, const QString& path,
-                             bool (SnapshotExplorerOutputs::*output)(ReportScreen&, const QString&, QString*))
+SnapshotExplorerOutputs& SnapshotExplorer::outputs()
 {
-    SnapshotExplorerOutputs fallback;
-    SnapshotExplorerOutputs* outputs = _outputs ? _outputs : &fallback;
-    QString error;
-    if ((outputs->*output)(*_screen, path, &error))
-        SnapshotMode::written(variable);
-    else
-        SnapshotMode::fail(variable, path, error);
+    static SnapshotExplorerOutputs fallback;
+    return _outputs ? *_outputs : fallback;
 }
 
 }

@@ -6,22 +6,27 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 namespace tw {
 
 class ReportScreen;
 
 // The explorer's outputs the screenshot mode asks for, provided by the export and capture
-// features. Each writes the file at `path` and returns whether it did; on failure `error` says why.
-// This base writes nothing.
+// features. Each writes the file at `path` and tells whether it did; on failure `error` says why.
+// This base writes the captures (through the screen's thread capture) and no PDF.
 class SnapshotExplorerOutputs {
 public:
+    // How an output that takes time reports its end.
+    using Written = std::function<void(bool written, const QString& error)>;
+
     virtual ~SnapshotExplorerOutputs() = default;
     // PNG of the open conversation.
-    virtual bool writeShot(ReportScreen& screen, const QString& path, QString* error);
+    virtual void writeShot(ReportScreen& screen, const QString& path, Written done);
     // Report PDF of the current view.
     virtual bool writePdf(ReportScreen& screen, const QString& path, QString* error);
     // Runs the batch of message captures listed at `path` and writes its summary beside it.
-    virtual bool runBatch(ReportScreen& screen, const QString& path, QString* error);
+    virtual void runBatch(ReportScreen& screen, const QString& path, Written done);
 };
 
 // The screenshot mode's prepared actions on an explorer: once it has loaded, the filters and the
@@ -38,8 +43,7 @@ private:
     SnapshotExplorer(ReportScreen* screen, const SnapshotSettings& settings, SnapshotExplorerOutputs* outputs);
     void start();
     void applyFilters();
-    void write(const char* variable, const QString& path,
-               bool (SnapshotExplorerOutputs::*output)(ReportScreen&, const QString&, QString*));
+    SnapshotExplorerOutputs& outputs();
 
     ReportScreen* _screen;
     SnapshotSettings _settings; // a copy: the value is fixed for the run

@@ -1,10 +1,10 @@
 #include "SnapshotMode.h"
 
+#include "WidgetCapture.h"
+#include "platform/FileReplace.h"
 #include "platform/SnapshotSettings.h"
 
 #include <QCoreApplication>
-#include <QImageWriter>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <cstdio>
@@ -37,16 +37,7 @@ SnapshotKey& snapshotKey()
 
 QImage renderAtPixelRatio2(QWidget* surface)
 {
-    if (!surface || surface->size().isEmpty())
-        return {};
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QImage image(surface->size() * 2, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return {};
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    surface->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    return image;
+    return renderAtPixelRatio(surface, 2);
 }
 
 bool writeCapture(QWidget* surface, const QString& path, QString* error)
@@ -55,27 +46,12 @@ bool writeCapture(QWidget* surface, const QString& path, QString* error)
         *error = QStringLiteral("no capture surface");
         return false;
     }
-    const QImage image = renderAtPixelRatio2(surface);
-    if (image.isNull()) {
+    const QByteArray png = pngBytes(renderAtPixelRatio2(surface));
+    if (png.isEmpty()) {
         *error = QStringLiteral("the surface could not be rendered");
         return false;
     }
-    QSaveFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    QImageWriter writer(&file, "png");
-    if (!writer.write(image)) {
-        *error = QStringLiteral("cannot encode the PNG: %1").arg(writer.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    return replaceFile(path, png, error);
 }
 
 void takeSnapshot()

@@ -1,18 +1,20 @@
 #include "entry.h"
 
 #include "crypto/BackupCrypto.h"
+#include "device/DeviceLink.h"
 
 #include "MessageExplorerApp.h"
 #include "SnapshotMode.h"
+#include "theme/Theme.h"
 #include "l10n/LocaleController.h"
 #include "platform/SnapshotSettings.h"
 #include "platform/SystemTheme.h"
-#include "backup/BackupLibrary.h"
-#include "screens/ReportSnapshotStart.h"
+#include "screens/home/HomeScreen.h"
 #include "telemetry/Telemetry.h"
 #include "widgets/IconFont.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -27,7 +29,7 @@ void bindToolkit()
     QApplication::setStyle(QStringLiteral("Fusion"));
     QFont font = QApplication::font();
     font.setPointSizeF(10.5); // 14 logical pixels, the body size of the design
-    QApplication::setFont(font);
+    QApplication::setFont(withEmojiFallback(font));
     loadIconFont();
 }
 
@@ -59,12 +61,14 @@ int startApplication(QWidget* window, AppNavigator::HomeFactory home)
     purgeDecryptedCopies();
     Telemetry::launch();
     l10n::LocaleController::instance().load();
-    // The screenshot mode may start on the explorer of a backup instead of the home screen.
-    std::optional<ExplorerStart> start;
-    if (const auto backup = snapshotReportBackup())
-        start = ExplorerStart{backup->path, backup->deviceName};
-    auto* root = new MessageExplorerApp(SystemTheme::create(), std::move(home), start);
+    // The screenshot mode's start on the explorer (ZQ_PAGE=report) goes through the home screen.
+    auto* root = new MessageExplorerApp(SystemTheme::create(),
+                                        home ? std::move(home) : AppNavigator::HomeFactory(&createHomeScreen));
     mount(window, root);
+    // A scan still running at the end must finish before the process's statics go away.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+        device::DeviceLink::pool()->waitForDone(15000);
+    });
     takeSnapshot();
     return 0;
 }

@@ -1,5 +1,6 @@
-// Runs the test double of the maker's server for end-to-end runs: prints "port N", then one line per
-// request received ("POST /api/event <body>").
+// Runs the test double of the maker's server for end-to-end runs (127.0.0.1 only): prints "port N",
+// then one line per request received ("POST /api/event <body>"), and a line "violation <path>: <what>"
+// for each departure from the request format.
 //   http_double [--port N] [--silent]
 #include "support/HttpDouble.h"
 
@@ -29,6 +30,8 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     server.onRequest([](const tw::test::HttpRequest& request) {
         std::printf("%s %s %s\n", request.method.constData(), request.path.constData(), request.body.constData());
+        for (const QString& violation : request.violations)
+            std::printf("violation %s: %s\n", request.path.constData(), qPrintable(violation));
         std::fflush(stdout);
     });
     return app.exec();

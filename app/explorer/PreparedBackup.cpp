@@ -184,16 +184,6 @@ bool MessageRow::hasKind(const QString& kind) const
     return false;
 }
 
-bool hasOwnText(const QString& text, const MediaList& media)
-{
-    if (media.isEmpty())
-        return true;
-    const QString& kind = media.first().kind;
-    if (kind != words::kindAudio && kind != words::kindImage && kind != words::kindVideo && kind != words::kindFile)
-        return true;
-    return text != words::placeholderFor(kind);
-}
-
 QStringList itemFields(const BackupResult& r, Category category, qint32 i)
 {
     const size_t k = size_t(i);

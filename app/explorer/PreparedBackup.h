@@ -102,9 +102,6 @@ struct PreparedBackup {
 
 std::unique_ptr<PreparedBackup> prepareBackup(BackupResult result);
 
-// Whether a messaging record's text is its own (false for a media placeholder).
-bool hasOwnText(const QString& text, const MediaList& media);
-
 // The searched fields of an item category, in column order.
 QStringList itemFields(const BackupResult& result, Category category, qint32 index);
 QString itemDatetime(const BackupResult& result, Category category, qint32 index);

@@ -81,4 +81,13 @@ void ReportScreenState::showInThread(const QString& category, const QString& key
     openKey = key;
 }
 
+void ReportScreenState::showUnfiltered(const QString& category)
+{
+    filters.category = category;
+    filters.query.clear();
+    filters.from.reset();
+    filters.to.reset();
+    filters.kindFilter = QStringLiteral("all");
+}
+
 }

@@ -49,6 +49,8 @@ struct ReportScreenState {
     void clearDates();
     void chooseConvo(const QString& key);
     void showInThread(const QString& category, const QString& key, const std::optional<QDate>& day);
+    // A category with no search, no dates and every kind (the open conversation stays as it is).
+    void showUnfiltered(const QString& category);
 
     // Shortcuts over the model with the current filters.
     const report::ConvoList& convos() { return model.convos(filters); }

@@ -1,5 +1,7 @@
 #include "records/Records.h"
 
+#include "records/RecordWords.h"
+
 namespace tw {
 
 QString categoryKey(Category c)
@@ -15,6 +17,16 @@ QString categoryKey(Category c)
     case Category::Photos: return QStringLiteral("photos");
     }
     return {};
+}
+
+bool hasOwnText(const QString& text, const MediaList& media)
+{
+    if (media.isEmpty())
+        return true;
+    const QString& kind = media.first().kind;
+    if (kind != words::kindAudio && kind != words::kindImage && kind != words::kindVideo && kind != words::kindFile)
+        return true;
+    return text != words::placeholderFor(kind);
 }
 
 }

@@ -92,6 +92,9 @@ inline constexpr std::array<Category, 8> kCategories = {Category::Sms, Category:
                                                         Category::Whatsapp, Category::Notes, Category::Calendar,
                                                         Category::Safari, Category::Photos};
 
+// Whether a message's text is its own: false when it is the placeholder of its first media kind.
+bool hasOwnText(const QString& text, const MediaList& media);
+
 // "sms", "calls", "contacts", "whatsapp", "notes", "calendar", "safari", "photos".
 QString categoryKey(Category c);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QString>
 
 #include <functional>
 
@@ -8,9 +9,10 @@ class QWidget;
 
 namespace tw {
 
-// Asks the user for a day between 2007-01-01 and 2100-01-01 without blocking; `picked` runs only
-// when a day is chosen.
-using DayPicker = std::function<void(QWidget* parent, QDate initial, std::function<void(QDate)> picked)>;
+// Asks the user for a day between 2007-01-01 and 2100-01-01 without blocking, under a title; `picked`
+// runs only when a day is chosen.
+using DayPicker =
+    std::function<void(QWidget* parent, const QString& title, QDate initial, std::function<void(QDate)> picked)>;
 DayPicker standardDayPicker();
 
 }

@@ -8,6 +8,8 @@
 #include "l10n/Catalog.h"
 #include "platform/Crypto.h"
 #include "platform/SnapshotSettings.h"
+#include "screens/ThreadCapture.h"
+#include "screens/ThreadCaptureSave.h"
 #include "screens/report/ConvoListView.h"
 #include "screens/report/ItemListView.h"
 #include "screens/report/KindBar.h"
@@ -27,11 +29,14 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent>
+
 
 namespace tw {
 
@@ -78,6 +83,8 @@ ReportScreen::ReportScreen(QString backupPath, QString deviceName, std::function
     , _loader(std::move(loader))
     , _pickDay(standardDayPicker())
     , _media(new ThreadMedia(this))
+    , _capture(new ThreadCapture(this))
+    , _captureSave(new ThreadCaptureSave(this, _capture))
 {
     setObjectName(QStringLiteral("reportScreen"));
     auto* column = new QVBoxLayout(this);
@@ -137,6 +144,8 @@ ReportScreen::ReportScreen(QString backupPath, QString deviceName, std::function
     connect(_header, &ReportHeader::exportPdf, this, &ReportScreen::pdfExportRequested);
     connect(_header, &ReportHeader::exportMedia, this, &ReportScreen::mediaExportRequested);
     connectThread();
+    // The camera button saves the thread; the owner may listen too.
+    connect(this, &ReportScreen::threadCaptureRequested, _captureSave, &ThreadCaptureSave::captureThread);
     connect(_rail, &ReportRail::chosen, this,
             [this](const QString& c) { update([&](ReportScreenState& s) { s.setCategory(c); }); });
     connect(_kindBar, &KindBar::chosen, this,
@@ -151,6 +160,11 @@ ReportScreen::ReportScreen(QString backupPath, QString deviceName, std::function
             [this] { update([](ReportScreenState& s) { s.clearDates(); }); });
     connect(_toolbar, &ReportToolbar::pickFrom, this, [this] { pickDate(true); });
     connect(_toolbar, &ReportToolbar::pickTo, this, [this] { pickDate(false); });
+
+    // Ctrl+F goes to the search field from anywhere in the explorer.
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, _toolbar, &ReportToolbar::focusSearch);
 
     connect(&Theme::instance(), &Theme::changed, this, [this] {
         _itemsKey.clear();
@@ -447,7 +461,8 @@ void ReportScreen::pickDate(bool from)
 {
     const std::optional<QDate>& current = from ? _state.filters.from : _state.filters.to;
     QPointer<ReportScreen> self(this);
-    _pickDay(this, current.value_or(QDate::currentDate()), [self, from](QDate day) {
+    const QString title = from ? _toolbar->fromChip()->text() : _toolbar->toChip()->text();
+    _pickDay(this, title, current.value_or(QDate::currentDate()), [self, from](QDate day) {
         if (!self)
             return;
         self->update([&](ReportScreenState& s) { from ? s.pickFrom(day) : s.pickTo(day); });

@@ -17,6 +17,8 @@ class QStackedWidget;
 namespace tw {
 
 class EmptyState;
+class ThreadCapture;
+class ThreadCaptureSave;
 
 namespace report {
 class ConvoListView;
@@ -74,6 +76,10 @@ public:
     report::ConvoListView* convoList() const { return _convoList; }
     report::ItemListView* itemList() const { return _itemList; }
     report::ThreadPane* threadPane() const { return _thread; }
+    // Renders the thread pane and single messages to PNG.
+    ThreadCapture* capture() const { return _capture; }
+    // The camera button's save of the visible thread.
+    ThreadCaptureSave* captureSave() const { return _captureSave; }
     // The page the body shows ("loading", "error", "messages", "items", "photos", "empty").
     QString bodyName() const;
     EmptyState* statusView() const { return _status; }
@@ -117,6 +123,8 @@ private:
     ReportScreenState _state;
     DayPicker _pickDay;
     report::ThreadMedia* _media;
+    ThreadCapture* _capture;
+    ThreadCaptureSave* _captureSave;
     PhotoLibrary _photoLibrary;
 
     report::ReportHeader* _header;

@@ -1,24 +1,15 @@
 #pragma once
 
+#include "net/ServerAddress.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
-#include <optional>
 
 namespace tw {
-
-// The maker's server: scheme and host without a trailing slash, or empty when nothing may be
-// contacted. The build's default (TW_SERVER_BASE, empty unless a release build sets it) can be
-// replaced by the environment variable TALLYWICK_SERVER_BASE. Only https addresses, or http to the
-// loopback interface, are accepted; anything else reads as empty.
-QString serverBase();
-// Replaces the value for tests; nullopt returns to the build and environment value.
-void setServerBaseForTesting(std::optional<QString> base);
-// The normalised form of a candidate address, or empty when it is not acceptable.
-QString acceptedServerBase(const QString& candidate);
 
 // Anonymous usage events: fire-and-forget posts to {serverBase}/api/event. Every call comes from the
 // UI thread; nothing waits for a post and every failure is ignored.

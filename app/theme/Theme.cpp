@@ -1,6 +1,10 @@
 #include "theme/Theme.h"
 
+#include "widgets/KeyboardFocus.h"
+
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QWidget>
 
 namespace tw {
@@ -99,6 +103,29 @@ QString buildStyleSheet(const AppColors& c)
     s += QStringLiteral("QLineEdit:focus { border: 2px solid %1; }\n").arg(accent);
     s += QStringLiteral("QLineEdit:disabled { color: %1; }\n").arg(css(c.textTertiary));
 
+    // Keyboard focus: a mark only when the focus came from the keyboard (see KeyboardFocus).
+    s += QStringLiteral("QPushButton[variant][keyFocus=\"true\"] { border: 2px solid %1; }\n").arg(css(c.textPrimary));
+    s += QStringLiteral("QPushButton[variant=\"filled\"][keyFocus=\"true\"] { padding: 10px 14px; }\n");
+    s += QStringLiteral("QPushButton[variant=\"outlined\"][keyFocus=\"true\"] { padding: 10px 14px; border-color: %1; }\n").arg(accent);
+    s += QStringLiteral("QPushButton[variant=\"text\"][keyFocus=\"true\"] { padding: 6px 10px; border-color: %1; }\n").arg(accent);
+    s += QStringLiteral("QToolButton { background: transparent; border: 2px solid transparent; border-radius: 8px; }\n");
+    s += QStringLiteral("QToolButton:hover { background-color: %1; }\n").arg(css(c.hover));
+    s += QStringLiteral("QToolButton[keyFocus=\"true\"] { border-color: %1; }\n").arg(accent);
+
+    // Scroll bars: a slim handle clearly apart from its groove, in both themes.
+    const QColor groove = c.background;
+    const QColor handle = c.textTertiary;
+    const QColor handleHover = c.textSecondary;
+    s += QStringLiteral("QScrollBar:vertical { background: %1; width: 10px; margin: 0; border: none; }\n"
+                        "QScrollBar:horizontal { background: %1; height: 10px; margin: 0; border: none; }\n")
+             .arg(css(groove));
+    s += QStringLiteral("QScrollBar::handle:vertical { background: %1; min-height: 28px; border-radius: 3px; margin: 2px; }\n"
+                        "QScrollBar::handle:horizontal { background: %1; min-width: 28px; border-radius: 3px; margin: 2px; }\n")
+             .arg(css(handle));
+    s += QStringLiteral("QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %1; }\n").arg(css(handleHover));
+    s += QStringLiteral("QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }\n"
+                        "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n");
+
     s += QStringLiteral("QLabel[tone=\"primary\"] { color: %1; }\n").arg(css(c.textPrimary));
     s += QStringLiteral("QLabel[tone=\"secondary\"] { color: %1; }\n").arg(css(c.textSecondary));
     s += QStringLiteral("QLabel[tone=\"tertiary\"] { color: %1; }\n").arg(css(c.textTertiary));
@@ -137,9 +164,25 @@ AppTheme buildTheme(Brightness brightness)
     return theme;
 }
 
+QFont withEmojiFallback(QFont font)
+{
+    static const QString emoji = [] {
+        const QString family = QStringLiteral("Noto Color Emoji");
+        return QFontDatabase::hasFamily(family) ? family : QString();
+    }();
+    if (emoji.isEmpty())
+        return font;
+    if (font.families().contains(emoji))
+        return font;
+    // A generic name such as "Sans Serif" is no family of its own: in a list, the emoji font would take
+    // its place. The family it resolves to goes first.
+    font.setFamilies({QFontInfo(font).family(), emoji});
+    return font;
+}
+
 QFont appFont(qreal px, int weight, qreal letterSpacing)
 {
-    QFont font = QApplication::font();
+    QFont font = withEmojiFallback(QApplication::font());
     font.setPointSizeF(px * 0.75);
     font.setWeight(static_cast<QFont::Weight>(weight));
     if (letterSpacing != 0)
@@ -165,6 +208,7 @@ void Theme::apply(Brightness brightness)
     _theme = buildTheme(brightness);
     _applied = true;
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        trackKeyboardFocus();
         QApplication::setPalette(_theme.palette);
         qApp->setStyleSheet(_theme.styleSheet);
     }

@@ -48,6 +48,9 @@ struct AppTheme {
 
 AppTheme buildTheme(Brightness brightness);
 
+// The font with the colour emoji font (when installed) after its own families, for the glyphs they lack.
+QFont withEmojiFallback(QFont font);
+
 // A font at a size in logical pixels (style sheets ignore fractional px, so sizes go through points).
 QFont appFont(qreal px, int weight = QFont::Normal, qreal letterSpacing = 0);
 

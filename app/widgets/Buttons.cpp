@@ -12,6 +12,7 @@ QPushButton* make(const char* variant, const QString& text, QWidget* parent)
     button->setProperty("variant", QString::fromLatin1(variant));
     button->setCursor(Qt::PointingHandCursor);
     button->setAutoDefault(false);
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 

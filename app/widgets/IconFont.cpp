@@ -46,9 +46,10 @@ QFont iconFont(qreal px)
     return font;
 }
 
-QIcon glyphIcon(const QString& name, int px, const QColor& color)
+namespace {
+
+void addGlyph(QIcon& icon, const QString& name, int px, const QColor& color, QIcon::Mode mode)
 {
-    QIcon icon;
     for (int ratio : {1, 2}) {
         QPixmap pixmap(px * ratio, px * ratio);
         pixmap.setDevicePixelRatio(ratio);
@@ -59,8 +60,18 @@ QIcon glyphIcon(const QString& name, int px, const QColor& color)
         painter.setPen(color);
         painter.drawText(QRectF(0, 0, px, px), Qt::AlignCenter, name);
         painter.end();
-        icon.addPixmap(pixmap);
+        icon.addPixmap(pixmap, mode);
     }
+}
+
+}
+
+QIcon glyphIcon(const QString& name, int px, const QColor& color, const QColor& disabled)
+{
+    QIcon icon;
+    addGlyph(icon, name, px, color, QIcon::Normal);
+    if (disabled.isValid())
+        addGlyph(icon, name, px, disabled, QIcon::Disabled);
     return icon;
 }
 

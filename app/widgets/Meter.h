@@ -19,6 +19,7 @@ public:
     // The fraction actually drawn.
     qreal shownFraction() const;
     void setColor(std::optional<QColor> color);
+    const std::optional<QColor>& color() const { return _color; }
 
     QSize sizeHint() const override { return QSize(120, _height); }
 

@@ -11,24 +11,6 @@
 
 namespace {
 
-const QString kApp = QStringLiteral(TW_BINARY_DIR "/Tallywick");
-
-// Runs the application headless in a private home; returns its exit code, or -1 when it had to be
-// killed.
-int runApp(const QTemporaryDir& home, const QStringList& variables, int limitMs)
-{
-    const QProcessEnvironment env = tw::test::appEnvironment(home, variables);
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(kApp, {});
-    if (!process.waitForStarted(10000) || !process.waitForFinished(limitMs)) {
-        process.kill();
-        process.waitForFinished(5000);
-        return -1;
-    }
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
-
 int countColour(const QImage& image, const QRect& region, QRgb colour)
 {
     int n = 0;
@@ -75,7 +57,7 @@ private slots:
             << QStringLiteral("ZQ_SIZE=1280x800");
         if (fromDir)
             env << QStringLiteral("ZQ_DIR=") + _outDir;
-        QCOMPARE(runApp(_home, env, 60000), 0);
+        QCOMPARE(tw::test::runApp(_home, env, 60000), 0);
         QImage image(png);
         QCOMPARE(image.size(), QSize(2560, 1600));
         image = image.convertToFormat(QImage::Format_ARGB32);

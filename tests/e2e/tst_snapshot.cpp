@@ -1,8 +1,7 @@
 #include "support/HttpDouble.h"
 
-#include "support/AppEnvironment.h"
+#include "support/AppRun.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -12,40 +11,11 @@ namespace {
 
 const QString kApp = QStringLiteral(TW_BINARY_DIR "/Tallywick");
 
-struct Run {
-    bool finished = false;
-    int exitCode = -1;
-    QProcess::ExitStatus status = QProcess::CrashExit;
-    qint64 elapsedMs = 0;
-    QByteArray stderrText;
-};
+using Run = tw::test::AppRun;
 
-// Starts the real application in a private home and waits (with the event loop running) until it
-// ends or the limit passes; a process still running then is killed.
 Run runApp(const QString& program, const QTemporaryDir& home, const QStringList& variables, int limitMs)
 {
-    const QProcessEnvironment env = tw::test::appEnvironment(home, variables);
-    QProcess process;
-    process.setProcessEnvironment(env);
-    QElapsedTimer clock;
-    clock.start();
-    process.start(program, {});
-    Run run;
-    if (!process.waitForStarted(10000))
-        return run;
-    // The test's own event loop keeps running meanwhile, so the server double can answer.
-    while (process.state() != QProcess::NotRunning && clock.elapsed() < limitMs)
-        QTest::qWait(50);
-    run.elapsedMs = clock.elapsed();
-    run.finished = process.state() == QProcess::NotRunning;
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    run.exitCode = process.exitCode();
-    run.status = process.exitStatus();
-    run.stderrText = process.readAllStandardError();
-    return run;
+    return tw::test::runApplication(home, variables, limitMs, {}, program);
 }
 
 }
@@ -93,7 +63,8 @@ private slots:
         }
         QVERIFY(!image.hasAlphaChannel() || image.pixelColor(image.width() - 4, image.height() - 4).alpha() == 255);
         QCOMPARE(image.pixel(image.width() - 10, image.height() - 10), background);
-        QCOMPARE(image.pixel(10, 10), background);
+        // Top right: the content beside the home screen's sidebar.
+        QCOMPARE(image.pixel(image.width() - 10, 10), background);
         QCOMPARE(server.connections(), 0);
     }
 
@@ -119,7 +90,10 @@ private slots:
                                 QStringLiteral("TALLYWICK_SERVER_BASE=") + server.baseUrl()},
                                3000);
         QVERIFY2(!run.finished, "the application ended by itself outside the screenshot mode");
-        QCOMPARE(server.requests().size(), 1);
+        // The launch, then at most the home screen's one report of unusable device tools.
+        QVERIFY(server.requests().size() == 1 || server.requests().size() == 2);
+        if (server.requests().size() == 2)
+            QVERIFY(server.requests()[1].body.startsWith("{\"name\":\"iphone_illisible\",\"properties\":{\"cause\":\"outil\""));
         QCOMPARE(server.requests().constFirst().body,
                  QByteArray("{\"name\":\"lancement\",\"properties\":{\"premier\":true,\"langue\":\"fr_FR\","
                             "\"source\":\"installateur\",\"version\":\"1.9.3\",\"plateforme\":\"windows\"}}"));

@@ -51,22 +51,25 @@ private slots:
     {
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("variable");
-        QTest::newRow("conversation PNG on the explorer") << "report" << "ZQ_SHOT";
-        QTest::newRow("report PDF on the explorer") << "report" << "ZQ_PDF";
-        QTest::newRow("batch on the explorer") << "report" << "ZQ_BATCH";
-        QTest::newRow("report PDF without an explorer") << "backup" << "ZQ_PDF";
-        QTest::newRow("evidence list without the builder") << "report" << "ZQ_EVIDENCE_LIST";
+        QTest::addColumn<QStringList>("more");
+        QTest::newRow("conversation PNG without a thread") << "report" << "ZQ_SHOT" << QStringList{"ZQ_CAT=calls"};
+        QTest::newRow("batch without its task list") << "report" << "ZQ_BATCH" << QStringList{};
+        QTest::newRow("report PDF without an explorer") << "backup" << "ZQ_PDF" << QStringList{};
+        QTest::newRow("evidence list without the builder") << "report" << "ZQ_EVIDENCE_LIST" << QStringList{};
     }
 
     void missingOutputEndsWithCode1()
     {
         QFETCH(QString, page);
         QFETCH(QString, variable);
+        QFETCH(QStringList, more);
         const QString png = _home.filePath(QStringLiteral("window.png"));
         const QString output = _home.filePath(QStringLiteral("output.out"));
-        const Run run = runApp(_home, {QStringLiteral("ZQ_PAGE=") + page, QStringLiteral("ZQ_SNAPSHOT=") + png,
-                                       QStringLiteral("ZQ_WAIT=6"), QStringLiteral("ZQ_DIR=") + _outDir,
-                                       variable + QLatin1Char('=') + output});
+        const QStringList variables = QStringList{QStringLiteral("ZQ_PAGE=") + page, QStringLiteral("ZQ_SNAPSHOT=") + png,
+                                                  QStringLiteral("ZQ_WAIT=6"), QStringLiteral("ZQ_DIR=") + _outDir,
+                                                  variable + QLatin1Char('=') + output}
+                                      + more;
+        const Run run = runApp(_home, variables);
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.stderrText.contains(variable.toUtf8() + " was not written"), run.stderrText.constData());
         QVERIFY(!QFileInfo::exists(output));

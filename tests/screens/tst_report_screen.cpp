@@ -16,6 +16,7 @@
 #include "widgets/EmptyState.h"
 #include "widgets/ElidedLabel.h"
 
+#include "support/ReportLoaderDouble.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,26 +39,14 @@ public:
     using Error::Error;
 };
 
-SmsRecord sms(const QString& when, const QString& contact, const QString& text, bool sent = false,
-              MediaList media = {})
+SmsRecord sms(const QString& when, const QString& contact, const QString& text, bool sent = false, MediaList media = {})
 {
-    SmsRecord r;
-    r.datetime = when;
-    r.direction = sent ? words::sent : words::received;
-    r.contact = contact;
-    r.handle = contact;
-    r.text = text;
-    r.media = std::move(media);
-    return r;
+    return test::smsFrom(when, contact, text, sent, std::move(media));
 }
 
 ReportLoader loaderOf(Read read)
 {
-    ReportLoader l;
-    l.findDir = [](const QString& path) { return std::optional<QString>(path); };
-    l.keysFor = [](const QString&) { return EncryptedContentOpener(); };
-    l.read = [read](const QString&, const EncryptedContentOpener&) { return read(); };
-    return l;
+    return test::loaderOf(std::move(read));
 }
 
 // The properties of the last event posted, without the common ones, as compact JSON.
@@ -294,7 +283,8 @@ void TestReportScreen::emptyConversationCategoryDisablesActions()
 void TestReportScreen::onlyEndDateShowsClearButton()
 {
     auto screen = open(&messages);
-    screen->setDayPicker([](QWidget*, QDate, std::function<void(QDate)> picked) { picked(QDate(2024, 3, 1)); });
+    screen->setDayPicker(
+        [](QWidget*, const QString&, QDate, std::function<void(QDate)> picked) { picked(QDate(2024, 3, 1)); });
     ReportToolbar* bar = screen->toolbar();
     QVERIFY(bar->clearDatesButton()->isHidden());
     QTest::mouseClick(bar->toChip(), Qt::LeftButton);

@@ -1,5 +1,6 @@
 #include "support/AppEnvironment.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 namespace tw::test {
@@ -21,6 +22,19 @@ QProcessEnvironment appEnvironment(const QTemporaryDir& home, const QStringList&
         env.insert(variable.left(eq), variable.mid(eq + 1));
     }
     return env;
+}
+
+int runApp(const QTemporaryDir& home, const QStringList& variables, int limitMs)
+{
+    QProcess process;
+    process.setProcessEnvironment(appEnvironment(home, variables));
+    process.start(QStringLiteral(TW_BINARY_DIR "/Tallywick"), {});
+    if (!process.waitForStarted(10000) || !process.waitForFinished(limitMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
 }

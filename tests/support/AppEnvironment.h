@@ -11,4 +11,8 @@ namespace tw::test {
 // variable, no usage-event server, then the given "NAME=value" variables.
 QProcessEnvironment appEnvironment(const QTemporaryDir& home, const QStringList& variables);
 
+// Runs build/Tallywick in that environment; its exit code, or -1 when it had to be killed after
+// limitMs.
+int runApp(const QTemporaryDir& home, const QStringList& variables, int limitMs);
+
 }

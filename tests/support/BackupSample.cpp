@@ -153,7 +153,7 @@ QString writeSampleBackup(const QString& outDir, const SampleOptions& o)
                    u"public.png"_qs, u"feu.png"_qs);
     // A group without a display name: its identifier is the conversation key.
     msg("2024-08-20T15:00:00Z", u"Le train part à 7 h 12 de Lyon Part-Dieu"_qs, false, h.ana, cTrip);
-    msg("2024-08-20T15:01:00Z", u"Parfait, je réserve l'Airbnb à Annecy"_qs, false, h.maxime, cTrip);
+    msg("2024-08-20T15:01:00Z", u"Parfait, je réserve l'Airbnb à Annecy 🏔️\nArrivée samedi 14 h\nDépart dimanche soir"_qs, false, h.maxime, cTrip);
 
     msg("2024-09-05T18:20:00Z", u"Alles Gute zum Geburtstag, Tom!"_qs, true, h.tom, cTom);
     msg("2024-09-06T02:10:00Z", u"Hey, are you coming to SF next month?"_qs, false, h.oncle, cOncle);

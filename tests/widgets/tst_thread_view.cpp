@@ -10,7 +10,11 @@
 
 #include <QDir>
 #include <QScrollBar>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextFrame>
+#include <QTextLayout>
 #include <QtTest>
 
 using namespace tw;
@@ -88,6 +92,31 @@ bool hasColour(const QImage& image, const QRectF& logical, QRgb colour)
     return false;
 }
 
+// The widget painted at device pixel ratio 2.
+QImage renderAt2x(QWidget& w)
+{
+    QImage image(w.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    w.render(&image);
+    return image;
+}
+
+// Some pixel of the region (logical coordinates of a 2x image) within `tolerance` of the colour on
+// every channel.
+bool hasNear(const QImage& image, const QRectF& logical, QColor colour, int tolerance)
+{
+    const QRect r = QRectF(logical.topLeft() * 2, logical.size() * 2).toRect().intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (qAbs(c.red() - colour.red()) <= tolerance && qAbs(c.green() - colour.green()) <= tolerance &&
+                qAbs(c.blue() - colour.blue()) <= tolerance)
+                return true;
+        }
+    return false;
+}
+
 }
 
 class TestThreadView : public QObject {
@@ -111,6 +140,10 @@ private slots:
     void keepsDistanceFromBottom();
     void longConversationMeasuresOnlyWhatIsSeen();
     void textIsSelectable();
+    void lineBreaks_data();
+    void lineBreaks();
+    void multiLineBubble();
+    void emojiIsDrawn();
 };
 
 void TestThreadView::marks_data()
@@ -355,6 +388,104 @@ void TestThreadView::textIsSelectable()
     QCOMPARE(edit->toPlainText(), QStringLiteral("Who is coming on Saturday?"));
     edit->selectAll();
     QCOMPARE(edit->textCursor().selectedText(), QStringLiteral("Who is coming on Saturday?"));
+}
+
+void TestThreadView::lineBreaks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("LF") << "Ligne un\nLigne deux" << 2;
+    QTest::newRow("CR LF is one break") << "Ligne un\r\nLigne deux" << 2;
+    QTest::newRow("lone CR") << "Ligne un\rLigne deux" << 2;
+    QTest::newRow("blank line kept") << "Ligne un\n\nLigne trois" << 3;
+    QTest::newRow("trailing LF") << "Ligne un\n" << 2;
+    QTest::newRow("no break") << "Ligne un" << 1;
+}
+
+void TestThreadView::lineBreaks()
+{
+    QFETCH(QString, text);
+    QFETCH(int, lines);
+    QCOMPARE(measureText(text, 400).height(), lines * thread::textLineStep());
+    // The laid-out text keeps its length, so marks found on the original stay in place.
+    QTextLayout layout(text);
+    QCOMPARE(layoutText(layout, 400), lines);
+    QCOMPARE(layout.text().size(), text.size());
+    QCOMPARE(layout.text().contains(QLatin1Char('\n')), false);
+}
+
+void TestThreadView::multiLineBubble()
+{
+    Theme::instance().apply(Brightness::Light);
+    BackupResult r;
+    r.sms = {msg("2024-03-04 18:00:00", "+1", QStringLiteral("Ligne un\nLigne deux\n\nLigne quatre 🎉"))};
+    Fixture f(std::move(r));
+    ThreadMedia media;
+    ThreadPane pane(&media);
+    pane.resize(640, 360);
+    pane.show(*f.convo, f.convo->rowIndex, f.convo->size(), false, QStringLiteral("deux"));
+    const QImage image = renderAt2x(pane);
+    QVERIFY(image.save(QDir(QStringLiteral(TW_BINARY_DIR)).filePath(QStringLiteral("tests/thread_multiline.png"))));
+
+    ThreadView* view = pane.view();
+    const QPointF origin = view->viewport()->mapTo(&pane, QPoint(0, 0));
+    const QRectF bubble = view->bubbleRect(0).translated(origin);
+    // Four lines of the thread's step inside the bubble's padding.
+    QCOMPARE(bubble.height(), 4 * thread::textLineStep() + 2 * thread::kPadY);
+    const qreal step = thread::textLineStep();
+    auto band = [&](int line) {
+        return QRectF(bubble.left() + thread::kPadX, bubble.top() + thread::kPadY + line * step, bubble.width() - 2 * thread::kPadX, step);
+    };
+    // The search mark sits on the second line, where "deux" is drawn, and on no other line.
+    QVERIFY(!hasColour(image, band(0), 0xFFFFD60A));
+    QVERIFY(hasColour(image, band(1), 0xFFFFD60A));
+    QVERIFY(!hasColour(image, band(3), 0xFFFFD60A));
+    // Ink on lines one, two and four; the blank third line holds none.
+    const QColor ink = Theme::instance().colors().textPrimary;
+    QVERIFY(hasNear(image, band(0), ink, 40));
+    QVERIFY(!hasNear(image, band(2).adjusted(0, 3, 0, -3), ink, 40));
+    QVERIFY(hasNear(image, band(3), ink, 40));
+
+    // The selectable copy lays its lines out at the same step as the painted text.
+    pane.QWidget::show();
+    QCoreApplication::processEvents();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, (view->bubbleRect(0).topLeft() + QPointF(20, 12)).toPoint());
+    auto* edit = view->viewport()->findChild<QTextEdit*>(QStringLiteral("selectableText"));
+    QVERIFY(edit);
+    QCOMPARE(edit->toPlainText(), QStringLiteral("Ligne un\nLigne deux\n\nLigne quatre 🎉"));
+    QCoreApplication::processEvents();
+    const QTextBlock second = edit->document()->findBlockByNumber(1);
+    const QTextBlock fourth = edit->document()->findBlockByNumber(3);
+    const QRectF secondBox = edit->document()->documentLayout()->blockBoundingRect(second);
+    const QRectF fourthBox = edit->document()->documentLayout()->blockBoundingRect(fourth);
+    const qreal top = edit->document()->rootFrame()->frameFormat().topMargin();
+    QVERIFY2(qAbs(secondBox.top() - top - step) < 1, qPrintable(QStringLiteral("%1 %2 %3").arg(secondBox.top()).arg(top).arg(step)));
+    QVERIFY2(qAbs(fourthBox.top() - secondBox.top() - 2 * step) < 1, qPrintable(QString::number(fourthBox.top())));
+}
+
+void TestThreadView::emojiIsDrawn()
+{
+    Theme::instance().apply(Brightness::Light);
+    BackupResult r;
+    r.sms = {msg("2024-03-04 18:00:00", "+1", QStringLiteral("🎉🍕"))};
+    Fixture f(std::move(r));
+    ThreadMedia media;
+    ThreadView view(&media);
+    view.resize(500, 200);
+    view.show();
+    view.setContent({f.convo->set, f.convo->rowIndex, false, false, {}});
+    const QImage image = renderAt2x(*view.viewport());
+    // The text's grey ink and the grey bubble have no saturated colour; a colour emoji has plenty,
+    // an empty box outline none.
+    const QRectF text = view.bubbleRect(0).adjusted(thread::kPadX, thread::kPadY, -thread::kPadX, -thread::kPadY);
+    const QRect px = QRectF(text.topLeft() * 2, text.size() * 2).toRect().intersected(image.rect());
+    int coloured = 0;
+    for (int y = px.top(); y <= px.bottom(); ++y)
+        for (int x = px.left(); x <= px.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            coloured += c.hsvSaturation() > 100 && c.value() > 60;
+        }
+    QVERIFY2(coloured > 40, qPrintable(QString::number(coloured)));
 }
 
 QTEST_MAIN(TestThreadView)

@@ -6,6 +6,7 @@
 #include "screens/report/ReportTexts.h"
 #include "screens/report/ThreadMedia.h"
 #include "records/RecordWords.h"
+#include "widgets/TextLines.h"
 
 #include <QFontMetricsF>
 #include <QTextLayout>
@@ -47,45 +48,33 @@ qreal textLineStep()
 
 }
 
-void layoutText(QTextLayout& layout, qreal width)
+int layoutText(QTextLayout& layout, qreal width)
 {
     layout.setFont(thread::textFont());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.setCacheEnabled(true);
-    const QFontMetricsF fm(thread::textFont());
-    const qreal step = thread::textLineStep();
-    // Centre the font's own line box inside the taller line.
-    const qreal lead = (step - fm.height()) / 2;
-    layout.beginLayout();
-    qreal y = 0;
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, y + lead));
-        y += step;
-    }
-    layout.endLayout();
+    return layoutLines(layout, width, thread::textLineStep());
 }
 
 QSizeF measureText(const QString& text, qreal width)
 {
     const QFontMetricsF fm(thread::textFont());
     // One line when it fits: the common case, without a layout.
-    if (!text.contains(QLatin1Char('\n')) && !text.contains(QChar::LineSeparator)) {
+    const bool breaks = text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) ||
+                        text.contains(QChar::LineSeparator) || text.contains(QChar::ParagraphSeparator);
+    if (!breaks) {
         const qreal w = fm.horizontalAdvance(text);
         if (w <= width)
             return QSizeF(std::ceil(w), thread::textLineStep());
     }
     QTextLayout layout(text);
-    layoutText(layout, width);
+    const int lines = layoutText(layout, width);
     qreal natural = 0;
     for (int i = 0; i < layout.lineCount(); ++i)
         natural = qMax(natural, layout.lineAt(i).naturalTextWidth());
-    return QSizeF(std::ceil(qMin(natural, width)), qMax(1, layout.lineCount()) * thread::textLineStep());
+    return QSizeF(std::ceil(qMin(natural, width)), lines * thread::textLineStep());
 }
 
 qreal imageTileWidth(const MessageRow& row)

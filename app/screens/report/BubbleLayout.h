@@ -54,8 +54,9 @@ struct BubbleContent {
 
 BubbleContent layoutBubble(const MessageRow& row, const ThreadMedia& media, qreal maxContentWidth);
 
-// A text laid out in lines of the thread's line height, wrapped at the width.
-void layoutText(QTextLayout& layout, qreal width);
+// A text laid out in lines of the thread's line height, wrapped at the width and broken at its line
+// feeds (the layout's text gets line separators in their place, positions unchanged).
+int layoutText(QTextLayout& layout, qreal width);  // returns the number of lines
 QSizeF measureText(const QString& text, qreal width);
 
 // The save button's rectangle inside an element.

@@ -5,8 +5,10 @@
 #include "explorer/RecordDate.h"
 #include "screens/report/ReportPaint.h"
 #include "screens/report/ReportTexts.h"
+#include "widgets/KeyboardFocus.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextLayout>
@@ -72,6 +74,8 @@ void ConvoTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
         p->setBrush(selected ? c.accent : c.hover);
         p->drawRoundedRect(tile, 10, 10);
     }
+    if ((option.state & QStyle::State_HasFocus) && hasKeyboardFocus(option.widget))
+        paintFocusRing(*p, tile, 10, selected);
     const QColor primary = selected ? QColor(Qt::white) : c.textPrimary;
     QColor secondary = selected ? QColor(255, 255, 255, 204) : c.textSecondary;
     paintAvatar(*p, QRectF(tile.left() + 8, tile.top() + (tile.height() - 38) / 2, 38, 38), convo.title);
@@ -157,8 +161,45 @@ void ConvoListView::setConvos(const ConvoList& convos, const QString& openKey)
         return current;
     }();
     _model->setConvos(convos, openKey);
+    // Keyboard moves start from the open conversation.
+    for (int i = 0; i < _model->rowCount(); ++i)
+        if (_model->convo(i)->key == openKey) {
+            selectionModel()->setCurrentIndex(_model->index(i), QItemSelectionModel::NoUpdate);
+            break;
+        }
     if (same)
         verticalScrollBar()->setValue(value);
+}
+
+void ConvoListView::chooseCurrent()
+{
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && current.data(ConvoListModel::KeyRole).toString() != _model->openKey())
+        emit chosen(current.data(ConvoListModel::KeyRole).toString());
+}
+
+void ConvoListView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (currentIndex().isValid())
+            emit chosen(currentIndex().data(ConvoListModel::KeyRole).toString());
+        event->accept();
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        QListView::keyPressEvent(event);
+        chooseCurrent();
+        return;
+    default:
+        QListView::keyPressEvent(event);
+    }
 }
 
 }

@@ -50,7 +50,13 @@ public:
 signals:
     void chosen(const QString& key);
 
+protected:
+    // Moving the current row with the keyboard, Return or Space open that conversation, as a click does.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    void chooseCurrent();
+
     ConvoListModel* _model;
     ConvoTileDelegate* _delegate;
 };

@@ -5,6 +5,8 @@
 #include "screens/report/ReportPaint.h"
 #include "screens/report/SelectableOverlay.h"
 #include "widgets/Formatters.h"
+#include "widgets/TextLines.h"
+#include "widgets/KeyboardFocus.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -37,25 +39,23 @@ qreal lineHeight(const QFont& f, qreal factor = 0)
     return factor > 0 ? f.pixelSize() * factor : std::ceil(QFontMetricsF(f).height());
 }
 
+constexpr qreal kBodyStep = 13 * 1.45;
+
+// The notes body, wrapped and broken at its line feeds; measuring and painting share it.
+int layoutBody(QTextLayout& layout, qreal width)
+{
+    QTextOption o;
+    o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(o);
+    return layoutLines(layout, width, kBodyStep);
+}
+
 qreal bodyHeight(const QString& body, qreal width)
 {
     if (body.isEmpty())
         return 0;
     QTextLayout layout(body, bodyFont());
-    QTextOption o;
-    o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(o);
-    layout.beginLayout();
-    int lines = 0;
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        ++lines;
-    }
-    layout.endLayout();
-    return lines * 13 * 1.45;
+    return layoutBody(layout, width) * kBodyStep;
 }
 
 QString noticeText(qsizetype total)
@@ -172,6 +172,8 @@ void ItemCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     p->setPen(QPen(c.border, 0.8));
     p->setBrush(c.panel);
     p->drawRoundedRect(l.card, 12, 12);
+    if ((option.state & QStyle::State_HasFocus) && hasKeyboardFocus(option.widget))
+        paintFocusRing(*p, l.card, 12);
 
     const QRectF lead = l.leading;
     switch (card.leading) {
@@ -212,22 +214,7 @@ void ItemCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     }
     if (!l.body.isNull()) {
         QTextLayout layout(card.body, bodyFont());
-        QTextOption o;
-        o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(o);
-        const QFontMetricsF fm(bodyFont());
-        const qreal step = 13 * 1.45;
-        layout.beginLayout();
-        qreal y = (step - fm.height()) / 2;
-        while (true) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(l.body.width());
-            line.setPosition(QPointF(0, y));
-            y += step;
-        }
-        layout.endLayout();
+        layoutBody(layout, l.body.width());
         p->setPen(c.textPrimary);
         layout.draw(p, l.body.topLeft());
     }
@@ -284,7 +271,7 @@ void ItemListView::mousePressEvent(QMouseEvent* event)
                           l.card.bottom() - 6 - l.title.top());
     const AppColors& c = Theme::instance().colors();
     _selectable = openSelectableOverlay(viewport(), textArea.toAlignedRect(), card.plainText(), bodyFont(), c.textPrimary,
-                                        c.panel, 130);
+                                        c.panel, kBodyStep);
 }
 
 void ItemListView::resizeEvent(QResizeEvent* event)

@@ -7,6 +7,10 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <cstdlib>
 
 namespace tw::report {
 
@@ -15,9 +19,11 @@ KindBar::KindBar(QWidget* parent)
 {
     setObjectName(QStringLiteral("kindBar"));
     setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);  // the chips take the focus, not the row
     setWidgetResizable(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // No bar: it would cover the chips' lower edges. The wheel and the focus scroll the row instead.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFixedHeight(44);
     auto* inner = new QWidget(this);
     inner->setAutoFillBackground(false);
@@ -28,6 +34,8 @@ KindBar::KindBar(QWidget* parent)
         auto* chip = new QPushButton(inner);
         chip->setObjectName(QStringLiteral("kind_") + kind);
         chip->setCursor(Qt::PointingHandCursor);
+        chip->setFocusPolicy(Qt::TabFocus);
+        chip->installEventFilter(this);
         connect(chip, &QPushButton::clicked, this, [this, kind] { emit chosen(kind); });
         _row->addWidget(chip);
         _chips.push_back(chip);
@@ -51,12 +59,34 @@ void KindBar::setState(const KindCounts& counts, const QString& current)
         const bool on = kind == current;
         chip->setProperty("highlighted", on);
         chip->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3;"
-                                           " border-radius: 12px; padding: 4px 12px; font-size: 9.4pt; font-weight: %4; }")
+                                           " border-radius: 12px; padding: 4px 12px; font-size: 9.4pt; font-weight: %4; }"
+                                           " QPushButton[keyFocus=\"true\"] { border: 2px solid %5; padding: 3px 11px; }")
                                 .arg(on ? c.accent.name() : c.textSecondary.name(),
                                      on ? c.accentSoft.name(QColor::HexArgb) : QStringLiteral("transparent"),
                                      on ? c.accentSoft.name(QColor::HexArgb) : c.border.name(QColor::HexArgb),
-                                     on ? QStringLiteral("600") : QStringLiteral("400")));
+                                     on ? QStringLiteral("600") : QStringLiteral("400"), c.accent.name()));
     }
+}
+
+void KindBar::wheelEvent(QWheelEvent* event)
+{
+    QScrollBar* bar = horizontalScrollBar();
+    const QPoint delta = event->angleDelta();
+    const int steps = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
+    if (bar->maximum() > 0 && steps != 0) {
+        bar->setValue(bar->value() - steps * bar->singleStep() / 40);
+        event->accept();
+        return;
+    }
+    QScrollArea::wheelEvent(event);
+}
+
+bool KindBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn)
+        if (auto* chip = qobject_cast<QWidget*>(watched))
+            ensureWidgetVisible(chip, 16, 0);
+    return QScrollArea::eventFilter(watched, event);
 }
 
 std::vector<QPushButton*> KindBar::chips() const

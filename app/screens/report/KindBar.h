@@ -11,7 +11,8 @@ class QPushButton;
 
 namespace tw::report {
 
-// The chips that filter by kind: "all" always, the other kinds when some message has them.
+// The chips that filter by kind: "all" always, the other kinds when some message has them. The row
+// scrolls sideways without a bar when the chips do not fit.
 class KindBar : public QScrollArea {
     Q_OBJECT
 public:
@@ -22,6 +23,10 @@ public:
 
 signals:
     void chosen(const QString& kind);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QHBoxLayout* _row;

@@ -5,11 +5,13 @@
 #include "widgets/Buttons.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/IconFont.h"
+#include "widgets/ThemedIcon.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -19,14 +21,13 @@ ReportHeader::ReportHeader(const QString& deviceName, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("reportHeader"));
-    const AppColors& c = Theme::instance().colors();
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 16, 12);
     row->setSpacing(8);
     _back = new QToolButton(this);
     _back->setObjectName(QStringLiteral("backButton"));
     _back->setAutoRaise(true);
-    _back->setIcon(glyphIcon(QStringLiteral("chevron_left"), 26, c.textPrimary));
+    setThemedIcon(_back, QStringLiteral("chevron_left"), 26, &AppColors::textPrimary);
     _back->setIconSize(QSize(26, 26));
     _back->setToolTip(l10n::tr().reportBack());
     connect(_back, &QToolButton::clicked, this, &ReportHeader::back);
@@ -34,6 +35,8 @@ ReportHeader::ReportHeader(const QString& deviceName, QWidget* parent)
 
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
+    // Centred on the back button, with or without the subtitle.
+    names->addStretch(1);
     _title = new ElidedLabel(deviceName, this);
     _title->setTextFont(appFont(20, QFont::Bold, -0.3));
     _subtitle = new ElidedLabel({}, this);
@@ -43,6 +46,7 @@ ReportHeader::ReportHeader(const QString& deviceName, QWidget* parent)
     _subtitle->hide();
     names->addWidget(_title);
     names->addWidget(_subtitle);
+    names->addStretch(1);
     row->addLayout(names, 1);
 
     _actionsRow = new QHBoxLayout;
@@ -81,8 +85,8 @@ ReportHeader::ReportHeader(const QString& deviceName, QWidget* parent)
 QPushButton* ReportHeader::action(const QString& icon, const QString& label, bool filled)
 {
     QPushButton* b = filled ? filledButton(label, this) : outlinedButton(label, this);
-    const AppColors& c = Theme::instance().colors();
-    b->setIcon(glyphIcon(icon, 18, filled ? QColor(Qt::white) : c.accent));
+    // Disabled, the icon takes the label's colour so that it stays legible on the disabled fill.
+    setThemedIcon(b, icon, 18, filled ? ColorRef(Qt::white) : ColorRef(&AppColors::accent), &AppColors::textTertiary);
     b->setIconSize(QSize(18, 18));
     b->setProperty("label", label);
     return b;
@@ -106,12 +110,47 @@ void ReportHeader::setActions(const Actions& a)
     _csv->setEnabled(a.exports);
     _pdf->setEnabled(a.exports);
     _media->setEnabled(a.media);
+    updateCompact(width());
 }
 
 void ReportHeader::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const bool compact = event->size().width() < kCompactWidth;
+    updateCompact(event->size().width());
+}
+
+int ReportHeader::labelledActionsWidth() const
+{
+    int width = 0, shown = 0;
+    for (QPushButton* b : {_askAi, _evidence, _csv, _pdf, _media}) {
+        if (b->isHidden())
+            continue;
+        const QString label = b->property("label").toString();
+        b->ensurePolished();
+        if (b->text() == label) {
+            width += b->sizeHint().width();
+        } else {
+            const QSignalBlocker quiet(b);
+            b->setText(label);
+            width += b->sizeHint().width();
+            b->setText(QString());
+        }
+        ++shown;
+    }
+    return width + (shown > 1 ? (shown - 1) * 8 : 0);
+}
+
+void ReportHeader::updateCompact(int width)
+{
+    // Labels give way before the device name does: the title keeps its whole width, up to kTitleRoom.
+    bool compact = width < kCompactWidth;
+    if (!compact) {
+        const QMargins m = layout()->contentsMargins();
+        const int spacing = static_cast<QHBoxLayout*>(layout())->spacing();
+        const int title = qMin(_title->sizeHint().width(), kTitleRoom);
+        const int needed = m.left() + _back->sizeHint().width() + spacing + title + spacing + labelledActionsWidth() + m.right();
+        compact = needed > width;
+    }
     if (compact != _compact) {
         _compact = compact;
         applyCompact();

@@ -14,11 +14,13 @@ class ElidedLabel;
 namespace tw::report {
 
 // The explorer's header: back button, the device name and backup line, and the actions. Below
-// kCompactWidth of its own width the actions are icon buttons whose tooltip is their label.
+// kCompactWidth of its own width, or when their labels would leave the device name less than its
+// width (at most kTitleRoom), the actions are icon buttons whose tooltip is their label.
 class ReportHeader : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kCompactWidth = 720;
+    static constexpr int kTitleRoom = 240;
 
     explicit ReportHeader(const QString& deviceName, QWidget* parent = nullptr);
 
@@ -56,6 +58,8 @@ protected:
 
 private:
     void applyCompact();
+    void updateCompact(int width);
+    int labelledActionsWidth() const;
     QPushButton* action(const QString& icon, const QString& label, bool filled);
 
     QToolButton* _back;

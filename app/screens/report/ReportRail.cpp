@@ -5,10 +5,13 @@
 #include "screens/report/ReportPaint.h"
 #include "screens/report/ReportTexts.h"
 #include "widgets/Formatters.h"
+#include "widgets/KeyboardFocus.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace tw::report {
 
@@ -19,6 +22,7 @@ RailItem::RailItem(const QString& category, QWidget* parent)
     setObjectName(QStringLiteral("rail_") + category);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 QSize RailItem::sizeHint() const
@@ -52,6 +56,48 @@ void RailItem::leaveEvent(QEvent* event)
     QAbstractButton::leaveEvent(event);
 }
 
+RailItem::Layout RailItem::layout(const QRectF& box, const QString& label, const QString& count, bool current)
+{
+    Layout l;
+    const qreal tile = 26;
+    l.tile = QRectF(box.left() + 8, box.center().y() - tile / 2, tile, tile);
+    const QFontMetricsF labelMetrics(labelFont(current));
+    const QFontMetricsF countMetrics(countFont());
+    const qreal left = l.tile.right() + 10;
+    const qreal right = box.right() - 8;
+    const qreal lw = std::ceil(labelMetrics.horizontalAdvance(label));
+    const qreal cw = std::ceil(countMetrics.horizontalAdvance(count));
+    if (left + lw + 6 + cw <= right) {
+        l.count = QRectF(right - cw, box.top(), cw, box.height());
+        l.label = QRectF(left, box.top(), l.count.left() - 6 - left, box.height());
+    } else {
+        // A long label keeps the line to itself; the count goes below it.
+        const qreal lh = labelMetrics.height();
+        const qreal ch = countMetrics.height();
+        const qreal top = box.center().y() - (lh + ch) / 2;
+        l.label = QRectF(left, top, right - left, lh);
+        l.count = QRectF(left, top + lh, right - left, ch);
+        l.stacked = true;
+    }
+    l.labelText = labelMetrics.elidedText(label, Qt::ElideRight, l.label.width());
+    return l;
+}
+
+QFont RailItem::labelFont(bool current)
+{
+    return appFont(13.5, current ? QFont::DemiBold : QFont::Medium);
+}
+
+QFont RailItem::countFont()
+{
+    return appFont(12);
+}
+
+QRectF RailItem::box() const
+{
+    return QRectF(rect()).adjusted(8, 2, -8, -2);
+}
+
 void RailItem::paintEvent(QPaintEvent*)
 {
     const AppColors& c = Theme::instance().colors();
@@ -60,30 +106,28 @@ void RailItem::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::TextAntialiasing);
     if (_count <= 0)
         p.setOpacity(0.45);
-    const QRectF box = QRectF(rect()).adjusted(8, 2, -8, -2);
+    const QRectF box = this->box();
     if (_current || (_hover && _count > 0)) {
         p.setPen(Qt::NoPen);
         p.setBrush(_current ? c.accentSoft : c.hover);
         p.drawRoundedRect(box, 10, 10);
     }
+    if (hasKeyboardFocus(this))
+        paintFocusRing(p, box, 10);
     const qreal tile = 26;
-    const qreal tx = _compact ? box.center().x() - tile / 2 : box.left() + 8;
-    paintCategoryTile(p, QRectF(tx, box.center().y() - tile / 2, tile, tile), _category);
-    if (_compact)
+    if (_compact) {
+        paintCategoryTile(p, QRectF(box.center().x() - tile / 2, box.center().y() - tile / 2, tile, tile), _category);
         return;
-    const QString count = fmtCount(_count);
-    const QFont countFont = appFont(12);
-    const qreal cw = QFontMetricsF(countFont).horizontalAdvance(count);
-    const QRectF countBox(box.right() - 8 - cw, box.top(), cw, box.height());
-    p.setFont(countFont);
+    }
+    const Layout l = layout(box, categoryLabel(_category), fmtCount(_count), _current);
+    paintCategoryTile(p, l.tile, _category);
+    p.setFont(countFont());
     p.setPen(_current ? c.accent : c.textTertiary);
-    p.drawText(countBox, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, count);
-    const QFont labelFont = appFont(13.5, _current ? QFont::DemiBold : QFont::Medium);
-    const QRectF labelBox(tx + tile + 10, box.top(), countBox.left() - 6 - (tx + tile + 10), box.height());
-    p.setFont(labelFont);
+    p.drawText(l.count, (l.stacked ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter | Qt::TextSingleLine,
+               fmtCount(_count));
+    p.setFont(labelFont(_current));
     p.setPen(c.textPrimary);
-    p.drawText(labelBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               QFontMetricsF(labelFont).elidedText(categoryLabel(_category), Qt::ElideRight, labelBox.width()));
+    p.drawText(l.label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, l.labelText);
 }
 
 ReportRail::ReportRail(QWidget* parent)

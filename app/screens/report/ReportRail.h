@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QFont>
+#include <QRectF>
 #include <QWidget>
 
 #include <vector>
@@ -18,12 +20,27 @@ public:
     qint64 count() const { return _count; }
     QSize sizeHint() const override;
 
+    // Where the wide entry paints its parts inside its box: the label never gives way to the count;
+    // when both do not fit on one line, the count goes below the label.
+    struct Layout {
+        QRectF tile;
+        QRectF label;
+        QRectF count;
+        QString labelText;  // the label as painted (elided only when it alone is too wide)
+        bool stacked = false;
+    };
+    static Layout layout(const QRectF& box, const QString& label, const QString& count, bool current);
+    QRectF box() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
+    static QFont labelFont(bool current);
+    static QFont countFont();
+
     QString _category;
     qint64 _count = 0;
     bool _current = false;

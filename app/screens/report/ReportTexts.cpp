@@ -13,44 +13,6 @@
 
 namespace tw::report {
 
-QString valueLabel(const QString& value)
-{
-    const auto& t = l10n::tr();
-    if (value == words::sent)
-        return t.reportDirSent();
-    if (value == words::received)
-        return t.reportDirReceived();
-    if (value == words::outgoing)
-        return t.reportCallOutgoing();
-    if (value == words::incoming)
-        return t.reportCallIncoming();
-    if (value == words::missed)
-        return t.reportCallMissed();
-    if (value == words::photo)
-        return t.reportMediaPhoto();
-    if (value == words::video)
-        return t.reportMediaVideo();
-    if (value == words::noName)
-        return t.reportNoName();
-    if (value == words::noTitle)
-        return t.reportUntitled();
-    return value;
-}
-
-QString mediaLabel(const QString& kind)
-{
-    const auto& t = l10n::tr();
-    if (kind == words::kindAudio)
-        return t.reportMediaVoice();
-    if (kind == words::kindImage)
-        return t.reportMediaPhoto();
-    if (kind == words::kindVideo)
-        return t.reportMediaVideo();
-    if (kind == words::kindFile)
-        return t.reportMediaFile();
-    return kind;
-}
-
 QString messageSummary(const MessageRow& row)
 {
     if (row.hasText)
@@ -74,28 +36,6 @@ QString kindLabel(const QString& kind)
     if (kind == QLatin1String("file"))
         return t.reportKindFile();
     return kind;
-}
-
-QString categoryLabel(const QString& category)
-{
-    const auto& t = l10n::tr();
-    if (category == QLatin1String("sms"))
-        return t.reportCatMessages();
-    if (category == QLatin1String("whatsapp"))
-        return QStringLiteral("WhatsApp");
-    if (category == QLatin1String("calls"))
-        return t.reportCatCalls();
-    if (category == QLatin1String("contacts"))
-        return t.reportCatContacts();
-    if (category == QLatin1String("notes"))
-        return t.reportCatNotes();
-    if (category == QLatin1String("calendar"))
-        return t.reportCatCalendar();
-    if (category == QLatin1String("safari"))
-        return QStringLiteral("Safari");
-    if (category == QLatin1String("photos"))
-        return t.reportCatPhotos();
-    return category;
 }
 
 QString initials(const QString& name)

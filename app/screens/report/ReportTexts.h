@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exports/RecordLabels.h"
 #include "explorer/PreparedBackup.h"
 
 #include <QDateTime>
@@ -9,17 +10,14 @@
 
 namespace tw::report {
 
-// A stored record value in the interface language ("manqué" → missed, "(sans nom)" → no name…);
-// any other value unchanged.
-QString valueLabel(const QString& value);
-// The label of a media kind in message summaries; an unknown kind is shown as it stands.
-QString mediaLabel(const QString& kind);
+using exports::categoryLabel;
+using exports::mediaLabel;
+using exports::valueLabel;
+
 // A message as one line of text: its own text, else the label of its first attachment.
 QString messageSummary(const MessageRow& row);
 // The kind bar label of a kind; an unknown kind as it stands.
 QString kindLabel(const QString& kind);
-// The rail label of a category key.
-QString categoryLabel(const QString& category);
 
 // Up to two initials from the first two words that start with a Latin letter; empty when none.
 QString initials(const QString& name);

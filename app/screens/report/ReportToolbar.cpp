@@ -4,9 +4,11 @@
 #include "l10n/Catalog.h"
 #include "widgets/Formatters.h"
 #include "widgets/IconFont.h"
+#include "widgets/ThemedIcon.h"
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,7 +21,6 @@ ReportToolbar::ReportToolbar(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("reportToolbar"));
-    const AppColors& c = Theme::instance().colors();
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(8);
@@ -28,11 +29,14 @@ ReportToolbar::ReportToolbar(QWidget* parent)
     _search->setObjectName(QStringLiteral("searchField"));
     _search->setMinimumWidth(180);
     _search->setMaximumWidth(420);
-    _search->addAction(glyphIcon(QStringLiteral("search"), 18, c.textTertiary), QLineEdit::LeadingPosition);
-    _clearSearch = _search->addAction(glyphIcon(QStringLiteral("close"), 16, c.textSecondary), QLineEdit::TrailingPosition);
+    setThemedIcon(_search->addAction(QIcon(), QLineEdit::LeadingPosition), QStringLiteral("search"), 18,
+                  &AppColors::textTertiary);
+    _clearSearch = _search->addAction(QIcon(), QLineEdit::TrailingPosition);
+    setThemedIcon(_clearSearch, QStringLiteral("close"), 16, &AppColors::textSecondary);
     _clearSearch->setVisible(false);
     connect(_clearSearch, &QAction::triggered, this, &ReportToolbar::clearQuery);
     connect(_search, &QLineEdit::textEdited, this, &ReportToolbar::queryEdited);
+    _search->installEventFilter(this);
     row->addWidget(_search, 1);
 
     _from = new QPushButton(this);
@@ -41,6 +45,7 @@ ReportToolbar::ReportToolbar(QWidget* parent)
     _to->setObjectName(QStringLiteral("toChip"));
     for (QPushButton* chip : {_from, _to}) {
         chip->setCursor(Qt::PointingHandCursor);
+        chip->setFocusPolicy(Qt::TabFocus);
         chip->setIconSize(QSize(16, 16));
         row->addWidget(chip);
     }
@@ -50,7 +55,7 @@ ReportToolbar::ReportToolbar(QWidget* parent)
     _clearDates = new QToolButton(this);
     _clearDates->setObjectName(QStringLiteral("clearDates"));
     _clearDates->setAutoRaise(true);
-    _clearDates->setIcon(glyphIcon(QStringLiteral("close"), 16, c.textSecondary));
+    setThemedIcon(_clearDates, QStringLiteral("close"), 16, &AppColors::textSecondary);
     _clearDates->setToolTip(l10n::tr().reportClearDates());
     _clearDates->hide();
     connect(_clearDates, &QToolButton::clicked, this, &ReportToolbar::clearDates);
@@ -61,8 +66,25 @@ ReportToolbar::ReportToolbar(QWidget* parent)
     _count->setObjectName(QStringLiteral("countLabel"));
     _count->setTextFormat(Qt::PlainText);
     _count->setFont(appFont(12.5));
-    _count->setStyleSheet(QStringLiteral("color: %1;").arg(c.textSecondary.name()));
+    _count->setProperty("tone", QStringLiteral("secondary"));
     row->addWidget(_count);
+}
+
+void ReportToolbar::focusSearch()
+{
+    _search->setFocus(Qt::ShortcutFocusReason);
+    _search->selectAll();
+}
+
+bool ReportToolbar::eventFilter(QObject* watched, QEvent* event)
+{
+    // Escape empties a search field that holds text; in an empty one it does what it did before.
+    if (watched == _search && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !_search->text().isEmpty()) {
+        emit clearQuery();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ReportToolbar::styleChip(QPushButton* chip, bool set)
@@ -72,9 +94,10 @@ void ReportToolbar::styleChip(QPushButton* chip, bool set)
     chip->setIcon(glyphIcon(QStringLiteral("calendar_today"), 16, ink));
     chip->setProperty("highlighted", set);
     chip->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 8px;"
-                                       " padding: 6px 10px; font-size: 9.75pt; }")
+                                       " padding: 6px 10px; font-size: 9.75pt; }"
+                                       " QPushButton[keyFocus=\"true\"] { border: 2px solid %4; padding: 5px 9px; }")
                             .arg(ink.name(), set ? c.accentSoft.name(QColor::HexArgb) : QStringLiteral("transparent"),
-                                 set ? c.accentSoft.name(QColor::HexArgb) : c.border.name(QColor::HexArgb)));
+                                 set ? c.accentSoft.name(QColor::HexArgb) : c.border.name(QColor::HexArgb), c.accent.name()));
 }
 
 void ReportToolbar::setState(const QString& category, const QString& query, const std::optional<QDate>& from,

@@ -24,6 +24,8 @@ public:
                   const std::optional<QDate>& to, const QString& count);
 
     QLineEdit* searchField() const { return _search; }
+    // Puts the keyboard in the search field with its text selected.
+    void focusSearch();
     QAction* clearSearchAction() const { return _clearSearch; }
     QPushButton* fromChip() const { return _from; }
     QPushButton* toChip() const { return _to; }
@@ -36,6 +38,9 @@ signals:
     void pickFrom();
     void pickTo();
     void clearDates();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void styleChip(QPushButton* chip, bool set);

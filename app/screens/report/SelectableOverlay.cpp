@@ -1,10 +1,12 @@
 #include "screens/report/SelectableOverlay.h"
 
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTextFrame>
 
 namespace tw::report {
 
@@ -34,7 +36,7 @@ protected:
 }
 
 QTextEdit* openSelectableOverlay(QWidget* parent, const QRect& rect, const QString& text, const QFont& font,
-                                 const QColor& ink, const QColor& fill, qreal lineHeightPercent)
+                                 const QColor& ink, const QColor& fill, qreal lineStep)
 {
     auto* edit = new SelectableText(parent);
     edit->setObjectName(QStringLiteral("selectableText"));
@@ -46,12 +48,19 @@ QTextEdit* openSelectableOverlay(QWidget* parent, const QRect& rect, const QStri
     edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     edit->document()->setDocumentMargin(0);
     edit->setFont(font);
-    edit->setPlainText(text);
+    // CR LF is one break, as in the painted text (the document would make two paragraphs of it).
+    QString plain = text;
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    edit->setPlainText(plain);
+    // Lines at the painted step, each line's box centred in it as the painter does.
     QTextCursor all(edit->document());
     all.select(QTextCursor::Document);
     QTextBlockFormat block;
-    block.setLineHeight(lineHeightPercent, QTextBlockFormat::ProportionalHeight);
+    block.setLineHeight(lineStep, QTextBlockFormat::FixedHeight);
     all.mergeBlockFormat(block);
+    QTextFrameFormat frame = edit->document()->rootFrame()->frameFormat();
+    frame.setTopMargin(qMax<qreal>(0, (lineStep - QFontMetricsF(font).height()) / 2));
+    edit->document()->rootFrame()->setFrameFormat(frame);
     QPalette pal = edit->palette();
     pal.setColor(QPalette::Base, fill);
     pal.setColor(QPalette::Text, ink);

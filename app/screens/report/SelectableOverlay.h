@@ -11,8 +11,9 @@ class QWidget;
 namespace tw::report {
 
 // A read-only plain-text editor laid over painted text so that it can be selected and copied. It
-// goes away on Escape or when it loses the focus to something outside it.
+// goes away on Escape or when it loses the focus to something outside it. Its lines follow each other
+// at lineStep pixels, as the painted lines do.
 QTextEdit* openSelectableOverlay(QWidget* parent, const QRect& rect, const QString& text, const QFont& font,
-                                 const QColor& ink, const QColor& fill, qreal lineHeightPercent);
+                                 const QColor& ink, const QColor& fill, qreal lineStep);
 
 }

@@ -8,6 +8,7 @@
 #include "widgets/Divider.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/IconFont.h"
+#include "widgets/ThemedIcon.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -43,7 +44,7 @@ ThreadPane::ThreadPane(ThreadMedia* media, QWidget* parent)
     _camera = new QToolButton(header);
     _camera->setObjectName(QStringLiteral("captureButton"));
     _camera->setAutoRaise(true);
-    _camera->setIcon(glyphIcon(QStringLiteral("photo_camera"), 20, Theme::instance().colors().textSecondary));
+    setThemedIcon(_camera, QStringLiteral("photo_camera"), 20, &AppColors::textSecondary);
     _camera->setIconSize(QSize(20, 20));
     _camera->setToolTip(l10n::tr().reportCaptureTooltip());
     QSizePolicy keep = _camera->sizePolicy();

@@ -14,6 +14,7 @@
 
 #include <QFontMetricsF>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -61,6 +62,7 @@ ThreadView::ThreadView(ThreadMedia* media, QWidget* parent)
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(40);
@@ -669,6 +671,23 @@ void ThreadView::mousePressEvent(QMouseEvent* event)
     }
 }
 
+void ThreadView::keyPressEvent(QKeyEvent* event)
+{
+    // End goes to the newest message, Home to the oldest.
+    if (event->key() == Qt::Key_End || event->key() == Qt::Key_Home) {
+        if (event->key() == Qt::Key_End) {
+            setDistanceFromBottom(0);
+        } else {
+            // Items above the view carry estimates; measuring them moves the top, so go there again.
+            for (int pass = 0; pass < 3; ++pass)
+                setDistanceFromBottom(scrollMax());
+        }
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
 void ThreadView::mouseMoveEvent(QMouseEvent* event)
 {
     const Hit hit = hitTest(event->position().toPoint());
@@ -702,7 +721,7 @@ void ThreadView::openSelectable(const QString& text, const QRectF& rect, const Q
 {
     closeSelectable();
     _selectable = openSelectableOverlay(viewport(), rect.toAlignedRect().adjusted(0, 0, 4, 4), text, textFont(), color,
-                                        fill, 135);
+                                        fill, textLineStep());
 }
 
 void ThreadView::closeSelectable()

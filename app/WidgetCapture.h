@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+class QWidget;
+
+namespace tw {
+
+// Renders a widget and its children as they are drawn on screen, at a pixel ratio (pending layouts
+// are flushed first). A null image when the widget is missing, empty or too large to render.
+QImage renderAtPixelRatio(QWidget* widget, qreal ratio);
+
+// The image encoded as PNG; empty when it cannot be encoded.
+QByteArray pngBytes(const QImage& image);
+
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "assistant/AiHistoryEntry.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace tw::assistant {
+
+// The answers of one backup, newest first, in {userDataRoot}/Tallywick/ai_history/<backup>.json. No
+// state in memory: every call reads or writes the file, on the calling (UI) thread, so calls never
+// overlap. A file is replaced only by renaming a completely written "<name>.part" over it. A file
+// that cannot be read is kept aside as "<name>.unreadable-<µs>" before the next save, never lost.
+class AiHistory {
+public:
+    static QString dir();
+    static QString file(const QString& backupPath);
+
+    // Empty when there is no history or it cannot be read; entries whose time does not parse are left out.
+    static std::vector<AiHistoryEntry> load(const QString& backupPath);
+    // These throw FileSystemError when the history cannot be written.
+    static void add(const QString& backupPath, const AiHistoryEntry& entry);
+    static void remove(const QString& backupPath, const QString& id);
+    static void clear(const QString& backupPath);
+
+    // Runs between writing the ".part" file and renaming it (to stop a process there in tests).
+    static void setBeforeReplaceForTesting(std::function<void()> hook);
+};
+
+}

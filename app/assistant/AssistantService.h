@@ -1,0 +1,52 @@
+#pragma once
+
+#include "assistant/AiAnswer.h"
+#include "assistant/AiPayload.h"
+#include "net/ServerPost.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+namespace tw::assistant {
+
+// Stops a request under way; its callback is then never called.
+using AiCall = net::PostHandle;
+
+// The assistant's and the evidence builder's exchange with the maker's server. Calls run on the UI
+// thread and never block it; every failure becomes an error code, nothing throws. Request bodies
+// and excerpts are never logged.
+class AssistantService {
+public:
+    static constexpr std::chrono::seconds kAskTimeout{120};
+    static constexpr std::chrono::seconds kEvidenceTimeout{900};
+
+    static AiPayload prepare(const std::vector<ExcerptMessage>& messages, const QString& partnerKey,
+                             const QString& partnerName);
+    static QString unmask(const QString& text, const QList<QPair<QString, QString>>& aliases);
+
+    // POST /api/ai. `done` runs once with the answer, unless the call is cancelled or `context`
+    // is destroyed first.
+    static AiCall ask(const QString& question, const AiPayload& payload, bool isWhatsApp, QObject* context,
+                      std::function<void(const AiAnswer&)> done);
+    // POST /api/ai/evidence.
+    static AiCall evidence(const QString& goal, const QStringList& themes, const AiPayload& payload, bool isWhatsApp,
+                           QObject* context, std::function<void(const EvidenceAnswer&)> done);
+
+    // The preference ai.consent (false when absent). giveConsent is false when it could not be saved.
+    static bool hasConsent();
+    static bool giveConsent();
+
+    // Shorter limits for tests; nullopt restores the production ones.
+    struct Limits {
+        net::PostLimits ask;
+        net::PostLimits evidence;
+    };
+    static void setLimitsForTesting(std::optional<Limits> limits);
+    static Limits limits();
+};
+
+}

@@ -1,0 +1,102 @@
+#include "assistant/Excerpt.h"
+
+#include "assistant/ExcerptStats.h"
+
+#include <QHash>
+
+namespace tw::assistant {
+
+namespace {
+
+const QString kSent = QStringLiteral("envoyé");
+const QString kMe = QStringLiteral("Moi");
+
+QString authorOf(MaskTables& tables, const ExcerptMessage& m, const QString& partnerKey, const QString& partnerName)
+{
+    if (m.direction == kSent)
+        return kMe;
+    if (!m.handle.isEmpty() || !m.name.isEmpty())
+        return tables.alias(m.handle.isEmpty() ? m.name : m.handle, m.name.isEmpty() ? m.handle : m.name);
+    return tables.alias(partnerKey, partnerName);
+}
+
+}
+
+AiPayload prepareExcerpt(const std::vector<ExcerptMessage>& messages, const QString& partnerKey,
+                         const QString& partnerName)
+{
+    auto tables = std::make_shared<MaskTables>();
+    tables->alias(partnerKey, partnerName);
+
+    qint64 sum = 0;
+    std::size_t first = messages.size();
+    while (first > 0) {
+        const qint64 next = sum + messages[first - 1].text.size() + 40;
+        if (next > kExcerptBudget)
+            break;
+        sum = next;
+        --first;
+    }
+
+    AiPayload payload;
+    payload.truncated = int(first);
+    // Authors first, in message order, so aliases come out as the messages meet them.
+    for (std::size_t i = first; i < messages.size(); ++i) {
+        const int number = int(i) + 1;
+        payload.numbered.emplace(number, messages[i]);
+        payload.messages.push_back({number, withDay(messages[i].datetime),
+                                    authorOf(*tables, messages[i], partnerKey, partnerName), QString()});
+    }
+    // Then every text, with the final tables.
+    for (ExcerptRow& row : payload.messages)
+        row.text = tables->mask(messages[std::size_t(row.number - 1)].text);
+    payload.stats = excerptStats(payload.messages);
+    payload.aliases = tables->aliases();
+    tables->freeze();
+    payload.tables = std::move(tables);
+    return payload;
+}
+
+QString unmask(const QString& text, const QList<QPair<QString, QString>>& aliases)
+{
+    // Every alias is "Personne " and a letter, with digits after "A" from the 27th on; the longest
+    // alias that stands at a place wins ("Personne A1" over "Personne A").
+    static const QString prefix = QStringLiteral("Personne ");
+    QHash<QString, QString> names;
+    qsizetype longest = 0;
+    for (const auto& [alias, name] : aliases) {
+        if (!names.contains(alias))
+            names.insert(alias, name);
+        longest = std::max(longest, alias.size());
+    }
+    if (names.isEmpty())
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const qsizetype found = text.indexOf(prefix, at);
+        if (found < 0)
+            break;
+        out += QStringView(text).mid(at, found - at);
+        qsizetype length = std::min(longest, text.size() - found);
+        bool replaced = false;
+        for (; length > prefix.size(); --length) {
+            const auto it = names.constFind(text.mid(found, length));
+            if (it != names.constEnd()) {
+                out += *it;
+                at = found + length;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) {
+            out += prefix;
+            at = found + prefix.size();
+        }
+    }
+    out += QStringView(text).mid(at);
+    return out;
+}
+
+}

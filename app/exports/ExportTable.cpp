@@ -1,0 +1,83 @@
+#include "exports/ExportTable.h"
+
+#include "exports/RecordLabels.h"
+
+#include <QRegularExpression>
+
+namespace tw::exports {
+
+namespace {
+
+QString withName(const QString& cell, const std::optional<QString>& name)
+{
+    if (!name || name->isEmpty())
+        return cell;
+    return *name + QStringLiteral(" (") + cell + QLatin1Char(')');
+}
+
+QString messageText(const QString& text, const MediaList& media)
+{
+    return hasOwnText(text, media) ? text : mediaLabel(media.first().kind);
+}
+
+}
+
+QStringList exportCells(const BackupResult& r, Category category, qint32 index)
+{
+    const size_t i = size_t(index);
+    switch (category) {
+    case Category::Sms: {
+        const SmsRecord& m = r.sms[i];
+        return {m.datetime, valueLabel(m.direction), withName(m.contact, m.name), messageText(m.text, m.media)};
+    }
+    case Category::Whatsapp: {
+        const WhatsappRecord& m = r.whatsapp[i];
+        return {m.datetime, valueLabel(m.direction), withName(m.chat, m.name), messageText(m.text, m.media)};
+    }
+    case Category::Calls: {
+        const CallRecord& c = r.calls[i];
+        return {c.datetime, valueLabel(c.direction), withName(c.number, c.name), c.duration};
+    }
+    case Category::Contacts: {
+        const ContactRecord& c = r.contacts[i];
+        return {valueLabel(c.name), c.phones, c.emails};
+    }
+    case Category::Notes: {
+        const NoteRecord& n = r.notes[i];
+        return {n.datetime, valueLabel(n.title), n.body};
+    }
+    case Category::Calendar: {
+        const CalendarRecord& c = r.calendar[i];
+        return {c.datetime, valueLabel(c.title), c.location};
+    }
+    case Category::Safari: {
+        const SafariRecord& s = r.safari[i];
+        return {s.datetime, valueLabel(s.title), s.url};
+    }
+    case Category::Photos: {
+        const PhotoRecord& p = r.photos[i];
+        return {p.datetime, p.filename, valueLabel(p.type), p.geo};
+    }
+    }
+    return {};
+}
+
+ExportTable exportTable(const BackupResult& result, const ExportSelection& selection)
+{
+    ExportTable table;
+    for (const QString& field : columnFields(selection.category))
+        table.labels << columnLabel(selection.category, field);
+    table.rows.reserve(selection.records.size());
+    for (qint32 index : selection.records)
+        table.rows.push_back(exportCells(result, selection.category, index));
+    return table;
+}
+
+QString exportName(Category category, const QString& title)
+{
+    static const QRegularExpression separators(QStringLiteral("[\\s/\\\\:]+"));
+    QString name = categoryLabel(categoryKey(category)) + QLatin1Char('_') + title;
+    return name.replace(separators, QStringLiteral("_"));
+}
+
+}

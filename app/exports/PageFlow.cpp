@@ -1,0 +1,23 @@
+#include "exports/PageFlow.h"
+
+#include <QPagedPaintDevice>
+
+namespace tw::exports {
+
+PageFlow::PageFlow(QPagedPaintDevice& device)
+    : _device(&device)
+    , _painter(&device)
+{
+    _unitsPerPoint = device.logicalDpiY() / 72.0;
+    _width = device.width();
+    _height = device.height();
+}
+
+void PageFlow::newPage()
+{
+    _device->newPage();
+    _y = 0;
+    ++_pages;
+}
+
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QPainter>
+#include <QRectF>
+
+#include <QPagedPaintDevice>
+
+namespace tw::exports {
+
+// One column of content flowing down the pages of a paged device (a PDF writer or a printer). The
+// painter works in device units with its origin at the top left of the area inside the margins;
+// `pt` converts points into those units.
+class PageFlow {
+public:
+    explicit PageFlow(QPagedPaintDevice& device);
+    PageFlow(const PageFlow&) = delete;
+    PageFlow& operator=(const PageFlow&) = delete;
+
+    bool isActive() const { return _painter.isActive(); }
+    QPainter& painter() { return _painter; }
+    QPaintDevice* device() const { return _device; }
+    qreal pt(qreal points) const { return points * _unitsPerPoint; }
+
+    // The area inside the margins.
+    qreal width() const { return _width; }
+    qreal height() const { return _height; }
+    // The cursor: how far down the page the content has come, and the room left below it.
+    qreal y() const { return _y; }
+    qreal remaining() const { return _height - _y; }
+    void advance(qreal units) { _y += units; }
+    int pageCount() const { return _pages; }
+
+    // Starts the next page with the cursor at its top.
+    void newPage();
+    bool end() { return _painter.end(); }
+
+private:
+    QPagedPaintDevice* _device;
+    QPainter _painter;
+    qreal _unitsPerPoint = 1;
+    qreal _width = 0;
+    qreal _height = 0;
+    qreal _y = 0;
+    int _pages = 1;
+};
+
+}

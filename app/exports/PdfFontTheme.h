@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/PdfFontFiles.h"
+
+#include <QFont>
+#include <QHash>
+#include <QList>
+#include <QRawFont>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace tw::exports {
+
+// The fonts of one PDF build: read from their files, registered with the application while the
+// theme lives and released with it.
+class PdfFontTheme {
+public:
+    // Null when the regular font cannot be read or parsed; then the writer's own fonts are used.
+    static std::unique_ptr<PdfFontTheme> load(const PdfFontFiles& files = systemPdfFontFiles());
+    ~PdfFontTheme();
+    PdfFontTheme(const PdfFontTheme&) = delete;
+    PdfFontTheme& operator=(const PdfFontTheme&) = delete;
+
+    // The main (or bold) family with the fallbacks behind it.
+    QFont font(qreal pointSize, bool bold = false) const;
+    QStringList families(bool bold = false) const;
+
+    // The text with every character that none of the theme's fonts has made U+FFFD, so that it
+    // shows as a mark instead of vanishing. Marks, joiners and controls are kept.
+    QString covered(const QString& text) const;
+
+private:
+    PdfFontTheme() = default;
+    bool covers(char32_t c) const;
+
+    QList<int> _ids;
+    QString _regular;
+    QString _bold;
+    QStringList _fallbacks;
+    std::vector<QRawFont> _faces;
+    mutable QHash<char32_t, bool> _coverage;
+};
+
+// The fonts a PDF draws with: the theme's, or the default font when there is none.
+QFont pdfFont(const PdfFontTheme* theme, qreal pointSize, bool bold = false);
+QString pdfText(const PdfFontTheme* theme, const QString& text);
+
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "records/Records.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace tw::exports {
+
+// A stored record value in the interface language ("manqué" → missed, "(sans nom)" → no name…);
+// any other value unchanged.
+QString valueLabel(const QString& value);
+// The label of a media kind; an unknown kind is shown as it stands.
+QString mediaLabel(const QString& kind);
+// The label of a category key in the rail and in export names; an unknown key as it stands.
+QString categoryLabel(const QString& category);
+
+// The record fields a category shows and exports, in column order.
+const QStringList& columnFields(Category category);
+// The label of a column of a category; an unknown field is its own label.
+QString columnLabel(Category category, const QString& field);
+
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "exports/ExportTable.h"
+
+#include <QByteArray>
+#include <QString>
+
+class QPagedPaintDevice;
+
+namespace tw::exports {
+
+class PdfFontTheme;
+
+// The report's page: A4 landscape with 2 cm margins.
+void setReportPageLayout(QPagedPaintDevice& device);
+
+// Paints the report on a paged device (a PDF writer or a printer) set to the report's page: the
+// heading, then the table with 8-point text, 5-point padding and 1-point lines. Without a theme the
+// default font is used.
+void renderReport(QPagedPaintDevice& device, const QString& heading, const ExportTable& table,
+                  const PdfFontTheme* theme);
+
+// The report as PDF bytes, with an outline entry named by the heading.
+QByteArray reportPdf(const QString& heading, const ExportTable& table, const PdfFontTheme* theme);
+
+// Writes the report PDF to path through a temporary file that then replaces any file there. False
+// with the reason on failure.
+bool writeReportPdfFile(const QString& path, const QString& heading, const ExportTable& table,
+                        const PdfFontTheme* theme, QString* error);
+
+}

@@ -1,0 +1,303 @@
+#include "exports/TableRenderer.h"
+
+#include "exports/PdfFontTheme.h"
+
+#include <QFontMetricsF>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <memory>
+#include <numeric>
+
+namespace tw::exports {
+
+namespace {
+
+// Texts longer than this are wider than any page; they are not measured further.
+constexpr qsizetype kMeasuredChars = 400;
+
+qreal naturalWidth(const QFontMetricsF& metrics, const QString& text, qreal cap)
+{
+    qreal widest = 0;
+    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        if (line.size() > kMeasuredChars)
+            return cap;
+        widest = std::max(widest, metrics.horizontalAdvance(line.toString()));
+        if (widest >= cap)
+            return cap;
+    }
+    return widest;
+}
+
+qreal widestWord(const QFontMetricsF& metrics, const QString& text)
+{
+    qreal widest = 0;
+    for (QStringView word : QStringView(text).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        widest = std::max(widest, metrics.horizontalAdvance(word.toString()));
+    return widest;
+}
+
+}
+
+std::vector<qreal> shareColumnWidths(const std::vector<qreal>& natural, const std::vector<qreal>& minimum,
+                                     qreal available)
+{
+    const size_t n = natural.size();
+    std::vector<qreal> widths(n, 0);
+    if (n == 0)
+        return widths;
+    const qreal total = std::accumulate(natural.begin(), natural.end(), qreal(0));
+    if (total <= available) {
+        const qreal scale = total > 0 ? available / total : 0;
+        for (size_t j = 0; j < n; ++j)
+            widths[j] = total > 0 ? natural[j] * scale : available / qreal(n);
+        return widths;
+    }
+    std::vector<bool> fixed(n, false);
+    qreal left = available;
+    size_t open = n;
+    for (bool changed = true; changed && open > 0;) {
+        changed = false;
+        const qreal share = left / qreal(open);
+        for (size_t j = 0; j < n; ++j)
+            if (!fixed[j] && natural[j] <= share) {
+                fixed[j] = true;
+                widths[j] = natural[j];
+                left -= natural[j];
+                --open;
+                changed = true;
+            }
+    }
+    qreal openNatural = 0;
+    for (size_t j = 0; j < n; ++j)
+        if (!fixed[j])
+            openNatural += natural[j];
+    for (size_t j = 0; j < n; ++j)
+        if (!fixed[j])
+            widths[j] = openNatural > 0 ? left * natural[j] / openNatural : 0;
+    // Raise columns below their minimum, taking the room from those above theirs.
+    qreal deficit = 0;
+    qreal spare = 0;
+    for (size_t j = 0; j < n; ++j) {
+        const qreal low = std::min(minimum[j], available / qreal(n));
+        if (widths[j] < low) {
+            deficit += low - widths[j];
+            widths[j] = low;
+        } else {
+            spare += widths[j] - low;
+        }
+    }
+    if (deficit > 0 && spare > 0) {
+        const qreal keep = std::max(qreal(0), 1 - deficit / spare);
+        for (size_t j = 0; j < n; ++j) {
+            const qreal low = std::min(minimum[j], available / qreal(n));
+            if (widths[j] > low)
+                widths[j] = low + (widths[j] - low) * keep;
+        }
+    }
+    return widths;
+}
+
+struct TableRenderer::Cell {
+    std::unique_ptr<QTextLayout> layout;
+    int next = 0;  // the first line not drawn yet
+};
+
+TableRenderer::TableRenderer(PageFlow& flow, TableStyle style, const PdfFontTheme* theme)
+    : _flow(flow)
+    , _style(std::move(style))
+    , _theme(theme)
+{
+    _pad = _flow.pt(_style.padding);
+    _line = _flow.pt(_style.line);
+}
+
+void TableRenderer::measure(const QStringList& labels, qsizetype rowCount, const RowSource& row)
+{
+    const qsizetype n = labels.size();
+    const qreal cap = _flow.width();
+    const QFontMetricsF body(_style.body, _flow.device());
+    const QFontMetricsF header(_style.header, _flow.device());
+    std::vector<qreal> natural(size_t(n), 0);
+    std::vector<qreal> minimum(size_t(n), 0);
+    for (qsizetype j = 0; j < n; ++j) {
+        const QString label = pdfText(_theme, labels[j]);
+        natural[size_t(j)] = naturalWidth(header, label, cap);
+        minimum[size_t(j)] = std::max(widestWord(header, label), _flow.pt(24));
+    }
+    for (qsizetype i = 0; i < rowCount; ++i) {
+        const QStringList cells = row(i);
+        for (qsizetype j = 0; j < n && j < cells.size(); ++j) {
+            qreal& w = natural[size_t(j)];
+            if (w < cap)
+                w = std::max(w, naturalWidth(body, pdfText(_theme, cells[j]), cap));
+        }
+    }
+    // The layout rounds advances to 1/64 unit; a point of slack keeps a text that was measured to
+    // fit on one line.
+    const qreal extra = 2 * _pad + _line + _flow.pt(1);
+    for (qsizetype j = 0; j < n; ++j) {
+        natural[size_t(j)] += extra;
+        minimum[size_t(j)] += extra;
+    }
+    _widths = shareColumnWidths(natural, minimum, _flow.width() - _line);
+}
+
+std::vector<TableRenderer::Cell> TableRenderer::layOut(const QStringList& texts, bool header) const
+{
+    std::vector<Cell> cells(_widths.size());
+    QTextOption option(header ? Qt::AlignHCenter : Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    const QFont& font = header ? _style.header : _style.body;
+    for (size_t j = 0; j < cells.size(); ++j) {
+        QString text = j < size_t(texts.size()) ? pdfText(_theme, texts[qsizetype(j)]) : QString();
+        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        auto layout = std::make_unique<QTextLayout>(text, font, _flow.device());
+        layout->setTextOption(option);
+        layout->setCacheEnabled(true);
+        const qreal inner = std::max(qreal(1), _widths[j] - 2 * _pad - _line);
+        qreal y = 0;
+        layout->beginLayout();
+        for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+            line.setLineWidth(inner);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout->endLayout();
+        cells[j].layout = std::move(layout);
+    }
+    return cells;
+}
+
+qreal TableRenderer::rowHeight(const std::vector<Cell>& cells) const
+{
+    qreal h = 0;
+    for (const Cell& c : cells)
+        h = std::max(h, c.layout->boundingRect().height());
+    return h + 2 * _pad;
+}
+
+void TableRenderer::closePage()
+{
+    QPainter& p = _flow.painter();
+    p.setPen(QPen(_style.lineColour, _line, Qt::SolidLine, Qt::FlatCap));
+    qreal x = _line / 2;
+    p.drawLine(QPointF(x, _tableTop), QPointF(x, _flow.y()));
+    for (qreal w : _widths) {
+        x += w;
+        p.drawLine(QPointF(x, _tableTop), QPointF(x, _flow.y()));
+    }
+}
+
+void TableRenderer::drawHeader()
+{
+    std::vector<Cell> cells = layOut(_labels, true);
+    _tableTop = _flow.y();
+    QPainter& p = _flow.painter();
+    p.setPen(QPen(_style.lineColour, _line, Qt::SolidLine, Qt::FlatCap));
+    const qreal top = _tableTop + _line / 2;
+    p.drawLine(QPointF(0, top), QPointF(std::accumulate(_widths.begin(), _widths.end(), _line), top));
+    _flow.advance(_line / 2);
+    drawRow(cells);
+}
+
+void TableRenderer::drawRow(std::vector<Cell>& cells)
+{
+    QPainter& p = _flow.painter();
+    const qreal full = rowHeight(cells);
+    const bool isHeader = _flow.y() <= _tableTop + _line;
+    // A row that fits on a page of its own starts one rather than being split.
+    if (!isHeader && full > _flow.remaining() && full <= _flow.height() - _headerHeight) {
+        closePage();
+        _flow.newPage();
+        drawHeader();
+    }
+    for (;;) {
+        const qreal room = _flow.remaining() - 2 * _pad;
+        const bool freshPage = _flow.y() <= _tableTop + _headerHeight + _line;
+        qreal used = 0;
+        bool done = true;
+        bool drew = false;
+        qreal x = _line / 2;
+        p.setPen(Qt::black);
+        for (size_t j = 0; j < cells.size(); ++j) {
+            Cell& c = cells[j];
+            QTextLayout& layout = *c.layout;
+            if (c.next < layout.lineCount()) {
+                const qreal start = layout.lineAt(c.next).y();
+                int last = c.next;
+                while (last < layout.lineCount()) {
+                    const QTextLine line = layout.lineAt(last);
+                    const qreal bottom = line.y() + line.height() - start;
+                    if (bottom > room && !(freshPage && last == c.next))
+                        break;
+                    ++last;
+                }
+                const QPointF origin(x + _pad, _flow.y() + _pad - start);
+                for (int k = c.next; k < last; ++k)
+                    layout.lineAt(k).draw(&p, origin);
+                if (last > c.next) {
+                    drew = true;
+                    const QTextLine end = layout.lineAt(last - 1);
+                    used = std::max(used, end.y() + end.height() - start);
+                }
+                c.next = last;
+                done = done && last == layout.lineCount();
+            }
+            x += _widths[j];
+        }
+        if (!drew && !done) {
+            closePage();
+            _flow.newPage();
+            drawHeader();
+            continue;
+        }
+        const qreal height = done ? used + 2 * _pad : _flow.remaining();
+        _flow.advance(height);
+        p.setPen(QPen(_style.lineColour, _line, Qt::SolidLine, Qt::FlatCap));
+        const qreal y = _flow.y() - _line / 2;
+        p.drawLine(QPointF(0, y), QPointF(std::accumulate(_widths.begin(), _widths.end(), _line), y));
+        if (done)
+            return;
+        closePage();
+        _flow.newPage();
+        drawHeader();
+    }
+}
+
+void TableRenderer::draw(const QStringList& labels, qsizetype rowCount, const RowSource& row)
+{
+    _labels = labels;
+    measure(labels, rowCount, row);
+    _headerHeight = rowHeight(layOut(_labels, true)) + _line;
+    // The header and at least one line of a row go together.
+    if (_flow.remaining() < _headerHeight + QFontMetricsF(_style.body, _flow.device()).lineSpacing() + 2 * _pad)
+        _flow.newPage();
+    drawHeader();
+    for (qsizetype i = 0; i < rowCount; ++i) {
+        std::vector<Cell> cells = layOut(row(i), false);
+        drawRow(cells);
+    }
+    closePage();
+}
+
+void drawHeading(PageFlow& flow, const QString& text, const QFont& font)
+{
+    QTextLayout layout(text, font, flow.device());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    qreal y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(flow.width());
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    flow.painter().setPen(Qt::black);
+    layout.draw(&flow.painter(), QPointF(0, flow.y()));
+    flow.advance(y + flow.pt(10));
+}
+
+}

@@ -1,0 +1,58 @@
+#include "media/FfmpegJobs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace tw::media {
+
+std::optional<QString> findFfmpeg(const QString& programDir)
+{
+    const QDir dir(QDir(programDir).filePath(QStringLiteral("ffmpeg")));
+#ifdef Q_OS_WIN
+    const QString exe = dir.filePath(QStringLiteral("ffmpeg.exe"));
+    if (QFileInfo(exe).isFile())
+        return exe;
+    return std::nullopt;
+#else
+    for (const char* name : {"ffmpeg.exe", "ffmpeg"}) {
+        const QFileInfo exe(dir.filePath(QLatin1String(name)));
+        if (exe.isFile() && exe.isExecutable())
+            return exe.absoluteFilePath();
+    }
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (!onPath.isEmpty())
+        return onPath;
+    return std::nullopt;
+#endif
+}
+
+QString scaleFilter(int size)
+{
+    return QStringLiteral("scale='min(%1,iw)':'min(%1,ih)':force_original_aspect_ratio=decrease").arg(size);
+}
+
+std::vector<QStringList> jpegAttempts(const QString& source, const QString& output, int size, bool video)
+{
+    const QStringList head = {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")};
+    const QStringList tail = {QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-q:v"),
+                              QStringLiteral("3"), output};
+    const QString scale = scaleFilter(size);
+    QStringList first;
+    if (video)
+        first = {QStringLiteral("-ss"), QStringLiteral("0.5"), QStringLiteral("-i"), source, QStringLiteral("-vf"), scale};
+    else
+        first = {QStringLiteral("-i"), source, QStringLiteral("-filter_complex"),
+                 QStringLiteral("[0:g:0]") + scale + QStringLiteral("[o]"), QStringLiteral("-map"), QStringLiteral("[o]")};
+    const QStringList second = {QStringLiteral("-i"), source, QStringLiteral("-vf"), scale};
+    return {head + first + tail, head + second + tail};
+}
+
+QStringList aacArguments(const QString& source, const QString& output)
+{
+    return {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-i"), source,
+            QStringLiteral("-vn"), QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"),
+            QStringLiteral("96k"), output};
+}
+
+}

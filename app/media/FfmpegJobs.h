@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace tw::media {
+
+// The optional ffmpeg: "ffmpeg/ffmpeg.exe" beside the running program; on Linux also
+// "ffmpeg/ffmpeg" there, then `ffmpeg` on PATH.
+std::optional<QString> findFfmpeg(const QString& programDir);
+
+// The scale filter that shrinks a picture to fit a square of `size`, keeping its proportions and
+// never enlarging it.
+QString scaleFilter(int size);
+
+// The argument lists of the attempts to take one frame as a JPEG, in the order they are tried:
+// for an image the first stream group (tiled HEIC) then the default stream; for a video a frame
+// half a second in, then the first frame.
+std::vector<QStringList> jpegAttempts(const QString& source, const QString& output, int size, bool video);
+
+// The arguments of an audio-only AAC copy at 96 kb/s.
+QStringList aacArguments(const QString& source, const QString& output);
+
+}

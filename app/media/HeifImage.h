@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+namespace tw::media {
+
+// Whether this build decodes HEIC/HEIF itself (through libheif; not on Windows, whose ffmpeg reads
+// them).
+bool heifDecoderAvailable();
+
+// Whether the file starts like a HEIF container ("ftyp" with a HEIF brand).
+bool looksLikeHeif(const QString& path);
+
+// The primary picture of a HEIF file with its rotation and mirroring applied; null on failure.
+QImage decodeHeif(const QString& path);
+
+// Decodes `source`, shrinks it to fit a square of `size` (never enlarging) and writes it as a
+// JPEG to `output`. False on any failure. Runs on any thread.
+bool heifToJpeg(const QString& source, const QString& output, int size);
+
+}

@@ -1,0 +1,92 @@
+#include "media/MediaCache.h"
+
+#include "crypto/BackupCrypto.h"
+#include "crypto/DecryptedCache.h"
+#include "errors/FileSystemError.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace tw::media::MediaCache {
+
+namespace {
+
+QString& keptOverride()
+{
+    static QString root;
+    return root;
+}
+
+QString backupFolderOf(const QString& source)
+{
+    // A stored file is {backup}/{2 hex}/{file ID}; a decrypted copy keeps that layout.
+    QDir dir = QFileInfo(source).absoluteDir();
+    dir.cdUp();
+    return QDir::cleanPath(dir.absolutePath());
+}
+
+QString digest(const QString& text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+}
+
+}
+
+QString keptRoot()
+{
+    if (!keptOverride().isEmpty())
+        return keptOverride();
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("quenbry_media"));
+}
+
+QString folderFor(const QString& source)
+{
+    const QString backup = backupFolderOf(source);
+    QString base;
+    const QString privateRoot = BackupCrypto::root();
+    if (DecryptedCache::isInside(source, privateRoot)) {
+        DecryptedCache::ensurePrivateRoot(privateRoot);
+        base = QDir(privateRoot).filePath(QStringLiteral(".media"));
+    } else {
+        base = keptRoot();
+    }
+    const QString folder = QDir(base).filePath(digest(backup));
+    if (!QDir().mkpath(folder))
+        throw FileSystemError(QStringLiteral("dossier de cache impossible à créer"), folder);
+    return folder;
+}
+
+QString partPathFor(const QString& target)
+{
+    static QAtomicInt counter;
+    const QFileInfo info(target);
+    const QString suffix = info.suffix();
+    const QString stem = suffix.isEmpty() ? info.fileName() : info.completeBaseName();
+    const QString name = QStringLiteral("%1.part-%2-%3").arg(stem).arg(QCoreApplication::applicationPid()).arg(++counter);
+    return info.dir().filePath(suffix.isEmpty() ? name : name + u'.' + suffix);
+}
+
+bool publish(const QString& part, const QString& target)
+{
+    if (!QFileInfo::exists(part))
+        return QFileInfo::exists(target);
+    if (QFileInfo::exists(target)) {
+        QFile::remove(part);
+        return true;
+    }
+    if (QFile::rename(part, target))
+        return true;
+    QFile::remove(part);
+    return QFileInfo::exists(target);
+}
+
+void setKeptRootForTesting(const QString& root)
+{
+    keptOverride() = root;
+}
+
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+namespace tw::media {
+
+// Where media copies live. Copies of a plain backup's files go to the kept cache
+// {temp}/quenbry_media; copies made from an encrypted backup's decrypted files go under the
+// private decrypted-copy folder, which is purged at every start. Inside either, each backup has a
+// folder of its own (16 hex digits of the SHA-1 of its folder's path), since a file ID is the same
+// in every phone's backup for the same file.
+namespace MediaCache {
+
+// The kept cache's root (not created).
+QString keptRoot();
+
+// The folder of the copies made from `source` (a backup's stored file, or a decrypted copy of one):
+// created when missing. Throws FileSystemError when it cannot be made.
+QString folderFor(const QString& source);
+
+// A unique name beside `target` to write into before the rename; keeps the target's extension
+// last so that a converter picks its output format from it.
+QString partPathFor(const QString& target);
+
+// Moves a finished `part` file onto `target`. When `target` appeared meanwhile (another request
+// made it), the part file is dropped and the existing target kept. False when neither exists after.
+bool publish(const QString& part, const QString& target);
+
+// Replaces the kept root for tests (empty restores the default).
+void setKeptRootForTesting(const QString& root);
+
+}
+
+}

@@ -1,0 +1,444 @@
+#include "media/MediaFiles.h"
+
+#include "media/FfmpegJobs.h"
+#include "media/HeifImage.h"
+#include "media/MediaCache.h"
+#include "media/MediaTypes.h"
+#include "media/ThumbnailSlots.h"
+#include "platform/AsyncProcess.h"
+#include "platform/DesktopLauncher.h"
+#include "crypto/BackupCrypto.h"
+#include "errors/FileSystemError.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QPointer>
+#include <QPromise>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <memory>
+
+namespace tw::media {
+
+namespace {
+
+template <class T>
+using Promise = std::shared_ptr<QPromise<T>>;
+
+template <class T>
+Promise<T> newPromise()
+{
+    auto p = std::make_shared<QPromise<T>>();
+    p->start();
+    return p;
+}
+
+template <class T>
+void resolve(const Promise<T>& p, T value)
+{
+    p->addResult(std::move(value));
+    p->finish();
+}
+
+template <class T>
+void reject(const Promise<T>& p, std::exception_ptr error)
+{
+    p->setException(error);
+    p->finish();
+}
+
+struct State {
+    bool ffmpegKnown = false;
+    std::optional<QString> ffmpeg;
+    QHash<QString, QFuture<MaybePath>> displayable, large, thumbs;
+    QHash<QString, QFuture<QString>> playable;
+    ThumbnailSlots thumbSlots{MediaFiles::kThumbnailSlots};
+    QPointer<QObject> context;
+    quint64 generation = 0;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+// Continuations run on the thread of this object, the UI thread.
+QObject* ui()
+{
+    State& s = state();
+    if (!s.context)
+        s.context = new QObject(QCoreApplication::instance());
+    return s.context;
+}
+
+QThreadPool& workers()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return *pool;
+}
+
+// Runs `next` with the finished future on the UI thread.
+template <class T, class F>
+void whenDone(QFuture<T> future, F next)
+{
+    future.then(ui(), [next = std::move(next)](QFuture<T> done) mutable { next(done); });
+}
+
+// Completes `answer` like `future`, its failure included.
+template <class T>
+void forward(QFuture<T> future, Promise<T> answer)
+{
+    whenDone(future, [answer](QFuture<T> f) {
+        try {
+            resolve(answer, f.result());
+        } catch (...) {
+            reject(answer, std::current_exception());
+        }
+    });
+}
+
+// Runs `next` with the readable path of `path`; a failure to decrypt fails `answer`.
+template <class T, class F>
+void whenReadable(const QString& path, Promise<T> answer, F next)
+{
+    whenDone(BackupCrypto::materialize(path), [answer, next = std::move(next)](QFuture<QString> f) mutable {
+        QString readable;
+        try {
+            readable = f.result();
+        } catch (...) {
+            reject(answer, std::current_exception());
+            return;
+        }
+        next(readable);
+    });
+}
+
+QString baseName(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+bool canConvert(const QString& ext)
+{
+    return MediaFiles::ffmpeg() || (heifDecoderAvailable() && isHeif(ext));
+}
+
+// Runs the ffmpeg attempts one after the other until one exits 0 and leaves its file.
+void runAttempts(std::shared_ptr<std::vector<QStringList>> attempts, size_t index, QString part, QString output,
+                 Promise<bool> done)
+{
+    const std::optional<QString> program = MediaFiles::ffmpeg();
+    if (!program || index >= attempts->size()) {
+        resolve(done, false);
+        return;
+    }
+    whenDone(platform::startProcess(*program, (*attempts)[index]),
+             [attempts, index, part, output, done](QFuture<platform::ProcessOutcome> f) {
+                 const platform::ProcessOutcome outcome = f.result();
+                 if (outcome.started && outcome.exitCode == 0 && QFileInfo(part).isFile()) {
+                     resolve(done, MediaCache::publish(part, output));
+                     return;
+                 }
+                 QFile::remove(part);
+                 runAttempts(attempts, index + 1, part, output, done);
+             });
+}
+
+// One frame of `source` as a JPEG at `output`, at most `size` pixels on its longer side.
+QFuture<bool> convertToJpeg(const QString& source, const QString& output, int size, bool video, const QString& ext)
+{
+    auto done = newPromise<bool>();
+    QFuture<bool> future = done->future();
+    const QString part = MediaCache::partPathFor(output);
+    auto viaFfmpeg = [source, output, size, video, part, done] {
+        auto attempts = std::make_shared<std::vector<QStringList>>(jpegAttempts(source, part, size, video));
+        runAttempts(attempts, 0, part, output, done);
+    };
+    if (!video && heifDecoderAvailable() && (isHeif(ext) || looksLikeHeif(source))) {
+        // Debian's ffmpeg cannot read HEIF; libheif decodes it on a worker.
+        whenDone(QtConcurrent::run(&workers(), heifToJpeg, source, part, size),
+                 [part, output, done, viaFfmpeg](QFuture<bool> f) {
+                     if (f.result() && MediaCache::publish(part, output)) {
+                         resolve(done, true);
+                         return;
+                     }
+                     QFile::remove(part);
+                     viaFfmpeg();
+                 });
+    } else {
+        viaFfmpeg();
+    }
+    return future;
+}
+
+// A display or large copy of a readable file: {cache}/{base}{suffix}.
+QFuture<MaybePath> jpegCopy(const QString& source, const QString& suffix, int size, const QString& ext)
+{
+    QString output;
+    try {
+        output = QDir(MediaCache::folderFor(source)).filePath(baseName(source) + suffix);
+    } catch (...) {
+        return QtFuture::makeReadyFuture(MaybePath());
+    }
+    if (QFileInfo::exists(output))
+        return QtFuture::makeReadyFuture(MaybePath(output));
+    if (!canConvert(ext))
+        return QtFuture::makeReadyFuture(MaybePath());
+    return convertToJpeg(source, output, size, false, ext).then(ui(), [output](bool ok) {
+        return ok ? MaybePath(output) : MaybePath();
+    });
+}
+
+QFuture<MaybePath> displayCopy(QHash<QString, QFuture<MaybePath>>& map, const QString& path, const QString& ext,
+                               const QString& suffix, int size)
+{
+    if (auto it = map.constFind(path); it != map.constEnd())
+        return *it;
+    auto answer = newPromise<MaybePath>();
+    map.insert(path, answer->future());
+    whenReadable(path, answer, [answer, ext, suffix, size](const QString& readable) {
+        if (isDrawableImage(ext)) {
+            resolve(answer, MaybePath(readable));
+            return;
+        }
+        forward(jpegCopy(readable, suffix, size, ext), answer);
+    });
+    return answer->future();
+}
+
+void makeThumbnail(const QString& path, const QString& ext, const QString& output, Promise<MaybePath> answer)
+{
+    const quint64 generation = state().generation;
+    auto finish = [answer, generation](MaybePath result) {
+        if (state().generation == generation)
+            state().thumbSlots.release();
+        resolve(answer, std::move(result));
+    };
+    whenDone(BackupCrypto::materialize(path), [path, ext, output, finish](QFuture<QString> f) {
+        QString readable;
+        try {
+            readable = f.result();
+            if (!QDir().mkpath(QFileInfo(output).absolutePath()))
+                throw FileSystemError(QStringLiteral("dossier de cache impossible à créer"), output);
+        } catch (...) {
+            finish(std::nullopt);
+            return;
+        }
+        whenDone(convertToJpeg(readable, output, MediaFiles::kThumbnailSize, isVideo(ext), ext),
+                 [output, finish](QFuture<bool> c) { finish(c.result() ? MaybePath(output) : MaybePath()); });
+    });
+}
+
+// Copies `source` to `target` through a part file, on a worker; throws on failure.
+void copyInto(const QString& source, const QString& target)
+{
+    const QString part = MediaCache::partPathFor(target);
+    if (!QFile::copy(source, part)) {
+        QFile::remove(part);
+        throw FileSystemError(QStringLiteral("copie impossible"), source);
+    }
+    QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner);
+    if (!MediaCache::publish(part, target))
+        throw FileSystemError(QStringLiteral("copie impossible"), target);
+}
+
+QFuture<QString> copyWithExt(const QString& readable, const QString& ext)
+{
+    QString target;
+    try {
+        const QString cext = cacheExtension(ext);
+        target = QDir(MediaCache::folderFor(readable)).filePath(baseName(readable) + (cext.isEmpty() ? QString() : u'.' + cext));
+    } catch (...) {
+        return QtFuture::makeExceptionalFuture<QString>(std::current_exception());
+    }
+    if (QFileInfo::exists(target))
+        return QtFuture::makeReadyFuture(target);
+    return QtConcurrent::run(&workers(), [readable, target] {
+        copyInto(readable, target);
+        return target;
+    });
+}
+
+// An AAC copy of a readable recording; none without ffmpeg or when the conversion fails.
+QFuture<MaybePath> aacCopy(const QString& readable)
+{
+    const std::optional<QString> program = MediaFiles::ffmpeg();
+    if (!program)
+        return QtFuture::makeReadyFuture(MaybePath());
+    QString output;
+    try {
+        output = QDir(MediaCache::folderFor(readable)).filePath(baseName(readable) + QStringLiteral(".m4a"));
+    } catch (...) {
+        return QtFuture::makeExceptionalFuture<MaybePath>(std::current_exception());
+    }
+    if (QFileInfo::exists(output))
+        return QtFuture::makeReadyFuture(MaybePath(output));
+    const QString part = MediaCache::partPathFor(output);
+    auto answer = newPromise<MaybePath>();
+    whenDone(platform::startProcess(*program, aacArguments(readable, part)),
+             [answer, part, output](QFuture<platform::ProcessOutcome> f) {
+                 const platform::ProcessOutcome outcome = f.result();
+                 if (!outcome.started) {
+                     reject(answer, std::make_exception_ptr(FileSystemError(QStringLiteral("ffmpeg introuvable"), part)));
+                     return;
+                 }
+                 if (outcome.exitCode == 0 && QFileInfo(part).isFile() && MediaCache::publish(part, output)) {
+                     resolve(answer, MaybePath(output));
+                     return;
+                 }
+                 QFile::remove(part);
+                 resolve(answer, MaybePath());
+             });
+    return answer->future();
+}
+
+}
+
+std::optional<QString> MediaFiles::ffmpeg()
+{
+    State& s = state();
+    if (!s.ffmpegKnown) {
+        s.ffmpeg = findFfmpeg(QCoreApplication::applicationDirPath());
+        s.ffmpegKnown = true;
+    }
+    return s.ffmpeg;
+}
+
+QFuture<MaybePath> MediaFiles::displayable(const QString& path, const QString& ext)
+{
+    return displayCopy(state().displayable, path, ext, QStringLiteral(".jpg"), kDisplaySize);
+}
+
+QFuture<MaybePath> MediaFiles::large(const QString& path, const QString& ext)
+{
+    return displayCopy(state().large, path, ext, QStringLiteral(".large.jpg"), kLargeSize);
+}
+
+QFuture<MaybePath> MediaFiles::thumbnail(const QString& path, const QString& ext)
+{
+    State& s = state();
+    if (auto it = s.thumbs.constFind(path); it != s.thumbs.constEnd())
+        return *it;
+    auto answer = newPromise<MaybePath>();
+    s.thumbs.insert(path, answer->future());
+    if (path.isEmpty()) {
+        resolve(answer, MaybePath());
+        return answer->future();
+    }
+    QString output;
+    try {
+        output = QDir(MediaCache::folderFor(path)).filePath(QStringLiteral("thumbs/") + baseName(path) + QStringLiteral(".jpg"));
+    } catch (...) {
+        resolve(answer, MaybePath());
+        return answer->future();
+    }
+    if (QFileInfo::exists(output)) {
+        resolve(answer, MaybePath(output));
+        return answer->future();
+    }
+    if (!canConvert(ext)) {
+        if (!isDrawableImage(ext)) {
+            resolve(answer, MaybePath());
+            return answer->future();
+        }
+        whenReadable(path, answer, [answer](const QString& readable) { resolve(answer, MaybePath(readable)); });
+        return answer->future();
+    }
+    s.thumbSlots.acquire([path, ext, output, answer] { makeThumbnail(path, ext, output, answer); });
+    return answer->future();
+}
+
+QFuture<QString> MediaFiles::withExt(const QString& path, const QString& ext)
+{
+    auto answer = newPromise<QString>();
+    whenReadable(path, answer, [answer, ext](const QString& readable) { forward(copyWithExt(readable, ext), answer); });
+    return answer->future();
+}
+
+QFuture<QString> MediaFiles::playable(const QString& path, const QString& ext)
+{
+    State& s = state();
+    if (auto it = s.playable.constFind(path); it != s.playable.constEnd())
+        return *it;
+    auto answer = newPromise<QString>();
+    s.playable.insert(path, answer->future());
+    auto copy = [answer, ext](const QString& readable) { forward(copyWithExt(readable, ext), answer); };
+    whenReadable(path, answer, [answer, ext, copy](const QString& readable) {
+        if (isPlayableAudio(ext)) {
+            copy(readable);
+            return;
+        }
+        whenDone(aacCopy(readable), [answer, readable, copy](QFuture<MaybePath> a) {
+            try {
+                if (const MaybePath converted = a.result()) {
+                    resolve(answer, *converted);
+                    return;
+                }
+            } catch (...) {
+                reject(answer, std::current_exception());
+                return;
+            }
+            copy(readable);
+        });
+    });
+    return answer->future();
+}
+
+bool MediaFiles::mustReveal(const QString& ext)
+{
+    return isLaunchBlocked(ext) || (!ext.isEmpty() && cacheExtension(ext).isEmpty());
+}
+
+QFuture<QString> MediaFiles::open(const QString& path, const QString& ext)
+{
+    const bool reveal = mustReveal(ext);
+    return withExt(path, ext).then(ui(), [reveal](const QString& copy) {
+        platform::DesktopLauncher& launcher = platform::DesktopLauncher::current();
+        if (reveal)
+            launcher.reveal(copy);
+        else
+            launcher.openUrl(QUrl::fromLocalFile(copy));
+        return copy;
+    });
+}
+
+int MediaFiles::convertingThumbnails()
+{
+    return state().thumbSlots.holding();
+}
+
+int MediaFiles::waitingThumbnails()
+{
+    return state().thumbSlots.waiting();
+}
+
+void MediaFiles::setFfmpegForTesting(std::optional<QString> program)
+{
+    resetForTesting();
+    state().ffmpeg = std::move(program);
+    state().ffmpegKnown = true;
+}
+
+void MediaFiles::resetForTesting()
+{
+    State& s = state();
+    s.ffmpegKnown = false;
+    s.ffmpeg.reset();
+    s.displayable.clear();
+    s.large.clear();
+    s.thumbs.clear();
+    s.playable.clear();
+    s.thumbSlots = ThumbnailSlots(kThumbnailSlots);
+    ++s.generation;
+}
+
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QFuture>
+#include <QString>
+
+#include <optional>
+
+namespace tw::media {
+
+using MaybePath = std::optional<QString>;
+
+// Turns an attachment or a photo of a backup into a file that the window, the default application
+// or the system's player can use: decrypted on demand (BackupCrypto::materialize), converted by the
+// optional ffmpeg (HEIC/HEIF through libheif on Linux), and kept in the media cache (MediaCache).
+// Every child process runs asynchronously; the answers complete on the UI thread. The first request
+// for a source path decides the answer of display, large, thumbnail and playable copies for the
+// rest of the run, failures included. Cache files are written under a temporary name and renamed,
+// so a file that exists is complete.
+class MediaFiles {
+public:
+    static constexpr int kDisplaySize = 1200;
+    static constexpr int kLargeSize = 2400;
+    static constexpr int kThumbnailSize = 360;
+    static constexpr int kThumbnailSlots = 4;
+
+    // A file the window can draw: the file itself for JPEG, PNG, GIF, WebP and BMP, else a JPEG of at
+    // most 1200 pixels; none when it cannot be converted.
+    static QFuture<MaybePath> displayable(const QString& path, const QString& ext);
+    // The same with at most 2400 pixels.
+    static QFuture<MaybePath> large(const QString& path, const QString& ext);
+    // A JPEG of at most 360 pixels (a video's frame); without a converter the drawable image itself.
+    // At most four conversions at once, the newest request served first.
+    static QFuture<MaybePath> thumbnail(const QString& path, const QString& ext);
+    // A copy for the system's player: MP3, M4A and WAV keep their format, others become AAC (m4a)
+    // when ffmpeg is there, else a copy with their own extension.
+    static QFuture<QString> playable(const QString& path, const QString& ext);
+    // A copy that carries the extension.
+    static QFuture<QString> withExt(const QString& path, const QString& ext);
+    // Opens a copy with the extension in the default application; a program, script or shortcut
+    // type is shown in the file manager instead. Gives the path handed over.
+    static QFuture<QString> open(const QString& path, const QString& ext);
+
+    // Whether opening a file of that extension must not launch it.
+    static bool mustReveal(const QString& ext);
+
+    // The ffmpeg in use, looked for once.
+    static std::optional<QString> ffmpeg();
+
+    // Thumbnail conversions holding a slot and waiting for one.
+    static int convertingThumbnails();
+    static int waitingThumbnails();
+
+    // Sets the ffmpeg (none: absent) and forgets every answer and slot.
+    static void setFfmpegForTesting(std::optional<QString> program);
+    // Forgets every answer and slot; ffmpeg is looked for again.
+    static void resetForTesting();
+};
+
+}

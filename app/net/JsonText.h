@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace tw::json {
+
+// Bodies and files whose member order is part of their format use ordered JSON.
+using Ordered = nlohmann::ordered_json;
+
+inline std::string utf8(const QString& text) { return text.toStdString(); }
+inline QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+// Compact form; texts that are not valid UTF-8 are replaced, never thrown on.
+inline QByteArray compact(const Ordered& value)
+{
+    return QByteArray::fromStdString(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+// The value of strict UTF-8 JSON text, or none when the text is no JSON.
+std::optional<Ordered> parse(const QByteArray& bytes);
+
+// A member as text: its string, the compact JSON of any other value, empty when missing or null.
+QString memberText(const Ordered& object, const char* name);
+
+}

@@ -1,0 +1,247 @@
+#include "net/ServerPost.h"
+
+#include "net/ServerAddress.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstring>
+
+namespace tw::net {
+
+namespace {
+
+int& running()
+{
+    static int count = 0;
+    return count;
+}
+
+// A network error that still leaves a whole HTTP reply (4xx and 5xx statuses).
+bool isStatusError(QNetworkReply::NetworkError e)
+{
+    const int code = int(e);
+    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
+}
+
+// The body of a post, readable from its start until it has been read to the end once. The network
+// stack then cannot rewind it, so a connection lost after sending is never answered by sending
+// the body again: there is no retry.
+class OneShotBody : public QIODevice {
+public:
+    OneShotBody(QByteArray data, QObject* parent) : QIODevice(parent), _data(std::move(data)) { open(ReadOnly); }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return _data.size(); }
+    bool seek(qint64 pos) override
+    {
+        if (_spent || pos < 0 || pos > _data.size())
+            return false;
+        return QIODevice::seek(pos);
+    }
+    bool reset() override { return seek(0); }
+    bool atEnd() const override { return pos() >= _data.size(); }
+
+protected:
+    qint64 readData(char* out, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>(max, _data.size() - pos());
+        if (n <= 0)
+            return _data.isEmpty() ? 0 : -1;
+        std::memcpy(out, _data.constData() + pos(), size_t(n));
+        if (pos() + n >= _data.size())
+            _spent = true;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray _data;
+    bool _spent = false;
+};
+
+// One post: owns its manager, reply and timers, and deletes itself at the end.
+class PostCall : public QObject {
+public:
+    PostCall(QObject* context, PostDone done)
+        : QObject(QCoreApplication::instance()), _context(context), _hasContext(context != nullptr),
+          _done(std::move(done))
+    {
+        ++running();
+    }
+    ~PostCall() override { --running(); }
+
+    void start(const QUrl& url, const QByteArray& body, const PostLimits& limits)
+    {
+        _limits = limits;
+        auto* manager = new QNetworkAccessManager(this);
+        manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        if (isLoopbackHost(url.host()))
+            manager->setProxy(QNetworkProxy::NoProxy);
+
+        QNetworkRequest request(url);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json; charset=utf-8"));
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        _reply = manager->post(request, new OneShotBody(body, this));
+
+        _connectTimer = timer([this] { finish(PostFailure::Connect); });
+        _replyTimer = timer([this] { finish(PostFailure::Timeout); });
+        _bodyTimer = timer([this] { finish(PostFailure::Timeout); });
+
+        auto connected = [this] { _connectTimer->stop(); };
+        connect(_reply, &QNetworkReply::encrypted, this, connected);
+        connect(_reply, &QNetworkReply::requestSent, this, connected);
+        connect(_reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
+            if (sent > 0)
+                _connectTimer->stop();
+        });
+        connect(_reply, &QNetworkReply::metaDataChanged, this, [this] { headersIn(); });
+        connect(_reply, &QNetworkReply::readyRead, this, [this] { readSome(); });
+        connect(_reply, &QNetworkReply::finished, this, [this] { ended(); });
+
+        _connectTimer->start(_limits.connect);
+        _replyTimer->start(_limits.reply);
+    }
+
+    void failAtOnce(PostFailure failure)
+    {
+        QTimer::singleShot(0, this, [this, failure] { finish(failure); });
+    }
+
+    void cancel()
+    {
+        _done = nullptr;
+        finish(PostFailure::Broken);
+    }
+
+private:
+    QTimer* timer(std::function<void()> onTimeout)
+    {
+        auto* t = new QTimer(this);
+        t->setSingleShot(true);
+        connect(t, &QTimer::timeout, this, std::move(onTimeout));
+        return t;
+    }
+
+    void headersIn()
+    {
+        if (_finished || _headers)
+            return;
+        if (!_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+            return;
+        _headers = true;
+        _connectTimer->stop();
+        _replyTimer->stop();
+        const QVariant length = _reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > _limits.maxBody) {
+            finish(PostFailure::TooLarge);
+            return;
+        }
+        _bodyTimer->start(_limits.body);
+    }
+
+    bool readSome()
+    {
+        if (_finished)
+            return false;
+        if (!_headers)
+            headersIn();
+        if (_finished)
+            return false;
+        _body += _reply->read(_limits.maxBody + 1 - _body.size());
+        if (_body.size() > _limits.maxBody || _reply->bytesAvailable() > 0) {
+            finish(PostFailure::TooLarge);
+            return false;
+        }
+        return true;
+    }
+
+    void ended()
+    {
+        if (_finished)
+            return;
+        if (!readSome())
+            return;
+        const QVariant status = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const QNetworkReply::NetworkError error = _reply->error();
+        if (!status.isValid() || (error != QNetworkReply::NoError && !isStatusError(error))) {
+            finish(PostFailure::Broken);
+            return;
+        }
+        _status = status.toInt();
+        finish(PostFailure::None);
+    }
+
+    void finish(PostFailure failure)
+    {
+        if (_finished)
+            return;
+        _finished = true;
+        for (QTimer* t : {_connectTimer, _replyTimer, _bodyTimer})
+            if (t)
+                t->stop();
+        if (_reply) {
+            disconnect(_reply, nullptr, this, nullptr);
+            if (_reply->isRunning())
+                _reply->abort();
+        }
+        PostReply result;
+        result.failure = failure;
+        if (failure == PostFailure::None) {
+            result.status = _status;
+            result.body = std::move(_body);
+        }
+        PostDone done = std::move(_done);
+        _done = nullptr;
+        deleteLater();
+        if (done && (!_hasContext || _context))
+            done(result);
+    }
+
+    QPointer<QObject> _context;
+    bool _hasContext;
+    PostDone _done;
+    PostLimits _limits;
+    QNetworkReply* _reply = nullptr;
+    QTimer* _connectTimer = nullptr;
+    QTimer* _replyTimer = nullptr;
+    QTimer* _bodyTimer = nullptr;
+    QByteArray _body;
+    int _status = 0;
+    bool _headers = false;
+    bool _finished = false;
+};
+
+}
+
+void PostHandle::cancel()
+{
+    if (auto* call = static_cast<PostCall*>(_call.data()))
+        call->cancel();
+    _call.clear();
+}
+
+PostHandle postJson(const QString& path, const QByteArray& body, const PostLimits& limits, QObject* context,
+                    PostDone done)
+{
+    auto* call = new PostCall(context, std::move(done));
+    const QString base = serverBase();
+    if (base.isEmpty()) {
+        call->failAtOnce(PostFailure::NoServer);
+        return PostHandle(call);
+    }
+    call->start(QUrl(base + path), body, limits);
+    return PostHandle(call);
+}
+
+int runningPosts()
+{
+    return running();
+}
+
+}

@@ -1,0 +1,31 @@
+#include "screens/Failure.h"
+
+#include "errors/Error.h"
+
+#include <QUnhandledException>
+
+namespace tw {
+
+Failure Failure::of(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const QUnhandledException& e) {
+        if (e.exception())
+            return of(e.exception());
+        return {QStringLiteral("unknown error"), QStringLiteral("Error")};
+    } catch (const Error& e) {
+        return {e.text(), e.name()};
+    } catch (const std::exception& e) {
+        return {QString::fromUtf8(e.what()), QStringLiteral("Error")};
+    } catch (...) {
+        return {QStringLiteral("unknown error"), QStringLiteral("Error")};
+    }
+}
+
+Failure Failure::current()
+{
+    return of(std::current_exception());
+}
+
+}

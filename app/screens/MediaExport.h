@@ -1,0 +1,25 @@
+#pragma once
+
+#include "records/Records.h"
+
+namespace tw {
+
+class ReportScreen;
+
+namespace report {
+struct MessageRow;
+}
+
+// Copies every attachment of the open conversation (or of all listed ones) into a new folder under
+// one the user picks, one after the other, with readable names, the message's date as file time, a
+// progress dialog with a stop button, and a summary in a snack bar. Nothing is converted.
+void exportMedia(ReportScreen& screen, bool all);
+
+// Copies one attachment to a file the user names.
+void saveAttachment(ReportScreen& screen, const report::MessageRow& row, const MediaItem& media);
+
+// Gives an explorer its media: thumbnails, opening and playing through the media files, the save
+// buttons and the media export; closing it stops the audio hand-off.
+void connectExplorerMedia(ReportScreen& screen);
+
+}

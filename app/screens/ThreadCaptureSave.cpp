@@ -1,0 +1,98 @@
+#include "screens/ThreadCaptureSave.h"
+
+#include "l10n/Catalog.h"
+#include "platform/FileReplace.h"
+#include "screens/ReportScreen.h"
+#include "screens/ThreadCapture.h"
+#include "widgets/Overlay.h"
+#include "widgets/SnackBarHost.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+#include <QUrl>
+
+namespace tw {
+
+ThreadCaptureSave::ThreadCaptureSave(ReportScreen* screen, ThreadCapture* capture)
+    : QObject(screen)
+    , _screen(screen)
+    , _capture(capture)
+    , _save(standardSaveDialog())
+    , _reveal(standardReveal())
+{
+}
+
+QString ThreadCaptureSave::suggestedName(const QString& title, const std::optional<QDate>& day)
+{
+    const auto& t = l10n::tr();
+    QString name = day ? t.reportCaptureFileNameDay(title, day->toString(QStringLiteral("yyyy-MM-dd")))
+                       : t.reportCaptureFileName(title);
+    for (QChar& c : name)
+        if (QStringView(u"\\/:*?\"<>|").contains(c))
+            c = QLatin1Char('-');
+    return name + QStringLiteral(".png");
+}
+
+QString ThreadCaptureSave::withPngExtension(const QString& path)
+{
+    return path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".png");
+}
+
+void ThreadCaptureSave::captureThread()
+{
+    const report::Convo* open = _screen->state().isMessaging() ? _screen->state().openConvo() : nullptr;
+    if (!open)
+        return;
+    const QString title = open->title;
+    _capture->threadPng([this, title](std::optional<QByteArray> png) {
+        if (!png)
+            return;
+        const QString name = suggestedName(title, _screen->state().stickyDay);
+        QPointer<ThreadCaptureSave> self(this);
+        _save(_screen, name, l10n::tr().reportPngType(), QStringLiteral("png"),
+              [self, png = *png](const QString& chosen) {
+                  if (self)
+                      self->save(png, withPngExtension(chosen));
+              });
+    });
+}
+
+void ThreadCaptureSave::save(const QByteArray& png, const QString& path)
+{
+    QString error;
+    const bool written = replaceFile(path, png, &error);
+    SnackBarHost* bars = SnackBarHost::of(_screen);
+    if (!bars)
+        return;
+    const auto& t = l10n::tr();
+    if (!written) {
+        bars->show(t.reportSaveFailed(error));
+        return;
+    }
+    bars->show(t.reportCaptureSaved(QFileInfo(path).fileName()),
+               SnackBarAction{t.commonShowInFolder(), [reveal = _reveal, path] { reveal(path); }});
+}
+
+ThreadCaptureSave::SaveDialog ThreadCaptureSave::standardSaveDialog()
+{
+    return [](QWidget* parent, const QString& suggested, const QString& typeLabel, const QString& extension,
+              std::function<void(const QString&)> chosen) {
+        auto* dialog = new QFileDialog(parent);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setNameFilter(QStringLiteral("%1 (*.%2)").arg(typeLabel, extension));
+        dialog->selectFile(suggested);
+        dialog->setLabelText(QFileDialog::Accept, l10n::tr().commonSave());
+        QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen](const QString& path) { chosen(path); });
+        dialog->open();
+    };
+}
+
+ThreadCaptureSave::Reveal ThreadCaptureSave::standardReveal()
+{
+    return [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath())); };
+}
+
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace tw {
+
+class ReportScreen;
+class ThreadCapture;
+
+// The thread's camera button: the visible part of the open conversation, saved as a PNG file under a
+// name the user confirms, then a snack bar that offers to show the file in its folder.
+class ThreadCaptureSave : public QObject {
+    Q_OBJECT
+public:
+    // Gives the chosen path or, when cancelled, never calls back.
+    using SaveDialog = std::function<void(QWidget* parent, const QString& suggested, const QString& typeLabel,
+                                          const QString& extension, std::function<void(const QString&)> chosen)>;
+    using Reveal = std::function<void(const QString& path)>;
+
+    ThreadCaptureSave(ReportScreen* screen, ThreadCapture* capture);
+
+    void setSaveDialog(SaveDialog dialog) { _save = std::move(dialog); }
+    void setReveal(Reveal reveal) { _reveal = std::move(reveal); }
+
+    void captureThread();
+
+    // The suggested file name: the conversation's title, with the day at the top of the pane when
+    // there is one, characters that file names cannot hold as "-", and ".png".
+    static QString suggestedName(const QString& title, const std::optional<QDate>& day);
+    // The path with ".png" added unless it already ends so, in any case.
+    static QString withPngExtension(const QString& path);
+
+    static SaveDialog standardSaveDialog();
+    // Opens the file's folder.
+    static Reveal standardReveal();
+
+private:
+    void save(const QByteArray& png, const QString& path);
+
+    ReportScreen* _screen;
+    ThreadCapture* _capture;
+    SaveDialog _save;
+    Reveal _reveal;
+};
+
+}

@@ -1,0 +1,112 @@
+#include "screens/home/BackupTile.h"
+
+#include "l10n/Catalog.h"
+#include "theme/Theme.h"
+#include "widgets/Buttons.h"
+#include "widgets/ElidedLabel.h"
+#include "widgets/Formatters.h"
+#include "widgets/IconFont.h"
+#include "widgets/IconGlyph.h"
+#include "widgets/Panel.h"
+#include "widgets/PhoneGlyph.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tw {
+
+namespace {
+
+// A small pill with a lock and the word for encrypted.
+class EncryptedBadge : public QWidget {
+public:
+    EncryptedBadge()
+    {
+        setObjectName(QStringLiteral("encryptedBadge"));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(7, 2, 8, 2);
+        row->setSpacing(3);
+        row->addWidget(new IconGlyph(QStringLiteral("lock"), 12, &AppColors::textSecondary));
+        auto* text = new ElidedLabel(l10n::tr().homeEncryptedBadge());
+        text->setTextFont(appFont(11, QFont::DemiBold));
+        text->setColor(&AppColors::textSecondary);
+        row->addWidget(text);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Theme::instance().colors().field);
+        p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    }
+};
+
+}
+
+BackupTile::BackupTile(BackupListEntry backup, QWidget* parent)
+    : QWidget(parent)
+    , _backup(std::move(backup))
+    , _title(new ElidedLabel(_backup.deviceName.isEmpty() ? QStringLiteral("iPhone") : _backup.deviceName))
+    , _line(new ElidedLabel(lineText(_backup)))
+    , _restore(textButton(l10n::tr().homeRestoreButton()))
+    , _explore(filledButton(l10n::tr().homeExplore()))
+{
+    setObjectName(QStringLiteral("backupTile"));
+    _title->setTextFont(appFont(14.5, QFont::DemiBold));
+    _line->setTextFont(appFont(12.5));
+    _line->setColor(&AppColors::textSecondary);
+    _restore->setObjectName(QStringLiteral("restoreButton"));
+    _explore->setObjectName(QStringLiteral("exploreButton"));
+    _explore->setIcon(glyphIcon(_backup.encrypted ? QStringLiteral("lock_open") : QStringLiteral("chat_bubble"), 16,
+                                Qt::white));
+
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    titleRow->addWidget(_title, 0);
+    if (_backup.encrypted) {
+        _badge = new EncryptedBadge;
+        titleRow->addWidget(_badge, 0, Qt::AlignVCenter);
+    }
+    titleRow->addStretch(1);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    texts->addLayout(titleRow);
+    texts->addWidget(_line);
+
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14);
+    row->addWidget(new PhoneGlyph(40, true));
+    row->addLayout(texts, 1);
+    row->addWidget(_restore);
+    row->addWidget(_explore);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new Panel(content, QMargins(16, 14, 16, 14)));
+
+    connect(_restore, &QPushButton::clicked, this, [this] { emit restoreRequested(_backup); });
+    connect(_explore, &QPushButton::clicked, this, [this] { emit exploreRequested(_backup); });
+    setRestoreEnabled(false);
+}
+
+void BackupTile::setRestoreEnabled(bool enabled)
+{
+    _restore->setEnabled(enabled);
+    _restore->setToolTip(enabled ? QString() : l10n::tr().homeRestoreNeedsDevice());
+}
+
+QString BackupTile::lineText(const BackupListEntry& backup)
+{
+    return QStringLiteral("iOS ") + backup.ios + QStringLiteral(" · ") + fmtGb(backup.size) + QStringLiteral(" · ")
+        + fmtDate(backup.date);
+}
+
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "backup/BackupLibrary.h"
+
+#include <QWidget>
+
+class QPushButton;
+
+namespace tw {
+
+class ElidedLabel;
+
+// One backup of the library: the device's name (with a badge when encrypted), its iOS version, size
+// and date, a restore button and an explore button.
+class BackupTile : public QWidget {
+    Q_OBJECT
+public:
+    explicit BackupTile(BackupListEntry backup, QWidget* parent = nullptr);
+
+    const BackupListEntry& backup() const { return _backup; }
+    // Restoring needs a chosen device and no running job.
+    void setRestoreEnabled(bool enabled);
+
+    ElidedLabel* title() const { return _title; }
+    ElidedLabel* line() const { return _line; }
+    QWidget* encryptedBadge() const { return _badge; }
+    QPushButton* restoreButton() const { return _restore; }
+    QPushButton* exploreButton() const { return _explore; }
+
+    // The line under the title: "iOS …", the size and the date.
+    static QString lineText(const BackupListEntry& backup);
+
+signals:
+    void restoreRequested(const BackupListEntry& backup);
+    void exploreRequested(const BackupListEntry& backup);
+
+private:
+    BackupListEntry _backup;
+    ElidedLabel* _title;
+    ElidedLabel* _line;
+    QWidget* _badge = nullptr;
+    QPushButton* _restore;
+    QPushButton* _explore;
+};
+
+}

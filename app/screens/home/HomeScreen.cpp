@@ -1,0 +1,211 @@
+#include "screens/home/HomeScreen.h"
+
+#include "l10n/Catalog.h"
+#include "platform/SnapshotSettings.h"
+#include "AppNavigator.h"
+#include "jobs/JobController.h"
+#include "screens/home/BackupPage.h"
+#include "screens/home/LibraryPage.h"
+#include "screens/home/PreparedJob.h"
+#include "screens/home/Sidebar.h"
+#include "screens/settings/SettingsScreen.h"
+#include "crypto/BackupCrypto.h"
+#include "device/DeviceLink.h"
+#include "widgets/CrossFade.h"
+#include "widgets/Divider.h"
+#include "widgets/OverlayHost.h"
+#include "widgets/SystemDesktop.h"
+
+#include <QHBoxLayout>
+#include <QTimer>
+
+#include <optional>
+#include <QVBoxLayout>
+
+namespace tw {
+
+HomeScreenDeps HomeScreenDeps::standard(Desktop& desktop, AppNavigator& navigator)
+{
+    HomeScreenDeps deps;
+    deps.state = HomeServices::standard(desktop);
+    deps.unlock = [](const QString& path, const QString& password) { return BackupCrypto::unlock(path, password); };
+    deps.isUnlocked = [](const QString& path) { return BackupCrypto::keysFor(path).has_value(); };
+    deps.details = [](const QString& udid) { return device::DeviceLink().deviceDetails(udid); };
+    deps.jobs = &navigator.jobs();
+    QPointer<AppNavigator> nav(&navigator);
+    deps.openExplorer = [nav](const BackupListEntry& backup) {
+        if (nav)
+            nav->openExplorer(backup.path, backup.deviceName);
+    };
+    return deps;
+}
+
+QWidget* createHomeScreen(AppNavigator& navigator)
+{
+    auto* home = new HomeScreen(HomeScreenDeps::standard(SystemDesktop::instance(), navigator),
+                                SnapshotSettings::current());
+    QObject::connect(&navigator, &AppNavigator::homeShown, home, [home](QWidget* shown) {
+        if (shown == home && home->state().openedBackup())
+            home->state().closeBackup();
+    });
+    return home;
+}
+
+HomeScreen::HomeScreen(HomeScreenDeps deps, const SnapshotSettings& settings, QWidget* parent)
+    : QWidget(parent)
+    , _deps(std::move(deps))
+    , _settings(settings)
+    , _sidebar(new Sidebar)
+    , _contentArea(new QWidget)
+{
+    setObjectName(QStringLiteral("homeScreen"));
+    HomeServices services = _deps.state;
+    if (!services.busy)
+        services.busy = [this] { return job().busy; };
+    if (!services.showPreparedJob)
+        services.showPreparedJob = [jobs = QPointer<JobController>(_deps.jobs)](int pct) {
+            // A job started before a language change is still running: nothing to prepare.
+            if (jobs)
+                jobs->start(JobKind::Backup, QString(), std::make_unique<PreparedJob>(pct));
+        };
+    _state = new HomeScreenState(std::move(services), settings, this);
+    if (_deps.jobs)
+        connect(_deps.jobs, &JobController::changed, this, &HomeScreen::refresh);
+
+    auto* contentLayout = new QVBoxLayout(_contentArea);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(_sidebar);
+    layout->addWidget(new Divider(Qt::Vertical));
+    layout->addWidget(_contentArea, 1);
+
+    connect(_state, &HomeScreenState::changed, this, &HomeScreen::refresh);
+    connect(_state, &HomeScreenState::exploreRequested, this, &HomeScreen::explore);
+    connect(_sidebar, &Sidebar::pageChosen, _state, &HomeScreenState::go);
+    connect(_sidebar->deviceCard(), &DeviceCard::deviceChosen, _state, &HomeScreenState::selectDevice);
+    connect(_sidebar->deviceCard(), &DeviceCard::detailsRequested, this, &HomeScreen::showDeviceDetails);
+
+    refresh();
+    // Once the screen sits in the window, so that its dialogs find their surface.
+    QTimer::singleShot(0, _state, &HomeScreenState::start);
+}
+
+JobProgress HomeScreen::job() const
+{
+    return _deps.jobs ? JobProgress::of(_deps.jobs->state()) : JobProgress();
+}
+
+BackupPage* HomeScreen::backupPage() const
+{
+    return qobject_cast<BackupPage*>(_content.data());
+}
+
+LibraryPage* HomeScreen::libraryPage() const
+{
+    return qobject_cast<LibraryPage*>(_content.data());
+}
+
+SettingsScreen* HomeScreen::settingsScreen() const
+{
+    return qobject_cast<SettingsScreen*>(_content.data());
+}
+
+void HomeScreen::refresh()
+{
+    const HomeScreenState& s = *_state;
+    const JobProgress j = job();
+    Sidebar::View side;
+    side.card.device = s.currentDevice();
+    side.card.lastScan = s.lastScan() ? &*s.lastScan() : nullptr;
+    side.card.devices = s.devices();
+    side.card.selectedUdid = s.selectedUdid();
+    side.card.busy = j.busy;
+    side.page = s.page();
+    side.backupCount = int(s.backups().size());
+    side.job = j;
+    _sidebar->refresh(side);
+
+    if (!_content || s.contentKey() != _contentKey)
+        replaceContent();
+
+    if (BackupPage* page = backupPage())
+        page->refresh({s.currentDevice(), s.currentBackup(), side.card.lastScan, j});
+    else if (LibraryPage* page = libraryPage())
+        page->refresh({s.outputDir(), s.backups(), !j.busy && s.selectedUdid().has_value()});
+    else if (SettingsScreen* page = settingsScreen())
+        page->refresh({s.outputDir(), j.busy});
+}
+
+QWidget* HomeScreen::makeContent()
+{
+    const HomeScreenState& s = *_state;
+    if (s.page() == Page::Settings) {
+        auto* page = new SettingsScreen(*s.services().desktop);
+        connect(page, &SettingsScreen::folderChangeRequested, _state, &HomeScreenState::pickFolder);
+        return page;
+    }
+    if (s.page() == Page::Library) {
+        auto* page = new LibraryPage;
+        connect(page, &LibraryPage::refreshRequested, _state, &HomeScreenState::loadBackups);
+        connect(page, &LibraryPage::exploreRequested, this, &HomeScreen::explore);
+        connect(page, &LibraryPage::backUpRequested, _state, [this] { _state->go(Page::Backup); });
+        return page;
+    }
+    auto* page = new BackupPage;
+    connect(page, &BackupPage::exploreRequested, this, &HomeScreen::explore);
+    connect(page, &BackupPage::retryRequested, _state, &HomeScreenState::refreshDevices);
+    return page;
+}
+
+void HomeScreen::replaceContent()
+{
+    _contentKey = _state->contentKey();
+    std::optional<CrossFade> fade;
+    // The old content laid over the new one and faded out.
+    if (_content && _contentArea->isVisible())
+        fade.emplace(_content, _contentArea, _content->geometry());
+    if (_content) {
+        _content->hide();
+        _content->deleteLater();
+    }
+    _content = makeContent();
+    _contentArea->layout()->addWidget(_content);
+    _content->show();
+    if (fade)
+        fade->start(kCrossFadeMs);
+}
+
+void HomeScreen::explore(const BackupListEntry& backup)
+{
+    auto open = [self = QPointer<HomeScreen>(this), backup] {
+        if (!self)
+            return;
+        self->_state->openBackup(backup);
+        if (self->_deps.openExplorer)
+            self->_deps.openExplorer(backup);
+    };
+    if (!backup.encrypted || (_deps.isUnlocked && _deps.isUnlocked(backup.path))) {
+        open();
+        return;
+    }
+    OverlayHost* host = OverlayHost::of(this);
+    if (!host)
+        return;
+    UnlockDialog::open(host, backup.path, _deps.unlock, _settings.snapshotPassword(), [open](bool unlocked) {
+        if (unlocked)
+            open();
+    });
+}
+
+void HomeScreen::showDeviceDetails()
+{
+    const device::DeviceMap* d = _state->currentDevice();
+    OverlayHost* host = OverlayHost::of(this);
+    if (!d || !host || !_deps.details)
+        return;
+    DetailsDialog::open(host, d->udid, d->name, _deps.details);
+}
+
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "screens/home/DetailsDialog.h"
+#include "screens/home/HomeScreenState.h"
+#include "screens/home/JobProgress.h"
+#include "screens/home/UnlockDialog.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace tw {
+
+class AppNavigator;
+class BackupPage;
+class JobController;
+class LibraryPage;
+class SettingsScreen;
+class Sidebar;
+
+// Everything the home screen reaches outside itself.
+struct HomeScreenDeps {
+    HomeServices state;
+    UnlockDialog::Unlock unlock;
+    // Whether the keys of this backup folder are held in this run.
+    std::function<bool(const QString& path)> isUnlocked;
+    DetailsDialog::Load details;
+    // The backup or restore job; it belongs to the navigator and outlives the screen.
+    JobController* jobs = nullptr;
+    // Shows the explorer of an opened backup in place of the home screen.
+    std::function<void(const BackupListEntry& backup)> openExplorer;
+
+    static HomeScreenDeps standard(Desktop& desktop, AppNavigator& navigator);
+};
+
+// The content of the window: the sidebar and one page (backup, library, settings) or the explorer of
+// an opened backup. The widgets are updated in place on every change of the state; only a change of
+// the page or of the opened backup replaces the content, with a short cross-fade.
+class HomeScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit HomeScreen(HomeScreenDeps deps, const SnapshotSettings& settings, QWidget* parent = nullptr);
+
+    HomeScreenState& state() { return *_state; }
+    Sidebar* sidebar() const { return _sidebar; }
+    QWidget* content() const { return _content; }
+    BackupPage* backupPage() const;
+    LibraryPage* libraryPage() const;
+    SettingsScreen* settingsScreen() const;
+
+    // Opens a backup in the explorer, asking for its password first when it is encrypted and not
+    // unlocked in this run.
+    void explore(const BackupListEntry& backup);
+    void showDeviceDetails();
+    JobProgress job() const;
+    void refresh();
+
+    static constexpr int kCrossFadeMs = 180;
+
+private:
+    void replaceContent();
+    QWidget* makeContent();
+
+    HomeScreenDeps _deps;
+    const SnapshotSettings& _settings;
+    HomeScreenState* _state;
+    Sidebar* _sidebar;
+    QWidget* _contentArea;
+    QPointer<QWidget> _content;
+    QString _contentKey;
+};
+
+// The home screen of the navigator: the system's desktop, the device link, the navigator's job
+// controller and explorer; the opened backup is closed when the navigator shows the home again.
+QWidget* createHomeScreen(AppNavigator& navigator);
+
+}

@@ -1,0 +1,270 @@
+#include "screens/home/HomeScreenState.h"
+
+#include "l10n/Catalog.h"
+#include "platform/Desktop.h"
+#include "platform/PreferenceStore.h"
+#include "platform/SnapshotSettings.h"
+#include "screens/Failure.h"
+#include "screens/home/SnapshotScan.h"
+#include "device/DeviceLink.h"
+#include "telemetry/Telemetry.h"
+
+#include <QDir>
+#include <QFutureWatcher>
+#include <QPointer>
+
+namespace tw {
+
+namespace {
+
+const QString kOutputDirKey = QStringLiteral("outputDir");
+
+// Why a scan found no readable device, as the usage event names it.
+QString problemCause(const device::DeviceScan& scan)
+{
+    if (scan.appleMissing)
+        return QStringLiteral("apple_devices");
+    if (scan.toolMissing)
+        return QStringLiteral("outil");
+    if (!scan.pairUdid)
+        return QStringLiteral("autre");
+    return QStringLiteral("appairage");
+}
+
+device::DeviceScan failedScan(const QString& text)
+{
+    device::DeviceScan scan;
+    scan.problemTitle = l10n::tr().homeScanFailed();
+    scan.problemDetail = text;
+    return scan;
+}
+
+}
+
+HomeServices HomeServices::standard(Desktop& desktop)
+{
+    HomeServices services;
+    services.scan = [] {
+        if (std::optional<device::DeviceScan> prepared = snapshotScan(SnapshotSettings::current()))
+            return QtFuture::makeReadyFuture(*prepared);
+        // A link per scan: it carries the catalog of the moment.
+        return device::DeviceLink().scanDevices();
+    };
+    services.listBackups = [](const QString& dir) { return tw::listBackups(dir); };
+    services.desktop = &desktop;
+    return services;
+}
+
+HomeScreenState::HomeScreenState(HomeServices services, const SnapshotSettings& settings, QObject* parent)
+    : QObject(parent)
+    , _services(std::move(services))
+    , _settings(settings)
+    , _outputDir(defaultOutputDir())
+{
+    _pollTimer.setInterval(_services.pollIntervalMs);
+    connect(&_pollTimer, &QTimer::timeout, this, &HomeScreenState::tick);
+}
+
+void HomeScreenState::start()
+{
+    loadPrefs();
+    refreshDevices();
+    _pollTimer.start();
+}
+
+bool HomeScreenState::busy() const
+{
+    return _services.busy && _services.busy();
+}
+
+const device::DeviceMap* HomeScreenState::currentDevice() const
+{
+    if (!_selectedUdid)
+        return nullptr;
+    for (const device::DeviceMap& d : _devices)
+        if (d.udid == *_selectedUdid)
+            return &d;
+    return nullptr;
+}
+
+const BackupListEntry* HomeScreenState::currentBackup() const
+{
+    if (!_selectedUdid)
+        return nullptr;
+    for (const BackupListEntry& b : _backups)
+        if (b.udid == *_selectedUdid)
+            return &b;
+    return nullptr;
+}
+
+QString HomeScreenState::contentKey() const
+{
+    return pageName(_page) + QLatin1Char('-') + (_openedBackup ? _openedBackup->path : QString());
+}
+
+void HomeScreenState::loadPrefs()
+{
+    // ZQ_DIR wins, even empty (then the default stays and the preference is not read).
+    std::optional<QString> folder = _settings.snapshotDir();
+    if (!folder && PreferenceStore::contains(kOutputDirKey))
+        folder = PreferenceStore::string(kOutputDirKey);
+    if (folder && !folder->isEmpty())
+        _outputDir = *folder;
+    loadBackups();
+    applySnapshotStart();
+}
+
+void HomeScreenState::applySnapshotStart()
+{
+    if (!_settings.modeOn())
+        return;
+    const QString& page = _settings.snapshotPage();
+    if (page == QLatin1String("library")) {
+        go(Page::Library);
+    } else if (page == QLatin1String("settings")) {
+        go(Page::Settings);
+    } else if (page == QLatin1String("report")) {
+        for (const BackupListEntry& b : _backups)
+            if (!b.encrypted || _settings.snapshotPassword()) {
+                emit exploreRequested(b);
+                break;
+            }
+    }
+    if (const std::optional<int> pct = _settings.snapshotPct(); pct && _services.showPreparedJob)
+        _services.showPreparedJob(*pct);
+}
+
+void HomeScreenState::tick()
+{
+    if (!busy())
+        refreshDevices();
+}
+
+void HomeScreenState::refreshDevices()
+{
+    if (_scanning)
+        return;
+    _scanning = true;
+    QFuture<device::DeviceScan> future;
+    try {
+        future = _services.scan();
+    } catch (...) {
+        finishScan(failedScan(Failure::current().text));
+        return;
+    }
+    // Parented to the state: a scan that ends after the state is gone reaches nothing.
+    auto* watcher = new QFutureWatcher<device::DeviceScan>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        device::DeviceScan scan;
+        try {
+            scan = watcher->future().result();
+        } catch (...) {
+            scan = failedScan(Failure::current().text);
+        }
+        finishScan(std::move(scan));
+    });
+    watcher->setFuture(future);
+}
+
+void HomeScreenState::finishScan(device::DeviceScan scan)
+{
+    _scanning = false;
+    sendScanEvents(scan);
+    _devices = scan.devices;
+    _lastScan = std::move(scan);
+    if (!currentDevice())
+        _selectedUdid = _devices.isEmpty() ? std::nullopt : std::optional<QString>(_devices.first().udid);
+    emit changed();
+}
+
+void HomeScreenState::sendScanEvents(const device::DeviceScan& scan)
+{
+    for (const device::DeviceMap& d : scan.devices) {
+        Telemetry::Properties p;
+        p["ios"] = d.ios.toStdString();
+        p["chiffre"] = d.encrypts == true;
+        Telemetry::sendOnce(QStringLiteral("iphone:") + d.udid, QStringLiteral("iphone_detecte"), std::move(p));
+    }
+    if (scan.devices.isEmpty() && scan.problemTitle) {
+        const QString cause = problemCause(scan);
+        Telemetry::Properties p;
+        p["cause"] = cause.toStdString();
+        Telemetry::sendOnce(QStringLiteral("probleme:") + cause, QStringLiteral("iphone_illisible"), std::move(p));
+    }
+}
+
+void HomeScreenState::loadBackups()
+{
+    try {
+        _backups = _services.listBackups(_outputDir);
+    } catch (...) {
+        // A folder that cannot be listed keeps the previous list; the next load tries again.
+        return;
+    }
+    emit changed();
+}
+
+void HomeScreenState::pickFolder()
+{
+    if (!_services.desktop)
+        return;
+    QPointer<HomeScreenState> self(this);
+    _services.desktop->pickFolder(l10n::tr().homeChooseFolderButton(), _outputDir,
+                                  [self](std::optional<QString> folder) {
+                                      if (self && folder)
+                                          self->setOutputDir(*folder);
+                                  });
+}
+
+void HomeScreenState::setOutputDir(const QString& folder)
+{
+    try {
+        PreferenceStore::setString(kOutputDirKey, folder);
+    } catch (const PreferenceStoreError&) {
+        // The folder still serves this run.
+    }
+    _outputDir = folder;
+    loadBackups();
+    emit changed();
+}
+
+void HomeScreenState::go(Page page)
+{
+    _page = page;
+    _openedBackup.reset();
+    emit changed();
+}
+
+void HomeScreenState::selectDevice(const QString& udid)
+{
+    if (_selectedUdid == udid)
+        return;
+    _selectedUdid = udid;
+    emit changed();
+}
+
+void HomeScreenState::openBackup(const BackupListEntry& backup)
+{
+    _page = Page::Library;
+    _openedBackup = backup;
+    emit changed();
+}
+
+void HomeScreenState::closeBackup()
+{
+    _openedBackup.reset();
+    emit changed();
+}
+
+QString HomeScreenState::defaultOutputDir()
+{
+    QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty())
+        home = qEnvironmentVariable("USERPROFILE");
+    if (home.isEmpty())
+        home = QStringLiteral("C:\\Users\\Public");
+    return QDir(home).filePath(QStringLiteral("Quenbry"));
+}
+
+}

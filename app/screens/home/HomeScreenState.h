@@ -1,0 +1,106 @@
+#pragma once
+
+#include "screens/home/HomePage.h"
+#include "backup/BackupLibrary.h"
+#include "device/DeviceScan.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tw {
+
+class Desktop;
+class SnapshotSettings;
+
+// What the home screen's state reaches outside itself; tests replace the parts they fake.
+struct HomeServices {
+    // One device scan; the standard one is the screenshot mode's prepared scan, else the device link's.
+    std::function<QFuture<device::DeviceScan>()> scan;
+    std::function<std::vector<BackupListEntry>(const QString& outputDir)> listBackups;
+    // Whether a backup or restore runs; the poll skips its ticks meanwhile.
+    std::function<bool()> busy;
+    // Shows a backup as running at a percentage without running one (ZQ_PCT).
+    std::function<void(int pct)> showPreparedJob;
+    Desktop* desktop = nullptr;
+    int pollIntervalMs = 3000;
+
+    static HomeServices standard(Desktop& desktop);
+};
+
+// The state of the home screen: the devices of the last scan and the chosen one, the backup folder
+// and its backups, the page shown and the opened backup. It scans at once and then every three
+// seconds, never two scans at once and never while a job runs. It holds no widget; the screen
+// refreshes its widgets on changed(). Everything stops with the object: no timer or scan result
+// reaches a state that is gone.
+class HomeScreenState : public QObject {
+    Q_OBJECT
+public:
+    HomeScreenState(HomeServices services, const SnapshotSettings& settings, QObject* parent = nullptr);
+
+    // Loads the preferences and the backups, applies the screenshot mode, then starts the poll.
+    void start();
+
+    const QList<device::DeviceMap>& devices() const { return _devices; }
+    const std::optional<QString>& selectedUdid() const { return _selectedUdid; }
+    const QString& outputDir() const { return _outputDir; }
+    Page page() const { return _page; }
+    const std::optional<BackupListEntry>& openedBackup() const { return _openedBackup; }
+    const std::vector<BackupListEntry>& backups() const { return _backups; }
+    const std::optional<device::DeviceScan>& lastScan() const { return _lastScan; }
+    bool scanning() const { return _scanning; }
+    bool busy() const;
+
+    const device::DeviceMap* currentDevice() const;
+    const BackupListEntry* currentBackup() const;
+    // The page's name, "-" and the opened backup's path: the identity of the content shown.
+    QString contentKey() const;
+
+    // One scan, unless one is under way.
+    void refreshDevices();
+    // A tick of the poll: a scan unless a job runs.
+    void tick();
+    void loadBackups();
+    // Asks for a new backup folder; a chosen one is saved and listed.
+    void pickFolder();
+    void go(Page page);
+    void selectDevice(const QString& udid);
+    // Shows the explorer of that backup (the caller has unlocked it when it is encrypted).
+    void openBackup(const BackupListEntry& backup);
+    void closeBackup();
+
+    // The default backup folder: {HOME, else USERPROFILE, else C:\Users\Public}/Quenbry.
+    static QString defaultOutputDir();
+
+    const HomeServices& services() const { return _services; }
+
+signals:
+    void changed();
+    // The screenshot mode asks for this backup to be opened (ZQ_PAGE=report) through the unlock step.
+    void exploreRequested(const BackupListEntry& backup);
+
+private:
+    void loadPrefs();
+    void applySnapshotStart();
+    void finishScan(device::DeviceScan scan);
+    void sendScanEvents(const device::DeviceScan& scan);
+    void setOutputDir(const QString& folder);
+
+    HomeServices _services;
+    const SnapshotSettings& _settings;
+    QList<device::DeviceMap> _devices;
+    std::optional<QString> _selectedUdid;
+    QString _outputDir;
+    QTimer _pollTimer;
+    Page _page = Page::Backup;
+    std::optional<BackupListEntry> _openedBackup;
+    std::vector<BackupListEntry> _backups;
+    std::optional<device::DeviceScan> _lastScan;
+    bool _scanning = false;
+};
+
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QScrollArea>
+
+class QVBoxLayout;
+
+namespace tw {
+
+// The frame of a home page: a header, 24 pixels of space, then the children, in one column at most
+// 820 wide, centred in the content area and scrolled as a whole.
+class PageScaffold : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit PageScaffold(QWidget* header, QWidget* parent = nullptr);
+
+    // The column under the header, for the page's children.
+    QVBoxLayout* body() const { return _body; }
+
+    static constexpr int kMaxWidth = 820;
+
+private:
+    QVBoxLayout* _body;
+};
+
+}

@@ -1,0 +1,11 @@
+#include "screens/home/PreparedJob.h"
+
+namespace tw {
+
+void PreparedJob::start()
+{
+    if (_percent > 0)
+        emit progress(_percent);
+}
+
+}

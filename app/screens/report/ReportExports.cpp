@@ -1,0 +1,97 @@
+#include "screens/report/ReportExports.h"
+
+#include "exports/CsvWriter.h"
+#include "exports/PdfFontTheme.h"
+#include "exports/ReportPdf.h"
+#include "l10n/Catalog.h"
+#include "screens/ReportScreen.h"
+#include "widgets/Overlay.h"
+#include "widgets/SnackBarHost.h"
+
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include <memory>
+
+namespace tw::report {
+
+ReportExports::ReportExports(ReportScreen* screen)
+    : QObject(screen)
+    , _screen(screen)
+    , _save(standardSaveDialog())
+    , _print(standardPrintDialog())
+{
+}
+
+ReportExports* ReportExports::attach(ReportScreen* screen)
+{
+    auto* exports = new ReportExports(screen);
+    connect(screen, &ReportScreen::csvExportRequested, exports, &ReportExports::exportCsv);
+    connect(screen, &ReportScreen::pdfExportRequested, exports, &ReportExports::exportPdf);
+    return exports;
+}
+
+void ReportExports::exportCsv()
+{
+    if (!_screen || !_screen->state().data)
+        return;
+    auto view = std::make_shared<exports::ViewExport>(exports::viewExport(_screen->state(), _screen->deviceName()));
+    QPointer<ReportScreen> screen = _screen;
+    _save(_screen, view->name + QStringLiteral(".csv"), [screen, view](const QString& path) {
+        QString error;
+        const bool written = exports::writeCsvFile(path, view->table, &error);
+        SnackBarHost* snacks = screen ? SnackBarHost::of(screen) : nullptr;
+        if (!snacks)
+            return;
+        snacks->show(written ? l10n::tr().reportCsvExported(path) : l10n::tr().reportSaveFailed(error));
+    });
+}
+
+void ReportExports::exportPdf()
+{
+    if (!_screen || !_screen->state().data)
+        return;
+    auto view = std::make_shared<exports::ViewExport>(exports::viewExport(_screen->state(), _screen->deviceName()));
+    _print(_screen, view->name, [view](QPrinter& printer) {
+        const auto theme = exports::PdfFontTheme::load();
+        exports::renderReport(printer, view->heading, view->table, theme.get());
+    });
+}
+
+bool ReportExports::writePdf(ReportScreen& screen, const QString& path, QString* error)
+{
+    if (!screen.state().data) {
+        *error = QStringLiteral("no backup loaded");
+        return false;
+    }
+    const exports::ViewExport view = exports::viewExport(screen.state(), screen.deviceName());
+    const auto theme = exports::PdfFontTheme::load();
+    return exports::writeReportPdfFile(path, view.heading, view.table, theme.get(), error);
+}
+
+ReportExports::SaveDialog ReportExports::standardSaveDialog()
+{
+    return [](QWidget* parent, const QString& suggested, std::function<void(const QString&)> chosen) {
+        auto* dialog = new QFileDialog(parent);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->selectFile(suggested);
+        QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen](const QString& path) { chosen(path); });
+        dialog->open();
+    };
+}
+
+ReportExports::PrintDialog ReportExports::standardPrintDialog()
+{
+    return [](QWidget* parent, const QString& docName, std::function<void(QPrinter&)> print) {
+        auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+        printer->setDocName(docName);
+        auto* dialog = new QPrintDialog(printer.get(), parent);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(dialog, &QDialog::accepted, dialog, [printer, print] { print(*printer); });
+        dialog->open();
+    };
+}
+
+}

@@ -1,0 +1,171 @@
+#include "screens/report/ThreadMediaFiles.h"
+
+#include "media/AudioController.h"
+#include "media/MediaFiles.h"
+
+#include <QImageReader>
+#include <QPointer>
+#include <QtConcurrent>
+
+#include <cmath>
+
+namespace tw::report {
+
+namespace {
+
+// Run-wide: the display copy of a path (none: there is none) and its height divided by its width.
+QHash<QString, std::optional<QString>>& shown()
+{
+    static QHash<QString, std::optional<QString>> map;
+    return map;
+}
+
+QHash<QString, double>& ratios()
+{
+    static QHash<QString, double> map;
+    return map;
+}
+
+QString keyOf(const QString& path, int pixels)
+{
+    return path + u'|' + QString::number(pixels);
+}
+
+struct Decoded {
+    QImage image;
+    double ratio = 0;
+};
+
+Decoded decodeAt(const QString& file, int pixels)
+{
+    QImageReader reader(file);
+    reader.setAutoTransform(true);
+    QSize size = reader.size();
+    if (!size.isValid())
+        return {};
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        size.transpose();
+    Decoded out;
+    out.ratio = double(size.height()) / size.width();
+    if (size.width() > pixels) {
+        QSize scaled(pixels, qMax(1, int(std::lround(pixels * out.ratio))));
+        if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+            scaled.transpose();
+        reader.setScaledSize(scaled);
+    }
+    out.image = reader.read();
+    return out;
+}
+
+}
+
+ThreadMediaFiles::ThreadMediaFiles(QObject* parent)
+    : ThreadMedia(parent)
+    , _images(96 * 1024)  // KiB
+{
+    _pool.setMaxThreadCount(2);
+}
+
+ThreadMediaFiles::~ThreadMediaFiles()
+{
+    _pool.clear();
+    _pool.waitForDone();
+}
+
+std::optional<double> ThreadMediaFiles::ratio(const QString& path) const
+{
+    auto it = ratios().constFind(path);
+    if (it == ratios().constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+ThreadMedia::Thumb ThreadMediaFiles::thumbnail(const QString& path, const QString& ext, qreal width)
+{
+    const int pixels = int(std::lround(width * 2));
+    if (const QImage* image = _images.object(keyOf(path, pixels)))
+        return {true, *image};
+    if (_failed.contains(path))
+        return {true, {}};
+    auto known = shown().constFind(path);
+    if (known == shown().constEnd()) {
+        request(path, ext, pixels);
+        return {false, {}};
+    }
+    if (!*known || _undecodable.contains(path))
+        return {true, {}};
+    decode(path, **known, pixels);
+    return {false, {}};
+}
+
+void ThreadMediaFiles::request(const QString& path, const QString& ext, int pixels)
+{
+    if (_asked.contains(path))
+        return;
+    _asked.insert(path);
+    QPointer<ThreadMediaFiles> self(this);
+    media::MediaFiles::displayable(path, ext).then(this, [self, path, pixels](QFuture<media::MaybePath> f) {
+        std::optional<QString> copy;
+        try {
+            copy = f.result();
+            shown().insert(path, copy);
+        } catch (...) {
+            // The copy failed (a decryption error): the image icon here, nothing remembered for the run.
+            if (self)
+                self->_failed.insert(path);
+        }
+        if (!self)
+            return;
+        // The picture is decoded at once, so its tile changes once.
+        if (copy)
+            self->decode(path, *copy, pixels);
+        else
+            emit self->thumbnailChanged(path);
+    });
+}
+
+void ThreadMediaFiles::decode(const QString& path, const QString& file, int pixels)
+{
+    const QString key = keyOf(path, pixels);
+    if (_decoding.contains(key))
+        return;
+    _decoding.insert(key);
+    QPointer<ThreadMediaFiles> self(this);
+    QtConcurrent::run(&_pool, decodeAt, file, pixels).then(this, [self, path, key](Decoded d) {
+        if (!self)
+            return;
+        self->_decoding.remove(key);
+        if (d.image.isNull()) {
+            self->_undecodable.insert(path);
+        } else {
+            if (!ratios().contains(path))
+                ratios().insert(path, d.ratio);
+            const int cost = int(qMax<qsizetype>(1, d.image.sizeInBytes() / 1024));
+            self->_images.insert(key, new QImage(std::move(d.image)), cost);
+        }
+        emit self->thumbnailChanged(path);
+    });
+}
+
+void ThreadMediaFiles::open(const QString& path, const QString& ext)
+{
+    media::MediaFiles::open(path, ext).onFailed([](const std::exception&) { return QString(); });
+}
+
+void ThreadMediaFiles::toggleAudio(const QString& path, const QString& ext)
+{
+    media::AudioController::instance().toggle(path, ext).onFailed([](const std::exception&) { return QString(); });
+}
+
+void ThreadMediaFiles::save(const MessageRow& row, const MediaItem& media)
+{
+    emit saveRequested(&row, &media);
+}
+
+void ThreadMediaFiles::resetForTesting()
+{
+    shown().clear();
+    ratios().clear();
+}
+
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "screens/report/ThreadMedia.h"
+
+#include <QCache>
+#include <QHash>
+#include <QSet>
+#include <QThreadPool>
+
+
+namespace tw::report {
+
+// The thread's media through the media files service: thumbnails from display copies, decoded off
+// the UI thread at twice the tile width, opening, the audio hand-off and saving. Which copy a path
+// has and its proportions are remembered for the whole run, so a tile scrolled back into view gets
+// its final size at once; decoded pictures are kept in a bounded cache.
+class ThreadMediaFiles : public ThreadMedia {
+    Q_OBJECT
+public:
+    explicit ThreadMediaFiles(QObject* parent = nullptr);
+    ~ThreadMediaFiles() override;
+
+    std::optional<double> ratio(const QString& path) const override;
+    Thumb thumbnail(const QString& path, const QString& ext, qreal width) override;
+    void open(const QString& path, const QString& ext) override;
+    void toggleAudio(const QString& path, const QString& ext) override;
+    void save(const MessageRow& row, const MediaItem& media) override;
+
+    // Forgets the run-wide answers and proportions.
+    static void resetForTesting();
+
+signals:
+    // The save button of an attachment was pressed (both stay valid with the loaded backup).
+    void saveRequested(const tw::report::MessageRow* row, const tw::MediaItem* media);
+
+private:
+    void request(const QString& path, const QString& ext, int pixels);
+    void decode(const QString& path, const QString& file, int pixels);
+
+    QSet<QString> _asked;      // display copies requested by this provider
+    QSet<QString> _decoding;   // path|pixels
+    QSet<QString> _undecodable;
+    QSet<QString> _failed;
+    QCache<QString, QImage> _images;
+    QThreadPool _pool;
+};
+
+}

@@ -1,0 +1,202 @@
+#include "screens/settings/SettingsScreen.h"
+
+#include "theme/Theme.h"
+#include "l10n/LocaleController.h"
+#include "platform/Desktop.h"
+#include "screens/home/PageScaffold.h"
+#include "screens/settings/MakerContact.h"
+#include "screens/settings/SettingsRow.h"
+#include "telemetry/Telemetry.h"
+#include "widgets/Buttons.h"
+#include "widgets/Divider.h"
+#include "widgets/ElidedLabel.h"
+#include "widgets/IconTile.h"
+#include "widgets/Notice.h"
+#include "widgets/PageHeader.h"
+#include "widgets/Panel.h"
+#include "widgets/SectionLabel.h"
+#include "widgets/ToggleSwitch.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tw {
+
+namespace {
+
+// An icon tile, a title (with an optional explanation below) and a control at the right.
+QWidget* optionPanel(QWidget* tile, const QString& title, ElidedLabel* below, QWidget* control)
+{
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(14);
+    row->addWidget(tile, 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    auto* titleLabel = new ElidedLabel(title);
+    titleLabel->setTextFont(appFont(14, QFont::DemiBold));
+    texts->addWidget(titleLabel);
+    if (below) {
+        below->setTextFont(appFont(12.5));
+        below->setColor(&AppColors::textSecondary);
+        texts->addWidget(below);
+    }
+    row->addLayout(texts, 1);
+    row->addWidget(control, 0, Qt::AlignVCenter);
+    return new Panel(content, QMargins(16, 14, 16, 14));
+}
+
+}
+
+QList<std::pair<QString, QString>> SettingsScreen::languages()
+{
+    return {
+        {QString(), l10n::tr().commonLanguageAuto()},
+        {QStringLiteral("fr"), QStringLiteral("Français")},
+        {QStringLiteral("en"), QStringLiteral("English")},
+        {QStringLiteral("de"), QStringLiteral("Deutsch")},
+        {QStringLiteral("it"), QStringLiteral("Italiano")},
+        {QStringLiteral("es"), QStringLiteral("Español")},
+        {QStringLiteral("pt"), QStringLiteral("Português (Brasil)")},
+    };
+}
+
+SettingsScreen::SettingsScreen(Desktop& desktop, QWidget* parent)
+    : QWidget(parent)
+    , _desktop(desktop)
+    , _language(new QComboBox)
+    , _stats(new ToggleSwitch)
+    , _folder(outlinedButton(l10n::tr().homeChangeFolder()))
+    , _folderText(new ElidedLabel)
+{
+    setObjectName(QStringLiteral("settingsScreen"));
+    const l10n::AppLocalizations& t = l10n::tr();
+    auto* scaffold = new PageScaffold(new PageHeader(t.settingsTitle()));
+    QVBoxLayout* body = scaffold->body();
+
+    // Language.
+    _language->setObjectName(QStringLiteral("languagePicker"));
+    _language->setFixedWidth(240);
+    const QString saved = l10n::LocaleController::instance().value();
+    int selected = 0;
+    const auto entries = languages();
+    for (int i = 0; i < entries.size(); ++i) {
+        _language->addItem(entries[i].second, entries[i].first);
+        if (!entries[i].first.isEmpty() && entries[i].first == saved)
+            selected = i;
+    }
+    _language->setCurrentIndex(selected);
+    connect(_language, &QComboBox::activated, this, [this](int index) {
+        const QString value = _language->itemData(index).toString();
+        if (value != l10n::LocaleController::instance().value())
+            l10n::LocaleController::instance().set(value); // the root rebuilds later, not inside this call
+    });
+    body->addWidget(new SectionLabel(t.commonLanguage()));
+    body->addWidget(optionPanel(new IconTile(QStringLiteral("translate"), QColor::fromRgba(0xFF007AFF), 40),
+                                t.settingsLanguageTitle(), nullptr, _language));
+    body->addSpacing(22);
+
+    // About.
+    auto* about = new QWidget;
+    auto* aboutLayout = new QVBoxLayout(about);
+    aboutLayout->setContentsMargins(0, 8, 0, 8);
+    aboutLayout->setSpacing(6);
+    aboutLayout->addWidget(new IconTile(QStringLiteral("forum"), QColor::fromRgba(kAccentRgb), 76), 0, Qt::AlignHCenter);
+    aboutLayout->addSpacing(6);
+    auto* product = new ElidedLabel(QStringLiteral("Tallywick"));
+    product->setTextFont(appFont(20, QFont::Bold));
+    product->setAlignment(Qt::AlignHCenter);
+    auto* tagline = new ElidedLabel(t.settingsTagline());
+    tagline->setTextFont(appFont(13));
+    tagline->setColor(&AppColors::textSecondary);
+    tagline->setAlignment(Qt::AlignHCenter);
+    tagline->setMaxLines(0);
+    auto* version = new ElidedLabel(t.settingsVersion(QString::fromLatin1(Telemetry::kVersion)));
+    version->setTextFont(appFont(12));
+    version->setColor(&AppColors::textTertiary);
+    version->setAlignment(Qt::AlignHCenter);
+    aboutLayout->addWidget(product);
+    aboutLayout->addWidget(tagline);
+    aboutLayout->addWidget(version);
+    body->addWidget(new Panel(about, QMargins(16, 16, 16, 16)));
+    body->addSpacing(22);
+
+    // Backup folder.
+    _folder->setObjectName(QStringLiteral("changeFolderButton"));
+    connect(_folder, &QPushButton::clicked, this, &SettingsScreen::folderChangeRequested);
+    _folderText->setMaxLines(2);
+    body->addWidget(new SectionLabel(t.homeDestinationFolder()));
+    body->addWidget(optionPanel(new IconTile(QStringLiteral("folder"), QColor::fromRgba(kAccentRgb), 40),
+                                t.homeDestinationFolder(), _folderText, _folder));
+    body->addSpacing(22);
+
+    // Privacy.
+    _stats->setObjectName(QStringLiteral("statsSwitch"));
+    _stats->setChecked(Telemetry::enabled());
+    connect(_stats, &ToggleSwitch::toggled, this, [this](bool on) {
+        Telemetry::setEnabled(on);
+        const QSignalBlocker block(_stats);
+        _stats->setChecked(Telemetry::enabled());
+    });
+    auto* explanation = new ElidedLabel(t.settingsAnonymousStatsDescription());
+    explanation->setMaxLines(0);
+    body->addWidget(new SectionLabel(t.settingsSectionPrivacy()));
+    body->addWidget(optionPanel(new IconTile(QStringLiteral("insights"), QColor::fromRgba(0xFF5856D6), 40),
+                                t.settingsAnonymousStats(), explanation, _stats));
+    body->addSpacing(22);
+
+    // Contact.
+    auto* rows = new QWidget;
+    auto* rowsLayout = new QVBoxLayout(rows);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(0);
+    auto* site = new SettingsRow(QStringLiteral("language"), 0xFF0A84FF, t.settingsWebsite(), MakerContact::siteDomain());
+    auto* mail = new SettingsRow(QStringLiteral("mail"), 0xFF30B0C7, t.settingsWriteUs(), MakerContact::email());
+    auto* shareRow = new SettingsRow(QStringLiteral("share"), 0xFF34C759, t.settingsShareApp(), t.settingsShareAppSubtitle());
+    site->setObjectName(QStringLiteral("siteRow"));
+    mail->setObjectName(QStringLiteral("emailRow"));
+    shareRow->setObjectName(QStringLiteral("shareRow"));
+    connect(site, &QAbstractButton::clicked, this, &SettingsScreen::openSite);
+    connect(mail, &QAbstractButton::clicked, this, &SettingsScreen::email);
+    connect(shareRow, &QAbstractButton::clicked, this, &SettingsScreen::share);
+    rowsLayout->addWidget(site);
+    rowsLayout->addWidget(new Divider(Qt::Horizontal, 54));
+    rowsLayout->addWidget(mail);
+    rowsLayout->addWidget(new Divider(Qt::Horizontal, 54));
+    rowsLayout->addWidget(shareRow);
+    body->addWidget(new SectionLabel(t.settingsSectionContact()));
+    body->addWidget(new Panel(rows, QMargins(0, 4, 0, 4)));
+    body->addSpacing(22);
+
+    body->addWidget(new Notice(QStringLiteral("shield"), t.settingsPrivacyNotice(QStringLiteral("Tallywick"))));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scaffold);
+}
+
+void SettingsScreen::refresh(const View& view)
+{
+    _folderText->setText(view.outputDir);
+    _folder->setEnabled(!view.busy);
+}
+
+void SettingsScreen::openSite()
+{
+    _desktop.openUrl(QUrl(MakerContact::site()));
+}
+
+void SettingsScreen::email()
+{
+    _desktop.openUrl(MakerContact::emailUrl());
+}
+
+void SettingsScreen::share()
+{
+    _desktop.openUrl(MakerContact::shareUrl(l10n::tr().settingsShareText(QStringLiteral("Tallywick"), MakerContact::site())));
+}
+
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace tw {
+
+// The system's folder picker and save dialog, asked without blocking: `done` runs once with the
+// chosen path, or with none when the user cancels. Tests replace them.
+class FileDialogs {
+public:
+    using Done = std::function<void(std::optional<QString>)>;
+    virtual ~FileDialogs() = default;
+
+    // A folder, with `confirm` on the accept button; new folders may be created.
+    virtual void pickFolder(QWidget* parent, const QString& confirm, Done done) = 0;
+    // A file to write, proposing `suggestedName`; no type filter.
+    virtual void saveFile(QWidget* parent, const QString& suggestedName, const QString& confirm, Done done) = 0;
+
+    // The dialogs in use: the system's unless a test replaced them.
+    static FileDialogs& current();
+    // Replaces the dialogs (null restores the system's); the caller keeps ownership.
+    static void setCurrent(FileDialogs* dialogs);
+};
+
+}

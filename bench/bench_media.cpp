@@ -1,0 +1,165 @@
+// bench_media [--photos N] [--messages M] [--size WxH]
+// Thumbnails of N photos (default 1,000 JPEGs of 2000x1500) through the media files service with
+// the real ffmpeg: wall time and peak memory of this process. Then a thread of M messages (default
+// 2,000), each with one photo, scrolled from the newest end to the oldest while the thumbnails load:
+// frame times of the repaints (median, 95th percentile, worst) and the time until every tile seen
+// had its picture.
+
+#include "l10n/Catalog.h"
+#include "media/MediaFiles.h"
+#include "explorer/ReportModel.h"
+#include "screens/report/ThreadMediaFiles.h"
+#include "screens/report/ThreadView.h"
+#include "records/RecordWords.h"
+#include "support/ProcessMemory.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace tw;
+
+namespace {
+
+double ms(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+QString makePhotos(const QString& dir, int n, QSize size)
+{
+    QImage base(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            base.setPixel(x, y, qRgb((x * 255) / size.width(), (y * 255) / size.height(), (x ^ y) & 0xff));
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        base.save(&buffer, "JPEG", 85);
+    }
+    for (int i = 0; i < n; ++i) {
+        const QString id = QStringLiteral("%1photo%2").arg(i % 256, 2, 16, QLatin1Char('0')).arg(i);
+        QDir(dir).mkpath(id.left(2));
+        QFile f(QDir(dir).filePath(id.left(2) + u'/' + id));
+        f.open(QIODevice::WriteOnly);
+        f.write(jpeg);
+    }
+    return dir;
+}
+
+QStringList photoPaths(const QString& dir, int n)
+{
+    QStringList out;
+    for (int i = 0; i < n; ++i) {
+        const QString id = QStringLiteral("%1photo%2").arg(i % 256, 2, 16, QLatin1Char('0')).arg(i);
+        out << QDir(dir).filePath(id.left(2) + u'/' + id);
+    }
+    return out;
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
+    int photos = 1000, messages = 2000;
+    QSize size(2000, 1500);
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == u"--photos")
+            photos = args[i + 1].toInt();
+        else if (args[i] == u"--messages")
+            messages = args[i + 1].toInt();
+        else if (args[i] == u"--size")
+            size = QSize(args[i + 1].section(u'x', 0, 0).toInt(), args[i + 1].section(u'x', 1, 1).toInt());
+    }
+    QTemporaryDir tmp;
+    qputenv("TMPDIR", tmp.path().toUtf8());
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty()) {
+        std::printf("ffmpeg is not installed\n");
+        return 1;
+    }
+
+    // 1. Thumbnails.
+    const QString backup = tmp.filePath(QStringLiteral("backup"));
+    makePhotos(backup, std::max(photos, messages), size);
+    media::MediaFiles::setFfmpegForTesting(ffmpeg);
+    test::resetPeakMemory();
+    const qint64 rssBefore = test::statusKb("VmRSS:");
+    QElapsedTimer timer;
+    timer.start();
+    int done = 0, made = 0;
+    for (const QString& p : photoPaths(backup, photos))
+        media::MediaFiles::thumbnail(p, QStringLiteral("jpg")).then(&app, [&](media::MaybePath r) {
+            ++done;
+            made += r ? 1 : 0;
+        });
+    while (done < photos)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    std::printf("thumbnails: %d photos of %dx%d, %d made, %.0f ms (%.1f ms each), peak RSS %lld KiB (+%lld)\n", photos,
+                size.width(), size.height(), made, ms(timer), ms(timer) / photos, test::statusKb("VmHWM:"),
+                test::statusKb("VmHWM:") - rssBefore);
+
+    // 2. A thread scrolled while its thumbnails load (display copies: the photos themselves).
+    BackupResult r;
+    const QStringList paths = photoPaths(backup, messages);
+    for (int i = 0; i < messages; ++i) {
+        SmsRecord m;
+        m.datetime = QStringLiteral("2024-03-%1 10:%2:00").arg(1 + i / 1440 % 28, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0'));
+        m.direction = i % 3 ? words::received : words::sent;
+        m.contact = QStringLiteral("+33600000000");
+        m.handle = m.contact;
+        m.text = QStringLiteral("Photo");
+        m.media = {MediaItem{QStringLiteral("image"), paths[i], QStringLiteral("jpg"), QString(), {}}};
+        r.sms.push_back(std::move(m));
+    }
+    auto data = report::prepareBackup(std::move(r));
+    report::ReportModel model(data.get());
+    const report::Convo* convo = model.convos(report::ReportFilters{}).front();
+    report::ThreadMediaFiles thumbs;
+    report::ThreadView view(&thumbs);
+    view.resize(900, 800);
+    view.show();
+    view.setContent({convo->set, convo->rowIndex, false, false, {}});
+    test::resetPeakMemory();
+    std::vector<double> frames;
+    QElapsedTimer all;
+    all.start();
+    QScrollBar* bar = view.verticalScrollBar();
+    while (bar->value() > 0) {
+        bar->setValue(std::max(0, bar->value() - 120));
+        QElapsedTimer frame;
+        frame.start();
+        view.viewport()->repaint();
+        frames.push_back(ms(frame));
+        QCoreApplication::processEvents();
+    }
+    const double scrolled = ms(all);
+    std::printf("thread: %d photo messages scrolled in %zu frames (%.0f ms); frame median %.2f ms, p95 %.2f ms, worst %.2f ms\n",
+                messages, frames.size(), scrolled, percentile(frames, 0.5), percentile(frames, 0.95),
+                percentile(frames, 1.0));
+    std::printf("thread: distance from the bottom at the top %.0f px, peak RSS %lld KiB\n", view.distanceFromBottom(),
+                test::statusKb("VmHWM:"));
+    return 0;
+}

@@ -1,0 +1,340 @@
+#include "assistant/AssistantService.h"
+#include "net/ServerAddress.h"
+#include "platform/PreferenceStore.h"
+#include "support/HttpDouble.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <optional>
+
+using namespace tw::assistant;
+using tw::test::HttpBehaviour;
+using tw::test::HttpDouble;
+using Kind = HttpBehaviour::Kind;
+
+Q_DECLARE_METATYPE(HttpBehaviour)
+
+namespace {
+
+AiPayload samplePayload()
+{
+    return AssistantService::prepare(
+        {{QStringLiteral("2024-03-05 14:22:09"), QStringLiteral("reçu"), QStringLiteral("+33612345678"),
+          QStringLiteral("Marie Dupont"), QStringLiteral("Marie au 06 12 34 56 78 PREUVE")},
+         {QStringLiteral("2024-03-05 14:30:00"), QStringLiteral("envoyé"), {}, {}, QStringLiteral("Merci Marie")}},
+        QStringLiteral("+33612345678"), QStringLiteral("Marie Dupont"));
+}
+
+AiAnswer askAndWait(const QString& question = QStringLiteral("Que dit Marie ?"))
+{
+    std::optional<AiAnswer> result;
+    int calls = 0;
+    QObject context;
+    AssistantService::ask(question, samplePayload(), false, &context, [&](const AiAnswer& a) {
+        result = a;
+        ++calls;
+    });
+    if (!QTest::qWaitFor([&] { return result.has_value(); }, 5000))
+        return {};
+    QTest::qWait(50);
+    return calls == 1 ? *result : AiAnswer{};
+}
+
+EvidenceAnswer evidenceAndWait()
+{
+    std::optional<EvidenceAnswer> result;
+    QObject context;
+    AssistantService::evidence(QStringLiteral("Ce que Marie a promis"), {QStringLiteral("Promesses")}, samplePayload(),
+                               true, &context, [&](const EvidenceAnswer& a) { result = a; });
+    if (!QTest::qWaitFor([&] { return result.has_value(); }, 5000))
+        return {};
+    return *result;
+}
+
+AssistantService::Limits shortLimits()
+{
+    AssistantService::Limits l;
+    for (tw::net::PostLimits* p : {&l.ask, &l.evidence}) {
+        p->connect = std::chrono::milliseconds(1000);
+        p->reply = std::chrono::milliseconds(300);
+        p->body = std::chrono::milliseconds(300);
+        p->maxBody = 64 * 1024;
+    }
+    return l;
+}
+
+}
+
+class TestAssistantRequests : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir _dir;
+
+private slots:
+    void init()
+    {
+        AssistantService::setLimitsForTesting(shortLimits());
+        tw::PreferenceStore::setFileForTesting(_dir.filePath(QStringLiteral("prefs.ini")));
+    }
+
+    void cleanup()
+    {
+        AssistantService::setLimitsForTesting(std::nullopt);
+        tw::setServerBaseForTesting(std::nullopt);
+        QTRY_COMPARE(tw::net::runningPosts(), 0);
+    }
+
+    void productionLimits()
+    {
+        AssistantService::setLimitsForTesting(std::nullopt);
+        const auto l = AssistantService::limits();
+        QCOMPARE(l.ask.connect, std::chrono::milliseconds(10000));
+        QCOMPARE(l.ask.reply, std::chrono::milliseconds(120000));
+        QCOMPARE(l.evidence.connect, std::chrono::milliseconds(10000));
+        QCOMPARE(l.evidence.reply, std::chrono::milliseconds(900000));
+    }
+
+    void askBodyIsExactAndMasked()
+    {
+        HttpDouble server;
+        tw::setServerBaseForTesting(server.baseUrl());
+        const AiAnswer answer = askAndWait();
+        QCOMPARE(server.requests().size(), 1);
+        const auto& request = server.requests().constFirst();
+        QCOMPARE(request.path, QByteArray("/api/ai"));
+        QCOMPARE(request.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
+        QCOMPARE(server.violations(), QStringList());
+        QCOMPARE(request.body,
+                 QByteArray("{\"question\":\"Que dit Personne A ?\",\"kind\":\"sms\",\"stats\":\"- P\xC3\xA9riode : du "
+                            "2024-03-05 mar. 14:22 au 2024-03-05 mar. 14:30\\n- Messages : 2 (Personne A 1, Moi 1)\\n"
+                            "- D\xC3\xA9lai m\xC3\xA9" "dian de r\xC3\xA9ponse de Moi : 8 min\\n- Messages par mois :\\n"
+                            "  2024-03 : Personne A 1, Moi 1\",\"truncated\":0,\"messages\":[[1,\"2024-03-05 mar. 14:22\","
+                            "\"Personne A\",\"Personne A au Personne A PREUVE\"],[2,\"2024-03-05 mar. 14:30\",\"Moi\","
+                            "\"Merci Personne A\"]]}"));
+        // The double's default answer cites the first and last message and names the partner.
+        QCOMPARE(answer.text.value_or(QString()),
+                 QStringLiteral("# Résumé\n- Marie Dupont a écrit [#1, #2]\n**gras** [#1002]"));
+        QVERIFY(!answer.error);
+    }
+
+    void askReplies_data()
+    {
+        QTest::addColumn<HttpBehaviour>("behaviour");
+        QTest::addColumn<QString>("text");   // when an answer is expected
+        QTest::addColumn<QString>("error");  // else the error code
+        auto reply = [](int status, const char* body) { return HttpBehaviour::reply(status, QByteArray(body)); };
+        QTest::newRow("both aliases") << reply(200, "{\"answer\":\"Personne A et Personne A\"}") << "Marie Dupont et Marie Dupont" << "";
+        QTest::newRow("200 empty object") << reply(200, "{}") << "" << "";
+        QTest::newRow("200 not json") << reply(200, "<html>") << "" << "";
+        QTest::newRow("200 array") << reply(200, "[1]") << "" << "";
+        QTest::newRow("200 empty body") << reply(200, "") << "" << "";
+        QTest::newRow("200 answer not a string") << reply(200, "{\"answer\":12}") << "12" << "";
+        QTest::newRow("200 ill-formed utf-8") << reply(200, "{\"answer\":\"\xC3\x28\"}") << "" << "network";
+        QTest::newRow("413") << reply(413, "{\"error\":\"quota\"}") << "" << "too_long";
+        QTest::newRow("429") << reply(429, "{}") << "" << "unavailable";
+        QTest::newRow("502") << reply(502, "{\"error\":\"x\"}") << "" << "unavailable";
+        QTest::newRow("503") << reply(503, "") << "" << "unavailable";
+        QTest::newRow("500 own code") << reply(500, "{\"error\":\"quota\"}") << "" << "quota";
+        QTest::newRow("500 not json") << reply(500, "oops") << "" << "unavailable";
+        QTest::newRow("404") << reply(404, "{}") << "" << "unavailable";
+        QTest::newRow("201") << reply(201, "{\"answer\":\"x\"}") << "" << "unavailable";
+        QTest::newRow("204") << reply(204, "") << "" << "unavailable";
+        QTest::newRow("never replies") << HttpBehaviour::of(Kind::NeverReply) << "" << "network";
+        QTest::newRow("late reply") << HttpBehaviour::reply(200, "{\"answer\":\"tard\"}", 700) << "" << "network";
+        QTest::newRow("reset after read") << HttpBehaviour::of(Kind::ResetAfterRead) << "" << "network";
+        QTest::newRow("stall after headers") << HttpBehaviour::of(Kind::StallAfterHeaders) << "" << "network";
+        QTest::newRow("oversize announced") << HttpBehaviour::oversize(200 * 1024, true) << "" << "network";
+        QTest::newRow("oversize streamed") << HttpBehaviour::oversize(200 * 1024, false) << "" << "network";
+        QTest::newRow("within the cap") << HttpBehaviour::oversize(60 * 1024, false) << QString(60 * 1024 - 13, u'x') << "";
+    }
+
+    void askReplies()
+    {
+        QFETCH(HttpBehaviour, behaviour);
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        HttpDouble server;
+        server.enqueue("/api/ai", behaviour);
+        tw::setServerBaseForTesting(server.baseUrl());
+        const AiAnswer answer = askAndWait();
+        QCOMPARE(server.requests().size(), 1);
+        if (error.isEmpty()) {
+            QCOMPARE(answer.text.value_or(QStringLiteral("<none>")), text);
+            QVERIFY(!answer.error);
+        } else {
+            QCOMPARE(answer.error.value_or(QStringLiteral("<none>")), error);
+            QVERIFY(!answer.text);
+        }
+    }
+
+    // A redirect is a status like any other: the excerpt never reaches the second address.
+    void redirectIsNotFollowed()
+    {
+        HttpDouble server;
+        HttpDouble elsewhere;
+        server.enqueue("/api/ai", HttpBehaviour::redirect(elsewhere.baseUrl() + QStringLiteral("/api/ai")));
+        tw::setServerBaseForTesting(server.baseUrl());
+        QCOMPARE(askAndWait().error.value_or(QString()), QStringLiteral("unavailable"));
+        QTest::qWait(100);
+        QCOMPARE(elsewhere.connections(), 0);
+    }
+
+    void refusedConnection()
+    {
+        quint16 port;
+        {
+            HttpDouble closed;
+            port = closed.port();
+        }
+        tw::setServerBaseForTesting(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        QCOMPARE(askAndWait().error.value_or(QString()), QStringLiteral("network"));
+    }
+
+    void noAcceptableServerContactsNothing_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::newRow("empty") << "";
+        QTest::newRow("plain http elsewhere") << "http://example.com";
+        QTest::newRow("other scheme") << "ftp://127.0.0.1";
+    }
+
+    void noAcceptableServerContactsNothing()
+    {
+        QFETCH(QString, base);
+        tw::setServerBaseForTesting(base);
+        QCOMPARE(askAndWait().error.value_or(QString()), QStringLiteral("network"));
+        QCOMPARE(evidenceAndWait().info.error.value_or(QString()), QStringLiteral("network"));
+    }
+
+    void cancelledCallNeverAnswers()
+    {
+        HttpDouble server;
+        server.enqueue("/api/ai", HttpBehaviour::reply(200, "{\"answer\":\"x\"}", 100));
+        tw::setServerBaseForTesting(server.baseUrl());
+        bool called = false;
+        AiCall call = AssistantService::ask(QStringLiteral("q"), samplePayload(), false, nullptr,
+                                            [&](const AiAnswer&) { called = true; });
+        QTRY_COMPARE(server.requests().size(), 1);
+        call.cancel();
+        QTest::qWait(300);
+        QVERIFY(!called);
+        QVERIFY(!call.running());
+    }
+
+    void goneContextGetsNoAnswer()
+    {
+        HttpDouble server;
+        server.enqueue("/api/ai", HttpBehaviour::reply(200, "{\"answer\":\"x\"}", 100));
+        tw::setServerBaseForTesting(server.baseUrl());
+        bool called = false;
+        auto* context = new QObject;
+        AssistantService::ask(QStringLiteral("q"), samplePayload(), false, context, [&](const AiAnswer&) { called = true; });
+        QTRY_COMPARE(server.requests().size(), 1);
+        delete context;
+        QTest::qWait(300);
+        QVERIFY(!called);
+    }
+
+    void evidenceDefaultReply()
+    {
+        HttpDouble server;
+        tw::setServerBaseForTesting(server.baseUrl());
+        const EvidenceAnswer answer = evidenceAndWait();
+        QCOMPARE(server.violations(), QStringList());
+        QVERIFY(server.requests().constFirst().body.startsWith(
+            "{\"goal\":\"Ce que Personne A a promis\",\"themes\":[\"Promesses\"],\"kind\":\"whatsapp\",\"stats\":"));
+        QVERIFY(answer.items);
+        QVERIFY(!answer.info.error && !answer.info.text);
+        // The PREUVE row, its repetition and one unknown number: kept as sent, for the review to judge.
+        QCOMPARE(answer.items->size(), std::size_t(3));
+        QCOMPARE(answer.items->at(0).id, 1);
+        QCOMPARE(answer.items->at(0).why, QStringLiteral("Marie Dupont a écrit ceci"));
+        QCOMPARE(answer.items->at(0).force, 3);
+        QCOMPARE(answer.items->at(2).id, 1002);
+    }
+
+    void evidenceReplies_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("error");  // empty: success
+        QTest::addColumn<QList<int>>("forces");
+        QTest::addColumn<QList<bool>>("keeps");
+        const QString ok;
+        const QString network = QStringLiteral("network");
+        QTest::newRow("force missing, null, 2, 2.9") << QByteArray("{\"items\":[{\"id\":1},{\"id\":1,\"force\":null},"
+                                                                   "{\"id\":2,\"force\":2},{\"id\":2,\"force\":2.9}]}")
+                                                     << ok << QList<int>{3, 3, 2, 2} << QList<bool>{true, true, false, false};
+        QTest::newRow("force huge") << QByteArray("{\"items\":[{\"id\":1,\"force\":1e300},{\"id\":1,\"force\":-1e300}]}") << ok
+                                    << QList<int>{std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}
+                                    << QList<bool>{true, false};
+        QTest::newRow("no items") << QByteArray("{}") << ok << QList<int>{} << QList<bool>{};
+        QTest::newRow("items null") << QByteArray("{\"items\":null}") << ok << QList<int>{} << QList<bool>{};
+        QTest::newRow("id 12.0") << QByteArray("{\"items\":[{\"id\":12.0}]}") << network << QList<int>{} << QList<bool>{};
+        QTest::newRow("id text") << QByteArray("{\"items\":[{\"id\":\"12\"}]}") << network << QList<int>{} << QList<bool>{};
+        QTest::newRow("id 1e20") << QByteArray("{\"items\":[{\"id\":100000000000000000000}]}") << network << QList<int>{} << QList<bool>{};
+        QTest::newRow("id missing") << QByteArray("{\"items\":[{\"theme\":\"x\"}]}") << network << QList<int>{} << QList<bool>{};
+        QTest::newRow("force text") << QByteArray("{\"items\":[{\"id\":1,\"force\":\"3\"}]}") << network << QList<int>{} << QList<bool>{};
+        QTest::newRow("items object") << QByteArray("{\"items\":{\"id\":1}}") << network << QList<int>{} << QList<bool>{};
+        QTest::newRow("items with a number") << QByteArray("{\"items\":[{\"id\":1},3]}") << network << QList<int>{} << QList<bool>{};
+    }
+
+    void evidenceReplies()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, error);
+        QFETCH(QList<int>, forces);
+        QFETCH(QList<bool>, keeps);
+        HttpDouble server;
+        server.enqueue("/api/ai/evidence", HttpBehaviour::reply(200, body));
+        tw::setServerBaseForTesting(server.baseUrl());
+        const EvidenceAnswer answer = evidenceAndWait();
+        if (!error.isEmpty()) {
+            QCOMPARE(answer.info.error.value_or(QString()), error);
+            QVERIFY(!answer.items);
+            return;
+        }
+        QVERIFY(!answer.info.error);
+        QVERIFY(answer.items);
+        QList<int> gotForces;
+        QList<bool> gotKeeps;
+        for (const auto& item : *answer.items) {
+            gotForces << item.force;
+            gotKeeps << item.keep;
+        }
+        QCOMPARE(gotForces, forces);
+        QCOMPARE(gotKeeps, keeps);
+    }
+
+    void evidenceStatuses_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("413") << 413 << "too_long";
+        QTest::newRow("503") << 503 << "unavailable";
+        QTest::newRow("500 own") << 500 << "quota";
+    }
+
+    void evidenceStatuses()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        HttpDouble server;
+        server.enqueue("/api/ai/evidence", HttpBehaviour::reply(status, "{\"error\":\"quota\"}"));
+        tw::setServerBaseForTesting(server.baseUrl());
+        const EvidenceAnswer answer = evidenceAndWait();
+        QVERIFY(!answer.items);
+        QCOMPARE(answer.info.error.value_or(QString()), error);
+    }
+
+    void consentIsFalseUntilGiven()
+    {
+        tw::PreferenceStore::setFileForTesting(_dir.filePath(QStringLiteral("consent.ini")));
+        QVERIFY(!AssistantService::hasConsent());
+        QVERIFY(AssistantService::giveConsent());
+        QVERIFY(AssistantService::hasConsent());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAssistantRequests)
+#include "tst_assistant_requests.moc"

@@ -1,0 +1,143 @@
+#include "assistant/Excerpt.h"
+
+#include <QtTest>
+
+using tw::assistant::ExcerptMessage;
+using tw::assistant::prepareExcerpt;
+
+namespace {
+
+// A received message by a person of a group.
+ExcerptMessage from(const QString& handle, const QString& name, const QString& text)
+{
+    return {QStringLiteral("2024-03-05 14:22:00"), QStringLiteral("reçu"), handle, name, text};
+}
+
+ExcerptMessage sent(const QString& text)
+{
+    return {QStringLiteral("2024-03-05 14:23:00"), QStringLiteral("envoyé"), {}, {}, text};
+}
+
+}
+
+class TestMasking : public QObject {
+    Q_OBJECT
+private slots:
+    // The partner is "Marie Dupont" (+33 6 12 34 56 78, Personne A); further people write in a group.
+    void maskTable_data()
+    {
+        QTest::addColumn<QString>("partnerName");
+        QTest::addColumn<QStringList>("others");  // "handle|name" of people who also write, in order
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        const QString marie = QStringLiteral("Marie Dupont");
+        const QStringList none;
+
+        QTest::newRow("same case") << marie << none << "Marie vient" << "Personne A vient";
+        QTest::newRow("upper case") << marie << none << "MARIE vient" << "Personne A vient";
+        QTest::newRow("lower case") << marie << none << "voilà marie." << "voilà Personne A.";
+        QTest::newRow("punctuation") << marie << none << "(Marie), Dupont! d'Marie" << "(Personne A), Personne A! d'Personne A";
+        QTest::newRow("inside a word") << marie << none << "Mariette Dupontel" << "Mariette Dupontel";
+        QTest::newRow("accent at the end") << "Zoé Martin" << none << "zoé vient, Zoé." << "Personne A vient, Personne A.";
+        QTest::newRow("accent at the start") << "Éric Lefèvre" << none << "Éric est là, ÉRIC aussi, éric"
+                                             << "Personne A est là, Personne A aussi, Personne A";
+        QTest::newRow("accent before a letter") << "Zoé Martin" << none << "Zoéa" << "Zoéa";
+        QTest::newRow("edge punctuation of pieces") << "Dupont, Marie" << none << "Dupont et Marie" << "Personne A et Personne A";
+        QTest::newRow("group title") << "Marie, Paul, Jean" << none << "Paul et Jean" << "Personne A et Personne A";
+        QTest::newRow("longest piece first") << marie << QStringList{"+33711223344|Marie-Claire Durand"}
+                                             << "Marie-Claire est là" << "Personne B est là";
+        QTest::newRow("hyphenated and parenthesised") << "Jean-Pierre (travail)" << none
+                                                      << "Jean-Pierre au travail" << "Personne A au Personne A";
+        QTest::newRow("short piece kept") << "Al Bertrand" << none << "Al et Bertrand" << "Al et Personne A";
+        QTest::newRow("digits only piece kept") << "Marie 2024" << none << "en 2024" << "en 2024";
+        QTest::newRow("regex characters") << "Léa* Marc\\ Zo[é" << none << "Léa* Marc\\ Zo[é"
+                                          << "Personne A* Personne A\\ Personne A";
+        QTest::newRow("nfd name, nfc text") << QString::fromUtf8("Zoe\xCC\x81 Martin") << none
+                                            << QString::fromUtf8("Zo\xC3\xA9 vient") << "Personne A vient";
+        QTest::newRow("nfc name, nfd text") << marie << QStringList{"+33698765432|Zoé Martin"}
+                                            << QString::fromUtf8("Zoe\xCC\x81 vient") << "Personne B vient";
+        QTest::newRow("number blanks") << marie << none << "au 06 12 34 56 78 !" << "au Personne A !";
+        QTest::newRow("number points") << marie << none << "06.12.34.56.78" << "Personne A";
+        QTest::newRow("number international") << marie << none << "+33 6-12-34-56-78" << "Personne A";
+        QTest::newRow("number (0)") << marie << none << "+33 (0)6 12 34 56 78" << "Personne A";
+        QTest::newRow("number no-break spaces") << marie << none << QString::fromUtf8("06\u00A012\u00A034\u00A056\u00A078")
+                                                << "Personne A";
+        QTest::newRow("number narrow spaces") << marie << none << QString::fromUtf8("06\u202F12\u202F34\u202F56\u202F78")
+                                              << "Personne A";
+        QTest::newRow("number thin spaces and dashes") << marie << none
+                                                       << QString::fromUtf8("06\u200912\u201134\u201356\u201578")
+                                                       << "Personne A";
+        QTest::newRow("number slashes") << marie << none << "06/12/34/56/78" << "Personne A";
+        QTest::newRow("number over a line break") << marie << none << "06 12 34\n56 78" << "Personne A";
+        QTest::newRow("unknown number") << marie << none << "appelle le 07 98 76 54 32" << "appelle le [numéro]";
+        QTest::newRow("other person's number") << marie << QStringList{"+33698765432|Zoé Martin"}
+                                               << "06 98 76 54 32" << "Personne B";
+        QTest::newRow("eight digits kept") << marie << none << "code 12345678" << "code 12345678";
+        QTest::newRow("slash date kept") << marie << none << "le 05/03/2024 à 14h" << "le 05/03/2024 à 14h";
+        QTest::newRow("iso date is a number") << marie << none << "le 2024-03-05" << "le [numéro]";
+        QTest::newRow("piece named like an alias word") << "Personne Inconnue" << none << "06 12 34 56 78 et Inconnue"
+                                                        << "Personne A et Personne A";
+    }
+
+    void maskTable()
+    {
+        QFETCH(QString, partnerName);
+        QFETCH(QStringList, others);
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        std::vector<ExcerptMessage> messages{sent(QStringLiteral("bonjour"))};
+        for (const QString& other : others)
+            messages.push_back(from(other.section(u'|', 0, 0), other.section(u'|', 1), QStringLiteral("salut")));
+        const auto payload = prepareExcerpt(messages, QStringLiteral("+33612345678"), partnerName);
+        QCOMPARE(payload.mask(input), expected);
+    }
+
+    // A person named in a message before their own first one is masked there too, and aliases
+    // come out in the order the authors appear.
+    void everyAuthorIsKnownBeforeAnyTextIsMasked()
+    {
+        const auto payload = prepareExcerpt(
+            {from(QStringLiteral("+33611111111"), QStringLiteral("Paul Martin"), QStringLiteral("Zoé arrive demain")),
+             sent(QStringLiteral("Dis bonjour à Zoé et Paul")),
+             from(QStringLiteral("+33622222222"), QStringLiteral("Zoé Blanc"), QStringLiteral("Me voilà"))},
+            QStringLiteral("group-1"), QStringLiteral("Paul Martin, Zoé Blanc"));
+        QCOMPARE(payload.messages.size(), std::size_t(3));
+        QCOMPARE(payload.messages[0].author, QStringLiteral("Personne B"));
+        QCOMPARE(payload.messages[0].text, QStringLiteral("Personne C arrive demain"));
+        QCOMPARE(payload.messages[1].text, QStringLiteral("Dis bonjour à Personne C et Personne B"));
+        QCOMPARE(payload.messages[2].author, QStringLiteral("Personne C"));
+        QCOMPARE(payload.aliases.size(), 3);
+        QCOMPARE(payload.aliases[1], qMakePair(QStringLiteral("Personne B"), QStringLiteral("Paul Martin")));
+    }
+
+    // Each preparation has its own tables: a later one does not change an earlier payload's masking.
+    void payloadsDoNotShareTables()
+    {
+        const auto first = prepareExcerpt({sent(QStringLiteral("x"))}, QStringLiteral("+33612345678"),
+                                          QStringLiteral("Marie Dupont"));
+        const auto second = prepareExcerpt({sent(QStringLiteral("x"))}, QStringLiteral("+33698765432"),
+                                           QStringLiteral("Zoé Martin"));
+        QCOMPARE(first.mask(QStringLiteral("Marie et Zoé")), QStringLiteral("Personne A et Zoé"));
+        QCOMPARE(second.mask(QStringLiteral("Marie et Zoé")), QStringLiteral("Marie et Personne A"));
+        const auto copy = first;
+        QCOMPARE(copy.mask(QStringLiteral("06 12 34 56 78")), QStringLiteral("Personne A"));
+    }
+
+    // Many people: the patterns are split but every name is still masked, longest first.
+    void manyPeopleAreAllMasked()
+    {
+        std::vector<ExcerptMessage> messages;
+        for (int i = 0; i < 700; ++i)
+            messages.push_back(from(QStringLiteral("+336%1").arg(10000000 + i), QStringLiteral("Nom%1 Prénom%1x").arg(i),
+                                    QStringLiteral("Nom%1, Prénom%1x et Nom%1-Prénom%1x").arg(699 - i)));
+        const auto payload = prepareExcerpt(messages, QStringLiteral("partner"), QStringLiteral("Partenaire Unique"));
+        for (const auto& row : payload.messages) {
+            QVERIFY2(!row.text.contains(QStringLiteral("Nom")), qPrintable(row.text));
+            QVERIFY2(!row.text.contains(QStringLiteral("Prénom")), qPrintable(row.text));
+        }
+        QCOMPARE(payload.mask(QStringLiteral("Nom699-Prénom699x")), QStringLiteral("Personne A675-Personne A675"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMasking)
+#include "tst_masking.moc"

@@ -1,0 +1,80 @@
+#include "l10n/Catalog.h"
+#include "support/AppEnvironment.h"
+#include "support/BackupSample.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString tool(const QString& name, const QStringList& args)
+{
+    QProcess p;
+    p.start(name, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+}
+
+class TestReportPdfSnapshot : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir _home;
+    QString _outDir;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(_home.isValid());
+        _outDir = _home.filePath(QStringLiteral("Quenbry"));
+        tw::test::SampleOptions options;
+        options.scale = 2500;
+        tw::test::writeSampleBackup(_outDir, options);
+    }
+
+    void writesTheConversationReport()
+    {
+        const QString pdf = _home.filePath(QStringLiteral("report.pdf"));
+        const QString png = _home.filePath(QStringLiteral("report.png"));
+        QCOMPARE(tw::test::runApp(_home, {"ZQ_PAGE=report", "ZQ_SNAPSHOT=" + png, "ZQ_WAIT=4", "ZQ_SIZE=1280x800", "ZQ_LANG=de",
+                                "ZQ_DIR=" + _outDir, "ZQ_CAT=sms", "ZQ_CONVO=Zoé", "ZQ_PDF=" + pdf}, 120000),
+                 0);
+        const auto de = l10n::lookupAppLocalizations(QLocale(QStringLiteral("de")));
+        const QString info = tool("pdfinfo", {pdf});
+        QVERIFY2(info.contains(QStringLiteral("842 x 595 pts (A4)")), qPrintable(info));
+        const int pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info).captured(1).toInt();
+        QVERIFY2(pages > 2, qPrintable(info));
+        const QString first = tool("pdftotext", {"-f", "1", "-l", "1", pdf, "-"});
+        const QRegularExpressionMatch heading =
+            QRegularExpression(QStringLiteral("Nachrichten_Zoé_Lefèvre – (\\d+) Einträge")).match(first);
+        QVERIFY2(heading.hasMatch(), qPrintable(first.left(500)));
+        QVERIFY(heading.captured(1).toInt() > 100);
+        for (int p = 1; p <= pages; ++p) {
+            const QString text = tool("pdftotext", {"-f", QString::number(p), "-l", QString::number(p), pdf, "-"});
+            for (const QString& label : {de.reportColDate(), de.reportColDirection(), de.reportColContact(), de.reportColMessage()})
+                QVERIFY2(text.contains(label), qPrintable(QStringLiteral("page %1: %2").arg(p).arg(label)));
+        }
+        QVERIFY(tool("pdftohtml", {"-xml", "-i", "-stdout", "-q", pdf}).contains(QStringLiteral("<outline>")));
+        QVERIFY(tool("pdffonts", {pdf}).contains(QStringLiteral("LiberationSans-Bold")));
+        QVERIFY(QFileInfo::exists(png));
+        QFile::copy(pdf, QDir(QStringLiteral(TW_BINARY_DIR)).filePath(QStringLiteral("tests/report-snapshot.pdf")));
+        QFile::remove(QDir(QStringLiteral(TW_BINARY_DIR)).filePath(QStringLiteral("tests/report-snapshot.png")));
+        QFile::copy(png, QDir(QStringLiteral(TW_BINARY_DIR)).filePath(QStringLiteral("tests/report-snapshot.png")));
+    }
+
+    void unwritablePdfEndsWithOne()
+    {
+        const QString pdf = _home.filePath(QStringLiteral("no/such/folder/report.pdf"));
+        const QString png = _home.filePath(QStringLiteral("unused.png"));
+        QCOMPARE(tw::test::runApp(_home, {"ZQ_PAGE=report", "ZQ_SNAPSHOT=" + png, "ZQ_WAIT=4", "ZQ_DIR=" + _outDir, "ZQ_CAT=calls",
+                                "ZQ_PDF=" + pdf}, 120000),
+                 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReportPdfSnapshot)
+#include "tst_report_pdf.moc"

@@ -1,0 +1,274 @@
+#include "exports/PdfFontTheme.h"
+#include "exports/PdfOutline.h"
+#include "exports/ReportPdf.h"
+#include "exports/TableRenderer.h"
+#include "l10n/Catalog.h"
+#include "support/ExportFixtures.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tw;
+using namespace tw::exports;
+
+namespace {
+
+QString run(const QString& tool, const QStringList& args)
+{
+    QProcess p;
+    p.start(tool, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QStringLiteral("<%1 failed: %2>").arg(tool, QString::fromUtf8(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+ExportSelection allOf(const BackupResult& r, Category c)
+{
+    ExportSelection s{c, {}};
+    const size_t n = c == Category::Sms ? r.sms.size() : c == Category::Whatsapp ? r.whatsapp.size()
+                   : c == Category::Calls ? r.calls.size() : c == Category::Contacts ? r.contacts.size()
+                   : c == Category::Notes ? r.notes.size() : c == Category::Calendar ? r.calendar.size()
+                   : c == Category::Safari ? r.safari.size() : r.photos.size();
+    for (size_t i = 0; i < n; ++i)
+        s.records.push_back(qint32(i));
+    return s;
+}
+
+int pageCount(const QString& pdf)
+{
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(run("pdfinfo", {pdf}));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QString pageText(const QString& pdf, int page)
+{
+    return run("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), "-layout", pdf, "-"});
+}
+
+QString flat(QString text)
+{
+    return text.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+}
+
+}
+
+class TestReportPdf : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir _dir;
+
+    QString write(const QString& name, const QString& heading, const ExportTable& table, const PdfFontTheme* theme)
+    {
+        const QString path = _dir.filePath(name);
+        QString error;
+        if (!writeReportPdfFile(path, heading, table, theme, &error))
+            qWarning() << error;
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(_dir.isValid());
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
+    }
+
+    void everyCategory_data()
+    {
+        QTest::addColumn<int>("category");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("sms") << int(Category::Sms) << QStringList{"Élise Martin (+33612345678)", "Café à 10 € ?", "★ top", "Voice message"};
+        QTest::newRow("whatsapp") << int(Category::Whatsapp) << QStringList{"Team / Plans: Summer", "line one", "line two"};
+        QTest::newRow("calls") << int(Category::Calls) << QStringList{"missed", "outgoing", "+4915112345678"};
+        QTest::newRow("contacts") << int(Category::Contacts) << QStringList{"(no name)", "elise@example.org"};
+        QTest::newRow("notes") << int(Category::Notes) << QStringList{"(untitled)", "@ home: list, of, things"};
+        QTest::newRow("calendar") << int(Category::Calendar) << QStringList{"Défilé", "Champs-Élysées, Paris"};
+        QTest::newRow("safari") << int(Category::Safari) << QStringList{"https://example.org/?q=a,b"};
+        QTest::newRow("photos") << int(Category::Photos) << QStringList{"IMG_0002.MOV", "Video", "48.85, 2.35"};
+    }
+    void everyCategory()
+    {
+        QFETCH(int, category);
+        QFETCH(QStringList, expected);
+        const BackupResult r = test::exportSample();
+        const ExportTable table = exportTable(r, allOf(r, Category(category)));
+        const QString name = exportName(Category(category), QStringLiteral("Élise's iPhone"));
+        const QString heading = l10n::tr().reportPdfTitle(name, qint64(table.rows.size()));
+        const auto theme = PdfFontTheme::load();
+        QVERIFY(theme);
+        const QString pdf = write(QString::fromLatin1(QTest::currentDataTag()) + ".pdf", heading, table, theme.get());
+
+        const QString info = run("pdfinfo", {pdf});
+        QVERIFY2(info.contains(QStringLiteral("842 x 595 pts (A4)")), qPrintable(info));
+        const QString text = flat(pageText(pdf, 1));
+        QVERIFY2(text.contains(flat(heading)), qPrintable(text));
+        for (const QString& label : table.labels)
+            QVERIFY2(text.contains(label), qPrintable(label));
+        for (const QString& cell : expected)
+            QVERIFY2(text.contains(cell), qPrintable(cell + " in " + text));
+
+        const QString fonts = run("pdffonts", {pdf});
+        QVERIFY2(fonts.contains(QStringLiteral("LiberationSans ")) || fonts.contains(QStringLiteral("LiberationSans-Regular")), qPrintable(fonts));
+        QVERIFY2(fonts.contains(QStringLiteral("LiberationSans-Bold")), qPrintable(fonts));
+        for (const QString& line : fonts.split('\n').mid(2, -1))
+            if (!line.trimmed().isEmpty())
+                QVERIFY2(line.contains(QStringLiteral(" yes ")), qPrintable(line));  // embedded
+
+        const QString outline = run("pdftohtml", {"-xml", "-i", "-stdout", "-q", pdf});
+        QVERIFY2(outline.contains(QStringLiteral("<outline>")), qPrintable(outline.left(2000)));
+        QVERIFY2(outline.contains(QStringLiteral("<item page=\"1\">") + heading.toHtmlEscaped()), qPrintable(outline.left(2000)));
+    }
+
+    void symbolsFallBackAndUncoveredCharactersLeaveAMark()
+    {
+        ExportTable table{{"Message"}, {{QString::fromUtf8("é € ★ ✓ party \xF0\x9F\x8E\x89 end")}, {QStringLiteral("x") + QString::fromUcs4(U"\U0010FFFD") + QStringLiteral("y")}}};
+        const auto theme = PdfFontTheme::load();
+        QVERIFY(theme);
+        QCOMPARE(theme->covered(table.rows[1][0]), QStringLiteral("x\uFFFDy"));
+        QCOMPARE(theme->covered(table.rows[0][0]), table.rows[0][0]);
+        const QString pdf = write("symbols.pdf", "Symbols", table, theme.get());
+        const QString text = pageText(pdf, 1);
+        QVERIFY2(text.contains(QStringLiteral("é € ★ ✓ party")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("x\uFFFDy")), qPrintable(text));
+        const QString fonts = run("pdffonts", {pdf});
+        QVERIFY2(fonts.contains(QStringLiteral("DejaVuSans")), qPrintable(fonts));
+        QVERIFY2(fonts.contains(QStringLiteral("Symbola")), qPrintable(fonts));
+    }
+
+    void longTableRepeatsItsHeaderAndSplitsATallRow()
+    {
+        ExportTable table{{"Date", "Direction", "Contact", "Message"}, {}};
+        for (int i = 0; i < 400; ++i)
+            table.rows.push_back({QStringLiteral("2024-01-01 10:%1:00").arg(i % 60, 2, 10, QLatin1Char('0')), "sent",
+                                  "+33612345678", QStringLiteral("message number %1").arg(i)});
+        QStringList words;
+        for (int w = 0; w < 3000; ++w)
+            words << QStringLiteral("w%1").arg(w);
+        table.rows.insert(table.rows.begin() + 200, QStringList{"2024-01-01", "received", "Long", words.join(' ') + " LASTWORD"});
+        const auto theme = PdfFontTheme::load();
+        const QString pdf = write("long.pdf", "Long — 401 entries", table, theme.get());
+        const int pages = pageCount(pdf);
+        QVERIFY2(pages > 8, qPrintable(QString::number(pages)));
+        QString all;
+        for (int p = 1; p <= pages; ++p) {
+            const QString text = pageText(pdf, p);
+            for (const QString& label : table.labels)
+                QVERIFY2(text.contains(label), qPrintable(QStringLiteral("page %1 lacks %2").arg(p).arg(label)));
+            // Cells narrower than their column stay on one line.
+            QCOMPARE(text.count(QStringLiteral("+33612345678")), text.count(QStringLiteral("message number")));
+            QCOMPARE(text.count(QRegularExpression(QStringLiteral("2024-01-01 10:\\d\\d:00"))), text.count(QStringLiteral("message number")));
+            all += text;
+        }
+        // Every row and every word of the tall one is there, in order.
+        const QString text = flat(all);
+        qsizetype at = 0;
+        for (int i = 0; i < 400; ++i) {
+            at = text.indexOf(QStringLiteral("message number %1 ").arg(i), at);
+            QVERIFY2(at >= 0, qPrintable(QString::number(i)));
+        }
+        at = 0;
+        for (const QString& w : words + QStringList{"LASTWORD"}) {
+            at = text.indexOf(QRegularExpression(QStringLiteral("\\b%1\\b").arg(w)), at);
+            QVERIFY2(at >= 0, qPrintable(w));
+        }
+    }
+
+    void withoutTheRegularFontThereIsNoTheme()
+    {
+        PdfFontFiles files = systemPdfFontFiles();
+        files.regular = _dir.filePath(QStringLiteral("missing.ttf"));
+        QVERIFY(!PdfFontTheme::load(files));
+        QFile junk(_dir.filePath(QStringLiteral("junk.ttf")));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("not a font");
+        junk.close();
+        files.regular = junk.fileName();
+        QVERIFY(!PdfFontTheme::load(files));
+        // The report is still written, with the default font.
+        const QString pdf = write("default.pdf", "Default", ExportTable{{"A"}, {{"é € x"}}}, nullptr);
+        QVERIFY(flat(pageText(pdf, 1)).remove(QLatin1Char(' ')).contains(QStringLiteral("é€x")));
+        QVERIFY(!run("pdffonts", {pdf}).contains(QStringLiteral("LiberationSans-Bold")));
+    }
+
+    void missingBoldFallsBackToRegular()
+    {
+        PdfFontFiles files = systemPdfFontFiles();
+        files.bold.clear();
+        const auto theme = PdfFontTheme::load(files);
+        QVERIFY(theme);
+        QCOMPARE(theme->families(true).first(), theme->families(false).first());
+    }
+
+    void columnWidths_data()
+    {
+        QTest::addColumn<QList<qreal>>("natural");
+        QTest::addColumn<QList<qreal>>("minimum");
+        QTest::addColumn<qreal>("available");
+        QTest::addColumn<QList<qreal>>("widths");
+        QTest::newRow("fit: spread in proportion") << QList<qreal>{100, 50, 50} << QList<qreal>{10, 10, 10} << qreal(400)
+                                                   << QList<qreal>{200, 100, 100};
+        QTest::newRow("narrow ones keep their width") << QList<qreal>{100, 80, 2000} << QList<qreal>{10, 10, 10} << qreal(700)
+                                                      << QList<qreal>{100, 80, 520};
+        QTest::newRow("wide ones share in proportion") << QList<qreal>{50, 1000, 3000} << QList<qreal>{10, 10, 10} << qreal(850)
+                                                       << QList<qreal>{50, 200, 600};
+        QTest::newRow("minimum is kept") << QList<qreal>{50, 10000, 10000} << QList<qreal>{10, 10, 10} << qreal(300)
+                                         << QList<qreal>{50, 125, 125};
+        QTest::newRow("raised to the minimum") << QList<qreal>{100, 100000} << QList<qreal>{60, 60} << qreal(100)
+                                               << QList<qreal>{50, 50};
+    }
+    void columnWidths()
+    {
+        QFETCH(QList<qreal>, natural);
+        QFETCH(QList<qreal>, minimum);
+        QFETCH(qreal, available);
+        QFETCH(QList<qreal>, widths);
+        const std::vector<qreal> got = shareColumnWidths({natural.begin(), natural.end()}, {minimum.begin(), minimum.end()}, available);
+        QCOMPARE(got.size(), size_t(widths.size()));
+        qreal sum = 0;
+        for (size_t j = 0; j < got.size(); ++j) {
+            QVERIFY2(qAbs(got[j] - widths[qsizetype(j)]) < 0.01, qPrintable(QStringLiteral("%1: %2").arg(j).arg(got[j])));
+            sum += got[j];
+        }
+        QVERIFY(sum <= available + 0.01);
+    }
+
+    void outlineOfAnyQtPdf()
+    {
+        QByteArray bytes;
+        {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadWrite);
+            {
+                QPdfWriter writer(&buffer);
+                QPainter p(&writer);
+                p.drawText(100, 100, QStringLiteral("one"));
+                writer.newPage();
+                p.drawText(100, 100, QStringLiteral("two"));
+            }
+            QVERIFY(addOutlineEntry(buffer, QStringLiteral("Überschrift — ★")));
+        }
+        const QString path = _dir.filePath(QStringLiteral("outline.pdf"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        QVERIFY(run("pdfinfo", {path}).contains(QStringLiteral("Pages:           2")));
+        const QString xml = run("pdftohtml", {"-xml", "-i", "-stdout", "-q", path});
+        QVERIFY2(xml.contains(QStringLiteral("<item page=\"1\">Überschrift — ★</item>")), qPrintable(xml));
+        QBuffer garbage;
+        garbage.setData("not a pdf at all");
+        garbage.open(QIODevice::ReadWrite);
+        QString error;
+        QVERIFY(!addOutlineEntry(garbage, QStringLiteral("x"), &error));
+        QVERIFY(!error.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestReportPdf)
+#include "tst_report_pdf.moc"

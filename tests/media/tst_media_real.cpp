@@ -1,0 +1,118 @@
+// Conversions with Debian's real ffmpeg and libheif on inputs the test makes itself.
+#include "media/HeifImage.h"
+#include "media/MediaFiles.h"
+#include "support/HeifFixture.h"
+#include "support/MediaTestKit.h"
+
+#include <QImageReader>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace tw;
+using namespace tw::media;
+using namespace tw::test;
+
+namespace {
+
+bool runFfmpeg(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + args);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QString probe(const QString& file, const QString& entry)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", entry, "-of", "default=nw=1:nk=1", file});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QSize imageSize(const QString& path)
+{
+    return QImageReader(path).size();
+}
+
+}
+
+class TestMediaReal : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir _dir;
+
+    QString stored(const QString& id) const { return _dir.filePath(QStringLiteral("backup/") + id.left(2) + u'/' + id); }
+
+private slots:
+    void initTestCase()
+    {
+        const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+        if (ffmpeg.isEmpty())
+            QSKIP("ffmpeg is not installed");
+        MediaFiles::setFfmpegForTesting(ffmpeg);
+        QDir().mkpath(_dir.filePath("backup/a1"));
+        QDir().mkpath(_dir.filePath("backup/b2"));
+        QDir().mkpath(_dir.filePath("backup/c3"));
+        QDir().mkpath(_dir.filePath("backup/d4"));
+        QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=4000x3000:rate=1", "-frames:v", "1", "-f", "image2",
+                           "-c:v", "png", stored("a1picture")}));
+        QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=0.3", "-pix_fmt", "yuv420p",
+                           "-f", "mp4", stored("b2clip")}));
+        QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "libopus", "-f", "ogg",
+                           stored("c3voice")}));
+    }
+
+    void thumbnailOfALargePicture()
+    {
+        const MaybePath thumb = await(MediaFiles::thumbnail(stored("a1picture"), QStringLiteral("tiff")));
+        QVERIFY(thumb);
+        QCOMPARE(imageSize(*thumb), QSize(360, 270));
+        const MaybePath display = await(MediaFiles::displayable(stored("a1picture"), QStringLiteral("tiff")));
+        QVERIFY(display);
+        QCOMPARE(imageSize(*display), QSize(1200, 900));
+    }
+
+    void shortClipGetsAThumbnailFromTheSecondAttempt()
+    {
+        // Half a second into a 0.3 s clip ffmpeg exits 0 and writes nothing.
+        const MaybePath thumb = await(MediaFiles::thumbnail(stored("b2clip"), QStringLiteral("mp4")));
+        QVERIFY(thumb);
+        QCOMPARE(imageSize(*thumb), QSize(320, 240));
+    }
+
+    void opusBecomesAac()
+    {
+        const QString played = await(MediaFiles::playable(stored("c3voice"), QStringLiteral("opus")));
+        QVERIFY(played.endsWith(QLatin1String("c3voice.m4a")));
+        QCOMPARE(probe(played, QStringLiteral("stream=codec_name")), QStringLiteral("aac"));
+    }
+
+    void heicIsDecodedOnLinux()
+    {
+        if (!heifDecoderAvailable())
+            QSKIP("built without libheif");
+        QImage source(1600, 1200, QImage::Format_RGB32);
+        source.fill(QColor(200, 40, 40));
+        const QString heic = stored("d4photo");
+        if (!writeHeic(heic, source))
+            QSKIP("libheif has no HEVC encoder here");
+        QVERIFY(looksLikeHeif(heic));
+        const MaybePath display = await(MediaFiles::displayable(heic, QStringLiteral("heic")));
+        QVERIFY(display);
+        QCOMPARE(imageSize(*display), QSize(1200, 900));
+        const QImage decoded(*display);
+        const QColor centre = decoded.pixelColor(600, 450);
+        QVERIFY2(centre.red() > 170 && centre.green() < 80 && centre.blue() < 80, qPrintable(centre.name()));
+        const MaybePath thumb = await(MediaFiles::thumbnail(heic, QStringLiteral("heic")));
+        QVERIFY(thumb);
+        QCOMPARE(imageSize(*thumb), QSize(360, 270));
+        const MaybePath large = await(MediaFiles::large(heic, QStringLiteral("heic")));
+        QVERIFY(large && large->endsWith(QLatin1String("d4photo.large.jpg")));
+        QCOMPARE(imageSize(*large), QSize(1600, 1200));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMediaReal)
+#include "tst_media_real.moc"

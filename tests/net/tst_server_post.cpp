@@ -1,0 +1,151 @@
+#include "net/ServerAddress.h"
+#include "net/ServerPost.h"
+#include "support/HttpDouble.h"
+
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <optional>
+
+using namespace tw::net;
+using tw::test::HttpBehaviour;
+using tw::test::HttpDouble;
+using Kind = HttpBehaviour::Kind;
+
+Q_DECLARE_METATYPE(HttpBehaviour)
+Q_DECLARE_METATYPE(tw::net::PostFailure)
+
+namespace {
+
+PostLimits limits()
+{
+    PostLimits l;
+    l.connect = std::chrono::milliseconds(1000);
+    l.reply = std::chrono::milliseconds(300);
+    l.body = std::chrono::milliseconds(300);
+    l.maxBody = 4096;
+    return l;
+}
+
+std::optional<PostReply> postAndWait(const QByteArray& body = "{}")
+{
+    std::optional<PostReply> result;
+    int calls = 0;
+    postJson(QStringLiteral("/api/event"), body, limits(), nullptr, [&](const PostReply& r) {
+        result = r;
+        ++calls;
+    });
+    QTest::qWaitFor([&] { return result.has_value(); }, 5000);
+    QTest::qWait(20);
+    if (calls > 1)
+        return std::nullopt;
+    return result;
+}
+
+}
+
+class TestServerPost : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        tw::setServerBaseForTesting(std::nullopt);
+        QTRY_COMPARE(runningPosts(), 0);
+    }
+
+    void outcomes_data()
+    {
+        QTest::addColumn<HttpBehaviour>("behaviour");
+        QTest::addColumn<PostFailure>("failure");
+        QTest::addColumn<int>("status");
+        QTest::newRow("200") << HttpBehaviour::reply(200, "{\"a\":1}") << PostFailure::None << 200;
+        QTest::newRow("500 keeps its body") << HttpBehaviour::reply(500, "{\"error\":\"x\"}") << PostFailure::None << 500;
+        QTest::newRow("redirect is a status") << HttpBehaviour::redirect(QStringLiteral("http://127.0.0.1:9/x"))
+                                              << PostFailure::None << 307;
+        QTest::newRow("headers too late") << HttpBehaviour::reply(200, "{}", 600) << PostFailure::Timeout << 0;
+        QTest::newRow("body stalls") << HttpBehaviour::of(Kind::StallAfterHeaders) << PostFailure::Timeout << 0;
+        QTest::newRow("reset") << HttpBehaviour::of(Kind::ResetAfterRead) << PostFailure::Broken << 0;
+        QTest::newRow("announced too large") << HttpBehaviour::oversize(5000, true) << PostFailure::TooLarge << 0;
+        QTest::newRow("streamed too large") << HttpBehaviour::oversize(5000, false) << PostFailure::TooLarge << 0;
+        QTest::newRow("at the cap") << HttpBehaviour::oversize(4096, false) << PostFailure::None << 200;
+    }
+
+    void outcomes()
+    {
+        QFETCH(HttpBehaviour, behaviour);
+        QFETCH(PostFailure, failure);
+        QFETCH(int, status);
+        HttpDouble server;
+        server.enqueue("/api/event", behaviour);
+        tw::setServerBaseForTesting(server.baseUrl());
+        const auto reply = postAndWait();
+        QVERIFY(reply);
+        QCOMPARE(reply->failure, failure);
+        QCOMPARE(reply->status, status);
+        if (failure == PostFailure::None && status != 307)
+            QCOMPARE(reply->body.size() > 0, true);
+        QCOMPARE(server.requests().size(), 1);
+    }
+
+    void requestForm()
+    {
+        HttpDouble server;
+        tw::setServerBaseForTesting(server.baseUrl() + QStringLiteral("/"));
+        const QByteArray body = "{\"name\":\"x\",\"properties\":{\"source\":\"s\",\"version\":\"1.9.3\",\"plateforme\":\"windows\"}}";
+        QVERIFY(postAndWait(body));
+        const auto& request = server.requests().constFirst();
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.path, QByteArray("/api/event"));
+        QCOMPARE(request.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
+        QCOMPARE(request.body, body);
+        QCOMPARE(request.violations, QStringList());
+    }
+
+    // A listener whose one-slot queue is full drops further connection attempts on loopback, so the
+    // client never connects: the connect limit, shorter than the reply limit, ends the post.
+    void connectLimit()
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), length), 0);
+        QCOMPARE(::listen(fd, 0), 0);
+        QCOMPARE(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        const quint16 port = ntohs(address.sin_port);
+        QTcpSocket fillers[2];
+        for (QTcpSocket& filler : fillers)
+            filler.connectToHost(QHostAddress::LocalHost, port);
+        QTest::qWait(200);
+
+        tw::setServerBaseForTesting(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        std::optional<PostReply> result;
+        PostLimits l = limits();
+        l.connect = std::chrono::milliseconds(300);
+        l.reply = std::chrono::milliseconds(3000);
+        postJson(QStringLiteral("/api/event"), "{}", l, nullptr, [&](const PostReply& r) { result = r; });
+        QVERIFY(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
+        ::close(fd);
+        if (result->failure == PostFailure::Timeout)
+            QSKIP("this system accepts connections beyond the listen queue");
+        QCOMPARE(result->failure, PostFailure::Connect);
+    }
+
+    void noServerMeansNoConnection()
+    {
+        tw::setServerBaseForTesting(QStringLiteral("http://example.com"));
+        const auto reply = postAndWait();
+        QVERIFY(reply);
+        QCOMPARE(reply->failure, PostFailure::NoServer);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerPost)
+#include "tst_server_post.moc"

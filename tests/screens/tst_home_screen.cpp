@@ -1,0 +1,564 @@
+#include "theme/Theme.h"
+#include "l10n/LocaleController.h"
+#include "jobs/JobController.h"
+#include "platform/Desktop.h"
+#include "platform/PreferenceStore.h"
+#include "platform/SnapshotSettings.h"
+#include "screens/home/BackupPage.h"
+#include "screens/home/BackupTile.h"
+#include "screens/home/DetailsDialog.h"
+#include "screens/home/HomeScreen.h"
+#include "screens/home/LibraryPage.h"
+#include "screens/home/NavItem.h"
+#include "screens/home/PreparedJob.h"
+#include "screens/home/Sidebar.h"
+#include "screens/settings/MakerContact.h"
+#include "screens/settings/SettingsScreen.h"
+#include "crypto/BackupKeys.h"
+#include "telemetry/Telemetry.h"
+#include "widgets/ElidedLabel.h"
+#include "widgets/EmptyState.h"
+#include "widgets/KeyValueRow.h"
+#include "widgets/Meter.h"
+#include "widgets/Notice.h"
+#include "widgets/OverlayHost.h"
+#include "widgets/ToggleSwitch.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPromise>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace tw;
+using device::DeviceMap;
+using device::DeviceScan;
+
+namespace {
+
+class FakeDesktop : public Desktop {
+public:
+    QList<QUrl> opened;
+    std::optional<QString> folder;
+    QStringList asked;
+    bool openUrl(const QUrl& url) override
+    {
+        opened << url;
+        return false;
+    }
+    void copyText(const QString&) override {}
+    void pickFolder(const QString& confirm, const QString& initial, std::function<void(std::optional<QString>)> done) override
+    {
+        asked << confirm + QLatin1Char('|') + initial;
+        done(folder);
+    }
+};
+
+template <class T>
+struct Pending {
+    QList<std::shared_ptr<QPromise<T>>> promises;
+    QFuture<T> start()
+    {
+        auto p = std::make_shared<QPromise<T>>();
+        p->start();
+        promises << p;
+        return p->future();
+    }
+    void finish(const T& value)
+    {
+        auto p = promises.takeFirst();
+        p->addResult(value);
+        p->finish();
+        settle();
+    }
+    template <class E>
+    void fail(const E& error)
+    {
+        auto p = promises.takeFirst();
+        p->setException(std::make_exception_ptr(error));
+        p->finish();
+        settle();
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+};
+
+DeviceMap phone(const QString& udid)
+{
+    DeviceMap d;
+    d.name = QStringLiteral("Phone ") + udid;
+    d.ios = QStringLiteral("18.1");
+    d.udid = udid;
+    return d;
+}
+
+BackupListEntry backup(const QString& udid, bool encrypted)
+{
+    BackupListEntry b;
+    b.udid = udid;
+    b.path = QStringLiteral("/backups/backup/") + udid;
+    b.deviceName = QStringLiteral("<i>Phone</i> ") + udid;
+    b.ios = QStringLiteral("17.5");
+    b.date = QStringLiteral("2024-05-01T10:00:00Z");
+    b.size = 12'000'000'000LL;
+    b.encrypted = encrypted;
+    return b;
+}
+
+// A surface with its overlays and a home screen built on fakes.
+struct Rig {
+    QWidget surface;
+    OverlayHost* overlays = new OverlayHost(&surface);
+    FakeDesktop desktop;
+    Pending<DeviceScan> scans;
+    Pending<BackupKeys> unlocks;
+    Pending<device::DeviceDetails> details;
+    int scanCalls = 0;
+    QStringList unlockCalls;
+    QSet<QString> unlocked;
+    std::vector<BackupListEntry> backups;
+    QStringList reports;
+    HomeScreen* home = nullptr;
+
+    explicit Rig(const SnapshotSettings& settings, JobController* jobs = nullptr)
+    {
+        HomeScreenDeps deps;
+        deps.state.scan = [this] {
+            ++scanCalls;
+            return scans.start();
+        };
+        deps.state.listBackups = [this](const QString&) { return backups; };
+        deps.state.desktop = &desktop;
+        deps.unlock = [this](const QString& path, const QString& password) {
+            unlockCalls << path + QLatin1Char('|') + password;
+            return unlocks.start();
+        };
+        deps.isUnlocked = [this](const QString& path) { return unlocked.contains(path); };
+        deps.details = [this](const QString&) { return details.start(); };
+        deps.jobs = jobs;
+        deps.openExplorer = [this](const BackupListEntry& b) { reports << b.path; };
+        surface.resize(1200, 800);
+        surface.setPalette(Theme::instance().current().palette);
+        auto* layout = new QVBoxLayout(&surface);
+        layout->setContentsMargins(0, 0, 0, 0);
+        home = new HomeScreen(std::move(deps), settings, &surface);
+        layout->addWidget(home);
+        home->lower();
+        surface.show();
+        Pending<int>::settle();
+    }
+};
+
+QProcessEnvironment environment(const QStringList& variables)
+{
+    QProcessEnvironment env;
+    for (const QString& v : variables) {
+        const qsizetype eq = v.indexOf(QLatin1Char('='));
+        env.insert(v.left(eq), v.mid(eq + 1));
+    }
+    return env;
+}
+
+template <class T>
+T* topDialog(OverlayHost* host)
+{
+    Overlay* top = host->top();
+    return top ? qobject_cast<T*>(top->content()) : nullptr;
+}
+
+}
+
+class TestHomeScreen : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir _dir;
+    SnapshotSettings _plain{QProcessEnvironment()};
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        Theme::instance().apply(Brightness::Light);
+        setServerBaseForTesting(QString());
+    }
+
+    void init()
+    {
+        PreferenceStore::setFileForTesting(_dir.filePath(QStringLiteral("%1.ini").arg(QTest::currentTestFunction())));
+        Telemetry::resetForTesting();
+    }
+
+    void anOpenDeviceListSurvivesThePoll()
+    {
+        Rig rig(_plain);
+        rig.scans.finish({{phone("A"), phone("B")}});
+        QComboBox* picker = rig.home->sidebar()->deviceCard()->devicePicker();
+        QVERIFY(picker->isVisible());
+        picker->showPopup();
+        QVERIFY(picker->view()->isVisible());
+        const QPointer<QComboBox> before(picker);
+        for (int i = 0; i < 2; ++i) {
+            rig.home->state().tick();
+            rig.scans.finish({{phone("A"), phone("B")}});
+        }
+        QCOMPARE(rig.scanCalls, 3);
+        QVERIFY(before);
+        QVERIFY(picker->view()->isVisible());
+        picker->hidePopup();
+    }
+
+    void thePagesKeepTheirWidgetsAcrossPolls()
+    {
+        Rig rig(_plain);
+        rig.backups = {backup("A", false)};
+        rig.home->state().loadBackups();
+        rig.home->state().go(Page::Library);
+        QPointer<LibraryPage> page = rig.home->libraryPage();
+        QVERIFY(page);
+        QPointer<BackupTile> tile = page->tiles().value(0);
+        rig.scans.finish({{phone("A")}});
+        rig.home->state().tick();
+        rig.scans.finish({{phone("A")}});
+        QVERIFY(page && tile);
+        QCOMPARE(rig.home->libraryPage(), page.data());
+        // Outside texts are shown as plain text.
+        QCOMPARE(tile->title()->text(), QStringLiteral("<i>Phone</i> A"));
+    }
+
+    void theLibraryTiles()
+    {
+        Rig rig(_plain);
+        rig.backups = {backup("A", true), backup("B", false)};
+        rig.home->state().loadBackups();
+        rig.home->state().go(Page::Library);
+        LibraryPage* page = rig.home->libraryPage();
+        QCOMPARE(page->tiles().size(), 2);
+        QVERIFY(page->tiles()[0]->encryptedBadge());
+        QVERIFY(!page->tiles()[1]->encryptedBadge());
+        QVERIFY(!page->emptyState()->isVisible());
+        // No device chosen yet: restore disabled with its tooltip, explore enabled.
+        QVERIFY(!page->tiles()[0]->restoreButton()->isEnabled());
+        QCOMPARE(page->tiles()[0]->restoreButton()->toolTip(), l10n::tr().homeRestoreNeedsDevice());
+        QVERIFY(page->tiles()[0]->exploreButton()->isEnabled());
+        rig.scans.finish({{phone("A")}});
+        QVERIFY(page->tiles()[0]->restoreButton()->isEnabled());
+        QCOMPARE(page->tiles()[0]->restoreButton()->toolTip(), QString());
+        QCOMPARE(rig.home->sidebar()->navItem(Page::Library)->badge(), QStringLiteral("2"));
+    }
+
+    void anEmptyFolderLeadsToTheBackupPage()
+    {
+        Rig rig(_plain);
+        rig.home->state().go(Page::Library);
+        LibraryPage* page = rig.home->libraryPage();
+        QVERIFY(page->emptyState()->isVisible());
+        page->findChild<QPushButton*>(QStringLiteral("backUpButton"))->click();
+        QCOMPARE(rig.home->state().page(), Page::Backup);
+        QVERIFY(rig.home->backupPage());
+    }
+
+    void aPlainBackupOpensWithoutTheDialog()
+    {
+        Rig rig(_plain);
+        rig.home->explore(backup("B", false));
+        QCOMPARE(rig.overlays->depth(), 0);
+        QCOMPARE(rig.reports, QStringList{QStringLiteral("/backups/backup/B")});
+        QCOMPARE(rig.home->state().page(), Page::Library);
+    }
+
+    void anEncryptedBackupAsksOnceThenOpens()
+    {
+        Rig rig(_plain);
+        const BackupListEntry b = backup("A", true);
+        rig.home->explore(b);
+        auto* dialog = topDialog<UnlockDialog>(rig.overlays);
+        QVERIFY(dialog);
+        QVERIFY(!dialog->unlockButton()->isEnabled());
+        // Enter on an empty field does nothing.
+        QTest::keyClick(dialog->passwordField(), Qt::Key_Return);
+        QVERIFY(rig.unlockCalls.isEmpty());
+        QTest::keyClicks(dialog->passwordField(), QStringLiteral("secret"));
+        QVERIFY(dialog->unlockButton()->isEnabled());
+        QTest::keyClick(dialog->passwordField(), Qt::Key_Return);
+        QCOMPARE(rig.unlockCalls, QStringList{b.path + QStringLiteral("|secret")});
+        // While the keys are derived: Cancel, Escape and the barrier do nothing.
+        QVERIFY(dialog->isWorking());
+        QVERIFY(!dialog->cancelButton()->isEnabled());
+        QVERIFY(!dialog->passwordField()->isEnabled());
+        QTest::keyClick(rig.overlays->top(), Qt::Key_Escape);
+        QTest::mouseClick(rig.overlays->top(), Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(rig.overlays->depth(), 1);
+        rig.unlocks.finish(BackupKeys());
+        QCOMPARE(rig.overlays->depth(), 0);
+        QCOMPARE(rig.reports, QStringList{b.path});
+
+        rig.unlocked.insert(b.path);
+        rig.home->state().go(Page::Library);
+        rig.home->explore(b);
+        QCOMPARE(rig.overlays->depth(), 0);
+        QCOMPARE(rig.unlockCalls.size(), 1);
+        QCOMPARE(rig.reports.size(), 2);
+    }
+
+    void unlockFailuresShowTheirTextAndAllowAnotherTry_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("wrong password") << 0 << l10n::tr().homeUnlockWrongPassword();
+        QTest::newRow("unsupported") << 1 << l10n::tr().homeUnlockUnsupported();
+        QTest::newRow("crypto failure") << 2 << l10n::tr().homeUnlockUnsupported();
+    }
+
+    void unlockFailuresShowTheirTextAndAllowAnotherTry()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        Rig rig(_plain);
+        rig.home->explore(backup("A", true));
+        auto* dialog = topDialog<UnlockDialog>(rig.overlays);
+        dialog->passwordField()->setText(QStringLiteral("guess"));
+        dialog->unlock();
+        if (kind == 0)
+            rig.unlocks.fail(WrongBackupPassword());
+        else if (kind == 1)
+            rig.unlocks.fail(UnsupportedBackup(QStringLiteral("no keybag")));
+        else
+            rig.unlocks.fail(std::runtime_error("bad"));
+        QCOMPARE(rig.overlays->depth(), 1);
+        QCOMPARE(dialog->error(), std::optional<QString>(text));
+        QVERIFY(!dialog->isWorking());
+        QCOMPARE(dialog->passwordField()->text(), QStringLiteral("guess"));
+        QVERIFY(dialog->cancelButton()->isEnabled());
+        dialog->cancelButton()->click();
+        Pending<int>::settle();
+        QCOMPARE(rig.overlays->depth(), 0);
+        QVERIFY(rig.reports.isEmpty());
+    }
+
+    void aPreparedPasswordUnlocksByItselfOnce()
+    {
+        SnapshotSettings zq(environment({"ZQ_SNAPSHOT=/tmp/x.png", "ZQ_PASSWORD=pw", "ZQ_PAGE=report"}));
+        Rig rig(zq);
+        rig.backups = {backup("A", true)};
+        rig.home->state().loadBackups();
+        rig.home->explore(rig.backups[0]);
+        Pending<int>::settle();
+        QCOMPARE(rig.unlockCalls, QStringList{QStringLiteral("/backups/backup/A|pw")});
+        rig.unlocks.fail(WrongBackupPassword());
+        Pending<int>::settle();
+        // The error shows: no second attempt by itself.
+        QCOMPARE(rig.unlockCalls.size(), 1);
+    }
+
+    void theDetailsDialog_data()
+    {
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<int>("cards");
+        QTest::addColumn<double>("meter"); // -1: no meter
+        QTest::addColumn<bool>("green");
+        QTest::newRow("20 %: a fifth, red") << QStringLiteral("20 %") << 2 << 0.2 << false;
+        QTest::newRow("21 %: green") << QStringLiteral("21 %") << 2 << 0.21 << true;
+        QTest::newRow("no number") << QStringLiteral("—") << 2 << -1.0 << false;
+        QTest::newRow("nothing answered") << QString() << 0 << -1.0 << false;
+    }
+
+    void theDetailsDialog()
+    {
+        QFETCH(QString, level);
+        QFETCH(int, cards);
+        QFETCH(double, meter);
+        QFETCH(bool, green);
+        Rig rig(_plain);
+        rig.scans.finish({{phone("A")}});
+        rig.home->sidebar()->deviceCard()->detailsButton()->click();
+        auto* dialog = topDialog<DetailsDialog>(rig.overlays);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->bodyName(), QStringLiteral("loading"));
+        device::DeviceDetails details;
+        if (!level.isNull()) {
+            details.battery = {{QStringLiteral("Niveau"), level}, {QStringLiteral("En charge"), QStringLiteral("Oui")}};
+            details.system = {{QStringLiteral("Version iOS"), QStringLiteral("<b>18.1</b>")}};
+        }
+        rig.details.finish(details);
+        QCOMPARE(dialog->bodyName(), QStringLiteral("details"));
+        QCOMPARE(dialog->findChildren<QWidget*>(QStringLiteral("detailsCard")).size(), cards);
+        QCOMPARE(dialog->findChildren<Notice*>().size(), cards == 0 ? 1 : 0);
+        auto* bar = dialog->findChild<Meter*>(QStringLiteral("batteryMeter"));
+        QCOMPARE(bar != nullptr, meter >= 0);
+        if (bar) {
+            QCOMPARE(bar->value(), meter);
+            const AppColors& c = Theme::instance().colors();
+            QCOMPARE(bar->color(), std::optional<QColor>(green ? c.success : c.danger));
+        }
+        const auto rows = dialog->findChildren<KeyValueRow*>();
+        if (cards) {
+            QCOMPARE(rows.size(), 3);
+            QVERIFY(rows.last()->isLast());
+            QCOMPARE(rows.last()->valueLabel()->textFormat(), Qt::PlainText);
+            QVERIFY(rows.last()->valueLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
+        }
+        dialog->closeButton()->click();
+        Pending<int>::settle();
+        QCOMPARE(rig.overlays->depth(), 0);
+    }
+
+    void aDetailsResultAfterClosingIsDropped()
+    {
+        Rig rig(_plain);
+        rig.scans.finish({{phone("A")}});
+        rig.home->showDeviceDetails();
+        QCOMPARE(rig.overlays->depth(), 1);
+        rig.overlays->closeDownTo(0);
+        Pending<int>::settle();
+        rig.details.fail(std::runtime_error("gone"));
+        QCOMPARE(rig.overlays->depth(), 0);
+    }
+
+    void theDetailsErrorLine()
+    {
+        Rig rig(_plain);
+        rig.scans.finish({{phone("A")}});
+        rig.home->showDeviceDetails();
+        auto* dialog = topDialog<DetailsDialog>(rig.overlays);
+        rig.details.fail(std::runtime_error("tool missing"));
+        QCOMPARE(dialog->bodyName(), QStringLiteral("error"));
+        QCOMPARE(dialog->error(), std::optional<QString>(QStringLiteral("tool missing")));
+    }
+
+    void theFolderPickerSavesAndLists()
+    {
+        Rig rig(_plain);
+        rig.home->state().go(Page::Settings);
+        SettingsScreen* settings = rig.home->settingsScreen();
+        QVERIFY(settings);
+        rig.desktop.folder = std::nullopt;
+        settings->folderButton()->click();
+        QCOMPARE(rig.home->state().outputDir(), HomeScreenState::defaultOutputDir());
+        rig.desktop.folder = QStringLiteral("/elsewhere");
+        settings->folderButton()->click();
+        QCOMPARE(rig.desktop.asked.first(), l10n::tr().homeChooseFolderButton() + QLatin1Char('|') + HomeScreenState::defaultOutputDir());
+        QCOMPARE(rig.home->state().outputDir(), QStringLiteral("/elsewhere"));
+        QCOMPARE(PreferenceStore::string(QStringLiteral("outputDir")), QStringLiteral("/elsewhere"));
+        QCOMPARE(settings->folderText()->text(), QStringLiteral("/elsewhere"));
+    }
+
+    void theSettingsActions()
+    {
+        Rig rig(_plain);
+        rig.home->state().go(Page::Settings);
+        SettingsScreen* settings = rig.home->settingsScreen();
+        settings->email();
+        settings->share();
+        QCOMPARE(rig.desktop.opened[0].toString(QUrl::FullyEncoded),
+                 QStringLiteral("mailto:") + MakerContact::email() + QStringLiteral("?subject=Contact%20Tallywick"));
+        const QString shared = rig.desktop.opened[1].toString(QUrl::FullyEncoded);
+        QVERIFY(shared.startsWith(QStringLiteral("mailto:?subject=Tallywick&body=Tallywick%20")));
+        QVERIFY(shared.endsWith(QStringLiteral("%20https%3A%2F%2Ftallywick.app")));
+
+        QVERIFY(settings->statsSwitch()->isChecked());
+        settings->statsSwitch()->click();
+        QVERIFY(!Telemetry::enabled());
+        QVERIFY(!PreferenceStore::boolean(QStringLiteral("stats.enabled"), true));
+    }
+
+    void theLanguagePickerSavesTheChoice()
+    {
+        l10n::LocaleController::instance().resetForTesting();
+        Rig rig(_plain);
+        rig.home->state().go(Page::Settings);
+        QComboBox* picker = rig.home->settingsScreen()->languagePicker();
+        QCOMPARE(picker->currentIndex(), 0);
+        emit picker->activated(1);
+        QCOMPARE(PreferenceStore::string(QStringLiteral("ui.locale")), QStringLiteral("fr"));
+        emit picker->activated(0);
+        QCOMPARE(PreferenceStore::string(QStringLiteral("ui.locale"), QStringLiteral("x")), QString());
+        l10n::LocaleController::instance().resetForTesting();
+    }
+
+    // A job outlives the screen: a fresh screen (a language change) shows its progress, keeps the
+    // poll paused and the job controls disabled, then shows the outcome.
+    void aRunningJobSurvivesAFreshScreen()
+    {
+        JobController jobs;
+        auto job = std::make_unique<PreparedJob>(0);
+        Job* running = job.get();
+        QVERIFY(jobs.start(JobKind::Restore, QStringLiteral("A"), std::move(job)));
+        emit running->progress(30);
+        {
+            Rig first(_plain, &jobs);
+            first.scans.finish({{phone("A")}});
+            QVERIFY(first.home->sidebar()->progressPanel()->isVisible());
+        }
+        Rig rig(_plain, &jobs);
+        QCOMPARE(rig.scanCalls, 1);
+        rig.scans.finish({{phone("A"), phone("B")}});
+        rig.home->state().tick();
+        rig.home->state().tick();
+        QCOMPARE(rig.scanCalls, 1);
+        Sidebar* side = rig.home->sidebar();
+        QVERIFY(side->progressPanel()->isVisible());
+        QCOMPARE(side->progressLabel()->text(), l10n::tr().homeProgressRestore());
+        QCOMPARE(side->progressPercent()->text(), l10n::tr().homePercent(30));
+        QVERIFY(!side->deviceCard()->devicePicker()->isEnabled());
+        rig.backups = {backup("A", false)};
+        rig.home->state().loadBackups();
+        rig.home->state().go(Page::Library);
+        QVERIFY(!rig.home->libraryPage()->tiles()[0]->restoreButton()->isEnabled());
+        rig.home->state().go(Page::Settings);
+        QVERIFY(!rig.home->settingsScreen()->folderButton()->isEnabled());
+        // A second job cannot start beside it.
+        QVERIFY(!jobs.start(JobKind::Backup, QStringLiteral("B"), std::make_unique<PreparedJob>(5)));
+
+        emit running->failed(QStringLiteral("cable pulled"));
+        QVERIFY(!side->progressPanel()->isVisible());
+        QCOMPARE(rig.home->job().status, l10n::tr().homeStatusFailed(QStringLiteral("cable pulled")));
+        QVERIFY(rig.home->settingsScreen()->folderButton()->isEnabled());
+        rig.home->state().tick();
+        QCOMPARE(rig.scanCalls, 2);
+    }
+
+    void theBackupPageStates()
+    {
+        Rig rig(_plain);
+        BackupPage* page = rig.home->backupPage();
+        QCOMPARE(page->shownName(), QStringLiteral("plug"));
+        DeviceScan locked;
+        locked.problemTitle = QStringLiteral("Locked");
+        locked.problemDetail = QStringLiteral("Unlock it");
+        locked.pairUdid = QStringLiteral("X");
+        rig.scans.finish(locked);
+        QCOMPARE(page->shownName(), QStringLiteral("problem"));
+        QCOMPARE(page->problemState()->messageLabel()->text(), QStringLiteral("Unlock it"));
+        QVERIFY(page->retryButton());
+        page->retryButton()->click();
+        QCOMPARE(rig.scanCalls, 2);
+        DeviceScan tools;
+        tools.problemTitle = QStringLiteral("Tools");
+        tools.problemDetail = QStringLiteral("brew");
+        tools.toolMissing = true;
+        rig.scans.finish(tools);
+        QCOMPARE(page->problemState()->messageLabel()->text(), l10n::tr().homeMissingFilesWindows());
+        QVERIFY(!page->retryButton());
+
+        rig.backups = {backup("A", false)};
+        rig.home->state().loadBackups();
+        rig.home->state().refreshDevices();
+        rig.scans.finish({{phone("A")}});
+        QCOMPARE(page->shownName(), QStringLiteral("device"));
+        QVERIFY(page->readButton()->isVisible());
+        page->readButton()->click();
+        QCOMPARE(rig.reports, QStringList{QStringLiteral("/backups/backup/A")});
+    }
+};
+
+QTEST_MAIN(TestHomeScreen)
+#include "tst_home_screen.moc"

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/DesktopLauncher.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
+#include <QTest>
+
+namespace tw::test {
+
+// Waits for a future while the event loop runs, then gives its result (rethrowing its failure).
+template <class T>
+T await(QFuture<T> future, int timeoutMs = 30000)
+{
+    if (!QTest::qWaitFor([&] { return future.isFinished(); }, timeoutMs))
+        qFatal("future did not finish");
+    return future.result();
+}
+
+inline void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    f.write(bytes);
+}
+
+inline QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Records what would have been handed to the desktop.
+class RecordingLauncher : public platform::DesktopLauncher {
+public:
+    RecordingLauncher() { setCurrent(this); }
+    ~RecordingLauncher() override { setCurrent(nullptr); }
+    void openUrl(const QUrl& url) override { opened << url.toLocalFile(); }
+    void openFolder(const QString& folder) override { folders << folder; }
+    void reveal(const QString& file) override { revealed << file; }
+
+    QStringList opened;
+    QStringList folders;
+    QStringList revealed;
+};
+
+}

@@ -1,0 +1,60 @@
+#include "support/SecretScan.h"
+
+#include <nlohmann/json.hpp>
+
+namespace tw::test {
+
+namespace {
+
+void strings(const nlohmann::ordered_json& value, QStringList& out)
+{
+    if (value.is_string()) {
+        out << QString::fromStdString(value.get<std::string>());
+    } else if (value.is_structured()) {
+        for (const auto& [key, item] : value.items()) {
+            if (value.is_object())
+                out << QString::fromStdString(key);
+            strings(item, out);
+        }
+    }
+}
+
+}
+
+QString scanFold(const QString& text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_D).toCaseFolded();
+    QString out;
+    out.reserve(decomposed.size());
+    for (QChar c : decomposed)
+        if (!c.isMark())
+            out += c;
+    return out.normalized(QString::NormalizationForm_C);
+}
+
+QStringList findSecrets(const QByteArray& body, const SecretSheet& sheet)
+{
+    QStringList texts;
+    const auto json = nlohmann::ordered_json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    if (json.is_discarded())
+        texts << QString::fromUtf8(body);
+    else
+        strings(json, texts);
+    QStringList found;
+    for (const QString& text : texts) {
+        const QString folded = scanFold(text);
+        QString digits;
+        for (QChar c : text)
+            if (c >= u'0' && c <= u'9')
+                digits += c;
+        for (const QString& name : sheet.names)
+            if (folded.contains(scanFold(name)))
+                found << name + QStringLiteral(" in ") + text.left(200);
+        for (const QString& number : sheet.numbers)
+            if (digits.contains(number))
+                found << number + QStringLiteral(" in ") + text.left(200);
+    }
+    return found;
+}
+
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace tw::test {
+
+// The names and numbers of a fixture that must never leave the machine.
+struct SecretSheet {
+    QStringList names;    // name pieces
+    QStringList numbers;  // digit suffixes (nine digits)
+};
+
+// Lower case, no accents, NFC: the form in which texts and secrets are compared.
+QString scanFold(const QString& text);
+
+// The secrets found in any string of a JSON body (or in the text itself when it is no JSON): a name
+// piece as a substring of the folded string, a number as a substring of the string's digits.
+QStringList findSecrets(const QByteArray& body, const SecretSheet& sheet);
+
+}
