@@ -27,6 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (const auto info = tw::readBackupInfo(dir.path()))
         (void)(info->deviceName.size() + info->productVersion.size() + info->lastBackupDate.size());
     (void)tw::isEncryptedBackup(dir.path());
-    (void)tw::bplistRootBool(bytes);
+    (void)tw::manifestPlistEncrypted(bytes);
     return 0;
 }

@@ -1,13 +1,12 @@
 #include "backup/BackupLibrary.h"
 
-#include "formats/Utf8.h"
+#include "formats/PlistFile.h"
 #include "platform/RegularFile.h"
 #include "errors/FileSystemError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <chrono>
@@ -54,64 +53,28 @@ std::vector<fs::path> subfolders(const QString& dir)
     return out;
 }
 
-std::optional<QString> plistValue(const QString& text, const QString& key)
+// A text of the dictionary: a string as it is, a date in its ISO-8601 UTC form.
+std::optional<QString> textValue(const PlistValue& dict, const QString& key)
 {
-    const QRegularExpression re(QStringLiteral("<key>") + QRegularExpression::escape(key)
-                                    + QStringLiteral("</key>\\s*<(string|date)>(.*?)</\\1>"),
-                                QRegularExpression::DotMatchesEverythingOption);
-    const auto m = re.match(text);
-    if (!m.hasMatch())
+    const auto v = dict.value(key);
+    if (v && v->isText())
+        return v->toText();
+    if (v && v->isDate())
+        return v->toDate().toIsoUtc();
+    return std::nullopt;
+}
+
+std::optional<PlistValue> readPlistDict(const QString& path)
+{
+    const auto bytes = readPlistBytes(path);
+    if (!bytes)
         return std::nullopt;
-    return xmlUnescape(m.captured(2));
-}
-
-// Reads n big-endian bytes at pos; none when outside the bytes or wider than 8 bytes.
-std::optional<quint64> beAt(QByteArrayView b, quint64 pos, quint64 n)
-{
-    const quint64 len = quint64(b.size());
-    if (n > 8 || pos > len || n > len - pos)
+    auto root = tryParsePlist(*bytes);
+    if (!root || !root->isMap())
         return std::nullopt;
-    quint64 v = 0;
-    for (quint64 i = 0; i < n; ++i)
-        v = (v << 8) | uchar(b[qsizetype(pos + i)]);
-    return v;
+    return root;
 }
 
-}
-
-QString xmlUnescape(const QString& text)
-{
-    if (!text.contains(u'&'))
-        return text;
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != u'&') {
-            out += text[i];
-            continue;
-        }
-        const qsizetype semi = text.indexOf(u';', i + 1);
-        const QStringView ent = semi > i && semi - i <= 12 ? QStringView(text).mid(i + 1, semi - i - 1) : QStringView();
-        std::optional<char32_t> c;
-        if (ent == u"amp") c = U'&';
-        else if (ent == u"lt") c = U'<';
-        else if (ent == u"gt") c = U'>';
-        else if (ent == u"quot") c = U'"';
-        else if (ent == u"apos") c = U'\'';
-        else if (ent.size() > 1 && ent[0] == u'#') {
-            bool ok = false;
-            const uint v = ent[1] == u'x' || ent[1] == u'X' ? ent.mid(2).toUInt(&ok, 16) : ent.mid(1).toUInt(&ok, 10);
-            if (ok && v > 0 && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF))
-                c = char32_t(v);
-        }
-        if (!c) {
-            out += text[i];
-            continue;
-        }
-        out += QString::fromUcs4(&*c, 1);
-        i = semi;
-    }
-    return out;
 }
 
 std::optional<QString> findBackupDir(const QString& dir, const std::optional<QString>& udid)
@@ -139,101 +102,27 @@ std::optional<QString> findBackupDir(const QString& dir, const std::optional<QSt
 std::optional<DeviceInfo> readBackupInfo(const QString& backupDir)
 {
     const auto path = ownFile(backupDir, QStringLiteral("Info.plist"));
-    if (!path)
+    const auto root = path ? readPlistDict(*path) : std::nullopt;
+    if (!root)
         return std::nullopt;
-    QFile f(*path);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError || !isStrictUtf8(bytes))
-        return std::nullopt;
-    const QString text = QString::fromUtf8(bytes);
     DeviceInfo info;
-    if (auto v = plistValue(text, QStringLiteral("Device Name")))
+    if (auto v = textValue(*root, QStringLiteral("Device Name")))
         info.deviceName = *v;
     else
-        info.deviceName = plistValue(text, QStringLiteral("Display Name")).value_or(QStringLiteral("iPhone"));
-    info.productVersion = plistValue(text, QStringLiteral("Product Version")).value_or(QString());
-    info.productType = plistValue(text, QStringLiteral("Product Type")).value_or(QString());
-    info.lastBackupDate = plistValue(text, QStringLiteral("Last Backup Date")).value_or(QString());
+        info.deviceName = textValue(*root, QStringLiteral("Display Name")).value_or(QStringLiteral("iPhone"));
+    info.productVersion = textValue(*root, QStringLiteral("Product Version")).value_or(QString());
+    info.productType = textValue(*root, QStringLiteral("Product Type")).value_or(QString());
+    info.lastBackupDate = textValue(*root, QStringLiteral("Last Backup Date")).value_or(QString());
     return info;
 }
 
-std::optional<bool> bplistRootBool(QByteArrayView b)
+std::optional<bool> manifestPlistEncrypted(const QByteArray& bytes)
 {
-    const quint64 len = quint64(b.size());
-    if (len < 40 || !b.startsWith("bplist"))
+    const auto root = tryParsePlist(bytes);
+    const auto flag = root ? root->value(QStringLiteral("IsEncrypted")) : std::nullopt;
+    if (!flag || !flag->isBool())
         return std::nullopt;
-    const quint64 offsetSize = uchar(b[qsizetype(len - 26)]);
-    const quint64 refSize = uchar(b[qsizetype(len - 25)]);
-    const auto top = beAt(b, len - 16, 8);
-    const auto table = beAt(b, len - 8, 8);
-    if (!top || !table || offsetSize == 0 || offsetSize > 8 || refSize > 8)
-        return std::nullopt;
-    // Overflow-safe: table + n * offsetSize must stay inside the bytes.
-    auto offsetOf = [&](quint64 n) -> std::optional<quint64> {
-        if (*table > len || n > (len - *table) / offsetSize)
-            return std::nullopt;
-        return beAt(b, *table + n * offsetSize, offsetSize);
-    };
-    auto markerAt = [&](quint64 pos) -> std::optional<uchar> {
-        if (pos >= len)
-            return std::nullopt;
-        return uchar(b[qsizetype(pos)]);
-    };
-    const auto rootPos = offsetOf(*top);
-    if (!rootPos)
-        return std::nullopt;
-    const auto marker = markerAt(*rootPos);
-    if (!marker || (*marker >> 4) != 0xD)
-        return std::nullopt;
-    quint64 count = *marker & 0x0F;
-    quint64 refs = *rootPos + 1;
-    if (count == 0x0F) {
-        const auto widthByte = markerAt(refs);
-        if (!widthByte)
-            return std::nullopt;
-        const quint64 width = quint64(1) << (*widthByte & 0x0F);
-        const auto c = beAt(b, refs + 1, width);
-        if (!c)
-            return std::nullopt;
-        count = *c;
-        refs += 1 + width;
-    }
-    auto refAt = [&](quint64 i) -> std::optional<quint64> {
-        if (refSize == 0 || refs > len || i > (len - refs) / refSize)
-            return std::nullopt;
-        return beAt(b, refs + i * refSize, refSize);
-    };
-    for (quint64 i = 0; i < count; ++i) {
-        const auto keyRef = refAt(i);
-        if (!keyRef)
-            return std::nullopt;
-        const auto keyPos = offsetOf(*keyRef);
-        if (!keyPos)
-            return std::nullopt;
-        const auto keyMarker = markerAt(*keyPos);
-        if (!keyMarker)
-            return std::nullopt;
-        if ((*keyMarker >> 4) != 5 || (*keyMarker & 0x0F) != 11 || *keyPos + 12 > len
-            || b.sliced(qsizetype(*keyPos + 1), 11) != QByteArrayView("IsEncrypted"))
-            continue;
-        if (count > len)
-            return std::nullopt;
-        const auto valueRef = refAt(count + i);
-        if (!valueRef)
-            return std::nullopt;
-        const auto valuePos = offsetOf(*valueRef);
-        if (!valuePos)
-            return std::nullopt;
-        const auto v = markerAt(*valuePos);
-        if (v == 0x09)
-            return true;
-        if (v == 0x08)
-            return false;
-        return std::nullopt;
-    }
-    return std::nullopt;
+    return flag->toBool();
 }
 
 bool manifestDbReadable(const QString& backupDir)
@@ -253,21 +142,9 @@ bool manifestDbReadable(const QString& backupDir)
 bool isEncryptedBackup(const QString& backupDir)
 {
     const auto path = ownFile(backupDir, QStringLiteral("Manifest.plist"));
-    QFile f(path.value_or(QString()));
-    if (path && f.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = f.readAll();
-        if (f.error() == QFileDevice::NoError) {
-            std::optional<bool> flag = bplistRootBool(bytes);
-            if (!flag) {
-                static const QRegularExpression re(QStringLiteral("<key>IsEncrypted</key>\\s*<(true|false)\\s*/>"));
-                const auto m = re.match(QString::fromLatin1(bytes));
-                if (m.hasMatch())
-                    flag = m.captured(1) == u"true";
-            }
-            if (flag == true)
-                return true;
-        }
-    }
+    const auto bytes = path ? readPlistBytes(*path) : std::nullopt;
+    if (bytes && manifestPlistEncrypted(*bytes) == true)
+        return true;
     return !manifestDbReadable(backupDir);
 }
 

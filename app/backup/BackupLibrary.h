@@ -2,7 +2,7 @@
 
 #include "records/Records.h"
 
-#include <QByteArrayView>
+#include <QByteArray>
 
 #include <optional>
 #include <vector>
@@ -28,17 +28,16 @@ std::vector<BackupListEntry> listBackups(const QString& outputDir);
 // subfolders c (or c/c); none when there is none.
 std::optional<QString> findBackupDir(const QString& dir, const std::optional<QString>& udid = {});
 
-// The Info.plist values (read from its XML form); none when it is missing or not UTF-8.
+// The Info.plist values (binary or XML); none when it is missing, unreadable or holds no dictionary.
 std::optional<DeviceInfo> readBackupInfo(const QString& backupDir);
 
 // Whether the backup is encrypted, from Manifest.plist and the header of Manifest.db.
 bool isEncryptedBackup(const QString& backupDir);
 
 // Parts of the above, exposed for their own tests.
-std::optional<bool> bplistRootBool(QByteArrayView bytes);  // the root dictionary's IsEncrypted
+std::optional<bool> manifestPlistEncrypted(const QByteArray& bytes);  // the root dictionary's IsEncrypted
 bool manifestDbReadable(const QString& backupDir);
 qint64 dirSize(const QString& dir);
 QString manifestDate(const QString& backupDir);
-QString xmlUnescape(const QString& text);
 
 }

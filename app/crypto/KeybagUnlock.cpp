@@ -11,7 +11,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QtEndian>
 
 #include <optional>
@@ -19,22 +18,6 @@
 namespace tw {
 
 namespace {
-
-std::optional<QByteArray> xmlData(const QString& text, const QString& key)
-{
-    const QRegularExpression re(QStringLiteral("<key>") + QRegularExpression::escape(key)
-                                    + QStringLiteral("</key>\\s*<data>(.*?)</data>"),
-                                QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch m = re.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-    QString base64 = m.captured(1);
-    base64.remove(QRegularExpression(QStringLiteral("\\s")));
-    auto decoded = QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        throw PlistFormatError(QStringLiteral("données Base64 invalides"));
-    return *decoded;
-}
 
 std::optional<QByteArray> bytesOf(const PlistValue& root, const char* key)
 {
@@ -48,18 +31,16 @@ std::optional<QByteArray> bytesOf(const PlistValue& root, const char* key)
 
 ManifestPlistKeys parseManifestPlist(const QByteArray& bytes)
 {
-    std::optional<QByteArray> keybag, manifestKey;
+    PlistValue root;
     try {
-        const PlistValue root = parseBplist(bytes);
-        if (root.isMap()) {
-            keybag = bytesOf(root, "BackupKeyBag");
-            manifestKey = bytesOf(root, "ManifestKey");
-        }
+        root = parsePlist(bytes);
+    } catch (const PlistDataError&) {
+        throw;
     } catch (const PlistFormatError&) {
-        const QString text = QString::fromLatin1(bytes);
-        keybag = xmlData(text, QStringLiteral("BackupKeyBag"));
-        manifestKey = xmlData(text, QStringLiteral("ManifestKey"));
+        // Not a property list: it holds no keybag.
     }
+    const std::optional<QByteArray> keybag = bytesOf(root, "BackupKeyBag");
+    const std::optional<QByteArray> manifestKey = bytesOf(root, "ManifestKey");
     if (!keybag)
         throw UnsupportedBackup(QStringLiteral("trousseau absent"));
     if (!manifestKey || manifestKey->size() < 12)

@@ -7,7 +7,7 @@
 
 namespace tw {
 
-// The keybag and the wrapped manifest key of a backup's Manifest.plist (binary, or XML as a fallback).
+// The keybag and the wrapped manifest key of a backup's Manifest.plist (binary or XML).
 struct ManifestPlistKeys {
     QByteArray keybag;
     QByteArray manifestKey;
@@ -17,7 +17,7 @@ struct ManifestPlistKeys {
 inline constexpr quint32 kMaxKeybagIterations = 100'000'000;
 
 // Throws UnsupportedBackup ("Manifest.plist absent", "trousseau absent", "sauvegarde chiffrée d'un
-// ancien format"), FileSystemError or PlistFormatError (Base64 that does not decode).
+// ancien format"), FileSystemError or PlistDataError (Base64 that does not decode).
 ManifestPlistKeys readManifestPlist(const QString& backupDir);
 // The same from the file's bytes.
 ManifestPlistKeys parseManifestPlist(const QByteArray& bytes);

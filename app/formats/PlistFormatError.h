@@ -11,4 +11,11 @@ public:
     using Error::Error;
 };
 
+// Binary data of an XML property list whose Base64 text does not decode.
+class PlistDataError : public PlistFormatError {
+    TW_ERROR_TYPE(PlistDataError, "PlistFormatError")
+public:
+    using PlistFormatError::PlistFormatError;
+};
+
 }

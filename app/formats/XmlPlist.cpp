@@ -95,7 +95,7 @@ private:
             compact.removeIf([](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
             auto decoded = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
             if (!decoded)
-                bad();
+                throw PlistDataError(QStringLiteral("données Base64 invalides"));
             return _doc.add(*decoded);
         }
         bad();

@@ -3,6 +3,7 @@
 #include "support/BackupBuilder.h"
 #include "support/BackupPlist.h"
 
+#include <QDirIterator>
 #include <QtTest>
 
 using tw::test::BackupBuilder;
@@ -25,6 +26,40 @@ void backupAt(const QString& dir, const QString& deviceName = {}, const QString&
     b.writeManifestDb();
     if (!deviceName.isNull())
         b.writeInfoPlist(deviceName, u"17.3"_qs, u"iPhone12,1"_qs, date);
+}
+
+// An Info.plist in the binary form, with a real date object.
+QByteArray binaryInfoPlist()
+{
+    BplistWriter w;
+    return w.write(w.dictOf({{"Device Name", w.utf16(u"iPhone de Zoé"_qs)},
+                             {"Product Version", w.ascii("17.4.1")},
+                             {"Product Type", w.ascii("iPhone14,2")},
+                             {"Last Backup Date", w.date(752224500)}}));  // 2024-11-02T07:15:00Z
+}
+
+// Every file under a folder with its size, to see that nothing was written.
+QStringList filesUnder(const QString& dir)
+{
+    QStringList out;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        out << it.filePath() + u' ' + QString::number(it.fileInfo().size());
+    }
+    out.sort();
+    return out;
+}
+
+constexpr qsizetype kHostileSize = 2 << 20;
+
+QByteArray repeatedTo(const QByteArray& head, const QByteArray& piece)
+{
+    QByteArray out = head;
+    out.reserve(kHostileSize + piece.size());
+    while (out.size() < kHostileSize)
+        out += piece;
+    return out;
 }
 
 QByteArray manifestPlistWith(int keysBefore, bool encrypted)
@@ -144,12 +179,29 @@ private slots:
                                       << QStringList{u"Shown"_qs, u""_qs, u""_qs, u""_qs};
         QTest::newRow("neither name") << tw::test::xmlPlist({{u"Product Version"_qs, u"9.0"_qs}})
                                       << QStringList{u"iPhone"_qs, u"9.0"_qs, u""_qs, u""_qs};
-        QTest::newRow("entities") << QByteArray("<dict><key>Device Name</key><string>A &amp; B &lt;3 &#233;&#x1F600; &bogus; &amp</string></dict>")
-                                  << QStringList{u"A & B <3 é😀 &bogus; &amp"_qs, u""_qs, u""_qs, u""_qs};
-        QTest::newRow("value across lines") << QByteArray("<key>Device Name</key>\n\t<string>two\nlines</string>")
+        QTest::newRow("entities")
+            << QByteArray("<plist><dict><key>Device Name</key><string>A &amp; B &lt;3 &#233;&#x1F600;</string></dict></plist>")
+            << QStringList{u"A & B <3 é😀"_qs, u""_qs, u""_qs, u""_qs};
+        QTest::newRow("value across lines") << QByteArray("<dict><key>Device Name</key>\n\t<string>two\nlines</string></dict>")
                                             << QStringList{u"two\nlines"_qs, u""_qs, u""_qs, u""_qs};
-        QTest::newRow("binary") << BplistWriter().write(0) << QStringList{u"iPhone"_qs, u""_qs, u""_qs, u""_qs};
-        QTest::newRow("not utf-8") << QByteArray("<key>Device Name</key><string>\xff\xfe</string>") << QStringList{};
+        QTest::newRow("binary") << binaryInfoPlist()
+                                << QStringList{u"iPhone de Zoé"_qs, u"17.4.1"_qs, u"iPhone14,2"_qs, u"2024-11-02T07:15:00Z"_qs};
+        BplistWriter n;
+        QTest::newRow("binary, values of other types")
+            << n.write(n.dictOf({{"Device Name", n.integer(7)}, {"Display Name", n.ascii("Shown")}, {"Product Version", n.boolean(true)}}))
+            << QStringList{u"Shown"_qs, u""_qs, u""_qs, u""_qs};
+        QTest::newRow("binary without objects") << BplistWriter().write(0) << QStringList{};
+        QTest::newRow("binary, truncated") << binaryInfoPlist().chopped(20) << QStringList{};
+        BplistWriter l;
+        QTest::newRow("binary list") << l.write(l.array({l.ascii("Device Name"), l.ascii("x")})) << QStringList{};
+        QTest::newRow("empty") << QByteArray("") << QStringList{};
+        QTest::newRow("garbage") << QByteArray("\x01\x02 not a plist <key>Device Name</key><string>x</string>") << QStringList{};
+        QTest::newRow("xml, truncated") << tw::test::xmlPlist({{u"Device Name"_qs, u"Cut"_qs}}).chopped(20) << QStringList{};
+        QTest::newRow("xml string at the top") << QByteArray("<plist><string>Device Name</string></plist>") << QStringList{};
+        QTest::newRow("undefined entity")
+            << QByteArray("<plist><dict><key>Device Name</key><string>&bogus;</string></dict></plist>") << QStringList{};
+        QTest::newRow("not utf-8") << QByteArray("<plist><dict><key>Device Name</key><string>\xff\xfe</string></dict></plist>")
+                                   << QStringList{};
     }
 
     void readBackupInfo()
@@ -167,6 +219,62 @@ private slots:
     }
 
     void missingInfoPlistHasNoValues() { QVERIFY(!tw::readBackupInfo(path(u"none"_qs))); }
+
+    void binaryInfoPlistIsListedWithItsValues()
+    {
+        backupAt(path(u"out/backup/A"_qs));
+        write(path(u"out/backup/A/Info.plist"_qs), binaryInfoPlist());
+        const auto list = tw::listBackups(path(u"out"_qs));
+        QCOMPARE(list.size(), size_t(1));
+        QCOMPARE(list[0].deviceName, u"iPhone de Zoé"_qs);
+        QCOMPARE(list[0].ios, u"17.4.1"_qs);
+        QCOMPARE(list[0].date, u"2024-11-02T07:15:00Z"_qs);
+    }
+
+    // Broken and hostile Info.plist files are listed with the values of a backup without one;
+    // the hostile ones are 2 MB of what a backtracking search or a recursive reader chokes on.
+    void unreadableInfoPlistIsListedWithTheFallback_data()
+    {
+        QTest::addColumn<QByteArray>("plist");
+        QTest::addColumn<QString>("deviceName");
+        QTest::newRow("empty") << QByteArray() << u"iPhone"_qs;
+        QTest::newRow("garbage") << QByteArray("\x89PNG\r\n\x1a\n") << u"iPhone"_qs;
+        QTest::newRow("truncated") << binaryInfoPlist().first(60) << u"iPhone"_qs;
+        QTest::newRow("not a dictionary") << QByteArray("<plist><array><string>Device Name</string></array></plist>")
+                                          << u"iPhone"_qs;
+        QTest::newRow("unclosed tags")
+            << repeatedTo("<plist><dict>", "<key>Device Name</key><string>x<date>") << u"iPhone"_qs;
+        QTest::newRow("unclosed string")
+            << repeatedTo("<plist><dict><key>Device Name</key><string>", "Device Name</key><string>") << u"iPhone"_qs;
+        QTest::newRow("deep nesting") << repeatedTo("<plist>", "<dict><key>k</key><array>") << u"iPhone"_qs;
+        QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY a \"aaaaaaaaaa\">";
+        for (char c = 'b'; c <= 'j'; ++c)
+            laughs += QByteArray("<!ENTITY ") + c + " \"" + QByteArray("&").append(char(c - 1)).append(';').repeated(10) + "\">";
+        laughs += "]><plist><dict><key>Device Name</key><string>&j;</string></dict></plist>";
+        QTest::newRow("entity expansion") << laughs << u"iPhone"_qs;
+        const QByteArray huge(kHostileSize, 'h');
+        QTest::newRow("huge strings around the name")
+            << "<plist><dict><key>Notes</key><string>" + huge + "</string><key>Device Name</key><string>Réel</string>"
+                   "<key>" + huge + "</key><string>x</string></dict></plist>"
+            << u"Réel"_qs;
+    }
+
+    void unreadableInfoPlistIsListedWithTheFallback()
+    {
+        QFETCH(QByteArray, plist);
+        QFETCH(QString, deviceName);
+        backupAt(path(u"out/backup/H"_qs));
+        write(path(u"out/backup/H/Info.plist"_qs), plist);
+        const QStringList before = filesUnder(path(u"out"_qs));
+
+        const auto list = tw::listBackups(path(u"out"_qs));
+        QCOMPARE(list.size(), size_t(1));
+        QCOMPARE(list[0].deviceName, deviceName);
+        QCOMPARE(list[0].ios, QString());
+        QCOMPARE(list[0].date, tw::manifestDate(list[0].path));
+        QVERIFY(!list[0].encrypted);
+        QCOMPARE(filesUnder(path(u"out"_qs)), before);
+    }
 
     void isEncryptedBackup_data()
     {
@@ -199,7 +307,7 @@ private slots:
         QCOMPARE(tw::isEncryptedBackup(path(u"b"_qs)), encrypted);
     }
 
-    void bplistRootBool_data()
+    void manifestPlistEncrypted_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("expected");  // -1 none, 0 false, 1 true
@@ -212,7 +320,7 @@ private slots:
         BplistWriter n;
         QTest::newRow("value is no boolean") << n.write(n.dictOf({{"IsEncrypted", n.integer(1)}})) << -1;
         QTest::newRow("too short") << QByteArray("bplist00") << -1;
-        QTest::newRow("xml") << QByteArray(64, ' ') << -1;
+        QTest::newRow("blanks") << QByteArray(64, ' ') << -1;
         QByteArray wrap = manifestPlistWith(2, true);
         for (int i = 1; i <= 8; ++i)
             wrap[wrap.size() - i] = char(0xFF);  // table start near 2^64
@@ -224,13 +332,16 @@ private slots:
         BplistWriter h;
         h.ascii("IsEncrypted");
         QTest::newRow("huge entry count") << h.write(h.raw(QByteArray::fromHex("df13ffffffffffffffff00"))) << -1;
+        QTest::newRow("xml") << QByteArray("<plist><dict><key>IsEncrypted</key><true/></dict></plist>") << 1;
+        QTest::newRow("xml, not a boolean") << QByteArray("<plist><dict><key>IsEncrypted</key><string>true</string></dict></plist>") << -1;
+        QTest::newRow("xml, truncated") << QByteArray("<plist><dict><key>IsEncrypted</key><true/>") << -1;
     }
 
-    void bplistRootBool()
+    void manifestPlistEncrypted()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(int, expected);
-        const auto v = tw::bplistRootBool(bytes);
+        const auto v = tw::manifestPlistEncrypted(bytes);
         QCOMPARE(v ? int(*v) : -1, expected);
     }
 

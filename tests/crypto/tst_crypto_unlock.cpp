@@ -200,6 +200,14 @@ private slots:
         QTest::newRow("XML with bad Base64")
             << QByteArray("<plist><dict><key>BackupKeyBag</key><data>@@@@</data></dict></plist>")
             << u"PlistFormatError: données Base64 invalides"_qs;
+        QTest::newRow("not a property list")
+            << QByteArray("<key>BackupKeyBag</key><data>AAAA</data><key>ManifestKey</key><data>AAAAAAAAAAAAAAAA</data>")
+            << u"UnsupportedBackup: trousseau absent"_qs;
+        QTest::newRow("truncated XML")
+            << QByteArray("<plist><dict><key>BackupKeyBag</key><data>AAAA</data><key>ManifestKey</key><data>AAAAAAAAAAAAAAAA</data>")
+            << u"UnsupportedBackup: trousseau absent"_qs;
+        QTest::newRow("XML list")
+            << QByteArray("<plist><array><data>AAAA</data></array></plist>") << u"UnsupportedBackup: trousseau absent"_qs;
     }
     void manifestPlistProblems()
     {

@@ -60,7 +60,8 @@ void BackupBuilder::writeInfoPlist(const QString& deviceName, const QString& pro
     writeBytes(QDir(_dir).filePath(QStringLiteral("Info.plist")),
                xmlPlist({{u"Device Name"_qs, deviceName}, {u"Display Name"_qs, deviceName},
                          {u"Product Type"_qs, productType}, {u"Product Version"_qs, productVersion}},
-                        {{u"Last Backup Date"_qs, lastBackupDate}}));
+                        lastBackupDate.isEmpty() ? std::vector<std::pair<QString, QString>>{}
+                                                 : std::vector<std::pair<QString, QString>>{{u"Last Backup Date"_qs, lastBackupDate}}));
 }
 
 void BackupBuilder::writeManifestPlist(bool encrypted)

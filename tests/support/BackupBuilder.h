@@ -26,6 +26,7 @@ public:
     void addRow(const QString& fileId, const QString& domain, const QString& relativePath, int flags = 1,
                 const QByteArray& fileBlob = {});
 
+    // An XML Info.plist; an empty date is left out.
     void writeInfoPlist(const QString& deviceName, const QString& productVersion, const QString& productType,
                         const QString& lastBackupDate);
     void writeManifestPlist(bool encrypted);
