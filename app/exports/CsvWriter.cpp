@@ -79,16 +79,16 @@ QString csvField(const QString& cell)
     return out;
 }
 
-bool writeCsv(QIODevice& out, const ExportTable& table)
+bool writeCsv(QIODevice& out, const ExportRows& rows)
 {
     constexpr qsizetype kChunk = 1 << 16;
     QString text;
     text.reserve(kChunk + 4096);
     text += QChar(0xFEFF);
-    appendLine(text, table.labels);
-    for (const QStringList& row : table.rows) {
+    appendLine(text, rows.labels);
+    for (qsizetype i = 0; i < rows.count; ++i) {
         text += QLatin1String("\r\n");
-        appendLine(text, row);
+        appendLine(text, rows.row(i));
         if (text.size() >= kChunk) {
             if (out.write(text.toUtf8()) < 0)
                 return false;
@@ -96,6 +96,11 @@ bool writeCsv(QIODevice& out, const ExportTable& table)
         }
     }
     return out.write(text.toUtf8()) >= 0;
+}
+
+bool writeCsv(QIODevice& out, const ExportTable& table)
+{
+    return writeCsv(out, tableRows(table));
 }
 
 QByteArray csvBytes(const ExportTable& table)
@@ -107,16 +112,21 @@ QByteArray csvBytes(const ExportTable& table)
     return bytes;
 }
 
-bool writeCsvFile(const QString& path, const ExportTable& table, QString* error)
+bool writeCsvFile(const QString& path, const ExportRows& rows, QString* error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !writeCsv(file, table) || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !writeCsv(file, rows) || !file.commit()) {
         if (error)
             *error = file.errorString();
         file.cancelWriting();
         return false;
     }
     return true;
+}
+
+bool writeCsvFile(const QString& path, const ExportTable& table, QString* error)
+{
+    return writeCsvFile(path, tableRows(table), error);
 }
 
 }

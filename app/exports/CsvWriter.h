@@ -22,11 +22,13 @@ QString csvField(const QString& cell);
 // The file's bytes: the UTF-8 byte-order mark, then the label line and the rows, fields separated by
 // ",", lines by CR LF, no line break after the last line.
 QByteArray csvBytes(const ExportTable& table);
-// The same bytes written to a device as they are made.
+// The same bytes written to a device row by row, as the rows are made.
+bool writeCsv(QIODevice& out, const ExportRows& rows);
 bool writeCsv(QIODevice& out, const ExportTable& table);
 
 // Writes the CSV to path through a temporary file that then replaces any file there, so a failed
 // write leaves the old file whole. False with the reason on failure.
+bool writeCsvFile(const QString& path, const ExportRows& rows, QString* error);
 bool writeCsvFile(const QString& path, const ExportTable& table, QString* error);
 
 }

@@ -62,15 +62,39 @@ QStringList exportCells(const BackupResult& r, Category category, qint32 index)
     return {};
 }
 
+QStringList exportLabels(Category category)
+{
+    QStringList labels;
+    for (const QString& field : columnFields(category))
+        labels << columnLabel(category, field);
+    return labels;
+}
+
 ExportTable exportTable(const BackupResult& result, const ExportSelection& selection)
 {
     ExportTable table;
-    for (const QString& field : columnFields(selection.category))
-        table.labels << columnLabel(selection.category, field);
+    table.labels = exportLabels(selection.category);
     table.rows.reserve(selection.records.size());
     for (qint32 index : selection.records)
         table.rows.push_back(exportCells(result, selection.category, index));
     return table;
+}
+
+ExportRows exportRows(std::shared_ptr<const BackupResult> result, ExportSelection selection)
+{
+    ExportRows rows;
+    rows.labels = exportLabels(selection.category);
+    rows.count = qsizetype(selection.records.size());
+    auto chosen = std::make_shared<const ExportSelection>(std::move(selection));
+    rows.row = [result = std::move(result), chosen](qsizetype i) {
+        return exportCells(*result, chosen->category, chosen->records[size_t(i)]);
+    };
+    return rows;
+}
+
+ExportRows tableRows(const ExportTable& table)
+{
+    return {table.labels, qsizetype(table.rows.size()), [&table](qsizetype i) { return table.rows[size_t(i)]; }};
 }
 
 QString exportName(Category category, const QString& title)

@@ -18,12 +18,12 @@ constexpr qreal kMarginPt = 56.69;  // 2 cm
 constexpr qreal kTextPt = 8;
 constexpr qreal kHeadingPt = 14;
 
-bool writeTo(QIODevice& out, const QString& heading, const ExportTable& table, const PdfFontTheme* theme,
+bool writeTo(QIODevice& out, const QString& heading, const ExportRows& rows, const PdfFontTheme* theme,
              QString* error)
 {
     {
         QPdfWriter writer(&out);
-        renderReport(writer, heading, table, theme);
+        renderReport(writer, heading, rows, theme);
     }
     return addOutlineEntry(out, heading, error);
 }
@@ -36,7 +36,7 @@ void setReportPageLayout(QPagedPaintDevice& device)
                                      QMarginsF(kMarginPt, kMarginPt, kMarginPt, kMarginPt), QPageLayout::Point));
 }
 
-void renderReport(QPagedPaintDevice& device, const QString& heading, const ExportTable& table,
+void renderReport(QPagedPaintDevice& device, const QString& heading, const ExportRows& rows,
                   const PdfFontTheme* theme)
 {
     const HeapRetention keepPageBuffers;
@@ -47,8 +47,14 @@ void renderReport(QPagedPaintDevice& device, const QString& heading, const Expor
     drawHeading(flow, pdfText(theme, heading), pdfFont(theme, kHeadingPt, true));
     TableStyle style{pdfFont(theme, kTextPt), pdfFont(theme, kTextPt, true)};
     TableRenderer renderer(flow, style, theme);
-    renderer.draw(table.labels, qsizetype(table.rows.size()), [&table](qsizetype i) { return table.rows[size_t(i)]; });
+    renderer.draw(rows.labels, rows.count, rows.row);
     flow.end();
+}
+
+void renderReport(QPagedPaintDevice& device, const QString& heading, const ExportTable& table,
+                  const PdfFontTheme* theme)
+{
+    renderReport(device, heading, tableRows(table), theme);
 }
 
 QByteArray reportPdf(const QString& heading, const ExportTable& table, const PdfFontTheme* theme)
@@ -56,19 +62,25 @@ QByteArray reportPdf(const QString& heading, const ExportTable& table, const Pdf
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadWrite);
-    writeTo(buffer, heading, table, theme, nullptr);
+    writeTo(buffer, heading, tableRows(table), theme, nullptr);
     return bytes;
 }
 
-bool writeReportPdfFile(const QString& path, const QString& heading, const ExportTable& table,
+bool writeReportPdfFile(const QString& path, const QString& heading, const ExportRows& rows,
                         const PdfFontTheme* theme, QString* error)
 {
     ReplacingFile file(path);
     if (!file.open(error))
         return false;
     // Without the outline entry the document is still whole; it is written all the same.
-    writeTo(file.device(), heading, table, theme, nullptr);
+    writeTo(file.device(), heading, rows, theme, nullptr);
     return file.commit(error);
+}
+
+bool writeReportPdfFile(const QString& path, const QString& heading, const ExportTable& table,
+                        const PdfFontTheme* theme, QString* error)
+{
+    return writeReportPdfFile(path, heading, tableRows(table), theme, error);
 }
 
 }

@@ -17,6 +17,8 @@ void setReportPageLayout(QPagedPaintDevice& device);
 // Paints the report on a paged device (a PDF writer or a printer) set to the report's page: the
 // heading, then the table with 8-point text, 5-point padding and 1-point lines. Without a theme the
 // default font is used.
+void renderReport(QPagedPaintDevice& device, const QString& heading, const ExportRows& rows,
+                  const PdfFontTheme* theme);
 void renderReport(QPagedPaintDevice& device, const QString& heading, const ExportTable& table,
                   const PdfFontTheme* theme);
 
@@ -25,6 +27,8 @@ QByteArray reportPdf(const QString& heading, const ExportTable& table, const Pdf
 
 // Writes the report PDF to path through a temporary file that then replaces any file there. False
 // with the reason on failure.
+bool writeReportPdfFile(const QString& path, const QString& heading, const ExportRows& rows,
+                        const PdfFontTheme* theme, QString* error);
 bool writeReportPdfFile(const QString& path, const QString& heading, const ExportTable& table,
                         const PdfFontTheme* theme, QString* error);
 

@@ -38,14 +38,14 @@ ViewExport viewExport(ReportScreenState& state, const QString& deviceName)
     ViewExport view;
     view.selection = viewSelection(state);
     if (state.data)
-        view.table = exportTable(state.data->result, view.selection);
+        view.rows = exportRows(std::shared_ptr<const BackupResult>(state.data, &state.data->result), view.selection);
     QString title = deviceName;
     if (state.isMessaging()) {
         const report::Convo* open = state.data ? state.openConvo() : nullptr;
         title = open ? open->title : QString();
     }
     view.name = exportName(view.selection.category, title);
-    view.heading = l10n::tr().reportPdfTitle(view.name, qint64(view.table.rows.size()));
+    view.heading = l10n::tr().reportPdfTitle(view.name, qint64(view.rows.count));
     return view;
 }
 

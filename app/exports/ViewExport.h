@@ -13,7 +13,7 @@ namespace exports {
 // What the exports of the explorer's current view take, at the moment they are asked for.
 struct ViewExport {
     ExportSelection selection;
-    ExportTable table;
+    ExportRows rows;  // made from the loaded backup as they are read
     QString name;     // the export name
     QString heading;  // the report PDF's title
 };

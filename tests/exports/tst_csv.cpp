@@ -117,8 +117,14 @@ private slots:
         QFETCH(int, category);
         QFETCH(int, count);
         QFETCH(QByteArray, bytes);
-        const BackupResult r = test::exportSample();
-        QCOMPARE(csvBytes(exportTable(r, first(Category(category), count))), bytes);
+        const auto r = std::make_shared<const BackupResult>(test::exportSample());
+        QCOMPARE(csvBytes(exportTable(*r, first(Category(category), count))), bytes);
+        // Rows made one at a time as the file is written give the same bytes.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("streamed.csv"));
+        QString error;
+        QVERIFY2(writeCsvFile(path, exportRows(r, first(Category(category), count)), &error), qPrintable(error));
+        QCOMPARE(readAll(path), bytes);
     }
 
     void bigTableStreamsWhole()

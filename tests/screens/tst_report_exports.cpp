@@ -112,7 +112,7 @@ private slots:
             s.typeQuery(QStringLiteral("élise"));
         });
         const exports::ViewExport view = exports::viewExport(_screen->state(), _screen->deviceName());
-        QCOMPARE(view.table.rows.size(), size_t(4));
+        QCOMPARE(view.rows.count, 4);
         QCOMPARE(view.heading, QStringLiteral("Messages_Élise_Martin — 4 entries"));
     }
 
@@ -125,10 +125,10 @@ private slots:
         });
         const exports::ViewExport view = exports::viewExport(_screen->state(), _screen->deviceName());
         QCOMPARE(view.name, QStringLiteral("Calls_Élise's_iPhone"));
-        QCOMPARE(view.table.rows.size(), size_t(1));
-        QCOMPARE(view.table.rows[0][1], QStringLiteral("missed"));
+        QCOMPARE(view.rows.count, 1);
+        QCOMPARE(view.rows.row(0)[1], QStringLiteral("missed"));
         change([](ReportScreenState& s) { s.typeQuery(QStringLiteral("missed")); });
-        QVERIFY(exports::viewExport(_screen->state(), _screen->deviceName()).table.rows.empty());
+        QCOMPARE(exports::viewExport(_screen->state(), _screen->deviceName()).rows.count, 0);
         QVERIFY(!_screen->header()->csvButton()->isEnabled());
         QVERIFY(!_screen->header()->pdfButton()->isEnabled());
     }
@@ -168,17 +168,19 @@ private slots:
         change([](ReportScreenState& s) { s.chooseConvo(QStringLiteral("+33612345678")); });
         const QString path = _dir.filePath(QStringLiteral("printed.pdf"));
         QString docName;
-        _exports->setPrintDialog([&](QWidget*, const QString& name, std::function<void(QPrinter&)> print) {
+        _exports->setPrintDialog([&](QWidget*, const QString& name, std::function<void(std::shared_ptr<QPrinter>)> print) {
             docName = name;
-            QPrinter printer(QPrinter::HighResolution);
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(path);
-            printer.setPageOrientation(QPageLayout::Portrait);
+            auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(path);
+            printer->setPageOrientation(QPageLayout::Portrait);
             print(printer);
         });
+        QSignalSpy printed(_exports, &ReportExports::pdfPrinted);
         QVERIFY(_screen->header()->pdfButton()->isEnabled());
         _screen->header()->pdfButton()->click();
         QCOMPARE(docName, QStringLiteral("Messages_Élise_Martin"));
+        QVERIFY(printed.wait(60000));
         QProcess info;
         info.start(QStringLiteral("pdfinfo"), {path});
         QVERIFY(info.waitForFinished(30000));
@@ -188,6 +190,33 @@ private slots:
         QVERIFY(text.waitForFinished(30000));
         const QString t = QString::fromUtf8(text.readAllStandardOutput());
         QVERIFY2(t.contains(QStringLiteral("Messages_Élise_Martin — 4 entries")), qPrintable(t));
+    }
+
+    void secondReportWaitsForTheFirstAndBothArePrinted()
+    {
+        open(test::exportSample());
+        change([](ReportScreenState& s) { s.chooseConvo(QStringLiteral("+33612345678")); });
+        QStringList paths;
+        _exports->setPrintDialog([&](QWidget*, const QString&, std::function<void(std::shared_ptr<QPrinter>)> print) {
+            paths << _dir.filePath(QStringLiteral("queued%1.pdf").arg(paths.size()));
+            auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(paths.last());
+            print(printer);
+        });
+        QSignalSpy printed(_exports, &ReportExports::pdfPrinted);
+        _screen->header()->pdfButton()->click();
+        change([](ReportScreenState& s) { s.setCategory(QStringLiteral("calls")); });
+        _screen->header()->pdfButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(printed.size(), 2, 60000);
+        const QStringList headings{"Messages_Élise_Martin — 4 entries", "Calls_Élise's_iPhone — 3 entries"};
+        for (int i = 0; i < 2; ++i) {
+            QProcess text;
+            text.start(QStringLiteral("pdftotext"), {paths[i], QStringLiteral("-")});
+            QVERIFY(text.waitForFinished(30000));
+            const QString t = QString::fromUtf8(text.readAllStandardOutput());
+            QVERIFY2(t.contains(headings[i]), qPrintable(t));
+        }
     }
 };
 

@@ -3,6 +3,7 @@
 #include "exports/CsvWriter.h"
 #include "exports/PdfFontTheme.h"
 #include "exports/ReportPdf.h"
+#include "exports/SerialWorker.h"
 #include "l10n/Catalog.h"
 #include "screens/ReportScreen.h"
 #include "widgets/Overlay.h"
@@ -40,7 +41,7 @@ void ReportExports::exportCsv()
     QPointer<ReportScreen> screen = _screen;
     _save(_screen, view->name + QStringLiteral(".csv"), [screen, view](const QString& path) {
         QString error;
-        const bool written = exports::writeCsvFile(path, view->table, &error);
+        const bool written = exports::writeCsvFile(path, view->rows, &error);
         SnackBarHost* snacks = screen ? SnackBarHost::of(screen) : nullptr;
         if (!snacks)
             return;
@@ -53,9 +54,14 @@ void ReportExports::exportPdf()
     if (!_screen || !_screen->state().data)
         return;
     auto view = std::make_shared<exports::ViewExport>(exports::viewExport(_screen->state(), _screen->deviceName()));
-    _print(_screen, view->name, [view](QPrinter& printer) {
-        const auto theme = exports::PdfFontTheme::load();
-        exports::renderReport(printer, view->heading, view->table, theme.get());
+    QPointer<ReportExports> self = this;
+    _print(_screen, view->name, [view, self](std::shared_ptr<QPrinter> printer) {
+        exports::SerialWorker::reportPdfs().run(
+            [view, printer] {
+                const auto theme = exports::PdfFontTheme::load();
+                exports::renderReport(*printer, view->heading, view->rows, theme.get());
+            },
+            self, [self] { emit self->pdfPrinted(); });
     });
 }
 
@@ -66,8 +72,12 @@ bool ReportExports::writePdf(ReportScreen& screen, const QString& path, QString*
         return false;
     }
     const exports::ViewExport view = exports::viewExport(screen.state(), screen.deviceName());
-    const auto theme = exports::PdfFontTheme::load();
-    return exports::writeReportPdfFile(path, view.heading, view.table, theme.get(), error);
+    bool written = false;
+    exports::SerialWorker::reportPdfs().runAndWait([&] {
+        const auto theme = exports::PdfFontTheme::load();
+        written = exports::writeReportPdfFile(path, view.heading, view.rows, theme.get(), error);
+    });
+    return written;
 }
 
 ReportExports::SaveDialog ReportExports::standardSaveDialog()
@@ -84,12 +94,12 @@ ReportExports::SaveDialog ReportExports::standardSaveDialog()
 
 ReportExports::PrintDialog ReportExports::standardPrintDialog()
 {
-    return [](QWidget* parent, const QString& docName, std::function<void(QPrinter&)> print) {
+    return [](QWidget* parent, const QString& docName, std::function<void(std::shared_ptr<QPrinter>)> print) {
         auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
         printer->setDocName(docName);
         auto* dialog = new QPrintDialog(printer.get(), parent);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(dialog, &QDialog::accepted, dialog, [printer, print] { print(*printer); });
+        QObject::connect(dialog, &QDialog::accepted, dialog, [printer, print] { print(printer); });
         dialog->open();
     };
 }

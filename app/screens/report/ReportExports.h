@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QPrinter;
 class QWidget;
@@ -18,14 +19,15 @@ class ReportScreen;
 namespace report {
 
 // The explorer's CSV and PDF actions: the save dialog and CSV file, the print dialog and report,
-// and the PDF of the screenshot mode.
+// and the PDF of the screenshot mode. Reports are drawn on the report worker, one at a time.
 class ReportExports : public QObject {
     Q_OBJECT
 public:
     // Gives a path or, when cancelled, never calls back.
     using SaveDialog = std::function<void(QWidget* parent, const QString& suggested, std::function<void(const QString&)> chosen)>;
     // Calls back with the printer the user accepted, never when cancelled.
-    using PrintDialog = std::function<void(QWidget* parent, const QString& docName, std::function<void(QPrinter&)> print)>;
+    using PrintDialog = std::function<void(QWidget* parent, const QString& docName,
+                                           std::function<void(std::shared_ptr<QPrinter>)> print)>;
 
     // Answers the screen's CSV and PDF requests for as long as the screen lives.
     static ReportExports* attach(ReportScreen* screen);
@@ -35,11 +37,16 @@ public:
 
     void exportCsv();
     void exportPdf();
-    // The report PDF of a screen's current view, written to path; false with the reason.
+    // The report PDF of a screen's current view, written to path once the reports queued before it
+    // are done; false with the reason.
     static bool writePdf(ReportScreen& screen, const QString& path, QString* error);
 
     static SaveDialog standardSaveDialog();
     static PrintDialog standardPrintDialog();
+
+signals:
+    // A report handed to a printer has been drawn.
+    void pdfPrinted();
 
 private:
     explicit ReportExports(ReportScreen* screen);
