@@ -1,12 +1,14 @@
 // bench_exports [--rows N,N,...] [--calls N] [--csv N]
 // Times the report PDF of one conversation of N messages (default 10,000, 50,000 and 100,000), of
 // a call list (default 10,000 rows) and the CSV of N rows (default 1,000,000), each written to a
-// file, with the peak resident memory each one adds. Records are generated in memory; one message
-// in 500 is a long one of several hundred words.
+// file, with the peak resident memory each one adds and the machine's load average. The PDFs are
+// drawn on the report worker as the explorer draws them, the rows made as they are written.
+// Records are generated in memory; one message in 500 is a long one of several hundred words.
 
 #include "exports/CsvWriter.h"
 #include "exports/PdfFontTheme.h"
 #include "exports/ReportPdf.h"
+#include "exports/SerialWorker.h"
 #include "l10n/Catalog.h"
 #include "records/RecordWords.h"
 #include "support/ProcessMemory.h"
@@ -19,7 +21,9 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <random>
 
 using namespace tw;
@@ -94,6 +98,12 @@ double cpuSeconds()
     return double(std::clock()) / CLOCKS_PER_SEC;
 }
 
+double loadAverage()
+{
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
 int pages(const QString& pdf)
 {
     QProcess p;
@@ -103,25 +113,29 @@ int pages(const QString& pdf)
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
-void pdfFigure(const char* what, const BackupResult& r, Category c, qint64 n, const QString& path)
+void pdfFigure(const char* what, const std::shared_ptr<const BackupResult>& r, Category c, qint64 n, const QString& path)
 {
     test::resetPeakMemory();
     const qint64 before = test::statusKb("VmRSS:");
+    const double load = loadAverage();
     QElapsedTimer t;
     t.start();
     const double cpu = cpuSeconds();
-    const exports::ExportTable table = exports::exportTable(r, everything(c, n));
-    const double rowsTime = seconds(t);
-    const auto theme = exports::PdfFontTheme::load();
+    const exports::ExportRows rows = exports::exportRows(r, everything(c, n));
     QString error;
-    if (!exports::writeReportPdfFile(path, QStringLiteral("Bench — %1 entries").arg(n), table, theme.get(), &error))
+    bool written = false;
+    exports::SerialWorker::reportPdfs().runAndWait([&] {
+        const auto theme = exports::PdfFontTheme::load();
+        written = exports::writeReportPdfFile(path, QStringLiteral("Bench — %1 entries").arg(n), rows, theme.get(), &error);
+    });
+    if (!written)
         std::printf("  failed: %s\n", qPrintable(error));
     const double total = seconds(t);
     const double used = cpuSeconds() - cpu;
     const qint64 peak = test::statusKb("VmHWM:");
-    std::printf("%-18s %7lld rows  %6.2f s wall  %6.2f s cpu (cells %.2f s)  %5.1f µs/row cpu  %5d pages  %5.1f MB  +%4lld MB peak\n",
-                what, qint64(n), total, used, rowsTime, used * 1e6 / double(n), pages(path),
-                double(QFileInfo(path).size()) / 1e6, (peak - before) / 1024);
+    std::printf("%-18s %7lld rows  %6.2f s wall  %6.2f s cpu  %5.1f µs/row cpu  %5d pages  %5.1f MB  +%4lld MB peak  load %.1f\n",
+                what, qint64(n), total, used, used * 1e6 / double(n), pages(path),
+                double(QFileInfo(path).size()) / 1e6, (peak - before) / 1024, load);
     std::fflush(stdout);
 }
 
@@ -149,30 +163,29 @@ int main(int argc, char** argv)
     qint64 most = 0;
     for (qint64 n : rowCounts)
         most = std::max(most, n);
-    const BackupResult convo = messages(most);
+    const auto convo = std::make_shared<const BackupResult>(messages(most));
     for (qint64 n : rowCounts)
         pdfFigure("PDF, conversation", convo, Category::Sms, n, dir.filePath(QStringLiteral("c%1.pdf").arg(n)));
     if (callCount > 0) {
-        const BackupResult list = calls(callCount);
+        const auto list = std::make_shared<const BackupResult>(calls(callCount));
         pdfFigure("PDF, calls", list, Category::Calls, callCount, dir.filePath(QStringLiteral("calls.pdf")));
     }
     if (csvCount > 0) {
-        const BackupResult big = messages(csvCount);
+        const auto big = std::make_shared<const BackupResult>(messages(csvCount));
         test::resetPeakMemory();
         const qint64 before = test::statusKb("VmRSS:");
+        const double load = loadAverage();
         QElapsedTimer t;
         t.start();
         const double cpu = cpuSeconds();
-        const exports::ExportTable table = exports::exportTable(big, everything(Category::Sms, csvCount));
-        const double cells = seconds(t);
         const QString path = dir.filePath(QStringLiteral("big.csv"));
         QString error;
-        if (!exports::writeCsvFile(path, table, &error))
+        if (!exports::writeCsvFile(path, exports::exportRows(big, everything(Category::Sms, csvCount)), &error))
             std::printf("  failed: %s\n", qPrintable(error));
         const double total = seconds(t);
-        std::printf("%-18s %7lld rows  %6.2f s wall  %6.2f s cpu (cells %.2f s)  %5.1f MB  +%4lld MB peak\n", "CSV, conversation",
-                    csvCount, total, cpuSeconds() - cpu, cells, double(QFileInfo(path).size()) / 1e6,
-                    (test::statusKb("VmHWM:") - before) / 1024);
+        std::printf("%-18s %7lld rows  %6.2f s wall  %6.2f s cpu  %5.1f MB  +%4lld MB peak  load %.1f\n", "CSV, conversation",
+                    csvCount, total, cpuSeconds() - cpu, double(QFileInfo(path).size()) / 1e6,
+                    (test::statusKb("VmHWM:") - before) / 1024, load);
     }
     return 0;
 }
