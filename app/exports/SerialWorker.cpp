@@ -63,12 +63,13 @@ void SerialWorker::run(std::function<void()> job, QObject* receiver, std::functi
 
 void SerialWorker::runAndWait(const std::function<void()>& job)
 {
-    QSemaphore finished;
-    run([&job, &finished] {
+    // Shared, so that it outlives the release on the worker's side.
+    auto finished = std::make_shared<QSemaphore>();
+    run([&job, finished] {
         job();
-        finished.release();
+        finished->release();
     });
-    finished.acquire();
+    finished->acquire();
 }
 
 }
