@@ -17,20 +17,17 @@ class ReportScreen;
 
 namespace report {
 
-// The explorer's CSV and PDF actions: the save dialog and CSV file, the print dialog and report,
+// The explorer's CSV and PDF actions: the save dialog (FileDialogs) and CSV file, the print dialog and report,
 // and the PDF of the screenshot mode.
 class ReportExports : public QObject {
     Q_OBJECT
 public:
-    // Gives a path or, when cancelled, never calls back.
-    using SaveDialog = std::function<void(QWidget* parent, const QString& suggested, std::function<void(const QString&)> chosen)>;
     // Calls back with the printer the user accepted, never when cancelled.
     using PrintDialog = std::function<void(QWidget* parent, const QString& docName, std::function<void(QPrinter&)> print)>;
 
     // Answers the screen's CSV and PDF requests for as long as the screen lives.
     static ReportExports* attach(ReportScreen* screen);
 
-    void setSaveDialog(SaveDialog dialog) { _save = std::move(dialog); }
     void setPrintDialog(PrintDialog dialog) { _print = std::move(dialog); }
 
     void exportCsv();
@@ -38,14 +35,12 @@ public:
     // The report PDF of a screen's current view, written to path; false with the reason.
     static bool writePdf(ReportScreen& screen, const QString& path, QString* error);
 
-    static SaveDialog standardSaveDialog();
     static PrintDialog standardPrintDialog();
 
 private:
     explicit ReportExports(ReportScreen* screen);
 
     QPointer<ReportScreen> _screen;
-    SaveDialog _save;
     PrintDialog _print;
 };
 
