@@ -1,28 +1,14 @@
 #include "platform/ReplacingFile.h"
+#include "support/MediaTestKit.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace tw;
 
-namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void write(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-}
+using test::readBytes;
+using test::writeBytes;
 
 class TestReplacingFile : public QObject {
     Q_OBJECT
@@ -31,10 +17,10 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("shot.png"));
-        write(path, "old and longer");
+        writeBytes(path, "old and longer");
         QString error;
         QVERIFY2(replaceFile(path, "new", &error), qPrintable(error));
-        QCOMPARE(readAll(path), QByteArray("new"));
+        QCOMPARE(readBytes(path), QByteArray("new"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("shot.png")});
     }
 
@@ -63,7 +49,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("report.pdf"));
-        write(path, "old");
+        writeBytes(path, "old");
         {
             ReplacingFile file(path);
             QString error;
@@ -73,7 +59,7 @@ private slots:
             QVERIFY(file.device().seek(0));
             QCOMPARE(file.device().read(4), QByteArray("half"));
         }
-        QCOMPARE(readAll(path), QByteArray("old"));
+        QCOMPARE(readBytes(path), QByteArray("old"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report.pdf")});
     }
 };

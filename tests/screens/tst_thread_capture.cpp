@@ -4,6 +4,7 @@
 #include "screens/ThreadCaptureSave.h"
 #include "screens/report/ThreadPane.h"
 #include "records/RecordWords.h"
+#include "support/FakeFileDialogs.h"
 
 #include <QImage>
 #include <QTemporaryDir>

@@ -297,7 +297,9 @@ void TestThreadView::pictureIsWhatTheScreenShows()
     ThreadPane pane(&media);
     pane.resize(640, 400);
     pane.QWidget::show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
     pane.show(*f.convo, f.convo->rowIndex, f.convo->size(), whatsapp, QStringLiteral("message 4"));
+    QCoreApplication::processEvents();
     // Long enough to scroll: the scroll bar shows, and the day pill over the messages.
     QVERIFY(pane.view()->verticalScrollBar()->isVisible());
     QVERIFY(pane.view()->stickyDay().has_value());
