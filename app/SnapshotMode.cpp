@@ -1,7 +1,7 @@
 #include "SnapshotMode.h"
 
 #include "WidgetCapture.h"
-#include "platform/FileReplace.h"
+#include "platform/ReplacingFile.h"
 #include "platform/SnapshotSettings.h"
 
 #include <QCoreApplication>

@@ -15,13 +15,12 @@ constexpr qreal kMaxSide = 32768;
 
 }
 
-QImage renderAtPixelRatio(QWidget* widget, qreal ratio)
+QImage blankImage(QSize size, qreal ratio)
 {
-    if (!widget || widget->size().isEmpty() || !(ratio > 0))
+    if (size.isEmpty() || !(ratio > 0))
         return {};
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    const qreal w = std::ceil(widget->width() * ratio);
-    const qreal h = std::ceil(widget->height() * ratio);
+    const qreal w = std::ceil(size.width() * ratio);
+    const qreal h = std::ceil(size.height() * ratio);
     if (w > kMaxSide || h > kMaxSide)
         return {};
     QImage image(int(w), int(h), QImage::Format_ARGB32_Premultiplied);
@@ -29,6 +28,17 @@ QImage renderAtPixelRatio(QWidget* widget, qreal ratio)
         return {};
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
+    return image;
+}
+
+QImage renderAtPixelRatio(QWidget* widget, qreal ratio)
+{
+    if (!widget)
+        return {};
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QImage image = blankImage(widget->size(), ratio);
+    if (image.isNull())
+        return {};
     widget->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
     return image;
 }

@@ -2,7 +2,7 @@
 
 #include "exports/PdfFontTheme.h"
 #include "exports/PdfOutline.h"
-#include "exports/ReplacingFile.h"
+#include "platform/ReplacingFile.h"
 #include "exports/TableRenderer.h"
 #include "platform/HeapRetention.h"
 

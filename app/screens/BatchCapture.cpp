@@ -2,7 +2,7 @@
 
 #include "capture/BatchSummary.h"
 #include "capture/NearestRow.h"
-#include "platform/FileReplace.h"
+#include "platform/ReplacingFile.h"
 #include "screens/ReportScreen.h"
 #include "screens/ThreadCapture.h"
 

@@ -4,6 +4,8 @@
 #include "screens/ReportScreen.h"
 #include "screens/report/ThreadPane.h"
 
+#include <QCoreApplication>
+#include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
@@ -55,7 +57,15 @@ std::optional<QByteArray> ThreadCapture::renderPane()
         return std::nullopt;
     ThreadPane* pane = _screen->threadPane();
     const qreal ratio = pixelRatioFor(pane->window()->devicePixelRatioF());
-    QByteArray png = pngBytes(renderAtPixelRatio(pane, ratio));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QImage image = blankImage(pane->size(), ratio);
+    if (image.isNull())
+        return std::nullopt;
+    {
+        QPainter p(&image);
+        pane->paintPicture(p);
+    }
+    QByteArray png = pngBytes(image);
     if (png.isEmpty())
         return std::nullopt;
     return png;

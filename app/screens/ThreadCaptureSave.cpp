@@ -1,14 +1,14 @@
 #include "screens/ThreadCaptureSave.h"
 
 #include "l10n/Catalog.h"
-#include "platform/FileReplace.h"
+#include "platform/ReplacingFile.h"
 #include "screens/ReportScreen.h"
 #include "screens/ThreadCapture.h"
+#include "widgets/FileDialogs.h"
 #include "widgets/Overlay.h"
 #include "widgets/SnackBarHost.h"
 
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
@@ -19,7 +19,6 @@ ThreadCaptureSave::ThreadCaptureSave(ReportScreen* screen, ThreadCapture* captur
     : QObject(screen)
     , _screen(screen)
     , _capture(capture)
-    , _save(standardSaveDialog())
     , _reveal(standardReveal())
 {
 }
@@ -51,11 +50,13 @@ void ThreadCaptureSave::captureThread()
             return;
         const QString name = suggestedName(title, _screen->state().stickyDay);
         QPointer<ThreadCaptureSave> self(this);
-        _save(_screen, name, l10n::tr().reportPngType(), QStringLiteral("png"),
-              [self, png = *png](const QString& chosen) {
-                  if (self)
-                      self->save(png, withPngExtension(chosen));
-              });
+        FileDialogs::current().saveFile(
+            _screen, name, l10n::tr().commonSave(),
+            [self, png = *png](std::optional<QString> chosen) {
+                if (self && chosen)
+                    self->save(png, withPngExtension(*chosen));
+            },
+            FileDialogs::FileType{l10n::tr().reportPngType(), QStringLiteral("png")});
     });
 }
 
@@ -73,21 +74,6 @@ void ThreadCaptureSave::save(const QByteArray& png, const QString& path)
     }
     bars->show(t.reportCaptureSaved(QFileInfo(path).fileName()),
                SnackBarAction{t.commonShowInFolder(), [reveal = _reveal, path] { reveal(path); }});
-}
-
-ThreadCaptureSave::SaveDialog ThreadCaptureSave::standardSaveDialog()
-{
-    return [](QWidget* parent, const QString& suggested, const QString& typeLabel, const QString& extension,
-              std::function<void(const QString&)> chosen) {
-        auto* dialog = new QFileDialog(parent);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setAcceptMode(QFileDialog::AcceptSave);
-        dialog->setNameFilter(QStringLiteral("%1 (*.%2)").arg(typeLabel, extension));
-        dialog->selectFile(suggested);
-        dialog->setLabelText(QFileDialog::Accept, l10n::tr().commonSave());
-        QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen](const QString& path) { chosen(path); });
-        dialog->open();
-    };
 }
 
 ThreadCaptureSave::Reveal ThreadCaptureSave::standardReveal()

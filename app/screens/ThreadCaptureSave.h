@@ -15,18 +15,14 @@ class ReportScreen;
 class ThreadCapture;
 
 // The thread's camera button: the visible part of the open conversation, saved as a PNG file under a
-// name the user confirms, then a snack bar that offers to show the file in its folder.
+// name the user confirms in the save dialog (FileDialogs), then a snack bar that offers to show the file in its folder.
 class ThreadCaptureSave : public QObject {
     Q_OBJECT
 public:
-    // Gives the chosen path or, when cancelled, never calls back.
-    using SaveDialog = std::function<void(QWidget* parent, const QString& suggested, const QString& typeLabel,
-                                          const QString& extension, std::function<void(const QString&)> chosen)>;
     using Reveal = std::function<void(const QString& path)>;
 
     ThreadCaptureSave(ReportScreen* screen, ThreadCapture* capture);
 
-    void setSaveDialog(SaveDialog dialog) { _save = std::move(dialog); }
     void setReveal(Reveal reveal) { _reveal = std::move(reveal); }
 
     void captureThread();
@@ -37,7 +33,6 @@ public:
     // The path with ".png" added unless it already ends so, in any case.
     static QString withPngExtension(const QString& path);
 
-    static SaveDialog standardSaveDialog();
     // Opens the file's folder.
     static Reveal standardReveal();
 
@@ -46,7 +41,6 @@ private:
 
     ReportScreen* _screen;
     ThreadCapture* _capture;
-    SaveDialog _save;
     Reveal _reveal;
 };
 

@@ -1,6 +1,6 @@
 #include "screens/ThreadShot.h"
 
-#include "platform/FileReplace.h"
+#include "platform/ReplacingFile.h"
 #include "screens/ThreadCapture.h"
 
 namespace tw {

@@ -18,14 +18,18 @@ public:
         finish(dialog, std::move(done));
     }
 
-    void saveFile(QWidget* parent, const QString& suggestedName, const QString& confirm, Done done) override
+    void saveFile(QWidget* parent, const QString& suggestedName, const QString& confirm, Done done,
+                  const std::optional<FileType>& type) override
     {
         auto* dialog = new QFileDialog(parent);
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
         dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+        if (type)
+            dialog->setNameFilter(QStringLiteral("%1 (*.%2)").arg(type->label, type->extension));
         dialog->selectFile(suggestedName);
-        dialog->setLabelText(QFileDialog::Accept, confirm);
+        if (!confirm.isEmpty())
+            dialog->setLabelText(QFileDialog::Accept, confirm);
         finish(dialog, std::move(done));
     }
 

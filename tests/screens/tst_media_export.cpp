@@ -6,8 +6,8 @@
 #include "screens/report/MediaExportDialog.h"
 #include "records/RecordWords.h"
 #include "support/BackupSample.h"
+#include "support/FakeFileDialogs.h"
 #include "support/MediaTestKit.h"
-#include "widgets/FileDialogs.h"
 #include "widgets/Overlay.h"
 #include "widgets/OverlayHost.h"
 #include "widgets/SnackBarHost.h"
@@ -21,26 +21,7 @@ using namespace tw::report;
 
 namespace {
 
-class FakeDialogs : public FileDialogs {
-public:
-    FakeDialogs() { setCurrent(this); }
-    ~FakeDialogs() override { setCurrent(nullptr); }
-    void pickFolder(QWidget*, const QString& confirm, Done done) override
-    {
-        confirms << confirm;
-        done(folder);
-    }
-    void saveFile(QWidget*, const QString& suggested, const QString& confirm, Done done) override
-    {
-        suggestions << suggested;
-        confirms << confirm;
-        done(file);
-    }
-    std::optional<QString> folder;
-    std::optional<QString> file;
-    QStringList suggestions;
-    QStringList confirms;
-};
+using FakeDialogs = test::FakeFileDialogs;
 
 SmsRecord sms(const QString& when, const QString& contact, bool sent, MediaList media, const QString& text = {})
 {

@@ -393,13 +393,22 @@ void TestReportDesktop::kindBarKeepsChipsWhole()
     }
     const QImage image = grab(screen.get());
     QVERIFY(image.save(outPath(QStringLiteral("report_kinds_%1_%2.png").arg(language).arg(width))));
-    // The row scrolls sideways with the wheel when it does not fit.
+    // The row scrolls sideways with the wheel when it does not fit; a cut edge fades.
     QScrollBar* h = bar->horizontalScrollBar();
+    auto* fadeLeft = bar->findChild<QWidget*>(QStringLiteral("kindFadeLeft"));
+    auto* fadeRight = bar->findChild<QWidget*>(QStringLiteral("kindFadeRight"));
+    QVERIFY(fadeLeft && fadeRight);
+    QVERIFY(!fadeLeft->isVisible());
+    QCOMPARE(fadeRight->isVisible(), h->maximum() > 0);
     if (h->maximum() > 0) {
+        QCOMPARE(fadeRight->geometry().right(), bar->viewport()->geometry().right());
         QWheelEvent wheel(QPointF(50, 20), bar->mapToGlobal(QPointF(50, 20)), QPoint(), QPoint(0, -120), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(bar->viewport(), &wheel);
         QVERIFY(h->value() > 0);
+        QVERIFY(fadeLeft->isVisible());
+        h->setValue(h->maximum());
+        QVERIFY(!fadeRight->isVisible());
     }
 }
 

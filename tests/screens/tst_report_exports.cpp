@@ -5,6 +5,7 @@
 #include "screens/report/ReportHeader.h"
 #include "records/RecordWords.h"
 #include "support/ExportFixtures.h"
+#include "support/FakeFileDialogs.h"
 #include "widgets/OverlayHost.h"
 #include "widgets/Overlay.h"
 #include "widgets/SnackBarHost.h"
@@ -49,8 +50,7 @@ private:
     SnackBarHost* _snacks = nullptr;
     ReportScreen* _screen = nullptr;
     ReportExports* _exports = nullptr;
-    QStringList _suggested;
-    QString _answer;
+    std::unique_ptr<test::FakeFileDialogs> _dialogs;
 
     void open(BackupResult result)
     {
@@ -66,12 +66,7 @@ private:
         _surface->show();
         QSignalSpy loaded(_screen, &ReportScreen::loaded);
         QVERIFY(loaded.wait(10000) || _screen->state().data);
-        _suggested.clear();
-        _exports->setSaveDialog([this](QWidget*, const QString& suggested, std::function<void(const QString&)> chosen) {
-            _suggested << suggested;
-            if (!_answer.isEmpty())
-                chosen(_answer);
-        });
+        _dialogs = std::make_unique<test::FakeFileDialogs>();
     }
 
     void change(const std::function<void(ReportScreenState&)>& f) { _screen->update(f); }
@@ -85,7 +80,7 @@ private slots:
     void cleanup()
     {
         _surface.reset();
-        _answer.clear();
+        _dialogs.reset();
     }
 
     void csvOfTheOpenConversationAfterTheSearch()
@@ -95,13 +90,16 @@ private slots:
             s.chooseConvo(QStringLiteral("+33612345678"));
             s.typeQuery(QStringLiteral("CAFÉ"));
         });
-        _answer = _dir.filePath(QStringLiteral("out.csv"));
+        _dialogs->file = _dir.filePath(QStringLiteral("out.csv"));
         QVERIFY(_screen->header()->csvButton()->isEnabled());
         _screen->header()->csvButton()->click();
-        QCOMPARE(_suggested, QStringList{"Messages_Élise_Martin.csv"});
-        QCOMPARE(readAll(_answer), QByteArray("\xEF\xBB\xBF" "Date,Direction,Contact,Message\r\n"
+        QCOMPARE(_dialogs->suggestions, QStringList{"Messages_Élise_Martin.csv"});
+        // Neither a type filter nor a confirm text of its own.
+        QCOMPARE(_dialogs->types, QStringList{QString()});
+        QCOMPARE(_dialogs->confirms, QStringList{QString()});
+        QCOMPARE(readAll(*_dialogs->file), QByteArray("\xEF\xBB\xBF" "Date,Direction,Contact,Message\r\n"
                                               "2024-03-01 09:00:00,received,Élise Martin (+33612345678),Café à 10 € ?"));
-        QCOMPARE(_snacks->currentText(), QStringLiteral("CSV exported: ") + _answer);
+        QCOMPARE(_snacks->currentText(), QStringLiteral("CSV exported: ") + *_dialogs->file);
     }
 
     void searchMatchingTheTitleKeepsEveryRow()
@@ -137,14 +135,14 @@ private slots:
     {
         open(test::exportSample());
         _screen->header()->csvButton()->click();
-        QCOMPARE(_suggested.size(), 1);
+        QCOMPARE(_dialogs->suggestions.size(), 1);
         QVERIFY(_snacks->currentText().isEmpty());
     }
 
     void failedWriteIsReported()
     {
         open(test::exportSample());
-        _answer = _dir.filePath(QStringLiteral("no/such/folder/x.csv"));
+        _dialogs->file = _dir.filePath(QStringLiteral("no/such/folder/x.csv"));
         _screen->header()->csvButton()->click();
         QVERIFY2(_snacks->currentText().startsWith(QStringLiteral("Couldn't save: ")), qPrintable(_snacks->currentText()));
     }
@@ -152,12 +150,11 @@ private slots:
     void closedScreenStillWritesTheFile()
     {
         open(test::exportSample());
-        std::function<void(const QString&)> later;
-        _exports->setSaveDialog([&](QWidget*, const QString&, std::function<void(const QString&)> chosen) { later = chosen; });
+        _dialogs->holdSave = true;
         _screen->header()->csvButton()->click();
         delete _screen;
         const QString path = _dir.filePath(QStringLiteral("late.csv"));
-        later(path);
+        _dialogs->held(path);
         QVERIFY(readAll(path).startsWith("\xEF\xBB\xBF" "Date,"));
         QVERIFY(_snacks->currentText().isEmpty());
     }

@@ -4,6 +4,7 @@
 #include "screens/ThreadCaptureSave.h"
 #include "screens/report/ThreadPane.h"
 #include "records/RecordWords.h"
+#include "support/FakeFileDialogs.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -218,17 +219,14 @@ private slots:
     {
         auto screen = open();
         QTemporaryDir dir;
-        QString suggested, type;
-        screen->captureSave()->setSaveDialog([&](QWidget*, const QString& name, const QString& label, const QString&,
-                                                 std::function<void(const QString&)> chosen) {
-            suggested = name;
-            type = label;
-            chosen(dir.filePath(QStringLiteral("zoe")));
-        });
+        test::FakeFileDialogs dialogs;
+        dialogs.file = dir.filePath(QStringLiteral("zoe"));
         screen->threadPane()->cameraButton()->click();
         QTRY_VERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("zoe.png"))));
-        QCOMPARE(type, l10n::tr().reportPngType());
-        QVERIFY(suggested.endsWith(QStringLiteral(".png")));
+        QCOMPARE(dialogs.types, QStringList{l10n::tr().reportPngType() + QStringLiteral(" (*.png)")});
+        QCOMPARE(dialogs.confirms, QStringList{l10n::tr().commonSave()});
+        QCOMPARE(dialogs.suggestions.size(), 1);
+        QVERIFY(dialogs.suggestions.front().endsWith(QStringLiteral(".png")));
         QCOMPARE(QImage(dir.filePath(QStringLiteral("zoe.png"))).size(), screen->threadPane()->size() * 2);
     }
 };

@@ -9,6 +9,7 @@
 #include "widgets/IconFont.h"
 
 #include <QDir>
+#include <QPainter>
 #include <QScrollBar>
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
@@ -136,6 +137,8 @@ private slots:
     void imageTileHeights();
     void renderedThread_data();
     void renderedThread();
+    void pictureIsWhatTheScreenShows_data();
+    void pictureIsWhatTheScreenShows();
     void stickyDay();
     void keepsDistanceFromBottom();
     void longConversationMeasuresOnlyWhatIsSeen();
@@ -162,7 +165,7 @@ void TestThreadView::marks()
     QFETCH(QString, text);
     QFETCH(QString, query);
     QFETCH(Marks, expected);
-    const Marks got = ThreadView::marks(text, query);
+    const Marks got = searchMarks(text, query);
     QCOMPARE(got, expected);
     for (const auto& [start, len] : got)
         QCOMPARE(text.mid(start, len).toLower().size(), query.size() + (text.mid(start, len).contains(QChar(0x130)) ? 1 : 0));
@@ -270,6 +273,46 @@ void TestThreadView::renderedThread()
     // The day separators sit between the days: nothing of a bubble at the separator's height.
     const QRectF firstOfDay = inPane(view->itemRect(4));
     QCOMPARE(sample(image, QPointF(mine.left() + 4, firstOfDay.top() + 20)), Theme::instance().colors().background);
+}
+
+void TestThreadView::pictureIsWhatTheScreenShows_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("whatsapp");
+    QTest::newRow("light sms") << false << false;
+    QTest::newRow("dark whatsapp") << true << true;
+}
+
+void TestThreadView::pictureIsWhatTheScreenShows()
+{
+    QFETCH(bool, dark);
+    QFETCH(bool, whatsapp);
+    Theme::instance().apply(dark ? Brightness::Dark : Brightness::Light);
+    BackupResult r;
+    for (int i = 0; i < 60; ++i)
+        r.sms.push_back(msg(QStringLiteral("2024-03-%1 10:%2:00").arg(1 + i / 20, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0')),
+                            "+1", QStringLiteral("message %1").arg(i), i % 3 == 0));
+    Fixture f(std::move(r));
+    ThreadMedia media;
+    ThreadPane pane(&media);
+    pane.resize(640, 400);
+    pane.QWidget::show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    pane.show(*f.convo, f.convo->rowIndex, f.convo->size(), whatsapp, QStringLiteral("message 4"));
+    QCoreApplication::processEvents();
+    // Long enough to scroll: the scroll bar shows, and the day pill over the messages.
+    QVERIFY(pane.view()->verticalScrollBar()->isVisible());
+    QVERIFY(pane.view()->stickyDay().has_value());
+    const QImage screen = renderAt2x(pane);
+    QImage picture(pane.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(2);
+    picture.fill(Qt::transparent);
+    {
+        QPainter p(&picture);
+        pane.paintPicture(p);
+    }
+    QCOMPARE(picture, screen);
+    Theme::instance().apply(Brightness::Light);
 }
 
 void TestThreadView::stickyDay()

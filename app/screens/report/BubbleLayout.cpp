@@ -3,9 +3,12 @@
 #include "theme/Theme.h"
 #include "l10n/Catalog.h"
 #include "explorer/PreparedBackup.h"
+#include "explorer/RecordDate.h"
+#include "explorer/SearchFold.h"
 #include "screens/report/ReportTexts.h"
 #include "screens/report/ThreadMedia.h"
 #include "records/RecordWords.h"
+#include "widgets/Formatters.h"
 #include "widgets/TextLines.h"
 
 #include <QFontMetricsF>
@@ -44,6 +47,12 @@ QFont separatorFont()
 qreal textLineStep()
 {
     return 13.5 * 1.35;
+}
+
+qreal separatorHeight()
+{
+    static const qreal h = std::ceil(QFontMetricsF(separatorFont()).height());
+    return h;
 }
 
 }
@@ -181,6 +190,72 @@ BubbleContent layoutBubble(const MessageRow& row, const ThreadMedia& media, qrea
         y += s.height();
     }
     out.size = QSizeF(width, y);
+    return out;
+}
+
+QString senderLabel(const MessageRow& row)
+{
+    return row.name().isEmpty() ? row.handle() : row.name();
+}
+
+bool showsSender(const MessageRow& row, ThreadItemRole role)
+{
+    return role.showSender && !row.isSent() && !senderLabel(row).isEmpty();
+}
+
+qreal threadItemHead(const MessageRow& row, ThreadItemRole role)
+{
+    qreal y = role.newDay ? thread::kSeparatorAbove + thread::separatorHeight() + thread::kSeparatorBelow : 0;
+    y += role.continued ? 2 : 8;
+    if (showsSender(row, role))
+        y += thread::kSenderHeight + thread::kSenderGap;
+    return y;
+}
+
+qreal maxBubbleContentWidth(qreal width)
+{
+    using namespace thread;
+    const qreal room = width - 2 * kSideMargin - kTimeRoom - 2 * kPadX;
+    return qMax<qreal>(120, qMin(kMaxBubble - 2 * kPadX, room));
+}
+
+ThreadItemGeometry placeThreadItem(const MessageRow& row, ThreadItemRole role, BubbleContent content, qreal width)
+{
+    using namespace thread;
+    ThreadItemGeometry g;
+    const qreal y = threadItemHead(row, role);
+    if (role.newDay)
+        g.separatorTop = kSeparatorAbove;
+    if (showsSender(row, role))
+        g.senderTop = y - kSenderHeight - kSenderGap;
+    g.content = std::move(content);
+    const QSizeF size(g.content.size.width() + 2 * kPadX, g.content.size.height() + 2 * kPadY);
+    const qreal x = row.isSent() ? width - kSideMargin - size.width() : kSideMargin;
+    g.bubble = QRectF(QPointF(x, y), size);
+    const std::optional<QDateTime> when = civilDateTime(row.civil);
+    const QString time = when ? fmtTime(*when) : QString();
+    const QFontMetricsF fm(timeFont());
+    const qreal tw = std::ceil(fm.horizontalAdvance(time));
+    const qreal th = fm.height();
+    g.time = row.isSent() ? QRectF(g.bubble.left() - kTimeGap - tw, g.bubble.bottom() - th, tw, th)
+                          : QRectF(g.bubble.right() + kTimeGap, g.bubble.bottom() - th, tw, th);
+    return g;
+}
+
+std::vector<std::pair<qsizetype, qsizetype>> searchMarks(const QString& text, const QString& q)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> out;
+    if (q.isEmpty())
+        return out;
+    const QString t = searchFold(text);
+    qsizetype pos = 0;
+    while (true) {
+        const qsizetype hit = t.indexOf(q, pos);
+        if (hit < 0)
+            break;
+        out.emplace_back(hit, q.size());
+        pos = hit + q.size();
+    }
     return out;
 }
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTextLayout>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace tw::report {
@@ -31,11 +33,16 @@ inline constexpr qreal kFileTileHeight = 52;
 inline constexpr qreal kAudioWidth = 270;
 inline constexpr qreal kAudioHeight = 30;
 inline constexpr qreal kSaveButton = 24;
+inline constexpr qreal kSeparatorAbove = 16;
+inline constexpr qreal kSeparatorBelow = 8;
+inline constexpr qreal kSenderHeight = 14;
+inline constexpr qreal kSenderGap = 2;
 QFont textFont();
 QFont timeFont();
 QFont senderFont();
 QFont separatorFont();
 qreal textLineStep();
+qreal separatorHeight();
 }
 
 // One drawn part of a bubble, in the bubble's content coordinates.
@@ -53,6 +60,36 @@ struct BubbleContent {
 };
 
 BubbleContent layoutBubble(const MessageRow& row, const ThreadMedia& media, qreal maxContentWidth);
+
+// How a message stands among its neighbours in the thread.
+struct ThreadItemRole {
+    bool newDay = false;      // opens a day: the day separator above it
+    bool continued = false;   // same direction and handle as the one before: the small gap
+    bool showSender = false;  // a group's first of a run: the sender's name above it
+};
+
+// Where the parts of one message lie in a thread of a given width, in the item's coordinates (its
+// top at 0, its height the bubble's bottom).
+struct ThreadItemGeometry {
+    qreal separatorTop = -1;  // the day separator's text top, -1 without one
+    qreal senderTop = -1;     // the sender's name, -1 without one
+    QRectF bubble;
+    QRectF time;
+    BubbleContent content;
+};
+
+ThreadItemGeometry placeThreadItem(const MessageRow& row, ThreadItemRole role, BubbleContent content, qreal width);
+// The height above the bubble: the gap, the separator and the sender's name.
+qreal threadItemHead(const MessageRow& row, ThreadItemRole role);
+// The name above a group message: the contact's name, else the handle.
+QString senderLabel(const MessageRow& row);
+// Whether the sender's name is drawn above that message.
+bool showsSender(const MessageRow& row, ThreadItemRole role);
+// The longest line of a bubble in a thread of that width.
+qreal maxBubbleContentWidth(qreal width);
+
+// Marked pieces of a text for a folded query: (start, length) pairs, left to right.
+std::vector<std::pair<qsizetype, qsizetype>> searchMarks(const QString& text, const QString& foldedQuery);
 
 // A text laid out in lines of the thread's line height, wrapped at the width and broken at its line
 // feeds (the layout's text gets line separators in their place, positions unchanged).

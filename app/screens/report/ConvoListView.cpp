@@ -3,6 +3,7 @@
 #include "theme/Theme.h"
 #include "l10n/Catalog.h"
 #include "explorer/RecordDate.h"
+#include "screens/report/PaintedArea.h"
 #include "screens/report/ReportPaint.h"
 #include "screens/report/ReportTexts.h"
 #include "widgets/KeyboardFocus.h"
@@ -137,15 +138,9 @@ ConvoListView::ConvoListView(QWidget* parent)
     _model->setParent(this);
     setModel(_model);
     setItemDelegate(_delegate);
-    setFrameShape(QFrame::NoFrame);
+    setUpPaintedList(*this);
     setUniformItemSizes(true);
     setMouseTracking(true);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    viewport()->setAutoFillBackground(false);
     setViewportMargins(0, 6, 0, 6);
     connect(this, &QListView::clicked, this,
             [this](const QModelIndex& index) { emit chosen(index.data(ConvoListModel::KeyRole).toString()); });

@@ -2,6 +2,7 @@
 
 #include "theme/Theme.h"
 #include "l10n/Catalog.h"
+#include "screens/report/PaintedArea.h"
 #include "screens/report/ReportPaint.h"
 #include "screens/report/SelectableOverlay.h"
 #include "widgets/Formatters.h"
@@ -12,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTextEdit>
 #include <QTextLayout>
 
 #include <cmath>
@@ -235,18 +235,12 @@ ItemListView::ItemListView(QWidget* parent)
     _model->setParent(this);
     setModel(_model);
     setItemDelegate(_delegate);
-    setFrameShape(QFrame::NoFrame);
+    setUpPaintedList(*this);
     setSpacing(0);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalScrollBar()->setSingleStep(24);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setViewportMargins(0, 12, 0, 12);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     setUniformItemSizes(false);
     setResizeMode(QListView::Adjust);
-    viewport()->setAutoFillBackground(false);
 }
 
 void ItemListView::setRows(const BackupResult* result, const std::vector<const ItemRow*>& rows)
@@ -270,8 +264,7 @@ void ItemListView::mousePressEvent(QMouseEvent* event)
     const QRectF textArea(l.title.left(), l.title.top(), l.card.right() - 10 - l.title.left(),
                           l.card.bottom() - 6 - l.title.top());
     const AppColors& c = Theme::instance().colors();
-    _selectable = openSelectableOverlay(viewport(), textArea.toAlignedRect(), card.plainText(), bodyFont(), c.textPrimary,
-                                        c.panel, kBodyStep);
+    _selectable.open(viewport(), textArea.toAlignedRect(), card.plainText(), bodyFont(), c.textPrimary, c.panel, kBodyStep);
 }
 
 void ItemListView::resizeEvent(QResizeEvent* event)
@@ -288,9 +281,7 @@ void ItemListView::scrollContentsBy(int dx, int dy)
 
 void ItemListView::closeSelectable()
 {
-    if (_selectable)
-        _selectable->deleteLater();
-    _selectable = nullptr;
+    _selectable.close();
 }
 
 }

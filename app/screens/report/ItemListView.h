@@ -1,16 +1,14 @@
 #pragma once
 
 #include "screens/report/ItemCard.h"
+#include "screens/report/SelectableOverlay.h"
 
 #include <QAbstractListModel>
 #include <QHash>
 #include <QListView>
-#include <QPointer>
 #include <QStyledItemDelegate>
 
 #include <vector>
-
-class QTextEdit;
 
 namespace tw::report {
 
@@ -71,7 +69,7 @@ private:
     void closeSelectable();
     ItemListModel* _model;
     ItemCardDelegate* _delegate;
-    QPointer<QTextEdit> _selectable;
+    SelectableCopy _selectable;
 };
 
 }

@@ -2,6 +2,7 @@
 
 #include "theme/Theme.h"
 #include "explorer/ReportFilters.h"
+#include "screens/report/EdgeFade.h"
 #include "screens/report/ReportTexts.h"
 #include "widgets/Formatters.h"
 
@@ -44,6 +45,32 @@ KindBar::KindBar(QWidget* parent)
     setWidget(inner);
     viewport()->setAutoFillBackground(false);
     inner->setStyleSheet(QStringLiteral("background: transparent;"));
+    _fadeLeft = new EdgeFade(Qt::LeftEdge, this);
+    _fadeLeft->setObjectName(QStringLiteral("kindFadeLeft"));
+    _fadeRight = new EdgeFade(Qt::RightEdge, this);
+    _fadeRight->setObjectName(QStringLiteral("kindFadeRight"));
+    QScrollBar* bar = horizontalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &KindBar::placeFades);
+    connect(bar, &QScrollBar::rangeChanged, this, &KindBar::placeFades);
+    placeFades();
+}
+
+void KindBar::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    placeFades();
+}
+
+void KindBar::placeFades()
+{
+    const QRect area = viewport()->geometry();
+    const QScrollBar* bar = horizontalScrollBar();
+    _fadeLeft->setGeometry(area.left(), area.top(), EdgeFade::kWidth, area.height());
+    _fadeRight->setGeometry(area.right() + 1 - EdgeFade::kWidth, area.top(), EdgeFade::kWidth, area.height());
+    _fadeLeft->setVisible(bar->value() > bar->minimum());
+    _fadeRight->setVisible(bar->value() < bar->maximum());
+    _fadeLeft->raise();
+    _fadeRight->raise();
 }
 
 void KindBar::setState(const KindCounts& counts, const QString& current)

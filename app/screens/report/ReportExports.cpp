@@ -6,10 +6,10 @@
 #include "exports/SerialWorker.h"
 #include "l10n/Catalog.h"
 #include "screens/ReportScreen.h"
+#include "widgets/FileDialogs.h"
 #include "widgets/Overlay.h"
 #include "widgets/SnackBarHost.h"
 
-#include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -20,7 +20,6 @@ namespace tw::report {
 ReportExports::ReportExports(ReportScreen* screen)
     : QObject(screen)
     , _screen(screen)
-    , _save(standardSaveDialog())
     , _print(standardPrintDialog())
 {
 }
@@ -39,13 +38,15 @@ void ReportExports::exportCsv()
         return;
     auto view = std::make_shared<exports::ViewExport>(exports::viewExport(_screen->state(), _screen->deviceName()));
     QPointer<ReportScreen> screen = _screen;
-    _save(_screen, view->name + QStringLiteral(".csv"), [screen, view](const QString& path) {
+    FileDialogs::current().saveFile(_screen, view->name + QStringLiteral(".csv"), {}, [screen, view](std::optional<QString> path) {
+        if (!path)
+            return;
         QString error;
-        const bool written = exports::writeCsvFile(path, view->rows, &error);
+        const bool written = exports::writeCsvFile(*path, view->rows, &error);
         SnackBarHost* snacks = screen ? SnackBarHost::of(screen) : nullptr;
         if (!snacks)
             return;
-        snacks->show(written ? l10n::tr().reportCsvExported(path) : l10n::tr().reportSaveFailed(error));
+        snacks->show(written ? l10n::tr().reportCsvExported(*path) : l10n::tr().reportSaveFailed(error));
     });
 }
 
@@ -78,18 +79,6 @@ bool ReportExports::writePdf(ReportScreen& screen, const QString& path, QString*
         written = exports::writeReportPdfFile(path, view.heading, view.rows, theme.get(), error);
     });
     return written;
-}
-
-ReportExports::SaveDialog ReportExports::standardSaveDialog()
-{
-    return [](QWidget* parent, const QString& suggested, std::function<void(const QString&)> chosen) {
-        auto* dialog = new QFileDialog(parent);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setAcceptMode(QFileDialog::AcceptSave);
-        dialog->selectFile(suggested);
-        QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen](const QString& path) { chosen(path); });
-        dialog->open();
-    };
 }
 
 ReportExports::PrintDialog ReportExports::standardPrintDialog()

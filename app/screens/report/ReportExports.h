@@ -18,13 +18,11 @@ class ReportScreen;
 
 namespace report {
 
-// The explorer's CSV and PDF actions: the save dialog and CSV file, the print dialog and report,
-// and the PDF of the screenshot mode. Reports are drawn on the report worker, one at a time.
+// The explorer's CSV and PDF actions: the save dialog (FileDialogs) and CSV file, the print dialog and
+// report, and the PDF of the screenshot mode. Reports are drawn on the report worker, one at a time.
 class ReportExports : public QObject {
     Q_OBJECT
 public:
-    // Gives a path or, when cancelled, never calls back.
-    using SaveDialog = std::function<void(QWidget* parent, const QString& suggested, std::function<void(const QString&)> chosen)>;
     // Calls back with the printer the user accepted, never when cancelled.
     using PrintDialog = std::function<void(QWidget* parent, const QString& docName,
                                            std::function<void(std::shared_ptr<QPrinter>)> print)>;
@@ -32,7 +30,6 @@ public:
     // Answers the screen's CSV and PDF requests for as long as the screen lives.
     static ReportExports* attach(ReportScreen* screen);
 
-    void setSaveDialog(SaveDialog dialog) { _save = std::move(dialog); }
     void setPrintDialog(PrintDialog dialog) { _print = std::move(dialog); }
 
     void exportCsv();
@@ -41,7 +38,6 @@ public:
     // are done; false with the reason.
     static bool writePdf(ReportScreen& screen, const QString& path, QString* error);
 
-    static SaveDialog standardSaveDialog();
     static PrintDialog standardPrintDialog();
 
 signals:
@@ -52,7 +48,6 @@ private:
     explicit ReportExports(ReportScreen* screen);
 
     QPointer<ReportScreen> _screen;
-    SaveDialog _save;
     PrintDialog _print;
 };
 

@@ -73,4 +73,18 @@ QTextEdit* openSelectableOverlay(QWidget* parent, const QRect& rect, const QStri
     return edit;
 }
 
+void SelectableCopy::open(QWidget* parent, const QRect& rect, const QString& text, const QFont& font,
+                          const QColor& ink, const QColor& fill, qreal lineStep)
+{
+    close();
+    _edit = openSelectableOverlay(parent, rect, text, font, ink, fill, lineStep);
+}
+
+void SelectableCopy::close()
+{
+    if (_edit)
+        _edit->deleteLater();
+    _edit = nullptr;
+}
+
 }

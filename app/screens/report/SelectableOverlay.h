@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QFont>
 #include <QRect>
 #include <QString>
@@ -15,5 +16,16 @@ namespace tw::report {
 // at lineStep pixels, as the painted lines do.
 QTextEdit* openSelectableOverlay(QWidget* parent, const QRect& rect, const QString& text, const QFont& font,
                                  const QColor& ink, const QColor& fill, qreal lineStep);
+
+// The one selectable copy a view lays over its painted text at a time: opening another closes it.
+class SelectableCopy {
+public:
+    void open(QWidget* parent, const QRect& rect, const QString& text, const QFont& font, const QColor& ink,
+              const QColor& fill, qreal lineStep);
+    void close();
+
+private:
+    QPointer<QTextEdit> _edit;
+};
 
 }

@@ -89,4 +89,16 @@ void ThreadPane::paintEvent(QPaintEvent*)
     p.fillRect(rect(), Theme::instance().colors().background);
 }
 
+void ThreadPane::paintPicture(QPainter& p)
+{
+    const QWidget* viewport = _view->viewport();
+    const QRect thread(viewport->mapTo(this, QPoint(0, 0)), viewport->size());
+    p.save();
+    p.translate(thread.topLeft());
+    p.setClipRect(QRect(QPoint(0, 0), thread.size()), Qt::IntersectClip);
+    _view->paintThread(p);
+    p.restore();
+    render(&p, QPoint(), QRegion(rect()).subtracted(thread), DrawWindowBackground | DrawChildren);
+}
+
 }

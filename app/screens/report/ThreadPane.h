@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QPainter;
 class QToolButton;
 
 namespace tw {
@@ -27,6 +28,9 @@ public:
               bool whatsapp, const QString& query);
     void setCapturing(bool capturing);
     void setPillSuppressed(bool suppressed) { _view->setPillSuppressed(suppressed); }
+    // Draws the pane as it stands on a painter at the pane's size: the header and the scroll bar as
+    // their widgets draw them, the messages by the thread's own painter.
+    void paintPicture(QPainter& p);
 
     ThreadView* view() const { return _view; }
     QToolButton* cameraButton() const { return _camera; }

@@ -4,25 +4,17 @@
 #include "l10n/Catalog.h"
 #include "explorer/PreparedBackup.h"
 #include "explorer/RecordDate.h"
-#include "screens/report/ReportPaint.h"
-#include "screens/report/ReportTexts.h"
-#include "explorer/SearchFold.h"
+#include "screens/report/BubblePainter.h"
+#include "screens/report/PaintedArea.h"
 #include "screens/report/SelectableOverlay.h"
 #include "screens/report/ThreadMedia.h"
-#include "records/RecordWords.h"
 #include "widgets/Formatters.h"
 
-#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextEdit>
-#include <QTextLayout>
 #include <QToolTip>
 
 #include <cmath>
@@ -31,40 +23,13 @@ namespace tw::report {
 
 using namespace thread;
 
-namespace {
-
-constexpr QRgb kSentSms = 0xFF0A84FF;
-constexpr QRgb kSentWhatsapp = 0xFF1FAF5A;
-constexpr QRgb kMarkText = 0xFF1D1D1F;
-constexpr QRgb kMarkBack = 0xFFFFD60A;
-constexpr qreal kSeparatorAbove = 16;
-constexpr qreal kSeparatorBelow = 8;
-constexpr qreal kSenderHeight = 14;
-constexpr qreal kSenderGap = 2;
-
-qreal separatorHeight()
-{
-    static const qreal h = std::ceil(QFontMetricsF(separatorFont()).height());
-    return h;
-}
-
-QColor withAlpha(QColor c, qreal a)
-{
-    c.setAlphaF(c.alphaF() * a);
-    return c;
-}
-
-}
-
 ThreadView::ThreadView(ThreadMedia* media, QWidget* parent)
     : QAbstractScrollArea(parent)
     , _media(media)
 {
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setUpPaintedArea(*this);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
-    viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(40);
     connect(_media, &ThreadMedia::thumbnailChanged, this, &ThreadView::forgetPath);
     connect(_media, &ThreadMedia::audioChanged, viewport(), qOverload<>(&QWidget::update));
@@ -79,13 +44,7 @@ const MessageRow& ThreadView::rowOf(qsizetype i) const
 
 qreal ThreadView::maxContentWidth() const
 {
-    const qreal room = viewport()->width() - 2 * kSideMargin - kTimeRoom - 2 * kPadX;
-    return qMax<qreal>(120, qMin(kMaxBubble - 2 * kPadX, room));
-}
-
-QString ThreadView::senderLabel(const MessageRow& row) const
-{
-    return row.name().isEmpty() ? row.handle() : row.name();
+    return maxBubbleContentWidth(viewport()->width());
 }
 
 void ThreadView::setContent(Content content)
@@ -118,13 +77,8 @@ void ThreadView::setContent(Content content)
 
 double ThreadView::estimate(qsizetype i, double perLine) const
 {
-    const Item& item = _items[size_t(i)];
     const MessageRow& row = rowOf(i);
-    double h = item.continued ? 2 : 8;
-    if (item.newDay)
-        h += kSeparatorAbove + separatorHeight() + kSeparatorBelow;
-    if (item.showSender && !row.isSent() && !senderLabel(row).isEmpty())
-        h += kSenderHeight + kSenderGap;
+    double h = threadItemHead(row, _items[size_t(i)]);
     auto cached = _cache.constFind(&row);
     if (cached != _cache.constEnd())
         return h + cached->size.height() + 2 * kPadY;
@@ -149,34 +103,10 @@ const BubbleContent& ThreadView::contentOf(const MessageRow& row)
     return *it;
 }
 
-ThreadView::Geometry ThreadView::geometry(qsizetype i)
+ThreadItemGeometry ThreadView::geometry(qsizetype i)
 {
-    const Item& item = _items[size_t(i)];
     const MessageRow& row = rowOf(i);
-    Geometry g;
-    qreal y = 0;
-    if (item.newDay) {
-        g.separatorTop = kSeparatorAbove;
-        y = kSeparatorAbove + separatorHeight() + kSeparatorBelow;
-    }
-    y += item.continued ? 2 : 8;
-    if (item.showSender && !row.isSent() && !senderLabel(row).isEmpty()) {
-        g.senderTop = y;
-        y += kSenderHeight + kSenderGap;
-    }
-    g.content = contentOf(row);
-    const QSizeF size(g.content.size.width() + 2 * kPadX, g.content.size.height() + 2 * kPadY);
-    const qreal w = viewport()->width();
-    const qreal x = row.isSent() ? w - kSideMargin - size.width() : kSideMargin;
-    g.bubble = QRectF(QPointF(x, y), size);
-    const std::optional<QDateTime> when = civilDateTime(row.civil);
-    const QString time = when ? fmtTime(*when) : QString();
-    const QFontMetricsF fm(timeFont());
-    const qreal tw = std::ceil(fm.horizontalAdvance(time));
-    const qreal th = fm.height();
-    g.time = row.isSent() ? QRectF(g.bubble.left() - kTimeGap - tw, g.bubble.bottom() - th, tw, th)
-                          : QRectF(g.bubble.right() + kTimeGap, g.bubble.bottom() - th, tw, th);
-    return g;
+    return placeThreadItem(row, _items[size_t(i)], contentOf(row), viewport()->width());
 }
 
 double ThreadView::measure(qsizetype i)
@@ -184,7 +114,7 @@ double ThreadView::measure(qsizetype i)
     Item& item = _items[size_t(i)];
     if (item.measured)
         return _heights.height(i);
-    const Geometry g = geometry(i);
+    const ThreadItemGeometry g = geometry(i);
     item.measured = true;
     const double h = g.bubble.bottom();
     _heights.set(i, h);
@@ -378,36 +308,28 @@ void ThreadView::forgetPath(const QString& path)
     }
 }
 
-std::vector<std::pair<qsizetype, qsizetype>> ThreadView::marks(const QString& text, const QString& q)
+ThreadColors ThreadView::colors() const
 {
-    std::vector<std::pair<qsizetype, qsizetype>> out;
-    if (q.isEmpty())
-        return out;
-    const QString t = searchFold(text);
-    qsizetype pos = 0;
-    while (true) {
-        const qsizetype hit = t.indexOf(q, pos);
-        if (hit < 0)
-            break;
-        out.emplace_back(hit, q.size());
-        pos = hit + q.size();
-    }
-    return out;
+    return ThreadColors::of(Theme::instance().colors(), _content.whatsapp);
 }
 
 void ThreadView::paintEvent(QPaintEvent*)
 {
-    prepareView();
-    const AppColors& c = Theme::instance().colors();
     QPainter p(viewport());
-    p.fillRect(viewport()->rect(), c.background);
+    paintThread(p);
+}
+
+void ThreadView::paintThread(QPainter& p)
+{
+    prepareView();
+    const ThreadColors colors = this->colors();
+    const BubblePainter painter(colors, *_media, viewport()->width());
+    p.save();
+    p.fillRect(viewport()->rect(), colors.background);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const double top = verticalScrollBar()->value();
     const double vh = viewport()->height();
-    const qreal maxWidth = maxContentWidth();
-    const QColor sentColor = QColor::fromRgba(_content.whatsapp ? kSentWhatsapp : kSentSms);
-
     if (!_items.empty()) {
         qsizetype i = _heights.itemAt(top - kPillSpace - freeSpace());
         for (; i < qsizetype(_items.size()); ++i) {
@@ -416,171 +338,15 @@ void ThreadView::paintEvent(QPaintEvent*)
                 break;
             if (y + _heights.height(i) <= 0)
                 continue;
-            const MessageRow& row = rowOf(i);
-            const Geometry g = geometry(i);
             p.save();
             p.translate(0, y);
-            if (g.separatorTop >= 0) {
-                p.setFont(separatorFont());
-                p.setPen(c.textTertiary);
-                p.drawText(QRectF(0, g.separatorTop, viewport()->width(), separatorHeight()),
-                           Qt::AlignCenter | Qt::TextSingleLine, fmtDayLong(*civilDateTime(row.civil)));
-            }
-            if (g.senderTop >= 0) {
-                p.setFont(senderFont());
-                p.setPen(c.textSecondary);
-                p.drawText(QRectF(kSideMargin + 12, g.senderTop, viewport()->width() - 2 * kSideMargin - 12, kSenderHeight),
-                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, senderLabel(row));
-            }
-            const bool sent = row.isSent();
-            const QColor fill = sent ? sentColor : c.bubbleIncoming;
-            const QColor ink = sent ? QColor(Qt::white) : c.textPrimary;
-            p.setPen(Qt::NoPen);
-            p.setBrush(fill);
-            p.drawRoundedRect(g.bubble, kRadius, kRadius);
-            p.setFont(timeFont());
-            p.setPen(c.textTertiary);
-            const std::optional<QDateTime> when = civilDateTime(row.civil);
-            if (when)
-                p.drawText(g.time, Qt::AlignCenter | Qt::TextSingleLine, fmtTime(*when));
-
-            const QPointF origin = g.bubble.topLeft() + QPointF(kPadX, kPadY);
-            for (const BubbleElement& e : g.content.elements) {
-                const QRectF r = e.rect.translated(origin);
-                switch (e.type) {
-                case BubbleElement::Text:
-                case BubbleElement::Caption: {
-                    QTextLayout layout(row.text());
-                    layoutText(layout, maxWidth);
-                    QList<QTextLayout::FormatRange> ranges;
-                    if (e.type == BubbleElement::Text)
-                        for (const auto& [start, len] : marks(row.text(), _content.foldedQuery)) {
-                            QTextLayout::FormatRange range;
-                            range.start = int(start);
-                            range.length = int(len);
-                            range.format.setBackground(QColor::fromRgba(kMarkBack));
-                            range.format.setForeground(QColor::fromRgba(kMarkText));
-                            ranges.append(range);
-                        }
-                    p.setPen(ink);
-                    layout.draw(&p, r.topLeft(), ranges);
-                    break;
-                }
-                case BubbleElement::Image: {
-                    const MediaItem& m = row.media()[e.media];
-                    const ThreadMedia::Thumb thumb = _media->thumbnail(m.path, m.ext, r.width());
-                    QPainterPath clip;
-                    clip.addRoundedRect(r, 10, 10);
-                    p.save();
-                    p.setClipPath(clip);
-                    if (!thumb.image.isNull()) {
-                        const QSizeF s = QSizeF(thumb.image.size()).scaled(r.size(), Qt::KeepAspectRatioByExpanding);
-                        const QRectF target(r.center().x() - s.width() / 2, r.center().y() - s.height() / 2, s.width(), s.height());
-                        p.drawImage(target, thumb.image);
-                    } else {
-                        p.fillRect(r, c.field);
-                        if (!thumb.loaded) {
-                            p.setPen(QPen(c.textTertiary, 2));
-                            p.setBrush(Qt::NoBrush);
-                            p.drawArc(QRectF(r.center() - QPointF(9, 9), QSizeF(18, 18)), 90 * 16, -270 * 16);
-                        } else {
-                            paintGlyph(p, r, QStringLiteral("image"), 28, c.textTertiary);
-                        }
-                    }
-                    p.restore();
-                    const QRectF save = saveButtonRect(e).translated(origin);
-                    p.setPen(Qt::NoPen);
-                    p.setBrush(QColor(0, 0, 0, 115));
-                    p.drawEllipse(save);
-                    paintGlyph(p, save, QStringLiteral("download"), 16, Qt::white);
-                    break;
-                }
-                case BubbleElement::File: {
-                    const MediaItem& m = row.media()[e.media];
-                    p.setPen(Qt::NoPen);
-                    p.setBrush(withAlpha(ink, 0.12));
-                    p.drawRoundedRect(r, 10, 10);
-                    const bool video = m.kind == words::kindVideo;
-                    paintGlyph(p, QRectF(r.left() + 8, r.top(), 28, r.height()),
-                               video ? QStringLiteral("play_circle") : QStringLiteral("description"), 26, ink);
-                    const QString first = video ? l10n::tr().reportMediaVideo()
-                                                : (m.name.isEmpty() ? l10n::tr().reportMediaFile() : m.name);
-                    QStringList second;
-                    if (!m.ext.isEmpty())
-                        second << m.ext.toUpper();
-                    if (m.duration && *m.duration > 0)
-                        second << mmss(*m.duration);
-                    second << l10n::tr().reportFileOpenHint();
-                    const QRectF textBox(r.left() + 44, r.top() + 8, r.width() - 44 - kSaveButton - 8, r.height() - 16);
-                    p.setPen(ink);
-                    QFont bold = appFont(13, QFont::DemiBold);
-                    p.setFont(bold);
-                    p.drawText(QRectF(textBox.left(), textBox.top(), textBox.width(), textBox.height() / 2),
-                               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                               QFontMetricsF(bold).elidedText(first, Qt::ElideRight, textBox.width()));
-                    p.setFont(appFont(11.5));
-                    p.setPen(withAlpha(ink, 0.75));
-                    p.drawText(QRectF(textBox.left(), textBox.center().y(), textBox.width(), textBox.height() / 2),
-                               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, second.join(QStringLiteral(" · ")));
-                    paintGlyph(p, saveButtonRect(e).adjusted(-4, 0, -4, 0).translated(origin), QStringLiteral("download"), 18,
-                               withAlpha(ink, 0.9));
-                    break;
-                }
-                case BubbleElement::Audio: {
-                    const MediaItem& m = row.media()[e.media];
-                    const QRectF play = playButtonRect(e).translated(origin);
-                    p.setPen(Qt::NoPen);
-                    p.setBrush(withAlpha(ink, 0.18));
-                    p.drawEllipse(play);
-                    paintGlyph(p, play, QStringLiteral("play_arrow"), 20, ink);
-                    QFont digits = appFont(12);
-                    const QString duration = mmss(m.duration.value_or(0));
-                    const qreal dw = QFontMetricsF(digits).horizontalAdvance(duration);
-                    const QRectF save = saveButtonRect(e).translated(origin);
-                    const qreal trackEnd = save.left() - 8 - dw - 8;
-                    p.setPen(QPen(withAlpha(ink, 0.35), 2, Qt::SolidLine, Qt::RoundCap));
-                    p.drawLine(QPointF(play.right() + 8, r.center().y()), QPointF(trackEnd, r.center().y()));
-                    p.setPen(ink);
-                    p.setFont(digits);
-                    p.drawText(QRectF(trackEnd + 8, r.top(), dw + 1, r.height()), Qt::AlignVCenter | Qt::AlignLeft, duration);
-                    paintGlyph(p, save, QStringLiteral("download"), 18, withAlpha(ink, 0.9));
-                    break;
-                }
-                case BubbleElement::Missing: {
-                    const MediaItem& m = row.media()[e.media];
-                    paintGlyph(p, QRectF(r.left(), r.top(), 16, r.height()), QStringLiteral("visibility_off"), 14,
-                               withAlpha(ink, 0.8));
-                    QFont italic = appFont(12.5);
-                    italic.setItalic(true);
-                    p.setFont(italic);
-                    p.setPen(withAlpha(ink, 0.8));
-                    p.drawText(QRectF(r.left() + 20, r.top(), r.width() - 20, r.height()),
-                               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                               l10n::tr().reportMissingMedia(mediaLabel(m.kind)));
-                    break;
-                }
-                }
-            }
+            painter.paintItem(p, rowOf(i), geometry(i), _content.foldedQuery);
             p.restore();
         }
     }
-
-    if (_stickyDay && !_pillSuppressed) {
-        const QString text = fmtDayLong(QDateTime(*_stickyDay, QTime(0, 0)));
-        const QFont font = appFont(12, QFont::DemiBold);
-        const QFontMetricsF fm(font);
-        const QSizeF size(std::ceil(fm.horizontalAdvance(text)) + 24, 26);
-        const QRectF pill((viewport()->width() - size.width()) / 2, 8, size.width(), size.height());
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 18));
-        p.drawRoundedRect(pill.translated(0, 2), 13, 13);
-        p.setPen(QPen(c.border, 0.8));
-        p.setBrush(c.panel);
-        p.drawRoundedRect(pill, 13, 13);
-        p.setFont(font);
-        p.setPen(c.textSecondary);
-        p.drawText(pill, Qt::AlignCenter | Qt::TextSingleLine, text);
-    }
+    if (_stickyDay && !_pillSuppressed)
+        painter.paintDayPill(p, *_stickyDay);
+    p.restore();
 }
 
 ThreadView::Hit ThreadView::hitTest(const QPoint& pos)
@@ -595,7 +361,7 @@ ThreadView::Hit ThreadView::hitTest(const QPoint& pos)
     const double y = itemTop(i) - top;
     if (pos.y() < y || pos.y() >= y + _heights.height(i))
         return hit;
-    const Geometry g = geometry(i);
+    const ThreadItemGeometry g = geometry(i);
     const QPointF local(pos.x(), pos.y() - y);
     hit.item = i;
     if (g.time.contains(local)) {
@@ -646,7 +412,7 @@ void ThreadView::mousePressEvent(QMouseEvent* event)
         return;
     }
     const MessageRow& row = rowOf(hit.item);
-    const Geometry g = geometry(hit.item);
+    const ThreadItemGeometry g = geometry(hit.item);
     const BubbleElement& e = g.content.elements[size_t(hit.element)];
     switch (hit.what) {
     case Hit::Save:
@@ -661,9 +427,8 @@ void ThreadView::mousePressEvent(QMouseEvent* event)
     case Hit::Text: {
         const QRectF item = itemRect(hit.item);
         const QRectF r = e.rect.translated(g.bubble.topLeft() + QPointF(kPadX, kPadY + item.top()));
-        const AppColors& c = Theme::instance().colors();
-        const QColor fill = row.isSent() ? QColor::fromRgba(_content.whatsapp ? kSentWhatsapp : kSentSms) : c.bubbleIncoming;
-        openSelectable(row.text(), r, row.isSent() ? QColor(Qt::white) : c.textPrimary, fill);
+        const ThreadColors colors = this->colors();
+        openSelectable(row.text(), r, colors.ink(row.isSent()), colors.fill(row.isSent()));
         break;
     }
     default:
@@ -719,16 +484,12 @@ bool ThreadView::viewportEvent(QEvent* event)
 
 void ThreadView::openSelectable(const QString& text, const QRectF& rect, const QColor& color, const QColor& fill)
 {
-    closeSelectable();
-    _selectable = openSelectableOverlay(viewport(), rect.toAlignedRect().adjusted(0, 0, 4, 4), text, textFont(), color,
-                                        fill, textLineStep());
+    _selectable.open(viewport(), rect.toAlignedRect().adjusted(0, 0, 4, 4), text, textFont(), color, fill, textLineStep());
 }
 
 void ThreadView::closeSelectable()
 {
-    if (_selectable)
-        _selectable->deleteLater();
-    _selectable = nullptr;
+    _selectable.close();
 }
 
 }

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "screens/report/BubbleLayout.h"
+#include "screens/report/BubblePainter.h"
 #include "screens/report/HeightIndex.h"
+#include "screens/report/SelectableOverlay.h"
 
 #include <QAbstractScrollArea>
 #include <QDate>
 #include <QHash>
-#include <QPointer>
 
 #include <memory>
 #include <optional>
 #include <vector>
 
-class QTextEdit;
+class QPainter;
 
 namespace tw::report {
 
@@ -54,8 +54,8 @@ public:
     // Where an item lies in viewport coordinates (for tests and captures).
     QRectF itemRect(qsizetype index);
     QRectF bubbleRect(qsizetype index);
-    // Marked pieces of a text for a folded query: (start, length) pairs, left to right.
-    static std::vector<std::pair<qsizetype, qsizetype>> marks(const QString& text, const QString& foldedQuery);
+    // Draws what the view shows, in viewport coordinates: its paint event and the captures alike.
+    void paintThread(QPainter& p);
 
 signals:
     void stickyDayChanged();
@@ -71,27 +71,17 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    struct Item {
-        qint32 row;
-        bool newDay = false;
-        bool continued = false;
-        bool showSender = false;
+    struct Item : ThreadItemRole {
+        qint32 row = 0;
         bool measured = false;
-    };
-    struct Geometry {
-        qreal separatorTop = -1;  // the day separator's text top, -1 without one
-        qreal senderTop = -1;
-        QRectF bubble;
-        QRectF time;
-        BubbleContent content;
     };
 
     const MessageRow& rowOf(qsizetype i) const;
     qreal maxContentWidth() const;
-    QString senderLabel(const MessageRow& row) const;
+    ThreadColors colors() const;
     double estimate(qsizetype i, double perLine) const;
     double measure(qsizetype i);
-    Geometry geometry(qsizetype i);
+    ThreadItemGeometry geometry(qsizetype i);
     const BubbleContent& contentOf(const MessageRow& row);
     double freeSpace() const;
     double contentHeight() const;
@@ -120,7 +110,7 @@ private:
     bool _pillSuppressed = false;
     qreal _cacheWidth = -1;
     QHash<const MessageRow*, BubbleContent> _cache;
-    QPointer<QTextEdit> _selectable;
+    SelectableCopy _selectable;
 };
 
 }

@@ -1,4 +1,4 @@
-#include "exports/ReplacingFile.h"
+#include "platform/ReplacingFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace tw::exports {
+namespace tw {
 
 ReplacingFile::ReplacingFile(QString target)
     : _target(std::move(target))
@@ -54,6 +54,23 @@ bool ReplacingFile::commit(QString* error)
         return false;
     }
     _committed = true;
+    return true;
+}
+
+bool replaceFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+    if (path.isEmpty()) {
+        *error = QStringLiteral("no file name");
+        return false;
+    }
+    ReplacingFile file(path);
+    QString reason;
+    if (!file.open(&reason) || file.device().write(bytes) != bytes.size() || !file.commit(&reason)) {
+        if (reason.isEmpty())
+            reason = file.device().errorString();
+        *error = QStringLiteral("cannot write %1: %2").arg(path, reason);
+        return false;
+    }
     return true;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFile>
 #include <QString>
 
-namespace tw::exports {
+namespace tw {
 
 // A file written beside its target under a temporary name and renamed over the target on commit,
 // so a failed write never leaves half a file where the old one was. Unlike QSaveFile it can be
@@ -25,5 +26,9 @@ private:
     QFile _file;
     bool _committed = false;
 };
+
+// Writes bytes to a file, creating or replacing it through a ReplacingFile. On failure gives the
+// reason, naming the file.
+bool replaceFile(const QString& path, const QByteArray& bytes, QString* error);
 
 }
