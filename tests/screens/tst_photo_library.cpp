@@ -17,6 +17,7 @@
 #include "widgets/SnackBarHost.h"
 
 #include <QDirIterator>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -109,6 +110,13 @@ private:
 
     PhotoLibraryPage* open(std::vector<PhotoRecord> photos, const QString& device = QStringLiteral("iPhone"))
     {
+        load(std::move(photos), device);
+        _screen->update([](ReportScreenState& s) { s.setCategory(QStringLiteral("photos")); });
+        return page();
+    }
+
+    void load(std::vector<PhotoRecord> photos, const QString& device)
+    {
         makeSurface();
         BackupResult r;
         r.photos = std::move(photos);
@@ -118,8 +126,6 @@ private:
         _surface->show();
         QSignalSpy loaded(_screen, &ReportScreen::loaded);
         QTRY_VERIFY(!loaded.isEmpty());
-        _screen->update([](ReportScreenState& s) { s.setCategory(QStringLiteral("photos")); });
-        return page();
     }
 
     PhotoLibraryPage* page() const { return _screen->findChild<PhotoLibraryPage*>(); }

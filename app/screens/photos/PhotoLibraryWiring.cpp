@@ -29,7 +29,8 @@ void connectPhotoLibrary(ReportScreen& screen)
     auto page = std::make_shared<QPointer<PhotoLibraryPage>>();
     screen.setPhotoLibrary([page](ReportScreen& s, const std::vector<const report::ItemRow*>& rows) -> QWidget* {
         PhotoItems items = itemsOf(s.state().data->result, rows);
-        if (*page) {
+        // The page shown keeps its state; one left behind is on its way out.
+        if (*page && s.photosPage() == *page) {
             (*page)->setItems(std::move(items));
             return *page;
         }
