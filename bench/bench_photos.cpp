@@ -1,10 +1,12 @@
-// bench_photos [--photos N] [--size WxH] [--ffmpeg]
+// bench_photos [--photos N] [--size WxH] [--ffmpeg] [--rest]
 // A generated backup with a camera roll of N photos (default 50,000; every one a small JPEG, hard
 // links of one file), read by the backup reader and shown in the photo library at the window size
 // (default 1280x800): time until the grid's first frame, frame times while scrolling from the top to
 // the bottom with the thumbnails loading (median, 95th percentile, worst), the decoded-thumbnail
 // cache, and the resident memory after the read and at its peak. Run once per size, in its own
-// process, so that the peaks compare: the peak above the read must not grow with N.
+// process, so that the peaks compare: the peak above the read must not grow with N. A fast scroll
+// asks for no thumbnail until the view rests; --rest lets it rest after every step until its
+// thumbnails are in (every photo then gets loaded once: the worst case for memory).
 
 #include "explorer/PreparedBackup.h"
 #include "l10n/Catalog.h"
@@ -26,6 +28,7 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -112,6 +115,7 @@ int main(int argc, char** argv)
     qint64 n = 50000;
     QSize window(1280, 800);
     bool ffmpeg = false;
+    bool rest = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == u"--photos" && i + 1 < args.size())
@@ -119,8 +123,11 @@ int main(int argc, char** argv)
         else if (args[i] == u"--size" && i + 1 < args.size()) {
             const QString s = args[++i];
             window = QSize(s.section(u'x', 0, 0).toInt(), s.section(u'x', 1, 1).toInt());
-        } else if (args[i] == u"--ffmpeg")
+        } else if (args[i] == u"--ffmpeg") {
             ffmpeg = true;
+        } else if (args[i] == u"--rest") {
+            rest = true;
+        }
     }
     QTemporaryDir tmp;
     qputenv("TMPDIR", tmp.path().toUtf8());
@@ -132,8 +139,8 @@ int main(int argc, char** argv)
     QElapsedTimer timer;
     timer.start();
     const QString backup = writeBackup(tmp.filePath(QStringLiteral("backup")), n);
-    std::printf("photos: %lld, window %dx%d, thumbnails %s\n", n, window.width(), window.height(),
-                ffmpeg ? "by ffmpeg" : "the photos themselves");
+    std::printf("photos: %lld, window %dx%d, thumbnails %s, %s scroll\n", n, window.width(), window.height(),
+                ffmpeg ? "by ffmpeg" : "the photos themselves", rest ? "resting" : "fast");
     std::printf("backup written in %.0f ms\n", ms(timer));
 
     const qint64 rssStart = test::statusKb("VmRSS:");
@@ -172,6 +179,10 @@ int main(int argc, char** argv)
         grid->viewport()->repaint();
         frames.push_back(ms(frame));
         QCoreApplication::processEvents();
+        if (rest) {
+            QTest::qWait(70);
+            settle(*page.thumbnails());
+        }
     }
     const double scrolled = ms(all);
     settle(*page.thumbnails());

@@ -50,25 +50,37 @@ void FlowRow::setGeometry(const QRect& rect)
 int FlowRow::arrange(const QRect& rect, bool apply) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
-    int x = area.x();
     int y = area.y();
-    int line = 0;
+    // One line at a time, its items centred on the line's height.
+    QList<QLayoutItem*> line;
+    int width = 0, height = 0;
+    auto flush = [&] {
+        int x = area.x();
+        for (QLayoutItem* item : line) {
+            const QSize hint = item->sizeHint();
+            if (apply)
+                item->setGeometry(QRect(QPoint(x, y + (height - hint.height()) / 2), hint));
+            x += hint.width() + _gap;
+        }
+        if (!line.isEmpty())
+            y += height + _gap;
+        line.clear();
+        width = height = 0;
+    };
     for (QLayoutItem* item : _items) {
         if (item->widget() && item->widget()->isHidden())
             continue;
         const QSize hint = item->sizeHint();
-        if (x > area.x() && x + hint.width() > area.right() + 1) {
-            x = area.x();
-            y += line + _gap;
-            line = 0;
-        }
-        if (apply)
-            item->setGeometry(QRect(QPoint(x, y), hint));
-        x += hint.width() + _gap;
-        line = std::max(line, hint.height());
+        if (!line.isEmpty() && width + _gap + hint.width() > area.width())
+            flush();
+        width += (line.isEmpty() ? 0 : _gap) + hint.width();
+        height = std::max(height, hint.height());
+        line.append(item);
     }
+    flush();
+    const int used = y > area.y() ? y - _gap - area.y() : 0;
     const QMargins m = contentsMargins();
-    return y + line - rect.y() + m.bottom();
+    return used + m.top() + m.bottom();
 }
 
 }

@@ -19,6 +19,7 @@ namespace {
 constexpr int kPadding = 16;       // left and right of the grid
 constexpr qreal kRadius = 6;
 constexpr QRgb kSelectedRgb = 0xFF0A84FF;
+constexpr int kScrollRestMs = 60;
 
 }
 
@@ -34,6 +35,9 @@ PhotoGridView::PhotoGridView(PhotoThumbnails* thumbnails, QWidget* parent)
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(48);
     connect(_thumbnails, &PhotoThumbnails::changed, viewport(), qOverload<>(&QWidget::update));
+    _wantTimer = new QTimer(this);
+    _wantTimer->setSingleShot(true);
+    connect(_wantTimer, &QTimer::timeout, this, &PhotoGridView::askWanted);
 }
 
 void PhotoGridView::setItems(PhotoItems items, std::vector<MonthGroup> groups)
@@ -92,18 +96,14 @@ void PhotoGridView::showEvent(QShowEvent* event)
 void PhotoGridView::scrollContentsBy(int, int)
 {
     viewport()->update();
-    scheduleWanted();
+    // While the view moves, nothing is asked; the tiles it rests on are asked for when it stops.
+    _wantTimer->start(kScrollRestMs);
 }
 
 void PhotoGridView::scheduleWanted()
 {
-    if (_wantScheduled)
-        return;
-    _wantScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        _wantScheduled = false;
-        askWanted();
-    });
+    if (!_wantTimer->isActive() || _wantTimer->remainingTime() > 0)
+        _wantTimer->start(0);
 }
 
 void PhotoGridView::askWanted()

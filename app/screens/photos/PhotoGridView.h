@@ -7,6 +7,8 @@
 #include <QAbstractScrollArea>
 #include <QSet>
 
+class QTimer;
+
 namespace tw::photos {
 
 class PhotoThumbnails;
@@ -58,7 +60,7 @@ private:
     GridGeometry _geometry;
     bool _selecting = false;
     QSet<const PhotoRecord*> _selection;
-    bool _wantScheduled = false;
+    QTimer* _wantTimer;
     std::vector<QString> _wanted;
 };
 
