@@ -1,4 +1,5 @@
 #include "l10n/Catalog.h"
+#include "theme/Theme.h"
 #include "media/MediaFiles.h"
 #include "records/RecordWords.h"
 #include "screens/ReportScreen.h"
@@ -8,6 +9,7 @@
 #include "screens/photos/PhotoLibraryWiring.h"
 #include "screens/photos/PhotoViewer.h"
 #include "screens/photos/ZoomCanvas.h"
+#include "support/BackupSample.h"
 #include "support/MediaTestKit.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/FileDialogs.h"
@@ -251,6 +253,31 @@ private slots:
         QCOMPARE(g->headingText(2), QStringLiteral("Unknown date · 1"));
     }
 
+    void aFilterShowsItsItemsOnly()
+    {
+        std::vector<PhotoRecord> all;
+        for (int i = 0; i < 9; ++i)
+            all.push_back(photo(QStringLiteral("2024-0%1-10 10:00:00").arg(5 - i / 4), QStringLiteral("IMG_%1.MOV").arg(i),
+                                i == 4 ? QString() : file("x"), i % 3 == 0, i % 4 == 1));
+        PhotoLibraryPage* p = open(std::move(all));
+        p->chooseFilter(filters::video);
+        QCOMPARE(p->shown().size(), size_t(3));
+        for (const PhotoItem& i : p->shown())
+            QVERIFY(isVideo(*i.record));
+        QCOMPARE(p->grid()->headingText(0), QStringLiteral("May 2024 · 2"));
+        QCOMPARE(p->grid()->headingText(1), QStringLiteral("April 2024 · 1"));
+        // Kept for looking at.
+        for (bool dark : {false, true}) {
+            Theme::instance().apply(dark ? Brightness::Dark : Brightness::Light);
+            QImage image(_screen->size() * 2, QImage::Format_ARGB32);
+            image.setDevicePixelRatio(2);
+            image.fill(Theme::instance().colors().background);
+            _screen->render(&image);
+            image.save(QDir(QStringLiteral(TW_BINARY_DIR)).filePath(dark ? "tests/photos-filter-dark.png" : "tests/photos-filter.png"));
+        }
+        Theme::instance().apply(Brightness::Light);
+    }
+
     void viewerMovesWithTheKeysAndResetsTheZoom()
     {
         std::vector<PhotoRecord> all;
@@ -332,6 +359,33 @@ private slots:
         _snacks->dismiss();
         p->exportButton()->click();
         QTRY_VERIFY(QFileInfo::exists(QDir(*dialogs.folder).filePath("Photos - Anne-Phone (2)/IMG_1.JPG")));
+    }
+
+    void exportsTheSamplesPhotosWithTheirDates()
+    {
+        makeSurface();
+        const QString backup = test::writeSampleBackup(_dir.filePath(QStringLiteral("sample")));
+        _screen = new ReportScreen(backup, QStringLiteral("iPhone de Zoé & Ana"), [] {}, ReportLoader::standard(), _surface.get());
+        connectPhotoLibrary(*_screen);
+        _surface->show();
+        QSignalSpy loaded(_screen, &ReportScreen::loaded);
+        QTRY_VERIFY(!loaded.isEmpty());
+        _screen->update([](ReportScreenState& s) { s.setCategory(QStringLiteral("photos")); });
+        PhotoLibraryPage* p = page();
+        QCOMPARE(p->items().size(), size_t(6));
+        FakeDialogs dialogs;
+        dialogs.folder = pickedFolder();
+        p->exportButton()->click();
+        QTRY_COMPARE(_snacks->currentText(), QStringLiteral("5 files exported · 1 not in the backup"));
+        const QString root = QDir(*dialogs.folder).filePath(QStringLiteral("Photos - iPhone de Zoé & Ana"));
+        QCOMPARE(filesUnder(root), (QStringList{"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.MOV", "IMG_0004.PNG", "IMG_0006.MOV"}));
+        for (const PhotoItem& i : p->items()) {
+            if (!isPresent(*i.record))
+                continue;
+            const QFileInfo copy(QDir(root).filePath(i.record->filename));
+            QCOMPARE(copy.lastModified(), QDateTime::fromString(i.record->datetime, QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            QCOMPARE(test::readBytes(copy.filePath()), test::readBytes(i.record->path));
+        }
     }
 
     void stopLeavesTheCopiesMade()

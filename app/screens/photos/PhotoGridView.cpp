@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -20,6 +21,27 @@ constexpr int kPadding = 16;       // left and right of the grid
 constexpr qreal kRadius = 6;
 constexpr QRgb kSelectedRgb = 0xFF0A84FF;
 constexpr int kScrollRestMs = 60;
+
+// The picture cropped and scaled to a tile once, so that scrolling only copies pixels. Bounded by
+// the application's pixmap cache.
+QPixmap coverPixmap(const QString& path, const QImage& image, QSize tile, qreal dpr)
+{
+    const QString key = QStringLiteral("photoTile|%1|%2|%3").arg(tile.width()).arg(dpr).arg(path);
+    QPixmap out;
+    if (QPixmapCache::find(key, &out))
+        return out;
+    QImage scaled(tile * dpr, QImage::Format_ARGB32_Premultiplied);
+    scaled.fill(Qt::transparent);
+    {
+        QPainter p(&scaled);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        drawFitted(p, QRectF(QPointF(0, 0), QSizeF(tile * dpr)), image, Fit::Cover);
+    }
+    scaled.setDevicePixelRatio(dpr);
+    out = QPixmap::fromImage(std::move(scaled));
+    QPixmapCache::insert(key, out);
+    return out;
+}
 
 }
 
@@ -177,7 +199,7 @@ void PhotoGridView::paintTile(QPainter& p, const QRect& box, const PhotoRecord& 
     const bool present = isPresent(r);
     if (present) {
         if (const QImage* image = _thumbnails->image(r.path))
-            drawFitted(p, QRectF(box), *image, Fit::Cover);
+            p.drawPixmap(box, coverPixmap(r.path, *image, box.size(), devicePixelRatioF()));
     } else {
         paintGlyphAt(p, QRectF(box), QStringLiteral("cloud_queue"), std::min(36, box.width() / 3), c.textTertiary);
     }

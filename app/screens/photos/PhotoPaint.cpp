@@ -39,7 +39,8 @@ void paintGlyphAt(QPainter& p, const QRectF& box, const QString& icon, qreal px,
 
 void paintBadge(QPainter& p, const QRectF& box, const QString& icon, qreal px, const QColor& color)
 {
-    report::paintGlyph(p, box.translated(0, 1), icon, px, QColor(0, 0, 0, 110));
+    // A dark halo a little larger than the glyph, so that white reads on light pictures too.
+    report::paintGlyph(p, box.translated(0, 1), icon, px + 3, QColor(0, 0, 0, 90));
     report::paintGlyph(p, box, icon, px, color);
 }
 
