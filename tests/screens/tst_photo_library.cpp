@@ -3,13 +3,14 @@
 #include "media/MediaFiles.h"
 #include "records/RecordWords.h"
 #include "screens/ReportScreen.h"
-#include "screens/photos/PhotoExportDialog.h"
+#include "screens/report/MediaExportDialog.h"
 #include "screens/photos/PhotoGridView.h"
 #include "screens/photos/PhotoLibraryPage.h"
 #include "screens/photos/PhotoLibraryWiring.h"
 #include "screens/photos/PhotoViewer.h"
 #include "screens/photos/ZoomCanvas.h"
 #include "support/BackupSample.h"
+#include "support/FakeFileDialogs.h"
 #include "support/MediaTestKit.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/FileDialogs.h"
@@ -29,26 +30,7 @@ using namespace tw::photos;
 
 namespace {
 
-class FakeDialogs : public FileDialogs {
-public:
-    FakeDialogs() { setCurrent(this); }
-    ~FakeDialogs() override { setCurrent(nullptr); }
-    void pickFolder(QWidget*, const QString& confirm, Done done) override
-    {
-        confirms << confirm;
-        done(folder);
-    }
-    void saveFile(QWidget*, const QString& suggested, const QString& confirm, Done done) override
-    {
-        suggestions << suggested;
-        confirms << confirm;
-        done(file);
-    }
-    std::optional<QString> folder;
-    std::optional<QString> file;
-    QStringList suggestions;
-    QStringList confirms;
-};
+using FakeDialogs = test::FakeFileDialogs;
 
 ReportLoader loaderOf(BackupResult result)
 {
@@ -397,9 +379,10 @@ private slots:
         FakeDialogs dialogs;
         dialogs.folder = pickedFolder();
         p->exportButton()->click();
-        auto* dialog = _surface->findChild<PhotoExportDialog*>();
+        auto* dialog = _surface->findChild<report::MediaExportDialog*>(QStringLiteral("photoExportDialog"));
         QVERIFY(dialog);
-        connect(dialog, &PhotoExportDialog::processedChanged, dialog, [dialog](qsizetype n) {
+        QCOMPARE(dialog->progressText(), QStringLiteral("0 / 6 files"));
+        connect(dialog, &report::MediaExportDialog::processedChanged, dialog, [dialog](qsizetype n) {
             if (n == 3)
                 dialog->stopButton()->click();
         });

@@ -10,7 +10,7 @@
 #include "photos/PhotoExportNames.h"
 #include "photos/PhotoItems.h"
 #include "platform/DesktopLauncher.h"
-#include "screens/photos/PhotoExportDialog.h"
+#include "screens/report/MediaExportDialog.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/Overlay.h"
 #include "widgets/OverlayHost.h"
@@ -80,8 +80,11 @@ public:
     void start()
     {
         if (OverlayHost* host = OverlayHost::of(_library)) {
-            _dialog = new PhotoExportDialog(qsizetype(_present.size()));
-            QObject::connect(_dialog, &PhotoExportDialog::stopRequested, this, [this] { _stop = true; });
+            const auto& t = l10n::tr();
+            _dialog = new report::MediaExportDialog(qsizetype(_present.size()), t.photosExportTitle(), t.photosStop(),
+                                                    [](qint64 done, qint64 all) { return l10n::tr().photosExportProgress(done, all); });
+            _dialog->setObjectName(QStringLiteral("photoExportDialog"));
+            QObject::connect(_dialog, &report::MediaExportDialog::stopRequested, this, [this] { _stop = true; });
             OverlayOptions options;
             options.barrierDismissible = false;
             options.escapeDismissible = false;
@@ -154,7 +157,7 @@ private:
     size_t _exported = 0;
     size_t _failed = 0;
     bool _stop = false;
-    QPointer<PhotoExportDialog> _dialog;
+    QPointer<report::MediaExportDialog> _dialog;
     QPointer<Overlay> _overlay;
 };
 
