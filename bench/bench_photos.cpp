@@ -129,6 +129,7 @@ int main(int argc, char** argv)
             rest = true;
         }
     }
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     QTemporaryDir tmp;
     qputenv("TMPDIR", tmp.path().toUtf8());
     if (ffmpeg)
@@ -169,7 +170,8 @@ int main(int argc, char** argv)
 
     std::vector<double> frames;
     QScrollBar* bar = grid->verticalScrollBar();
-    const int step = std::max(1, grid->viewport()->height() / 2);
+    // Resting: a screen at a time, so every tile is seen once.
+    const int step = std::max(1, rest ? grid->viewport()->height() : grid->viewport()->height() / 2);
     QElapsedTimer all;
     all.start();
     while (bar->value() < bar->maximum()) {

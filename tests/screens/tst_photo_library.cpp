@@ -12,6 +12,7 @@
 #include "support/BackupSample.h"
 #include "support/FakeFileDialogs.h"
 #include "support/MediaTestKit.h"
+#include "support/ReportLoaderDouble.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/Notice.h"
@@ -35,11 +36,7 @@ using FakeDialogs = test::FakeFileDialogs;
 ReportLoader loaderOf(BackupResult result)
 {
     auto shared = std::make_shared<BackupResult>(std::move(result));
-    ReportLoader l;
-    l.findDir = [](const QString& path) { return std::optional<QString>(path); };
-    l.keysFor = [](const QString&) { return EncryptedContentOpener(); };
-    l.read = [shared](const QString&, const EncryptedContentOpener&) { return *shared; };
-    return l;
+    return test::loaderOf([shared] { return *shared; });
 }
 
 PhotoRecord photo(const QString& when, const QString& name, const QString& path, bool video = false, bool fav = false)
@@ -55,15 +52,7 @@ PhotoRecord photo(const QString& when, const QString& name, const QString& path,
     return r;
 }
 
-QStringList filesUnder(const QString& folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(folder).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
+using test::filesUnder;
 
 }
 
@@ -378,15 +367,23 @@ private slots:
         PhotoLibraryPage* p = open(std::move(all));
         FakeDialogs dialogs;
         dialogs.folder = pickedFolder();
-        p->exportButton()->click();
-        auto* dialog = _surface->findChild<report::MediaExportDialog*>(QStringLiteral("photoExportDialog"));
-        QVERIFY(dialog);
-        QCOMPARE(dialog->progressText(), QStringLiteral("0 / 6 files"));
-        connect(dialog, &report::MediaExportDialog::processedChanged, dialog, [dialog](qsizetype n) {
-            if (n == 3)
-                dialog->stopButton()->click();
+        // The dialog is wired up as soon as it opens, before any copy ends.
+        QString progress;
+        connect(_overlays, &OverlayHost::depthChanged, this, [&] {
+            auto* dialog = _surface->findChild<report::MediaExportDialog*>(QStringLiteral("photoExportDialog"));
+            if (!dialog || dialog->property("watched").toBool())
+                return;
+            dialog->setProperty("watched", true);
+            connect(dialog, &report::MediaExportDialog::processedChanged, dialog, [dialog, &progress](qsizetype n) {
+                if (n == 3) {
+                    progress = dialog->progressText();
+                    dialog->stopButton()->click();
+                }
+            });
         });
+        p->exportButton()->click();
         QTRY_COMPARE(_snacks->currentText(), QStringLiteral("3 files exported"));
+        QCOMPARE(progress, QStringLiteral("3 / 6 files"));
         QCOMPARE(filesUnder(*dialogs.folder).size(), 3);
         QVERIFY(_snacks->current());
     }
