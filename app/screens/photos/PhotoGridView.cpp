@@ -12,6 +12,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <cmath>
+
 namespace tw::photos {
 
 
@@ -30,13 +32,15 @@ QPixmap coverPixmap(const QString& path, const QImage& image, QSize tile, qreal 
     QPixmap out;
     if (QPixmapCache::find(key, &out))
         return out;
-    QImage scaled(tile * dpr, QImage::Format_ARGB32_Premultiplied);
-    scaled.fill(Qt::transparent);
-    {
-        QPainter p(&scaled);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        drawFitted(p, QRectF(QPointF(0, 0), QSizeF(tile * dpr)), image, Fit::Cover);
-    }
+    // The largest centred part with the tile's proportions, scaled by the image scaler (faster than
+    // a smooth painter).
+    const QSize size = image.size();
+    const QSize want = tile * dpr;
+    const qreal scale = std::max(qreal(want.width()) / size.width(), qreal(want.height()) / size.height());
+    const QSize part(std::min(size.width(), int(std::lround(want.width() / scale))),
+                     std::min(size.height(), int(std::lround(want.height() / scale))));
+    const QRect source(QPoint((size.width() - part.width()) / 2, (size.height() - part.height()) / 2), part);
+    QImage scaled = image.copy(source).scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     scaled.setDevicePixelRatio(dpr);
     out = QPixmap::fromImage(std::move(scaled));
     QPixmapCache::insert(key, out);
