@@ -388,6 +388,24 @@ private slots:
         QVERIFY(_snacks->current());
     }
 
+    void anExportOutlivesTheLibrary()
+    {
+        std::vector<PhotoRecord> all;
+        for (int i = 0; i < 4; ++i)
+            all.push_back(photo("2023-05-07 14:30:12", QStringLiteral("IMG_%1.JPG").arg(i), file("x")));
+        PhotoLibraryPage* p = open(std::move(all));
+        FakeDialogs dialogs;
+        dialogs.folder = pickedFolder();
+        p->exportButton()->click();
+        QCOMPARE(_overlays->depth(), 1);
+        QPointer<PhotoLibraryPage> library(p);
+        _screen->update([](ReportScreenState& s) { s.setCategory(QStringLiteral("calls")); });
+        QTRY_VERIFY(!library);
+        QTRY_COMPARE(_snacks->currentText(), QStringLiteral("4 files exported"));
+        QCOMPARE(_overlays->depth(), 0);
+        QCOMPARE(filesUnder(*dialogs.folder).size(), 4);
+    }
+
     void noPresentRecordSaysSoWithoutADialog()
     {
         PhotoLibraryPage* p = open({photo("2023-05-07 14:30:12", "a.jpg", {})});

@@ -65,11 +65,19 @@ void snack(QWidget* anchor, const QString& text, std::optional<SnackBarAction> a
         snacks->show(text, std::move(action));
 }
 
+QWidget* surfaceOf(QWidget* library)
+{
+    OverlayHost* host = OverlayHost::of(library);
+    return host ? host->surface() : library;
+}
+
 class FolderExport : public QObject {
 public:
+    // Lives on the surface, so that it ends (and closes its dialog) even when the library goes first.
     FolderExport(const PhotoExportContext& context, std::vector<const PhotoRecord*> present, qint64 absent, QString root)
-        : QObject(context.library)
+        : QObject(surfaceOf(context.library))
         , _library(context.library)
+        , _surface(surfaceOf(context.library))
         , _context(context)
         , _present(std::move(present))
         , _absent(absent)
@@ -79,7 +87,7 @@ public:
 
     void start()
     {
-        if (OverlayHost* host = OverlayHost::of(_library)) {
+        if (OverlayHost* host = OverlayHost::of(_surface)) {
             const auto& t = l10n::tr();
             _dialog = new report::MediaExportDialog(qsizetype(_present.size()), t.photosExportTitle(), t.photosStop(),
                                                     [](qint64 done, qint64 all) { return l10n::tr().photosExportProgress(done, all); });
@@ -140,7 +148,7 @@ private:
         if (_failed > 0)
             parts << t.photosExportFailed(qint64(_failed));
         const QString root = _root;
-        snack(_library, parts.join(QStringLiteral(" · ")),
+        snack(_surface, parts.join(QStringLiteral(" · ")),
               SnackBarAction{t.photosShow(), [root] { platform::DesktopLauncher::current().openFolder(root); }});
         if (_library && _context.folderEnded)
             _context.folderEnded();
@@ -148,6 +156,7 @@ private:
     }
 
     QPointer<QWidget> _library;
+    QPointer<QWidget> _surface;
     PhotoExportContext _context;
     std::vector<const PhotoRecord*> _present;
     qint64 _absent;
