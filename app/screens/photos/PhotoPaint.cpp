@@ -39,8 +39,19 @@ void paintGlyphAt(QPainter& p, const QRectF& box, const QString& icon, qreal px,
 
 void paintBadge(QPainter& p, const QRectF& box, const QString& icon, qreal px, const QColor& color)
 {
-    // A dark halo a little larger than the glyph, so that white reads on light pictures too.
-    report::paintGlyph(p, box.translated(0, 1), icon, px + 3, QColor(0, 0, 0, 90));
+    // A dark halo a little larger than the glyph, so that white reads on light pictures too; a
+    // round glyph gets a dark disc, which also fills the shape cut out of it.
+    if (icon.contains(QLatin1String("circle"))) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 120));
+        const qreal d = px * 0.84;
+        p.drawEllipse(QRectF(box.center().x() - d / 2, box.center().y() - d / 2, d, d));
+        p.restore();
+    } else {
+        report::paintGlyph(p, box.translated(0, 1), icon, px + 3, QColor(0, 0, 0, 90));
+    }
     report::paintGlyph(p, box, icon, px, color);
 }
 
