@@ -2,6 +2,7 @@
 
 #include "jobs/JobController.h"
 #include "screens/MediaExport.h"
+#include "screens/photos/PhotoLibraryWiring.h"
 #include "widgets/OverlayHost.h"
 
 #include <QStackedLayout>
@@ -47,6 +48,7 @@ ReportScreen* AppNavigator::openExplorer(const QString& backupPath, const QStrin
     auto* screen = new ReportScreen(backupPath, deviceName, [this] { showHome(); }, _loader);
     screen->setObjectName(QStringLiteral("reportScreen"));
     connectExplorerMedia(*screen);
+    connectPhotoLibrary(*screen);
     _explorer = screen;
     place(screen);
     emit explorerOpened(screen);

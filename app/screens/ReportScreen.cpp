@@ -396,6 +396,15 @@ void ReportScreen::refresh()
 
     if (_body->currentWidget() != _loadedPage)
         _body->setCurrentWidget(_loadedPage);
+    if (f.category != QLatin1String("photos") && !_photosKey.isEmpty()) {
+        // Leaving the photos discards the library and its state.
+        QWidget* blank = new QWidget(_content);
+        _content->addWidget(blank);
+        _content->removeWidget(_photosPage);
+        _photosPage->deleteLater();
+        _photosPage = blank;
+        _photosKey.clear();
+    }
     if (messaging) {
         const ConvoList& convos = _state.convos();
         if (convos.empty()) {
@@ -413,10 +422,13 @@ void ReportScreen::refresh()
             QWidget* page = _photoLibrary(*this, rows);
             if (!page)
                 page = new QWidget;
-            _content->removeWidget(_photosPage);
-            _photosPage->deleteLater();
-            _photosPage = page;
-            _content->addWidget(_photosPage);
+            // The library may keep its page (and its state) for new rows.
+            if (page != _photosPage) {
+                _content->removeWidget(_photosPage);
+                _photosPage->deleteLater();
+                _photosPage = page;
+                _content->addWidget(_photosPage);
+            }
         }
         _photosKey = key;
         _content->setCurrentWidget(_photosPage);

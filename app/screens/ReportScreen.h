@@ -68,6 +68,8 @@ public:
     void setThreadMedia(report::ThreadMedia* media);
     report::ThreadMedia* threadMedia() const { return _media; }
     void setPhotoLibrary(PhotoLibrary library);
+    // The page of the photos category (a blank one until the library builds it).
+    QWidget* photosPage() const { return _photosPage; }
 
     report::ReportHeader* header() const { return _header; }
     report::ReportRail* rail() const { return _rail; }

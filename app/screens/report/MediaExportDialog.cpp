@@ -13,14 +13,21 @@
 namespace tw::report {
 
 MediaExportDialog::MediaExportDialog(qsizetype total, QWidget* parent)
+    : MediaExportDialog(total, l10n::tr().reportMediaExportTitle(), l10n::tr().reportMediaStop(),
+                        [](qint64 done, qint64 all) { return l10n::tr().reportMediaProgress(done, all); }, parent)
+{
+}
+
+MediaExportDialog::MediaExportDialog(qsizetype total, const QString& titleText, const QString& stopText,
+                                     Progress progress, QWidget* parent)
     : QWidget(parent)
     , _total(total)
+    , _progress(std::move(progress))
 {
-    const auto& t = l10n::tr();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
-    auto* title = new QLabel(t.reportMediaExportTitle(), this);
+    auto* title = new QLabel(titleText, this);
     title->setTextFormat(Qt::PlainText);
     title->setFont(appFont(16, QFont::Bold));
     column->addWidget(title);
@@ -34,7 +41,7 @@ MediaExportDialog::MediaExportDialog(qsizetype total, QWidget* parent)
     column->addWidget(_text);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
-    _stop = textButton(t.reportMediaStop(), this);
+    _stop = textButton(stopText, this);
     actions->addWidget(_stop);
     column->addLayout(actions);
     connect(_stop, &QPushButton::clicked, this, &MediaExportDialog::stopRequested);
@@ -44,7 +51,7 @@ MediaExportDialog::MediaExportDialog(qsizetype total, QWidget* parent)
 void MediaExportDialog::setProcessed(qsizetype processed)
 {
     _bar->setValue(_total > 0 ? qreal(processed) / qreal(_total) : 0);
-    _text->setText(l10n::tr().reportMediaProgress(processed, _total));
+    _text->setText(_progress(processed, _total));
     emit processedChanged(processed);
 }
 

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 
@@ -15,7 +17,13 @@ namespace tw::report {
 class MediaExportDialog : public QWidget {
     Q_OBJECT
 public:
+    // The progress line for (processed, total).
+    using Progress = std::function<QString(qint64 processed, qint64 total)>;
+
     explicit MediaExportDialog(qsizetype total, QWidget* parent = nullptr);
+    // The same dialog with other texts (the photo export's).
+    MediaExportDialog(qsizetype total, const QString& title, const QString& stop, Progress progress,
+                      QWidget* parent = nullptr);
 
     void setProcessed(qsizetype processed);
     QPushButton* stopButton() const { return _stop; }
@@ -27,6 +35,7 @@ signals:
 
 private:
     qsizetype _total;
+    Progress _progress;
     Meter* _bar;
     QLabel* _text;
     QPushButton* _stop;

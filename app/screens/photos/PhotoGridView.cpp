@@ -1,0 +1,250 @@
+#include "screens/photos/PhotoGridView.h"
+
+#include "photos/PhotoThumbnails.h"
+#include "screens/photos/PhotoPaint.h"
+#include "theme/Theme.h"
+#include "widgets/Formatters.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmapCache>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <cmath>
+
+namespace tw::photos {
+
+
+namespace {
+
+constexpr int kPadding = 16;       // left and right of the grid
+constexpr qreal kRadius = 6;
+constexpr QRgb kSelectedRgb = 0xFF0A84FF;
+constexpr int kScrollRestMs = 60;
+
+// The picture cropped and scaled to a tile once, so that scrolling only copies pixels. Bounded by
+// the application's pixmap cache.
+QPixmap coverPixmap(const QString& path, const QImage& image, QSize tile, qreal dpr)
+{
+    const QString key = QStringLiteral("photoTile|%1|%2|%3").arg(tile.width()).arg(dpr).arg(path);
+    QPixmap out;
+    if (QPixmapCache::find(key, &out))
+        return out;
+    // The largest centred part with the tile's proportions, scaled by the image scaler (faster than
+    // a smooth painter).
+    const QSize size = image.size();
+    const QSize want = tile * dpr;
+    const qreal scale = std::max(qreal(want.width()) / size.width(), qreal(want.height()) / size.height());
+    const QSize part(std::min(size.width(), int(std::lround(want.width() / scale))),
+                     std::min(size.height(), int(std::lround(want.height() / scale))));
+    const QRect source(QPoint((size.width() - part.width()) / 2, (size.height() - part.height()) / 2), part);
+    QImage scaled = image.copy(source).scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(dpr);
+    out = QPixmap::fromImage(std::move(scaled));
+    QPixmapCache::insert(key, out);
+    return out;
+}
+
+}
+
+PhotoGridView::PhotoGridView(PhotoThumbnails* thumbnails, QWidget* parent)
+    : QAbstractScrollArea(parent)
+    , _thumbnails(thumbnails)
+{
+    setObjectName(QStringLiteral("photoGrid"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(48);
+    connect(_thumbnails, &PhotoThumbnails::changed, viewport(), qOverload<>(&QWidget::update));
+    _wantTimer = new QTimer(this);
+    _wantTimer->setSingleShot(true);
+    connect(_wantTimer, &QTimer::timeout, this, &PhotoGridView::askWanted);
+}
+
+void PhotoGridView::setItems(PhotoItems items, std::vector<MonthGroup> groups)
+{
+    _items = std::move(items);
+    _groups = std::move(groups);
+    relayout();
+    viewport()->update();
+}
+
+void PhotoGridView::setSelection(bool selecting, const QSet<const PhotoRecord*>& selection)
+{
+    _selecting = selecting;
+    _selection = selection;
+    viewport()->update();
+}
+
+QString PhotoGridView::headingText(size_t group) const
+{
+    const MonthGroup& g = _groups[group];
+    return g.heading + QStringLiteral(" · ") + fmtCount(g.count);
+}
+
+void PhotoGridView::relayout()
+{
+    const int width = viewport()->width() - 2 * kPadding;
+    _geometry = GridGeometry(_groups, width);
+    QScrollBar* bar = verticalScrollBar();
+    bar->setPageStep(viewport()->height());
+    bar->setRange(0, std::max(0, _geometry.height() - viewport()->height()));
+    scheduleWanted();
+}
+
+QRect PhotoGridView::tileRectInView(qsizetype item) const
+{
+    return _geometry.tileRect(item).translated(kPadding, -verticalScrollBar()->value());
+}
+
+qsizetype PhotoGridView::itemAtView(QPoint p) const
+{
+    return _geometry.itemAt(p + QPoint(-kPadding, verticalScrollBar()->value()));
+}
+
+void PhotoGridView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void PhotoGridView::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
+    relayout();
+}
+
+void PhotoGridView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+    // While the view moves, nothing is asked; the tiles it rests on are asked for when it stops.
+    _wantTimer->start(kScrollRestMs);
+}
+
+void PhotoGridView::scheduleWanted()
+{
+    if (!_wantTimer->isActive() || _wantTimer->remainingTime() > 0)
+        _wantTimer->start(0);
+}
+
+void PhotoGridView::askWanted()
+{
+    if (_groups.empty() || !isVisible()) {
+        _thumbnails->want({});
+        _wanted.clear();
+        return;
+    }
+    const int top = verticalScrollBar()->value();
+    const int h = viewport()->height();
+    // The view first, then a screen below and one above.
+    std::vector<PhotoThumbnails::Wanted> wanted;
+    auto add = [&](int y0, int y1) {
+        const auto [first, last] = _geometry.itemsIn(std::max(0, y0), y1);
+        for (qsizetype i = first; i < last; ++i) {
+            const PhotoRecord& r = *_items[size_t(i)].record;
+            if (isPresent(r))
+                wanted.push_back({r.path, r.ext});
+        }
+    };
+    add(top, top + h);
+    add(top + h + 1, top + 2 * h);
+    if (top > 0)
+        add(top - h, top - 1);
+    _wanted.clear();
+    for (const auto& w : wanted)
+        _wanted.push_back(w.path);
+    _thumbnails->want(wanted);
+}
+
+std::vector<QString> PhotoGridView::lastWanted() const
+{
+    return _wanted;
+}
+
+void PhotoGridView::paintEvent(QPaintEvent* event)
+{
+    QPainter p(viewport());
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const AppColors& c = Theme::instance().colors();
+    const int top = verticalScrollBar()->value();
+    const QRect dirty = event->rect();
+    const int y0 = top + dirty.top();
+    const int y1 = top + dirty.bottom();
+    const auto [g0, g1] = _geometry.groupsIn(y0, y1);
+    p.setFont(appFont(13.5, QFont::Bold));
+    p.setPen(c.textPrimary);
+    for (size_t g = g0; g < g1; ++g) {
+        const QRect band = _geometry.headingRect(g).translated(kPadding, -top);
+        const QRect text(band.left(), band.top() + 12, band.width(), band.height() - 18);
+        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, headingText(g));
+    }
+    const auto [first, last] = _geometry.itemsIn(y0, y1);
+    for (qsizetype i = first; i < last; ++i) {
+        const QRect box = tileRectInView(i);
+        if (box.intersects(dirty))
+            paintTile(p, box, *_items[size_t(i)].record);
+    }
+}
+
+void PhotoGridView::paintTile(QPainter& p, const QRect& box, const PhotoRecord& r)
+{
+    const AppColors& c = Theme::instance().colors();
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(box), kRadius, kRadius);
+    p.save();
+    p.setClipPath(clip);
+    p.fillRect(box, c.field);
+    const bool present = isPresent(r);
+    if (present) {
+        if (const QImage* image = _thumbnails->image(r.path))
+            p.drawPixmap(box, coverPixmap(r.path, *image, box.size(), devicePixelRatioF()));
+    } else {
+        paintGlyphAt(p, QRectF(box), QStringLiteral("cloud_queue"), std::min(36, box.width() / 3), c.textTertiary);
+    }
+    const bool selected = _selection.contains(&r);
+    if (selected)
+        p.fillRect(box, QColor(255, 255, 255, 64));
+    p.restore();
+    if (isVideo(r))
+        paintBadge(p, QRectF(box.left() + 6, box.bottom() - 6 - 20 + 1, 20, 20), QStringLiteral("play_circle_filled"), 20, Qt::white);
+    if (isFavorite(r))
+        paintBadge(p, QRectF(box.right() - 6 - 16 + 1, box.bottom() - 6 - 16 + 1, 16, 16), QStringLiteral("favorite"), 16, Qt::white);
+    if (_selecting && present) {
+        const QRectF mark(box.right() - 6 - 22 + 1, box.top() + 6, 22, 22);
+        if (selected) {
+            // The check sits on a white disc so that it reads on any picture.
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::white);
+            p.drawEllipse(mark.adjusted(3, 3, -3, -3));
+            paintGlyphAt(p, mark, QStringLiteral("check_circle"), 22, QColor::fromRgba(kSelectedRgb));
+        } else {
+            paintBadge(p, mark, QStringLiteral("radio_button_unchecked"), 22, Qt::white);
+        }
+    }
+}
+
+void PhotoGridView::mouseMoveEvent(QMouseEvent* event)
+{
+    viewport()->setCursor(itemAtView(event->position().toPoint()) >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void PhotoGridView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const qsizetype i = itemAtView(event->position().toPoint());
+        if (i >= 0) {
+            emit tileClicked(i);
+            return;
+        }
+    }
+    QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "photos/GridGeometry.h"
+#include "photos/MonthGroups.h"
+#include "photos/PhotoItems.h"
+
+#include <QAbstractScrollArea>
+#include <QSet>
+
+class QTimer;
+
+namespace tw::photos {
+
+class PhotoThumbnails;
+
+// The library's scrolling grid: a heading per month group, then square tiles with their badges.
+// Only the tiles in view are painted; the thumbnails of those in and near the view are asked for
+// after each scroll or resize, the visible ones first.
+class PhotoGridView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit PhotoGridView(PhotoThumbnails* thumbnails, QWidget* parent = nullptr);
+
+    // The shown list and its groups (headings with their counts).
+    void setItems(PhotoItems items, std::vector<MonthGroup> groups);
+    void setSelection(bool selecting, const QSet<const PhotoRecord*>& selection);
+
+    const PhotoItems& items() const { return _items; }
+    const std::vector<MonthGroup>& groups() const { return _groups; }
+    const GridGeometry& geometry() const { return _geometry; }
+    // The heading text of a group as painted.
+    QString headingText(size_t group) const;
+    // The tile's rectangle in the viewport's coordinates.
+    QRect tileRectInView(qsizetype item) const;
+
+    // The paths asked for at the last scroll, most wanted first.
+    std::vector<QString> lastWanted() const;
+
+signals:
+    void tileClicked(qsizetype item);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void relayout();
+    void scheduleWanted();
+    void askWanted();
+    void paintTile(QPainter& p, const QRect& box, const PhotoRecord& r);
+    qsizetype itemAtView(QPoint p) const;
+
+    PhotoThumbnails* _thumbnails;
+    PhotoItems _items;
+    std::vector<MonthGroup> _groups;
+    GridGeometry _geometry;
+    bool _selecting = false;
+    QSet<const PhotoRecord*> _selection;
+    QTimer* _wantTimer;
+    std::vector<QString> _wanted;
+};
+
+}

@@ -1,0 +1,263 @@
+#include "screens/photos/PhotoViewer.h"
+
+#include "explorer/RecordDate.h"
+#include "l10n/Catalog.h"
+#include "media/MediaFiles.h"
+#include "photos/MapLink.h"
+#include "photos/PhotoThumbnails.h"
+#include "platform/DesktopLauncher.h"
+#include "screens/photos/ZoomCanvas.h"
+#include "theme/Theme.h"
+#include "widgets/Formatters.h"
+#include "widgets/IconFont.h"
+
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+namespace tw::photos {
+
+namespace {
+
+const QColor kDim(255, 255, 255, 179);       // white at 70 %
+const QColor kDisabled(255, 255, 255, 61);   // white at 24 %
+
+QPushButton* barButton(const QString& icon, const QString& text, QWidget* parent)
+{
+    auto* b = new QPushButton(glyphIcon(icon, 18, kDim), text, parent);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFont(appFont(13, QFont::DemiBold));
+    b->setStyleSheet(QStringLiteral("QPushButton { color: rgba(255,255,255,179); background: transparent; border: none;"
+                                    " padding: 6px 10px; border-radius: 8px; }"
+                                    " QPushButton:hover { background: rgba(255,255,255,26); }"));
+    return b;
+}
+
+QToolButton* iconButton(const QString& icon, int px, QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setIcon(glyphIcon(icon, px, Qt::white, kDisabled));
+    b->setIconSize(QSize(px, px));
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setAutoRaise(true);
+    b->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; padding: 4px; border-radius: 8px; }"
+                                    " QToolButton:hover { background: rgba(255,255,255,26); }"));
+    return b;
+}
+
+QImage readImage(const QString& file)
+{
+    QImageReader reader(file);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+}
+
+PhotoViewer::PhotoViewer(PhotoItems items, qsizetype index, Save onSave, QWidget* parent)
+    : QWidget(parent)
+    , _items(std::move(items))
+    , _pos(index, qsizetype(_items.size()))
+    , _onSave(std::move(onSave))
+    , _thumbs(new PhotoThumbnails(qint64(8) << 20, this))
+{
+    setObjectName(QStringLiteral("photoViewer"));
+    setFocusPolicy(Qt::StrongFocus);
+    const auto& t = l10n::tr();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(20, 12, 12, 12);
+    bar->setSpacing(4);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    _title = new QLabel(this);
+    _title->setTextFormat(Qt::PlainText);
+    _title->setFont(appFont(15, QFont::Bold));
+    _title->setStyleSheet(QStringLiteral("color: white;"));
+    _info = new QLabel(this);
+    _info->setTextFormat(Qt::PlainText);
+    _info->setFont(appFont(12.5));
+    _info->setStyleSheet(QStringLiteral("color: rgba(255,255,255,179);"));
+    texts->addWidget(_title);
+    texts->addWidget(_info);
+    bar->addLayout(texts, 1);
+    _place = barButton(QStringLiteral("place"), t.photosPlace(), this);
+    _open = barButton(QStringLiteral("open_in_new"), t.photosOpen(), this);
+    _save = barButton(QStringLiteral("download"), t.photosSave(), this);
+    _close = iconButton(QStringLiteral("close"), 24, this);
+    _close->setToolTip(t.photosCloseEsc());
+    for (QWidget* w : {static_cast<QWidget*>(_place), static_cast<QWidget*>(_open), static_cast<QWidget*>(_save),
+                       static_cast<QWidget*>(_close)})
+        bar->addWidget(w);
+    column->addLayout(bar);
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(8, 0, 8, 16);
+    row->setSpacing(8);
+    _previous = iconButton(QStringLiteral("chevron_left"), 40, this);
+    _next = iconButton(QStringLiteral("chevron_right"), 40, this);
+    _canvas = new ZoomCanvas(this);
+    row->addWidget(_previous);
+    row->addWidget(_canvas, 1);
+    row->addWidget(_next);
+    column->addLayout(row, 1);
+
+    _play = iconButton(QStringLiteral("play_circle_filled"), 72, _canvas);
+    _play->setToolTip(t.photosPlayVideo());
+    _canvas->installEventFilter(this);
+
+    connect(_previous, &QToolButton::clicked, this, [this] { go(-1); });
+    connect(_next, &QToolButton::clicked, this, [this] { go(+1); });
+    connect(_close, &QToolButton::clicked, this, &PhotoViewer::closeRequested);
+    connect(_place, &QPushButton::clicked, this, [this] { platform::DesktopLauncher::current().openUrl(mapLink(record().geo)); });
+    auto open = [this] {
+        media::MediaFiles::open(record().path, record().ext).onFailed([](const std::exception&) { return QString(); });
+    };
+    connect(_open, &QPushButton::clicked, this, open);
+    connect(_play, &QToolButton::clicked, this, open);
+    connect(_save, &QPushButton::clicked, this, [this] {
+        if (_onSave)
+            _onSave(record());
+    });
+    connect(_thumbs, &PhotoThumbnails::changed, this, [this](const QString& path) {
+        if (path == record().path)
+            showStandIn();
+    });
+    connect(_canvas, &ZoomCanvas::zoomChanged, this, [this] {
+        if (!_canvas->zoom().isIdentity())
+            _pos.zoomed();
+    });
+    if (!_items.empty())
+        show(record());
+}
+
+QString PhotoViewer::titleText() const
+{
+    return _title->text();
+}
+
+QString PhotoViewer::infoText() const
+{
+    return _info->text();
+}
+
+void PhotoViewer::go(qsizetype delta)
+{
+    if (!_pos.go(delta))
+        return;
+    _canvas->resetZoom();
+    show(record());
+}
+
+void PhotoViewer::show(const PhotoRecord& r)
+{
+    const quint64 shown = ++_shown;
+    QStringList info;
+    if (const auto when = report::recordDateTime(r.datetime))
+        info << fmtDate(when->toString(Qt::ISODate), true);
+    if (!r.dimensions.isEmpty())
+        info << r.dimensions;
+    info << QString::number(_pos.index() + 1) + QStringLiteral(" / ") + fmtCount(_pos.count());
+    _title->setText(r.filename);
+    _info->setText(info.join(QStringLiteral(" · ")));
+    const bool present = isPresent(r);
+    _place->setVisible(!r.geo.isEmpty());
+    _open->setVisible(present);
+    _save->setVisible(present);
+    _previous->setEnabled(!_pos.atFirst());
+    _next->setEnabled(!_pos.atLast());
+    _play->setVisible(present && isVideo(r));
+    _canvas->clear();
+    const auto& t = l10n::tr();
+    if (!present) {
+        _thumbs->want({});
+        _canvas->setMessage(t.photosNotInBackup(), QStringLiteral("cloud_queue"));
+        return;
+    }
+    _thumbs->want({{r.path, r.ext}});
+    showStandIn();
+    if (isVideo(r)) {
+        placePlay();
+        return;
+    }
+    QPointer<PhotoViewer> self(this);
+    media::MediaFiles::large(r.path, r.ext).then(this, [self, shown](QFuture<media::MaybePath> f) {
+        if (!self || self->_shown != shown)
+            return;
+        media::MaybePath file;
+        try {
+            file = f.result();
+        } catch (...) {
+        }
+        if (!file) {
+            self->_canvas->setMessage(l10n::tr().photosUnreadable());
+            return;
+        }
+        QtConcurrent::run(readImage, *file).then(self, [self, shown](QImage image) {
+            if (!self || self->_shown != shown)
+                return;
+            if (image.isNull())
+                self->_canvas->setMessage(l10n::tr().photosUnreadable());
+            else
+                self->_canvas->setImage(std::move(image));
+        });
+    });
+}
+
+void PhotoViewer::showStandIn()
+{
+    if (const QImage* thumb = _thumbs->image(record().path))
+        _canvas->setStandIn(*thumb);
+}
+
+void PhotoViewer::placePlay()
+{
+    const QSize s = _play->sizeHint();
+    _play->move((_canvas->width() - s.width()) / 2, (_canvas->height() - s.height()) / 2);
+    _play->raise();
+}
+
+bool PhotoViewer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == _canvas && event->type() == QEvent::Resize)
+        placePlay();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PhotoViewer::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left:
+        go(-1);
+        break;
+    case Qt::Key_Right:
+        go(+1);
+        break;
+    case Qt::Key_Escape:
+        emit closeRequested();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void PhotoViewer::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), Qt::black);
+}
+
+}

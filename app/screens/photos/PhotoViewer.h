@@ -1,0 +1,74 @@
+#pragma once
+
+#include "photos/PhotoItems.h"
+#include "photos/ViewerPosition.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace tw::photos {
+
+class PhotoThumbnails;
+class ZoomCanvas;
+
+// The full-screen viewer: one photo or video at a time with its name, date, size and position, the
+// arrows and the keys to move, the place on a map, opening in the system's application, saving,
+// and closing. Images show their large copy, zoomable; videos play in the system's player.
+class PhotoViewer : public QWidget {
+    Q_OBJECT
+public:
+    using Save = std::function<void(const PhotoRecord&)>;
+
+    PhotoViewer(PhotoItems items, qsizetype index, Save onSave, QWidget* parent = nullptr);
+
+    const ViewerPosition& position() const { return _pos; }
+    const PhotoRecord& record() const { return *_items[size_t(_pos.index())].record; }
+    void go(qsizetype delta);
+
+    QString titleText() const;
+    QString infoText() const;
+    ZoomCanvas* canvas() const { return _canvas; }
+    QPushButton* placeButton() const { return _place; }
+    QPushButton* openButton() const { return _open; }
+    QPushButton* saveButton() const { return _save; }
+    QToolButton* closeButton() const { return _close; }
+    QToolButton* previousButton() const { return _previous; }
+    QToolButton* nextButton() const { return _next; }
+    QToolButton* playButton() const { return _play; }
+
+signals:
+    void closeRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void show(const PhotoRecord& r);
+    void showStandIn();
+    void placePlay();
+
+    PhotoItems _items;
+    ViewerPosition _pos;
+    Save _onSave;
+    PhotoThumbnails* _thumbs;
+    quint64 _shown = 0;  // counts the records shown, so late answers for another one are dropped
+    QLabel* _title;
+    QLabel* _info;
+    QPushButton* _place;
+    QPushButton* _open;
+    QPushButton* _save;
+    QToolButton* _close;
+    QToolButton* _previous;
+    QToolButton* _next;
+    QToolButton* _play;
+    ZoomCanvas* _canvas;
+};
+
+}

@@ -1,0 +1,138 @@
+#include "screens/photos/ZoomCanvas.h"
+
+#include "theme/Theme.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+namespace tw::photos {
+
+namespace {
+
+constexpr qreal kMaxZoom = 8;
+
+}
+
+ZoomCanvas::ZoomCanvas(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("viewerCanvas"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void ZoomCanvas::clear()
+{
+    _image = {};
+    _standIn = {};
+    _message.clear();
+    _icon.clear();
+    resetZoom();
+}
+
+void ZoomCanvas::setImage(QImage image)
+{
+    _image = std::move(image);
+    _message.clear();
+    update();
+}
+
+void ZoomCanvas::setStandIn(QImage image)
+{
+    _standIn = std::move(image);
+    update();
+}
+
+void ZoomCanvas::setMessage(const QString& text, const QString& icon)
+{
+    _image = {};
+    _message = text;
+    _icon = icon;
+    update();
+}
+
+void ZoomCanvas::resetZoom()
+{
+    if (_zoom.isIdentity())
+        return;
+    _zoom = QTransform();
+    update();
+    emit zoomChanged();
+}
+
+void ZoomCanvas::zoomBy(qreal factor, QPointF around)
+{
+    const qreal now = _zoom.m11();
+    const qreal next = std::clamp(now * factor, 1.0, kMaxZoom);
+    if (qFuzzyCompare(next, now))
+        return;
+    const qreal f = next / now;
+    // Keeps the point under the pointer where it is.
+    _zoom = _zoom * QTransform::fromTranslate(-around.x(), -around.y()) * QTransform::fromScale(f, f)
+        * QTransform::fromTranslate(around.x(), around.y());
+    if (qFuzzyCompare(next, 1.0))
+        _zoom = QTransform();
+    update();
+    emit zoomChanged();
+}
+
+void ZoomCanvas::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!_image.isNull()) {
+        p.setTransform(_zoom);
+        drawFitted(p, QRectF(rect()), _image, Fit::Contain);
+        return;
+    }
+    if (!_standIn.isNull())
+        drawFitted(p, QRectF(rect()), _standIn, Fit::Contain);
+    if (_message.isEmpty())
+        return;
+    const QRectF area = QRectF(rect()).adjusted(24, 24, -24, -24);
+    p.setFont(appFont(14));
+    const QRectF text = p.boundingRect(area, Qt::AlignCenter | Qt::TextWordWrap, _message);
+    qreal top = area.center().y() - text.height() / 2;
+    if (!_icon.isEmpty()) {
+        const qreal block = 48 + 12 + text.height();
+        top = area.center().y() - block / 2;
+        paintGlyphAt(p, QRectF(area.center().x() - 24, top, 48, 48), _icon, 48, QColor(255, 255, 255, 138));
+        top += 60;
+    }
+    p.setFont(appFont(14));
+    p.setPen(QColor(255, 255, 255, 179));
+    p.drawText(QRectF(area.left(), top, area.width(), text.height()), Qt::AlignCenter | Qt::TextWordWrap, _message);
+}
+
+void ZoomCanvas::wheelEvent(QWheelEvent* event)
+{
+    if (_image.isNull())
+        return;
+    const qreal steps = event->angleDelta().y() / 120.0;
+    zoomBy(std::pow(1.2, steps), event->position());
+    event->accept();
+}
+
+void ZoomCanvas::mousePressEvent(QMouseEvent* event)
+{
+    _drag = event->position();
+}
+
+void ZoomCanvas::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton) || _zoom.isIdentity())
+        return;
+    const QPointF d = event->position() - _drag;
+    _drag = event->position();
+    _zoom = _zoom * QTransform::fromTranslate(d.x(), d.y());
+    update();
+    emit zoomChanged();
+}
+
+void ZoomCanvas::mouseDoubleClickEvent(QMouseEvent*)
+{
+    resetZoom();
+}
+
+}

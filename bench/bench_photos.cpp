@@ -1,0 +1,199 @@
+// bench_photos [--photos N] [--size WxH] [--ffmpeg] [--rest]
+// A generated backup with a camera roll of N photos (default 50,000; every one a small JPEG, hard
+// links of one file), read by the backup reader and shown in the photo library at the window size
+// (default 1280x800): time until the grid's first frame, frame times while scrolling from the top to
+// the bottom with the thumbnails loading (median, 95th percentile, worst), the decoded-thumbnail
+// cache, and the resident memory after the read and at its peak. Run once per size, in its own
+// process, so that the peaks compare: the peak above the read must not grow with N. A fast scroll
+// asks for no thumbnail until the view rests; --rest lets it rest after every step until its
+// thumbnails are in (every photo then gets loaded once: the worst case for memory).
+
+#include "explorer/PreparedBackup.h"
+#include "l10n/Catalog.h"
+#include "media/MediaFiles.h"
+#include "photos/PhotoThumbnails.h"
+#include "reader/BackupReader.h"
+#include "screens/photos/PhotoGridView.h"
+#include "screens/photos/PhotoLibraryPage.h"
+#include "support/BackupBuilder.h"
+#include "support/BackupSqlite.h"
+#include "support/CategoryFixtures.h"
+#include "support/ProcessMemory.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace tw;
+
+namespace {
+
+double ms(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+QByteArray jpegOf(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 255) / size.width(), (y * 255) / size.height(), 140));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 80);
+    return bytes;
+}
+
+// A plain backup whose camera roll has n JPEG photos, one a minute apart over the months.
+QString writeBackup(const QString& dir, qint64 n)
+{
+    test::BackupBuilder b(dir);
+    const QString master = QDir(dir).filePath(QStringLiteral("master.jpg"));
+    {
+        QFile f(master);
+        f.open(QIODevice::WriteOnly);
+        f.write(jpegOf(QSize(400, 300)));
+    }
+    test::FixtureDb db(b.reserveFile(test::where::cameraRollDomain, test::where::photosDb));
+    db.exec(test::schema::photos());
+    db.exec(QStringLiteral("BEGIN"));
+    auto insert = db.prepare(QStringLiteral("INSERT INTO ZASSET (Z_PK, ZFAVORITE, ZKIND, ZHEIGHT, ZWIDTH, ZDATECREATED, "
+                                            "ZLATITUDE, ZLONGITUDE, ZDIRECTORY, ZFILENAME) VALUES (?, ?, ?, 300, 400, ?, ?, ?, ?, ?)"));
+    const double start = test::appleLocal(2015, 1, 1, 9, 0);
+    for (qint64 i = 1; i <= n; ++i) {
+        const QString folder = QStringLiteral("DCIM/%1APPLE").arg(100 + (i - 1) / 1000);
+        const QString name = QStringLiteral("IMG_%1.JPG").arg(i, 5, 10, QLatin1Char('0'));
+        insert.run({i, i % 17 == 0 ? 1 : 0, 0, start + double(i) * 3000.0, 48.85, 2.35, folder, name});
+        const QString stored = b.reserveFile(test::where::cameraRollDomain, QStringLiteral("Media/") + folder + u'/' + name);
+        QDir().mkpath(QFileInfo(stored).absolutePath());
+        if (::link(QFile::encodeName(master).constData(), QFile::encodeName(stored).constData()) != 0)
+            QFile::copy(master, stored);
+    }
+    db.exec(QStringLiteral("COMMIT"));
+    b.writeInfoPlist(QStringLiteral("iPhone"), QStringLiteral("17.5"), QStringLiteral("iPhone15,2"), QString());
+    b.writeManifestPlist(false);
+    b.writeManifestDb();
+    return dir;
+}
+
+void settle(photos::PhotoThumbnails& thumbs)
+{
+    QElapsedTimer t;
+    t.start();
+    do
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while ((thumbs.asking() || thumbs.queued() || thumbs.decoding()) && t.elapsed() < 30000);
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
+    qint64 n = 50000;
+    QSize window(1280, 800);
+    bool ffmpeg = false;
+    bool rest = false;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == u"--photos" && i + 1 < args.size())
+            n = args[++i].toLongLong();
+        else if (args[i] == u"--size" && i + 1 < args.size()) {
+            const QString s = args[++i];
+            window = QSize(s.section(u'x', 0, 0).toInt(), s.section(u'x', 1, 1).toInt());
+        } else if (args[i] == u"--ffmpeg") {
+            ffmpeg = true;
+        } else if (args[i] == u"--rest") {
+            rest = true;
+        }
+    }
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    QTemporaryDir tmp;
+    qputenv("TMPDIR", tmp.path().toUtf8());
+    if (ffmpeg)
+        media::MediaFiles::setFfmpegForTesting(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")));
+    else
+        media::MediaFiles::setFfmpegForTesting(std::nullopt);
+
+    QElapsedTimer timer;
+    timer.start();
+    const QString backup = writeBackup(tmp.filePath(QStringLiteral("backup")), n);
+    std::printf("photos: %lld, window %dx%d, thumbnails %s, %s scroll\n", n, window.width(), window.height(),
+                ffmpeg ? "by ffmpeg" : "the photos themselves", rest ? "resting" : "fast");
+    std::printf("backup written in %.0f ms\n", ms(timer));
+
+    const qint64 rssStart = test::statusKb("VmRSS:");
+    timer.restart();
+    std::shared_ptr<const report::PreparedBackup> data(report::prepareBackup(readBackupData(backup)));
+    const report::ItemSet* set = data->itemSet(QStringLiteral("photos"));
+    photos::PhotoItems items;
+    items.reserve(set->rows.size());
+    for (const report::ItemRow& row : set->rows)
+        items.push_back({&data->result.photos[size_t(row.index)], row.civil});
+    const qint64 rssRead = test::statusKb("VmRSS:");
+    std::printf("read and prepared in %.0f ms; resident %lld KiB before, %lld KiB with the records (+%lld)\n", ms(timer),
+                rssStart, rssRead, rssRead - rssStart);
+
+    test::resetPeakMemory();
+    timer.restart();
+    photos::PhotoLibraryPage page(items);
+    page.resize(window);
+    page.show();
+    photos::PhotoGridView* grid = page.grid();
+    grid->viewport()->repaint();
+    const double toGrid = ms(timer);
+    settle(*page.thumbnails());
+    std::printf("time to the grid's first frame: %.1f ms (%zu month groups, %d columns); first screen of thumbnails "
+                "after %.0f ms\n", toGrid, grid->groups().size(), grid->geometry().columns(), ms(timer));
+
+    std::vector<double> frames;
+    QScrollBar* bar = grid->verticalScrollBar();
+    // Resting: a screen at a time, so every tile is seen once.
+    const int step = std::max(1, rest ? grid->viewport()->height() : grid->viewport()->height() / 2);
+    QElapsedTimer all;
+    all.start();
+    while (bar->value() < bar->maximum()) {
+        QElapsedTimer frame;
+        frame.start();
+        bar->setValue(std::min(bar->maximum(), bar->value() + step));
+        grid->viewport()->repaint();
+        frames.push_back(ms(frame));
+        QCoreApplication::processEvents();
+        if (rest) {
+            QTest::qWait(70);
+            settle(*page.thumbnails());
+        }
+    }
+    const double scrolled = ms(all);
+    settle(*page.thumbnails());
+    const qint64 peak = test::statusKb("VmHWM:");
+    const photos::ThumbnailCache& cache = page.thumbnails()->cache();
+    std::printf("scrolled %d px in %zu frames (%.0f ms): frame median %.2f ms, p95 %.2f ms, worst %.2f ms\n", bar->maximum(),
+                frames.size(), scrolled, percentile(frames, 0.5), percentile(frames, 0.95), percentile(frames, 1.0));
+    std::printf("thumbnail cache: %lld pictures, %lld KiB (bound %lld KiB)\n", qint64(cache.size()), cache.bytes() / 1024,
+                cache.maxBytes() / 1024);
+    std::printf("peak resident while shown and scrolled: %lld KiB, %lld KiB above the records\n", peak, peak - rssRead);
+    return 0;
+}

@@ -1,0 +1,437 @@
+#include "l10n/Catalog.h"
+#include "theme/Theme.h"
+#include "media/MediaFiles.h"
+#include "records/RecordWords.h"
+#include "screens/ReportScreen.h"
+#include "screens/report/MediaExportDialog.h"
+#include "screens/photos/PhotoGridView.h"
+#include "screens/photos/PhotoLibraryPage.h"
+#include "screens/photos/PhotoLibraryWiring.h"
+#include "screens/photos/PhotoViewer.h"
+#include "screens/photos/ZoomCanvas.h"
+#include "support/BackupSample.h"
+#include "support/FakeFileDialogs.h"
+#include "support/MediaTestKit.h"
+#include "support/ReportLoaderDouble.h"
+#include "widgets/ElidedLabel.h"
+#include "widgets/FileDialogs.h"
+#include "widgets/Notice.h"
+#include "widgets/Overlay.h"
+#include "widgets/OverlayHost.h"
+#include "widgets/SnackBarHost.h"
+
+#include <QDirIterator>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace tw;
+using namespace tw::photos;
+
+namespace {
+
+using FakeDialogs = test::FakeFileDialogs;
+
+ReportLoader loaderOf(BackupResult result)
+{
+    auto shared = std::make_shared<BackupResult>(std::move(result));
+    return test::loaderOf([shared] { return *shared; });
+}
+
+PhotoRecord photo(const QString& when, const QString& name, const QString& path, bool video = false, bool fav = false)
+{
+    PhotoRecord r;
+    r.datetime = when;
+    r.filename = name;
+    r.path = path;
+    r.ext = name.section(u'.', -1).toLower();
+    r.type = video ? words::video : words::photo;
+    r.favorite = fav ? words::favorite : QString();
+    r.dimensions = QStringLiteral("4032×3024");
+    return r;
+}
+
+using test::filesUnder;
+
+}
+
+class TestPhotoLibrary : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir _dir;
+    std::unique_ptr<QWidget> _surface;
+    OverlayHost* _overlays = nullptr;
+    SnackBarHost* _snacks = nullptr;
+    ReportScreen* _screen = nullptr;
+    int _files = 0;
+
+    QString file(const QByteArray& bytes)
+    {
+        const QString path = _dir.filePath(QStringLiteral("backup/f%1").arg(++_files));
+        test::writeBytes(path, bytes);
+        return path;
+    }
+
+    void makeSurface()
+    {
+        _surface = std::make_unique<QWidget>();
+        _surface->resize(1100, 760);
+        _overlays = new OverlayHost(_surface.get());
+        _snacks = new SnackBarHost(_overlays);
+    }
+
+    PhotoLibraryPage* open(std::vector<PhotoRecord> photos, const QString& device = QStringLiteral("iPhone"))
+    {
+        load(std::move(photos), device);
+        _screen->update([](ReportScreenState& s) { s.setCategory(QStringLiteral("photos")); });
+        return page();
+    }
+
+    void load(std::vector<PhotoRecord> photos, const QString& device)
+    {
+        makeSurface();
+        BackupResult r;
+        r.photos = std::move(photos);
+        _screen = new ReportScreen(QStringLiteral("/backup"), device, [] {}, loaderOf(std::move(r)), _surface.get());
+        connectPhotoLibrary(*_screen);
+        _screen->resize(1100, 760);
+        _surface->show();
+        QSignalSpy loaded(_screen, &ReportScreen::loaded);
+        QTRY_VERIFY(!loaded.isEmpty());
+    }
+
+    PhotoLibraryPage* page() const { return _screen->findChild<PhotoLibraryPage*>(); }
+
+    std::vector<PhotoRecord> tenWithThreeVideos()
+    {
+        std::vector<PhotoRecord> out;
+        for (int i = 0; i < 10; ++i)
+            out.push_back(photo(QStringLiteral("2024-05-%1 10:00:00").arg(20 - i, 2, 10, QLatin1Char('0')),
+                                QStringLiteral("IMG_%1.JPG").arg(i), i % 4 == 3 ? QString() : file("x"), i < 3, i == 9));
+        return out;
+    }
+
+    QString pickedFolder()
+    {
+        const QString folder = _dir.filePath(QStringLiteral("out-%1").arg(QRandomGenerator::global()->generate()));
+        QDir().mkpath(folder);
+        return folder;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
+        media::MediaFiles::setFfmpegForTesting(std::nullopt);
+    }
+
+    void cleanup()
+    {
+        _surface.reset();
+        _screen = nullptr;
+    }
+
+    void chipsCountEveryItemWhateverTheFilter()
+    {
+        PhotoLibraryPage* p = open(tenWithThreeVideos());
+        QVERIFY(p);
+        for (const QString& f : {filters::all, filters::photo, filters::video, filters::fav}) {
+            p->chooseFilter(f);
+            QCOMPARE(p->chip(filters::all)->text(), QStringLiteral("All 10"));
+            QCOMPARE(p->chip(filters::photo)->text(), QStringLiteral("Photos 7"));
+            QCOMPARE(p->chip(filters::video)->text(), QStringLiteral("Videos 3"));
+        }
+        p->chooseFilter(filters::video);
+        QCOMPARE(p->shown().size(), size_t(3));
+        QCOMPARE(p->exportButton()->text(), QStringLiteral("Export these 3"));
+        p->chooseFilter(filters::all);
+        QCOMPARE(p->exportButton()->text(), QStringLiteral("Export all"));
+        // Records 3 and 7 are not in the backup.
+        QVERIFY(p->missingNotice()->isVisibleTo(p));
+        QVERIFY(p->missingNotice()->textLabel()->text().startsWith(QStringLiteral("2 items aren't")));
+    }
+
+    void selectAllTakesThePresentShownRecords()
+    {
+        PhotoLibraryPage* p = open(tenWithThreeVideos());
+        p->chooseFilter(filters::photo);
+        p->startSelecting();
+        QVERIFY(p->selectAllButton()->isVisibleTo(p));
+        QVERIFY(!p->selectButton()->isVisibleTo(p));
+        QVERIFY(!p->exportSelectedButton()->isEnabled());
+        p->selectAll();
+        // Photos are 3..9; 3 and 7 are absent.
+        QCOMPARE(p->state().selection.size(), 5);
+        QCOMPARE(p->exportSelectedButton()->text(), QStringLiteral("Export (5)"));
+        // An absent record cannot be toggled; a present one can.
+        const qsizetype absent = 0;  // record 3 is first among the photos
+        QVERIFY(p->shown()[absent].record->path.isEmpty());
+        p->clickTile(absent);
+        QCOMPARE(p->state().selection.size(), 5);
+        p->clickTile(1);
+        QCOMPARE(p->state().selection.size(), 4);
+        p->cancelSelecting();
+        QVERIFY(p->state().selection.isEmpty());
+        QVERIFY(!p->state().selecting);
+    }
+
+    void onlyAbsentRecordsDisableTheExport()
+    {
+        std::vector<PhotoRecord> all{photo("2024-01-01 10:00:00", "a.jpg", {}), photo("2024-01-02 10:00:00", "b.jpg", {})};
+        PhotoLibraryPage* p = open(std::move(all));
+        QVERIFY(!p->exportButton()->isEnabled());
+        QVERIFY(p->selectButton()->isEnabled());
+        QVERIFY(p->missingNotice()->textLabel()->text().startsWith(QStringLiteral("2 items")));
+        p->chooseFilter(filters::video);
+        QVERIFY(p->emptyLabel()->isVisibleTo(p));
+        QCOMPARE(p->emptyLabel()->text(), QStringLiteral("No items."));
+        QVERIFY(!p->exportButton()->isEnabled());
+        QVERIFY(!p->selectButton()->isEnabled());
+    }
+
+    void stateStaysWithNewItemsAndGoesWithTheCategory()
+    {
+        PhotoLibraryPage* p = open(tenWithThreeVideos());
+        p->chooseFilter(filters::video);
+        p->startSelecting();
+        p->selectAll();
+        QCOMPARE(p->state().selection.size(), 3);
+        _screen->update([](ReportScreenState& s) { s.typeQuery(QStringLiteral("img_1")); });
+        QCOMPARE(page(), p);
+        QCOMPARE(p->items().size(), size_t(1));
+        QCOMPARE(p->state().filter, filters::video);
+        // The selection keeps records that are no longer shown.
+        QCOMPARE(p->state().selection.size(), 3);
+        _screen->update([](ReportScreenState& s) { s.setCategory(QStringLiteral("calls")); });
+        _screen->update([](ReportScreenState& s) { s.setCategory(QStringLiteral("photos")); });
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        PhotoLibraryPage* again = page();
+        QVERIFY(again);
+        QCOMPARE(again->state().filter, filters::all);
+        QVERIFY(again->state().selection.isEmpty());
+    }
+
+    void monthHeadingsAreRunsWithCounts()
+    {
+        std::vector<PhotoRecord> all{photo("2024-05-02 10:00:00", "a.jpg", file("a")), photo("2024-05-01 10:00:00", "b.jpg", file("b")),
+                                     photo("2024-04-30 23:00:00", "c.jpg", file("c")), photo("", "d.jpg", file("d"))};
+        PhotoLibraryPage* p = open(std::move(all));
+        const PhotoGridView* g = p->grid();
+        QCOMPARE(g->groups().size(), size_t(3));
+        QCOMPARE(g->headingText(0), QStringLiteral("May 2024 · 2"));
+        QCOMPARE(g->headingText(1), QStringLiteral("April 2024 · 1"));
+        QCOMPARE(g->headingText(2), QStringLiteral("Unknown date · 1"));
+    }
+
+    void aFilterShowsItsItemsOnly()
+    {
+        std::vector<PhotoRecord> all;
+        for (int i = 0; i < 9; ++i)
+            all.push_back(photo(QStringLiteral("2024-0%1-10 10:00:00").arg(5 - i / 4), QStringLiteral("IMG_%1.MOV").arg(i),
+                                i == 4 ? QString() : file("x"), i % 3 == 0, i % 4 == 1));
+        PhotoLibraryPage* p = open(std::move(all));
+        p->chooseFilter(filters::video);
+        QCOMPARE(p->shown().size(), size_t(3));
+        for (const PhotoItem& i : p->shown())
+            QVERIFY(isVideo(*i.record));
+        QCOMPARE(p->grid()->headingText(0), QStringLiteral("May 2024 · 2"));
+        QCOMPARE(p->grid()->headingText(1), QStringLiteral("April 2024 · 1"));
+        // Kept for looking at.
+        for (bool dark : {false, true}) {
+            Theme::instance().apply(dark ? Brightness::Dark : Brightness::Light);
+            QImage image(_screen->size() * 2, QImage::Format_ARGB32);
+            image.setDevicePixelRatio(2);
+            image.fill(Theme::instance().colors().background);
+            _screen->render(&image);
+            image.save(QDir(QStringLiteral(TW_BINARY_DIR)).filePath(dark ? "tests/photos-filter-dark.png" : "tests/photos-filter.png"));
+        }
+        Theme::instance().apply(Brightness::Light);
+    }
+
+    void viewerMovesWithTheKeysAndResetsTheZoom()
+    {
+        std::vector<PhotoRecord> all;
+        for (int i = 0; i < 1234; ++i)
+            all.push_back(photo("2024-05-02 10:00:00", QStringLiteral("IMG_%1.JPG").arg(i), i == 1233 ? QString() : file("p")));
+        all[1232].geo = QStringLiteral("48.85660, 2.35220");
+        PhotoLibraryPage* p = open(std::move(all));
+        p->openViewer(p->shown(), 1233);
+        PhotoViewer* v = p->viewer();
+        QVERIFY(v);
+        QVERIFY(v->infoText().endsWith(QStringLiteral("1234 / 1,234")));
+        QVERIFY(v->infoText().contains(QStringLiteral("4032×3024")));
+        // The last record is absent: no Open or Save, the cloud message.
+        QVERIFY(!v->openButton()->isVisibleTo(v));
+        QVERIFY(!v->saveButton()->isVisibleTo(v));
+        QCOMPARE(v->canvas()->message(), l10n::tr().photosNotInBackup());
+        QVERIFY(!v->nextButton()->isEnabled());
+        QTest::keyClick(v, Qt::Key_Right);
+        QCOMPARE(v->position().index(), 1233);
+        QTest::keyClick(v, Qt::Key_Left);
+        QCOMPARE(v->position().index(), 1232);
+        QVERIFY(v->placeButton()->isVisibleTo(v));
+        QVERIFY(v->openButton()->isVisibleTo(v));
+        v->canvas()->zoomBy(2, QPointF(10, 10));
+        QVERIFY(!v->canvas()->zoom().isIdentity());
+        QTest::keyClick(v, Qt::Key_Left);
+        QVERIFY(v->canvas()->zoom().isIdentity());
+        QVERIFY(v->position().zoomReset());
+        QTest::keyClick(v, Qt::Key_Escape);
+        QTRY_VERIFY(!p->viewer());
+    }
+
+    void autoViewOpensOnTheUnfilteredItems()
+    {
+        makeSurface();
+        std::vector<PhotoRecord> records{photo("2024-05-02 10:00:00", "a.mov", file("a"), true),
+                                         photo("2024-05-01 10:00:00", "b.jpg", file("b"))};
+        PhotoItems items{{&records[0], -1}, {&records[1], -1}};
+        for (int at : {-1, 2}) {
+            auto* p = new PhotoLibraryPage(items, at, _surface.get());
+            p->resize(800, 600);
+            _surface->show();
+            p->show();
+            QTest::qWait(20);
+            QVERIFY(!p->viewer());
+            delete p;
+        }
+        auto* p = new PhotoLibraryPage(items, 1, _surface.get());
+        p->chooseFilter(filters::video);
+        p->show();
+        QTRY_VERIFY(p->viewer());
+        QCOMPARE(p->viewer()->record().filename, QStringLiteral("b.jpg"));
+    }
+
+    void folderExportCopiesPresentRecordsWithDatesInsideTheFolder()
+    {
+        std::vector<PhotoRecord> all{photo("2023-05-07 14:30:12", "IMG_1.JPG", file("one")),
+                                     photo("2023-05-06 10:00:00", "img_1.jpg", file("two")),
+                                     photo("2023-05-05 10:00:00", "gone.jpg", {}),
+                                     photo("2023-05-04 10:00:00", "../evil.jpg", file("evil")),
+                                     photo("2023-05-03 10:00:00", "gone2.jpg", {})};
+        PhotoLibraryPage* p = open(std::move(all), QStringLiteral("Anne:Phone"));
+        p->startSelecting();
+        p->selectAll();
+        FakeDialogs dialogs;
+        dialogs.folder = pickedFolder();
+        p->exportButton()->click();
+        const QString root = QDir(*dialogs.folder).filePath(QStringLiteral("Photos - Anne-Phone"));
+        QTRY_COMPARE(_snacks->currentText(), QStringLiteral("3 files exported · 2 not in the backup"));
+        QCOMPARE(dialogs.confirms, QStringList{QStringLiteral("Export here")});
+        QCOMPARE(filesUnder(*dialogs.folder),
+                 (QStringList{"Photos - Anne-Phone/IMG_1.JPG", "Photos - Anne-Phone/_.._evil.jpg", "Photos - Anne-Phone/img_1 (2).jpg"}));
+        QCOMPARE(test::readBytes(QDir(root).filePath("img_1 (2).jpg")), QByteArray("two"));
+        QCOMPARE(QFileInfo(QDir(root).filePath("IMG_1.JPG")).lastModified(),
+                 QDateTime(QDate(2023, 5, 7), QTime(14, 30, 12)));
+        QVERIFY(!p->state().selecting);
+        QVERIFY(p->state().selection.isEmpty());
+        // The same folder again gets " (2)".
+        _snacks->dismiss();
+        p->exportButton()->click();
+        QTRY_VERIFY(QFileInfo::exists(QDir(*dialogs.folder).filePath("Photos - Anne-Phone (2)/IMG_1.JPG")));
+    }
+
+    void exportsTheSamplesPhotosWithTheirDates()
+    {
+        makeSurface();
+        const QString backup = test::writeSampleBackup(_dir.filePath(QStringLiteral("sample")));
+        _screen = new ReportScreen(backup, QStringLiteral("iPhone de Zoé & Ana"), [] {}, ReportLoader::standard(), _surface.get());
+        connectPhotoLibrary(*_screen);
+        _surface->show();
+        QSignalSpy loaded(_screen, &ReportScreen::loaded);
+        QTRY_VERIFY(!loaded.isEmpty());
+        _screen->update([](ReportScreenState& s) { s.setCategory(QStringLiteral("photos")); });
+        PhotoLibraryPage* p = page();
+        QCOMPARE(p->items().size(), size_t(6));
+        FakeDialogs dialogs;
+        dialogs.folder = pickedFolder();
+        p->exportButton()->click();
+        QTRY_COMPARE(_snacks->currentText(), QStringLiteral("5 files exported · 1 not in the backup"));
+        const QString root = QDir(*dialogs.folder).filePath(QStringLiteral("Photos - iPhone de Zoé & Ana"));
+        QCOMPARE(filesUnder(root), (QStringList{"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.MOV", "IMG_0004.PNG", "IMG_0006.MOV"}));
+        for (const PhotoItem& i : p->items()) {
+            if (!isPresent(*i.record))
+                continue;
+            const QFileInfo copy(QDir(root).filePath(i.record->filename));
+            QCOMPARE(copy.lastModified(), QDateTime::fromString(i.record->datetime, QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            QCOMPARE(test::readBytes(copy.filePath()), test::readBytes(i.record->path));
+        }
+    }
+
+    void stopLeavesTheCopiesMade()
+    {
+        std::vector<PhotoRecord> all;
+        for (int i = 0; i < 6; ++i)
+            all.push_back(photo("2023-05-07 14:30:12", QStringLiteral("IMG_%1.JPG").arg(i), file("x")));
+        PhotoLibraryPage* p = open(std::move(all));
+        FakeDialogs dialogs;
+        dialogs.folder = pickedFolder();
+        // The dialog is wired up as soon as it opens, before any copy ends.
+        QString progress;
+        connect(_overlays, &OverlayHost::depthChanged, this, [&] {
+            auto* dialog = _surface->findChild<report::MediaExportDialog*>(QStringLiteral("photoExportDialog"));
+            if (!dialog || dialog->property("watched").toBool())
+                return;
+            dialog->setProperty("watched", true);
+            connect(dialog, &report::MediaExportDialog::processedChanged, dialog, [dialog, &progress](qsizetype n) {
+                if (n == 3) {
+                    progress = dialog->progressText();
+                    dialog->stopButton()->click();
+                }
+            });
+        });
+        p->exportButton()->click();
+        QTRY_COMPARE(_snacks->currentText(), QStringLiteral("3 files exported"));
+        QCOMPARE(progress, QStringLiteral("3 / 6 files"));
+        QCOMPARE(filesUnder(*dialogs.folder).size(), 3);
+        QVERIFY(_snacks->current());
+    }
+
+    void anExportOutlivesTheLibrary()
+    {
+        std::vector<PhotoRecord> all;
+        for (int i = 0; i < 4; ++i)
+            all.push_back(photo("2023-05-07 14:30:12", QStringLiteral("IMG_%1.JPG").arg(i), file("x")));
+        PhotoLibraryPage* p = open(std::move(all));
+        FakeDialogs dialogs;
+        dialogs.folder = pickedFolder();
+        p->exportButton()->click();
+        QCOMPARE(_overlays->depth(), 1);
+        QPointer<PhotoLibraryPage> library(p);
+        _screen->update([](ReportScreenState& s) { s.setCategory(QStringLiteral("calls")); });
+        QTRY_VERIFY(!library);
+        QTRY_COMPARE(_snacks->currentText(), QStringLiteral("4 files exported"));
+        QCOMPARE(_overlays->depth(), 0);
+        QCOMPARE(filesUnder(*dialogs.folder).size(), 4);
+    }
+
+    void noPresentRecordSaysSoWithoutADialog()
+    {
+        PhotoLibraryPage* p = open({photo("2023-05-07 14:30:12", "a.jpg", {})});
+        FakeDialogs dialogs;
+        p->startSelecting();
+        emit p->exportRequested({p->items().front().record}, false);
+        QCOMPARE(_snacks->currentText(), QStringLiteral("None of these items are in the backup."));
+        QVERIFY(dialogs.confirms.isEmpty());
+    }
+
+    void singleSaveSuggestsTheNameAndSetsTheDate()
+    {
+        PhotoLibraryPage* p = open({photo("2022-12-24 18:05:00", "IMG_9.HEIC", file("heic bytes"))});
+        FakeDialogs dialogs;
+        dialogs.file = _dir.filePath(QStringLiteral("saved.heic"));
+        p->openViewer(p->shown(), 0);
+        p->viewer()->saveButton()->click();
+        QTRY_COMPARE(_snacks->currentText(), QStringLiteral("Saved: saved.heic"));
+        QCOMPARE(dialogs.suggestions, QStringList{QStringLiteral("IMG_9.HEIC")});
+        QCOMPARE(dialogs.confirms, QStringList{QStringLiteral("Save")});
+        QCOMPARE(test::readBytes(*dialogs.file), QByteArray("heic bytes"));
+        QCOMPARE(QFileInfo(*dialogs.file).lastModified(), QDateTime(QDate(2022, 12, 24), QTime(18, 5)));
+        // A single save keeps the viewer open.
+        QVERIFY(p->viewer());
+    }
+};
+
+QTEST_MAIN(TestPhotoLibrary)
+#include "tst_photo_library.moc"
