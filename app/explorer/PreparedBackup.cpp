@@ -2,7 +2,6 @@
 
 #include "explorer/RecordDate.h"
 #include "explorer/SearchFold.h"
-#include "records/RecordWords.h"
 
 #include <QHash>
 
@@ -21,18 +20,8 @@ const QString& emptyText()
 quint8 kindBits(const MediaList& media)
 {
     quint8 bits = 0;
-    for (const MediaItem& m : media) {
-        if (m.kind == words::kindImage)
-            bits |= kImage;
-        else if (m.kind == words::kindVideo)
-            bits |= kVideo;
-        else if (m.kind == words::kindAudio)
-            bits |= kAudio;
-        else if (m.kind == words::kindFile)
-            bits |= kFile;
-        else
-            bits |= kOtherKind;
-    }
+    for (const MediaItem& m : media)
+        bits |= kindBit(m.kind);
     return bits;
 }
 
@@ -173,15 +162,18 @@ const QString& MessageRow::number() const
 
 bool MessageRow::isSent() const
 {
-    return direction() == words::sent;
+    return direction() == MessageDirection::Sent;
 }
 
-bool MessageRow::hasKind(const QString& kind) const
+quint8 kindBit(MediaKind kind)
 {
-    for (const MediaItem& m : media())
-        if (m.kind == kind)
-            return true;
-    return false;
+    switch (kind) {
+    case MediaKind::Image: return kImage;
+    case MediaKind::Video: return kVideo;
+    case MediaKind::Audio: return kAudio;
+    case MediaKind::File: break;
+    }
+    return kFile;
 }
 
 QStringList itemFields(const BackupResult& r, Category category, qint32 i)
@@ -190,7 +182,7 @@ QStringList itemFields(const BackupResult& r, Category category, qint32 i)
     switch (category) {
     case Category::Calls: {
         const CallRecord& c = r.calls[k];
-        return {c.datetime, c.direction, c.number, c.duration, optText(c.name)};
+        return {c.datetime, directionWord(c.direction), c.number, c.duration, optText(c.name)};
     }
     case Category::Contacts: {
         const ContactRecord& c = r.contacts[k];

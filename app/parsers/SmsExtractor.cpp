@@ -138,7 +138,7 @@ std::vector<SmsRecord> readMessages(const SqlDb& db, const AttachmentMap& media)
 
         SmsRecord r;
         r.datetime = appleTime(q.value(cDate));
-        r.direction = sqlEquals(q.value(cFromMe), 1) ? words::sent : words::received;
+        r.direction = sqlEquals(q.value(cFromMe), 1) ? MessageDirection::Sent : MessageDirection::Received;
         r.handle = textOf(q, cHandle, strings);
         r.contact = QStringLiteral("?");
         for (int col : {cChatName, cChatId, cHandle}) {

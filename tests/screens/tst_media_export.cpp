@@ -46,7 +46,7 @@ SmsRecord sms(const QString& when, const QString& contact, bool sent, MediaList 
 {
     SmsRecord r;
     r.datetime = when;
-    r.direction = sent ? words::sent : words::received;
+    r.direction = sent ? MessageDirection::Sent : MessageDirection::Received;
     r.contact = contact;
     r.handle = contact;
     r.text = text.isEmpty() ? QStringLiteral("Photo") : text;
