@@ -7,6 +7,7 @@
 #include "errors/Error.h"
 #include "backup/Manifest.h"
 #include "records/RecordWords.h"
+#include "platform/HugePages.h"
 
 #include <string>
 #include <string_view>
@@ -118,7 +119,7 @@ std::vector<SmsRecord> readMessages(const SqlDb& db, const AttachmentMap& media)
     {
         SqlStatement count = db.prepare(QStringLiteral("SELECT count(*) AS n FROM message"));
         if (count.next())
-            out.reserve(size_t(std::max<qint64>(0, sqlReal(count.value(count.column("n"))))));
+            reserveLarge(out, size_t(std::max<qint64>(0, sqlReal(count.value(count.column("n"))))));
     }
     while (q.next()) {
         budget.take();

@@ -5,6 +5,7 @@
 #include "backup/Manifest.h"
 #include "records/MediaKind.h"
 #include "records/RecordWords.h"
+#include "platform/HugePages.h"
 
 #include <algorithm>
 
@@ -61,7 +62,7 @@ std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
         // One allocation for all records.
         SqlStatement count = db.prepare(QStringLiteral("SELECT count(*) AS n FROM ZWAMESSAGE"));
         if (count.next())
-            records.reserve(size_t(std::max<qint64>(0, sqlReal(count.value(count.column("n"))))));
+            reserveLarge(records, size_t(std::max<qint64>(0, sqlReal(count.value(count.column("n"))))));
         RowBudget budget(db, rowCap::whatsapp, {"ZWAMESSAGE"});
         SqlStatement q = db.prepare(kQuery);
         const int cDate = q.column("date"), cText = q.column("text"), cFromMe = q.column("is_from_me"),
