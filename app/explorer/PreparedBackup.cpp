@@ -2,10 +2,12 @@
 
 #include "explorer/RecordDate.h"
 #include "explorer/SearchFold.h"
+#include "platform/HugePages.h"
 
 #include <QHash>
 
 #include <algorithm>
+#include <thread>
 
 namespace tw::report {
 
@@ -30,6 +32,7 @@ MessageSet prepareMessages(Category category, const std::vector<Record>& records
 {
     MessageSet set;
     set.category = category;
+    reserveLarge(set.rows, records.size());
     set.rows.resize(records.size());
     QHash<QString, qint32> convoOf;
     std::vector<std::vector<qint32>> rowsOf;
@@ -94,7 +97,9 @@ MessageSet prepareMessages(Category category, const std::vector<Record>& records
     for (const MessageRow& row : set.rows)
         total += row.text().size();
     set.folded.reserve(total);
-    set.slotStart.reserve(records.size() + 1);
+    preferHugePages(set.folded.constData(), size_t(total) * sizeof(QChar));
+    reserveLarge(set.slotStart, records.size() + 1);
+    reserveLarge(set.slotOf, records.size());
     set.slotOf.resize(records.size());
     qint32 slot = 0;
     for (size_t c = 0; c < set.convos.size(); ++c) {
@@ -275,14 +280,19 @@ std::unique_ptr<PreparedBackup> prepareBackup(BackupResult result)
     auto p = std::make_unique<PreparedBackup>();
     p->result = std::move(result);
     const BackupResult& r = p->result;
+    // The three parts read the records and each fills only its own member.
+    std::thread whatsapp([&] { p->whatsapp = prepareMessages(Category::Whatsapp, r.whatsapp); });
+    std::thread items([&] {
+        p->items.push_back(prepareItems(r, Category::Calls, r.calls));
+        p->items.push_back(prepareItems(r, Category::Contacts, r.contacts));
+        p->items.push_back(prepareItems(r, Category::Notes, r.notes));
+        p->items.push_back(prepareItems(r, Category::Calendar, r.calendar));
+        p->items.push_back(prepareItems(r, Category::Safari, r.safari));
+        p->items.push_back(prepareItems(r, Category::Photos, r.photos));
+    });
     p->sms = prepareMessages(Category::Sms, r.sms);
-    p->whatsapp = prepareMessages(Category::Whatsapp, r.whatsapp);
-    p->items.push_back(prepareItems(r, Category::Calls, r.calls));
-    p->items.push_back(prepareItems(r, Category::Contacts, r.contacts));
-    p->items.push_back(prepareItems(r, Category::Notes, r.notes));
-    p->items.push_back(prepareItems(r, Category::Calendar, r.calendar));
-    p->items.push_back(prepareItems(r, Category::Safari, r.safari));
-    p->items.push_back(prepareItems(r, Category::Photos, r.photos));
+    whatsapp.join();
+    items.join();
     return p;
 }
 
