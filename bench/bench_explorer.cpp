@@ -219,8 +219,17 @@ int main(int argc, char** argv)
     std::printf("  scrolling up 100,000 px in 50 frames:      %8.1f ms per frame\n", ms(scroll) / 50);
 
     const qint64 peak = tw::test::statusKb("VmHWM:");
+    // The texts themselves: each message's text and its folded copy, as UTF-16.
+    qint64 textBytes = 0;
+    for (const report::MessageSet* set : {&screen.state().data->sms, &screen.state().data->whatsapp}) {
+        for (const report::MessageRow& row : set->rows)
+            textBytes += row.text().size() * 2;
+        textBytes += set->folded.size() * 2;
+    }
     std::printf("memory held by the loaded explorer: %.0f MiB, %.0f bytes per message\n", (loadedKb - before) / 1024.0,
                 records ? (loadedKb - before) * 1024.0 / double(records) : 0.0);
+    std::printf("  of which texts (text + folded):   %.0f MiB; beyond them %.0f bytes per message\n",
+                textBytes / 1048576.0, records ? ((loadedKb - before) * 1024.0 - double(textBytes)) / double(records) : 0.0);
     std::printf("peak memory added:                  %.0f MiB, %.0f bytes per message\n", (peak - before) / 1024.0,
                 records ? (peak - before) * 1024.0 / double(records) : 0.0);
     std::printf("targets: keystroke < 50 ms (worst %.1f), date change (%.1f), open < 300 ms (%.1f), < 1 KB per message\n",

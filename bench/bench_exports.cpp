@@ -59,7 +59,7 @@ BackupResult messages(qint64 n)
                          .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
                          .arg(i % 24, 2, 10, QLatin1Char('0'))
                          .arg(i % 60, 2, 10, QLatin1Char('0'));
-        m.direction = i % 2 ? words::sent : words::received;
+        m.direction = i % 2 ? MessageDirection::Sent : MessageDirection::Received;
         m.contact = m.handle = QStringLiteral("+33612345678");
         m.name = QStringLiteral("Élise Martin");
         m.text = sentence(rng, i % 500 == 0 ? 600 : len(rng));
@@ -73,7 +73,7 @@ BackupResult calls(qint64 n)
     BackupResult r;
     for (qint64 i = 0; i < n; ++i)
         r.calls.push_back({QStringLiteral("2024-05-%1 08:%2:00").arg(1 + i % 28, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0')),
-                           i % 3 == 0 ? words::missed : i % 3 == 1 ? words::outgoing : words::incoming,
+                           i % 3 == 0 ? CallDirection::Missed : i % 3 == 1 ? CallDirection::Outgoing : CallDirection::Incoming,
                            QStringLiteral("+4915%1").arg(i % 100000, 8, 10, QLatin1Char('0')), QString::number(i % 900),
                            i % 4 ? std::optional<QString>() : std::optional<QString>(QStringLiteral("Jonas Weber"))});
     return r;

@@ -127,11 +127,11 @@ int main(int argc, char** argv)
     for (int i = 0; i < messages; ++i) {
         SmsRecord m;
         m.datetime = QStringLiteral("2024-03-%1 10:%2:00").arg(1 + i / 1440 % 28, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0'));
-        m.direction = i % 3 ? words::received : words::sent;
+        m.direction = i % 3 ? MessageDirection::Received : MessageDirection::Sent;
         m.contact = QStringLiteral("+33600000000");
         m.handle = m.contact;
         m.text = QStringLiteral("Photo");
-        m.media = {MediaItem{QStringLiteral("image"), paths[i], QStringLiteral("jpg"), QString(), {}}};
+        m.media = {MediaItem{MediaKind::Image, paths[i], QStringLiteral("jpg"), QString(), {}}};
         r.sms.push_back(std::move(m));
     }
     auto data = report::prepareBackup(std::move(r));

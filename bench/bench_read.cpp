@@ -2,8 +2,10 @@
 // Generates a backup with N messages (default 1,000,000), W WhatsApp messages (default 200,000) and
 // P camera-roll assets (default 50,000), reused when D already holds one; then times readBackupData
 // against SQLite running the same two message queries and reading every column, times the WhatsApp
-// and photo extractors alone, and reports the peak memory the read adds per message.
+// and photo extractors alone, reports the peak memory the read adds per message, then times the
+// explorer's preparation of the records.
 
+#include "explorer/PreparedBackup.h"
 #include "parsers/PhotosExtractor.h"
 #include "support/ProcessMemory.h"
 #include "parsers/WhatsappExtractor.h"
@@ -135,5 +137,12 @@ int main(int argc, char** argv)
     }
     std::printf("peak memory added: %.1f MiB, %.0f bytes per message\n", (peak - before) / 1024.0,
                 records ? (peak - before) * 1024.0 / double(records) : 0.0);
+    if (!onlyRead) {
+        t.start();
+        const std::unique_ptr<tw::report::PreparedBackup> prepared = tw::report::prepareBackup(std::move(result));
+        const double prepareMs = double(t.nsecsElapsed()) / 1e6;
+        std::printf("prepareBackup:   %.0f ms; read + prepare %.0f ms (ratio %.2f)\n", prepareMs, readMs + prepareMs,
+                    (readMs + prepareMs) / sqliteMs);
+    }
     return 0;
 }

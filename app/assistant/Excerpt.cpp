@@ -8,12 +8,11 @@ namespace tw::assistant {
 
 namespace {
 
-const QString kSent = QStringLiteral("envoyé");
 const QString kMe = QStringLiteral("Moi");
 
 QString authorOf(MaskTables& tables, const ExcerptMessage& m, const QString& partnerKey, const QString& partnerName)
 {
-    if (m.direction == kSent)
+    if (m.direction == MessageDirection::Sent)
         return kMe;
     if (!m.handle.isEmpty() || !m.name.isEmpty())
         return tables.alias(m.handle.isEmpty() ? m.name : m.handle, m.name.isEmpty() ? m.handle : m.name);

@@ -9,7 +9,7 @@ namespace tw::assistant {
 // The fields of a message record that an excerpt reads; a missing field is an empty text.
 struct ExcerptMessage {
     QString datetime;
-    QString direction;  // "envoyé" marks a sent message
+    MessageDirection direction = MessageDirection::Received;
     QString handle;
     QString name;
     QString text;

@@ -6,7 +6,7 @@
 
 namespace tw::report {
 
-// Messages per kind: the six kinds in bar order, then any other kind met, in order of appearance.
+// Messages per kind, the six kinds in bar order.
 class KindCounts {
 public:
     KindCounts();

@@ -13,8 +13,9 @@ std::vector<MediaExportItem> mediaToExport(ReportModel& model, const ReportFilte
     } else if (const Convo* open = model.openConvo(filters, openKey)) {
         convos.push_back(open);
     }
-    const QString& kind = filters.kindFilter;
-    const bool anyKind = kind == QLatin1String("all") || kind == QLatin1String("text");
+    const QString& filter = filters.kindFilter;
+    const bool anyKind = filter == QLatin1String("all") || filter == QLatin1String("text");
+    const std::optional<MediaKind> kind = mediaKindOf(filter);
     std::vector<MediaExportItem> items;
     for (const Convo* convo : convos) {
         const auto rows = model.threadRows(*convo, filters.query);

@@ -2,11 +2,12 @@
 
 #include "explorer/RecordDate.h"
 #include "explorer/SearchFold.h"
-#include "records/RecordWords.h"
+#include "platform/HugePages.h"
 
 #include <QHash>
 
 #include <algorithm>
+#include <thread>
 
 namespace tw::report {
 
@@ -21,18 +22,8 @@ const QString& emptyText()
 quint8 kindBits(const MediaList& media)
 {
     quint8 bits = 0;
-    for (const MediaItem& m : media) {
-        if (m.kind == words::kindImage)
-            bits |= kImage;
-        else if (m.kind == words::kindVideo)
-            bits |= kVideo;
-        else if (m.kind == words::kindAudio)
-            bits |= kAudio;
-        else if (m.kind == words::kindFile)
-            bits |= kFile;
-        else
-            bits |= kOtherKind;
-    }
+    for (const MediaItem& m : media)
+        bits |= kindBit(m.kind);
     return bits;
 }
 
@@ -41,6 +32,7 @@ MessageSet prepareMessages(Category category, const std::vector<Record>& records
 {
     MessageSet set;
     set.category = category;
+    reserveLarge(set.rows, records.size());
     set.rows.resize(records.size());
     QHash<QString, qint32> convoOf;
     std::vector<std::vector<qint32>> rowsOf;
@@ -105,7 +97,9 @@ MessageSet prepareMessages(Category category, const std::vector<Record>& records
     for (const MessageRow& row : set.rows)
         total += row.text().size();
     set.folded.reserve(total);
-    set.slotStart.reserve(records.size() + 1);
+    preferHugePages(set.folded.constData(), size_t(total) * sizeof(QChar));
+    reserveLarge(set.slotStart, records.size() + 1);
+    reserveLarge(set.slotOf, records.size());
     set.slotOf.resize(records.size());
     qint32 slot = 0;
     for (size_t c = 0; c < set.convos.size(); ++c) {
@@ -173,15 +167,18 @@ const QString& MessageRow::number() const
 
 bool MessageRow::isSent() const
 {
-    return direction() == words::sent;
+    return direction() == MessageDirection::Sent;
 }
 
-bool MessageRow::hasKind(const QString& kind) const
+quint8 kindBit(MediaKind kind)
 {
-    for (const MediaItem& m : media())
-        if (m.kind == kind)
-            return true;
-    return false;
+    switch (kind) {
+    case MediaKind::Image: return kImage;
+    case MediaKind::Video: return kVideo;
+    case MediaKind::Audio: return kAudio;
+    case MediaKind::File: break;
+    }
+    return kFile;
 }
 
 QStringList itemFields(const BackupResult& r, Category category, qint32 i)
@@ -190,7 +187,7 @@ QStringList itemFields(const BackupResult& r, Category category, qint32 i)
     switch (category) {
     case Category::Calls: {
         const CallRecord& c = r.calls[k];
-        return {c.datetime, c.direction, c.number, c.duration, optText(c.name)};
+        return {c.datetime, directionWord(c.direction), c.number, c.duration, optText(c.name)};
     }
     case Category::Contacts: {
         const ContactRecord& c = r.contacts[k];
@@ -283,14 +280,19 @@ std::unique_ptr<PreparedBackup> prepareBackup(BackupResult result)
     auto p = std::make_unique<PreparedBackup>();
     p->result = std::move(result);
     const BackupResult& r = p->result;
+    // The three parts read the records and each fills only its own member.
+    std::thread whatsapp([&] { p->whatsapp = prepareMessages(Category::Whatsapp, r.whatsapp); });
+    std::thread items([&] {
+        p->items.push_back(prepareItems(r, Category::Calls, r.calls));
+        p->items.push_back(prepareItems(r, Category::Contacts, r.contacts));
+        p->items.push_back(prepareItems(r, Category::Notes, r.notes));
+        p->items.push_back(prepareItems(r, Category::Calendar, r.calendar));
+        p->items.push_back(prepareItems(r, Category::Safari, r.safari));
+        p->items.push_back(prepareItems(r, Category::Photos, r.photos));
+    });
     p->sms = prepareMessages(Category::Sms, r.sms);
-    p->whatsapp = prepareMessages(Category::Whatsapp, r.whatsapp);
-    p->items.push_back(prepareItems(r, Category::Calls, r.calls));
-    p->items.push_back(prepareItems(r, Category::Contacts, r.contacts));
-    p->items.push_back(prepareItems(r, Category::Notes, r.notes));
-    p->items.push_back(prepareItems(r, Category::Calendar, r.calendar));
-    p->items.push_back(prepareItems(r, Category::Safari, r.safari));
-    p->items.push_back(prepareItems(r, Category::Photos, r.photos));
+    whatsapp.join();
+    items.join();
     return p;
 }
 

@@ -17,8 +17,9 @@ enum KindBit : quint8 {
     kVideo = 2,
     kAudio = 4,
     kFile = 8,
-    kOtherKind = 16,  // some media map has a kind outside the four
 };
+
+quint8 kindBit(MediaKind kind);
 
 // One SMS or WhatsApp record with what the filters need, computed once when the backup is read.
 struct MessageRow {
@@ -32,7 +33,7 @@ struct MessageRow {
     bool hasText = true;  // the text is its own, not a media placeholder
 
     const QString& datetime() const { return sms ? sms->datetime : whatsapp->datetime; }
-    const QString& direction() const { return sms ? sms->direction : whatsapp->direction; }
+    MessageDirection direction() const { return sms ? sms->direction : whatsapp->direction; }
     const QString& key() const { return sms ? sms->contact : whatsapp->chat; }
     const QString& text() const { return sms ? sms->text : whatsapp->text; }
     const MediaList& media() const { return sms ? sms->media : whatsapp->media; }
@@ -41,8 +42,6 @@ struct MessageRow {
     const QString& name() const;
     const QString& number() const;
     bool isSent() const;
-    // Whether a media map has this kind (any text).
-    bool hasKind(const QString& kind) const;
 };
 
 // A conversation as the backup holds it, before any filter.

@@ -4,7 +4,6 @@
 #include "explorer/RecordDate.h"
 #include "explorer/SearchFold.h"
 #include "explorer/SubstringSearch.h"
-#include "records/RecordWords.h"
 
 #include <algorithm>
 #include <limits>
@@ -64,18 +63,6 @@ QString datesKey(const ReportFilters& f)
     return join({f.category, dateKey(f.from), dateKey(f.to)});
 }
 
-quint8 kindBit(const QString& kind)
-{
-    if (kind == words::kindImage)
-        return kImage;
-    if (kind == words::kindVideo)
-        return kVideo;
-    if (kind == words::kindAudio)
-        return kAudio;
-    if (kind == words::kindFile)
-        return kFile;
-    return 0;
-}
 
 }
 
@@ -92,9 +79,8 @@ bool ReportModel::kindMatch(const QString& kindFilter, const MessageRow& row)
         return true;
     if (kindFilter == QLatin1String("text"))
         return row.hasText;
-    if (const quint8 bit = kindBit(kindFilter))
-        return row.kinds & bit;
-    return (row.kinds & kOtherKind) && row.hasKind(kindFilter);
+    const std::optional<MediaKind> kind = mediaKindOf(kindFilter);
+    return kind && (row.kinds & kindBit(*kind));
 }
 
 Convo ReportModel::titled(const MessageSet& set, qint32 base, std::shared_ptr<const std::vector<qint32>> rows)
@@ -411,14 +397,6 @@ const KindCounts& ReportModel::kindCounts(const ReportFilters& f)
         video += bool(r.kinds & kVideo);
         audio += bool(r.kinds & kAudio);
         file += bool(r.kinds & kFile);
-        if (r.kinds & kOtherKind) {
-            QStringList seen;
-            for (const MediaItem& m : r.media())
-                if (!kindBit(m.kind) && !seen.contains(m.kind)) {
-                    seen.append(m.kind);
-                    _counts.add(m.kind);
-                }
-        }
     }
     _counts.add(QStringLiteral("all"), all);
     _counts.add(QStringLiteral("text"), text);

@@ -28,15 +28,15 @@ QStringList exportCells(const BackupResult& r, Category category, qint32 index)
     switch (category) {
     case Category::Sms: {
         const SmsRecord& m = r.sms[i];
-        return {m.datetime, valueLabel(m.direction), withName(m.contact, m.name), messageText(m.text, m.media)};
+        return {m.datetime, directionLabel(m.direction), withName(m.contact, m.name), messageText(m.text, m.media)};
     }
     case Category::Whatsapp: {
         const WhatsappRecord& m = r.whatsapp[i];
-        return {m.datetime, valueLabel(m.direction), withName(m.chat, m.name), messageText(m.text, m.media)};
+        return {m.datetime, directionLabel(m.direction), withName(m.chat, m.name), messageText(m.text, m.media)};
     }
     case Category::Calls: {
         const CallRecord& c = r.calls[i];
-        return {c.datetime, valueLabel(c.direction), withName(c.number, c.name), c.duration};
+        return {c.datetime, directionLabel(c.direction), withName(c.number, c.name), c.duration};
     }
     case Category::Contacts: {
         const ContactRecord& c = r.contacts[i];

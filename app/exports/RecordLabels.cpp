@@ -8,16 +8,6 @@ namespace tw::exports {
 QString valueLabel(const QString& value)
 {
     const auto& t = l10n::tr();
-    if (value == words::sent)
-        return t.reportDirSent();
-    if (value == words::received)
-        return t.reportDirReceived();
-    if (value == words::outgoing)
-        return t.reportCallOutgoing();
-    if (value == words::incoming)
-        return t.reportCallIncoming();
-    if (value == words::missed)
-        return t.reportCallMissed();
     if (value == words::photo)
         return t.reportMediaPhoto();
     if (value == words::video)
@@ -29,18 +19,33 @@ QString valueLabel(const QString& value)
     return value;
 }
 
-QString mediaLabel(const QString& kind)
+QString directionLabel(MessageDirection direction)
 {
     const auto& t = l10n::tr();
-    if (kind == words::kindAudio)
-        return t.reportMediaVoice();
-    if (kind == words::kindImage)
-        return t.reportMediaPhoto();
-    if (kind == words::kindVideo)
-        return t.reportMediaVideo();
-    if (kind == words::kindFile)
-        return t.reportMediaFile();
-    return kind;
+    return direction == MessageDirection::Sent ? t.reportDirSent() : t.reportDirReceived();
+}
+
+QString directionLabel(CallDirection direction)
+{
+    const auto& t = l10n::tr();
+    switch (direction) {
+    case CallDirection::Outgoing: return t.reportCallOutgoing();
+    case CallDirection::Incoming: return t.reportCallIncoming();
+    case CallDirection::Missed: break;
+    }
+    return t.reportCallMissed();
+}
+
+QString mediaLabel(MediaKind kind)
+{
+    const auto& t = l10n::tr();
+    switch (kind) {
+    case MediaKind::Audio: return t.reportMediaVoice();
+    case MediaKind::Image: return t.reportMediaPhoto();
+    case MediaKind::Video: return t.reportMediaVideo();
+    case MediaKind::File: break;
+    }
+    return t.reportMediaFile();
 }
 
 QString categoryLabel(const QString& category)

@@ -7,11 +7,12 @@
 
 namespace tw::exports {
 
-// A stored record value in the interface language ("manqué" → missed, "(sans nom)" → no name…);
+// A stored record value in the interface language ("Vidéo" → video, "(sans nom)" → no name…);
 // any other value unchanged.
 QString valueLabel(const QString& value);
-// The label of a media kind; an unknown kind is shown as it stands.
-QString mediaLabel(const QString& kind);
+QString directionLabel(MessageDirection direction);
+QString directionLabel(CallDirection direction);
+QString mediaLabel(MediaKind kind);
 // The label of a category key in the rail and in export names; an unknown key as it stands.
 QString categoryLabel(const QString& category);
 

@@ -14,6 +14,7 @@ namespace tw {
 using detail::PlistDoc;
 using detail::PlistList;
 using detail::PlistMap;
+using detail::PlistMapBuilder;
 using detail::PlistNode;
 
 std::optional<qint64> PlistDate::microsecondsSinceEpoch() const
@@ -365,23 +366,15 @@ private:
         needRefs(pos, 2 * c);
         const quint32 index = _doc.add(PlistMap{});
         _slots[ref] = qint32(index);
-        PlistMap map;
-        QHash<QString, size_t> seen;
+        PlistMapBuilder map;
         for (quint64 i = 0; i < c; ++i) {
             const quint32 k = read(be(pos + i * _refSize, _refSize), depth + 1);
             const quint32 v = read(be(pos + (c + i) * _refSize, _refSize), depth + 1);
             const PlistNode& kn = _doc.nodes[k];
             const QString key = std::holds_alternative<QString>(kn) ? std::get<QString>(kn) : _doc.handle(k).textForm();
-            auto it = seen.constFind(key);
-            if (it != seen.cend()) {
-                map.values[*it] = v;
-            } else {
-                seen.insert(key, map.keys.size());
-                map.keys.push_back(key);
-                map.values.push_back(v);
-            }
+            map.put(key, v);
         }
-        _doc.nodes[index] = std::move(map);
+        _doc.nodes[index] = map.take();
         return index;
     }
 

@@ -4,6 +4,8 @@
 
 #include "formats/Plist.h"
 
+#include <QHash>
+
 #include <variant>
 #include <vector>
 
@@ -16,6 +18,27 @@ struct PlistList {
 struct PlistMap {
     std::vector<QString> keys;
     std::vector<quint32> values;
+};
+
+// Fills a map in which a repeated key keeps its first place and takes the last value.
+class PlistMapBuilder {
+public:
+    void put(const QString& key, quint32 value)
+    {
+        const auto it = _seen.constFind(key);
+        if (it != _seen.cend()) {
+            _map.values[*it] = value;
+            return;
+        }
+        _seen.insert(key, _map.keys.size());
+        _map.keys.push_back(key);
+        _map.values.push_back(value);
+    }
+    PlistMap take() { return std::move(_map); }
+
+private:
+    PlistMap _map;
+    QHash<QString, size_t> _seen;
 };
 
 using PlistNode = std::variant<std::monostate, bool, qint64, double, PlistDate, QByteArray, QString, PlistUid,

@@ -12,6 +12,7 @@ namespace tw {
 using detail::PlistDoc;
 using detail::PlistList;
 using detail::PlistMap;
+using detail::PlistMapBuilder;
 using detail::PlistNode;
 
 namespace {
@@ -116,8 +117,7 @@ private:
     quint32 readDict(int depth)
     {
         const quint32 index = _doc.add(PlistMap{});
-        PlistMap map;
-        QHash<QString, size_t> seen;
+        PlistMapBuilder map;
         while (_xml.readNextStartElement()) {
             if (_xml.name() != u"key")
                 bad();
@@ -125,18 +125,11 @@ private:
             if (!_xml.readNextStartElement())
                 bad();
             const quint32 v = readValue(depth + 1);
-            auto it = seen.constFind(key);
-            if (it != seen.cend()) {
-                map.values[*it] = v;
-            } else {
-                seen.insert(key, map.keys.size());
-                map.keys.push_back(key);
-                map.values.push_back(v);
-            }
+            map.put(key, v);
         }
         if (_xml.hasError())
             bad();
-        _doc.nodes[index] = std::move(map);
+        _doc.nodes[index] = map.take();
         return index;
     }
 

@@ -5,18 +5,16 @@
 
 namespace tw::media {
 
-QString mediaWord(const QString& kind)
+QString mediaWord(MediaKind kind)
 {
     const auto& t = l10n::tr();
-    if (kind == QLatin1String("audio"))
-        return t.reportFileWordVoice();
-    if (kind == QLatin1String("image"))
-        return t.reportFileWordPhoto();
-    if (kind == QLatin1String("video"))
-        return t.reportFileWordVideo();
-    if (kind == QLatin1String("file"))
-        return t.reportFileWordFile();
-    return t.reportFileWordMedia();
+    switch (kind) {
+    case MediaKind::Audio: return t.reportFileWordVoice();
+    case MediaKind::Image: return t.reportFileWordPhoto();
+    case MediaKind::Video: return t.reportFileWordVideo();
+    case MediaKind::File: break;
+    }
+    return t.reportFileWordFile();
 }
 
 QString mediaFileName(const std::optional<QDateTime>& when, bool sent, const MediaItem& media)
@@ -37,7 +35,7 @@ QString mediaFileName(const std::optional<QDateTime>& when, bool sent, const Med
         date = t.reportFileNoDate();
     }
     QString word = mediaWord(media.kind);
-    if (media.kind == QLatin1String("file") && !media.name.isEmpty())
+    if (media.kind == MediaKind::File && !media.name.isEmpty())
         word = baseOfName(media.name);
     const QString direction = sent ? t.reportFileWordSent() : t.reportFileWordReceived();
     QString name = safeName(date + u'_' + direction + u'_' + word);

@@ -94,9 +94,9 @@ std::vector<CallRecord> parseCalls(Manifest& manifest)
             budget.take();
             CallRecord r;
             r.datetime = appleTime(q.value(cDate));
-            r.direction = isSet(q.value(cOriginated))  ? words::outgoing
-                          : isSet(q.value(cAnswered)) ? words::incoming
-                                                       : words::missed;
+            r.direction = isSet(q.value(cOriginated))  ? CallDirection::Outgoing
+                          : isSet(q.value(cAnswered)) ? CallDirection::Incoming
+                                                       : CallDirection::Missed;
             r.number = addressText(q.value(cAddress));
             r.duration = fmtDuration(q.value(cDuration));
             records.push_back(std::move(r));

@@ -7,6 +7,7 @@
 #include "errors/Error.h"
 #include "backup/Manifest.h"
 #include "records/RecordWords.h"
+#include "platform/HugePages.h"
 
 #include <string>
 #include <string_view>
@@ -118,7 +119,7 @@ std::vector<SmsRecord> readMessages(const SqlDb& db, const AttachmentMap& media)
     {
         SqlStatement count = db.prepare(QStringLiteral("SELECT count(*) AS n FROM message"));
         if (count.next())
-            out.reserve(size_t(std::max<qint64>(0, sqlReal(count.value(count.column("n"))))));
+            reserveLarge(out, size_t(std::max<qint64>(0, sqlReal(count.value(count.column("n"))))));
     }
     while (q.next()) {
         budget.take();
@@ -138,7 +139,7 @@ std::vector<SmsRecord> readMessages(const SqlDb& db, const AttachmentMap& media)
 
         SmsRecord r;
         r.datetime = appleTime(q.value(cDate));
-        r.direction = sqlEquals(q.value(cFromMe), 1) ? words::sent : words::received;
+        r.direction = sqlEquals(q.value(cFromMe), 1) ? MessageDirection::Sent : MessageDirection::Received;
         r.handle = textOf(q, cHandle, strings);
         r.contact = QStringLiteral("?");
         for (int col : {cChatName, cChatId, cHandle}) {

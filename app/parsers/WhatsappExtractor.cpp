@@ -5,6 +5,7 @@
 #include "backup/Manifest.h"
 #include "records/MediaKind.h"
 #include "records/RecordWords.h"
+#include "platform/HugePages.h"
 
 #include <algorithm>
 
@@ -22,13 +23,13 @@ const QString kQuery = QStringLiteral(
 // The domain of single users' identifiers.
 constexpr QStringView kUserDomain = u"@s.whatsapp.net";
 
-const QString* kindOfType(const SqlValue& type)
+std::optional<MediaKind> kindOfType(const SqlValue& type)
 {
-    for (const auto& [t, kind] : {std::pair{1, &words::kindImage}, {2, &words::kindVideo}, {3, &words::kindAudio},
-                                  {8, &words::kindFile}, {11, &words::kindVideo}, {15, &words::kindImage}})
+    for (const auto& [t, kind] : {std::pair{1, MediaKind::Image}, {2, MediaKind::Video}, {3, MediaKind::Audio},
+                                  {8, MediaKind::File}, {11, MediaKind::Video}, {15, MediaKind::Image}})
         if (sqlEquals(type, t))
             return kind;
-    return nullptr;
+    return std::nullopt;
 }
 
 // "+" and the digits of a single user's identifier (6 to 15 digits, "@", the user domain), else none.
@@ -61,7 +62,7 @@ std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
         // One allocation for all records.
         SqlStatement count = db.prepare(QStringLiteral("SELECT count(*) AS n FROM ZWAMESSAGE"));
         if (count.next())
-            records.reserve(size_t(std::max<qint64>(0, sqlReal(count.value(count.column("n"))))));
+            reserveLarge(records, size_t(std::max<qint64>(0, sqlReal(count.value(count.column("n"))))));
         RowBudget budget(db, rowCap::whatsapp, {"ZWAMESSAGE"});
         SqlStatement q = db.prepare(kQuery);
         const int cDate = q.column("date"), cText = q.column("text"), cFromMe = q.column("is_from_me"),
@@ -71,7 +72,7 @@ std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
         while (q.next()) {
             budget.take();
             QString text = q.text(cText).trimmed();
-            const QString* kind = kindOfType(q.value(cType));
+            const std::optional<MediaKind> kind = kindOfType(q.value(cType));
             if (text.isEmpty() && !kind)
                 continue;
             if (text.isEmpty())
@@ -89,7 +90,7 @@ std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
 
             WhatsappRecord r;
             r.datetime = appleTime(q.value(cDate));
-            r.direction = sqlEquals(q.value(cFromMe), 1) ? words::sent : words::received;
+            r.direction = sqlEquals(q.value(cFromMe), 1) ? MessageDirection::Sent : MessageDirection::Received;
             r.chat = std::move(chat);
             r.number = phoneOfJid(q.text(cChat));
             r.text = std::move(text);

@@ -17,6 +17,10 @@
 
 #include <QHash>
 
+#include <optional>
+#include <thread>
+#include <vector>
+
 namespace tw {
 
 namespace {
@@ -36,6 +40,52 @@ const Extractor kParsers[] = {
     {Category::Safari, [](Manifest& m, BackupResult& r) { r.safari = parseSafari(m); }},
     {Category::Photos, [](Manifest& m, BackupResult& r) { r.photos = parsePhotos(m); }},
 };
+
+void runExtractor(const Extractor& e, Manifest& manifest, BackupResult& result, std::optional<QString>& error)
+{
+    try {
+        e.run(manifest, result);
+    } catch (const std::exception& failure) {
+        error = errorCode(failure);
+    }
+}
+
+void addErrors(const std::vector<std::optional<QString>>& errors, BackupResult& result)
+{
+    for (size_t i = 0; i < errors.size(); ++i)
+        if (errors[i])
+            result.errors.push_back({kParsers[i].category, *errors[i]});
+}
+
+// An encrypted backup's content decrypts into one cache: its categories are read one after another.
+void readSequentially(Manifest& manifest, BackupResult& result)
+{
+    std::vector<std::optional<QString>> errors(std::size(kParsers));
+    for (size_t i = 0; i < std::size(kParsers); ++i)
+        runExtractor(kParsers[i], manifest, result, errors[i]);
+    addErrors(errors, result);
+}
+
+// A plain backup's categories are read at once, each on its own thread with a manifest of its own
+// (the first on this thread with `manifest`); each fills only its own vector of `result`.
+void readInParallel(const QString& dir, Manifest& manifest, BackupResult& result)
+{
+    std::vector<std::optional<QString>> errors(std::size(kParsers));
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < std::size(kParsers); ++i)
+        threads.emplace_back([&, i] {
+            try {
+                Manifest own(dir);
+                runExtractor(kParsers[i], own, result, errors[i]);
+            } catch (const std::exception& failure) {
+                errors[i] = errorCode(failure);
+            }
+        });
+    runExtractor(kParsers[0], manifest, result, errors[0]);
+    for (std::thread& t : threads)
+        t.join();
+    addErrors(errors, result);
+}
 
 template <typename Record>
 void name(std::vector<Record>& records, QString Record::*field, const QHash<QString, QString>& index)
@@ -102,13 +152,10 @@ BackupResult readBackupData(const QString& path, const EncryptedContentOpener& e
         throw EncryptedBackupError(path);
     {
         Manifest manifest(*dir, result.encrypted ? encrypted(*dir) : std::make_unique<PlainBackupContent>());
-        for (const Extractor& e : kParsers) {
-            try {
-                e.run(manifest, result);
-            } catch (const std::exception& error) {
-                result.errors.push_back({e.category, errorCode(error)});
-            }
-        }
+        if (result.encrypted)
+            readSequentially(manifest, result);
+        else
+            readInParallel(*dir, manifest, result);
     }
     enrich(result);
     result.device = readBackupInfo(*dir);

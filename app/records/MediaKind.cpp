@@ -1,7 +1,5 @@
 #include "MediaKind.h"
 
-#include "records/RecordWords.h"
-
 #include <QStringList>
 
 namespace tw {
@@ -13,7 +11,7 @@ QString fileExt(const QString& path)
     return dot < 0 ? QString() : segment.mid(dot + 1).toString().toLower();
 }
 
-const QString& mediaKind(const QString& ext, const QString& mime, const QString& uti)
+MediaKind mediaKind(const QString& ext, const QString& mime, const QString& uti)
 {
     static const QStringList audio = {u"m4a"_qs, u"caf"_qs, u"amr"_qs, u"opus"_qs, u"mp3"_qs, u"wav"_qs, u"aac"_qs};
     static const QStringList image = {u"jpg"_qs, u"jpeg"_qs, u"png"_qs, u"heic"_qs, u"heif"_qs,
@@ -23,12 +21,12 @@ const QString& mediaKind(const QString& ext, const QString& mime, const QString&
     const QString m = mime.toLower();
     const QString u = uti.toLower();
     if (m.startsWith(u"audio/") || u.contains(u"audio") || audio.contains(e))
-        return words::kindAudio;
+        return MediaKind::Audio;
     if (m.startsWith(u"image/") || u.contains(u"image") || image.contains(e))
-        return words::kindImage;
+        return MediaKind::Image;
     if (m.startsWith(u"video/") || u.contains(u"movie") || video.contains(e))
-        return words::kindVideo;
-    return words::kindFile;
+        return MediaKind::Video;
+    return MediaKind::File;
 }
 
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/Records.h"
+
 #include <QString>
 
 namespace tw {
@@ -7,8 +9,8 @@ namespace tw {
 // The lower-case part after the last "." of the last "/"-separated segment; empty without a ".".
 QString fileExt(const QString& path);
 
-// The media kind ("audio", "image", "video" or "file", the words of words::kind*) of an attachment
-// from its extension, MIME type and type identifier (either may be empty).
-const QString& mediaKind(const QString& ext, const QString& mime = {}, const QString& uti = {});
+// The media kind of an attachment from its extension, MIME type and type identifier (either may be
+// empty).
+MediaKind mediaKind(const QString& ext, const QString& mime = {}, const QString& uti = {});
 
 }

@@ -37,7 +37,7 @@ json list(const std::vector<T>& records)
 
 json toJson(const MediaItem& m)
 {
-    json j = {{"kind", s(m.kind)}, {"path", s(m.path)}, {"ext", s(m.ext)}, {"name", s(m.name)}};
+    json j = {{"kind", s(mediaKindKey(m.kind))}, {"path", s(m.path)}, {"ext", s(m.ext)}, {"name", s(m.name)}};
     if (m.duration)
         j["duration"] = *m.duration;
     return j;
@@ -45,7 +45,7 @@ json toJson(const MediaItem& m)
 
 json toJson(const SmsRecord& r)
 {
-    json j = {{"datetime", s(r.datetime)}, {"direction", s(r.direction)}, {"contact", s(r.contact)},
+    json j = {{"datetime", s(r.datetime)}, {"direction", s(directionWord(r.direction))}, {"contact", s(r.contact)},
               {"handle", s(r.handle)}, {"text", s(r.text)}};
     putMedia(j, r.media);
     putName(j, r.name);
@@ -54,7 +54,7 @@ json toJson(const SmsRecord& r)
 
 json toJson(const CallRecord& r)
 {
-    json j = {{"datetime", s(r.datetime)}, {"direction", s(r.direction)}, {"number", s(r.number)},
+    json j = {{"datetime", s(r.datetime)}, {"direction", s(directionWord(r.direction))}, {"number", s(r.number)},
               {"duration", s(r.duration)}};
     putName(j, r.name);
     return j;
@@ -67,7 +67,7 @@ json toJson(const ContactRecord& r)
 
 json toJson(const WhatsappRecord& r)
 {
-    json j = {{"datetime", s(r.datetime)}, {"direction", s(r.direction)}, {"chat", s(r.chat)}};
+    json j = {{"datetime", s(r.datetime)}, {"direction", s(directionWord(r.direction))}, {"chat", s(r.chat)}};
     if (r.number)
         j["number"] = s(*r.number);
     j["text"] = s(r.text);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/Records.h"
+
 #include <QString>
 
 // The fixed French words that records carry. They are data, compared by the explorer and the
@@ -26,14 +28,14 @@ inline const QString kindAudio = QStringLiteral("audio");
 inline const QString kindFile = QStringLiteral("file");
 
 // The text of a message that has only media of this kind.
-inline const QString& placeholderFor(const QString& kind)
+inline const QString& placeholderFor(MediaKind kind)
 {
-    if (kind == kindAudio)
-        return voiceMessage;
-    if (kind == kindImage)
-        return photo;
-    if (kind == kindVideo)
-        return video;
+    switch (kind) {
+    case MediaKind::Audio: return voiceMessage;
+    case MediaKind::Image: return photo;
+    case MediaKind::Video: return video;
+    case MediaKind::File: break;
+    }
     return file;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <array>
 #include <optional>
@@ -9,9 +10,21 @@
 
 namespace tw {
 
+enum class MediaKind : quint8 { Image, Video, Audio, File };
+enum class MessageDirection : quint8 { Sent, Received };
+enum class CallDirection : quint8 { Outgoing, Incoming, Missed };
+
+// The words records carry in their written forms: "image", "video", "audio", "file";
+// "envoyé", "reçu"; "sortant", "entrant", "manqué".
+const QString& mediaKindKey(MediaKind kind);
+const QString& directionWord(MessageDirection direction);
+const QString& directionWord(CallDirection direction);
+// The kind of a media key; none for any other text.
+std::optional<MediaKind> mediaKindOf(QStringView key);
+
 // One attachment of a message record.
 struct MediaItem {
-    QString kind;                    // "image", "video", "audio", "file"
+    MediaKind kind = MediaKind::File;
     QString path;                    // readable (or, encrypted, cache) path; empty when not in the backup
     QString ext;                     // lower case, or empty
     QString name;                    // file name to show and save under
@@ -23,7 +36,7 @@ using MediaList = QList<MediaItem>;
 
 struct SmsRecord {
     QString datetime;
-    QString direction;
+    MessageDirection direction = MessageDirection::Received;
     QString contact;  // conversation key
     QString handle;
     QString text;
@@ -33,7 +46,7 @@ struct SmsRecord {
 
 struct CallRecord {
     QString datetime;
-    QString direction;
+    CallDirection direction = CallDirection::Missed;
     QString number;
     QString duration;
     std::optional<QString> name;
@@ -47,7 +60,7 @@ struct ContactRecord {
 
 struct WhatsappRecord {
     QString datetime;
-    QString direction;
+    MessageDirection direction = MessageDirection::Received;
     QString chat;  // conversation key
     std::optional<QString> number;
     QString text;

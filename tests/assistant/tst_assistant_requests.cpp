@@ -20,9 +20,9 @@ namespace {
 AiPayload samplePayload()
 {
     return AssistantService::prepare(
-        {{QStringLiteral("2024-03-05 14:22:09"), QStringLiteral("reçu"), QStringLiteral("+33612345678"),
+        {{QStringLiteral("2024-03-05 14:22:09"), tw::MessageDirection::Received, QStringLiteral("+33612345678"),
           QStringLiteral("Marie Dupont"), QStringLiteral("Marie au 06 12 34 56 78 PREUVE")},
-         {QStringLiteral("2024-03-05 14:30:00"), QStringLiteral("envoyé"), {}, {}, QStringLiteral("Merci Marie")}},
+         {QStringLiteral("2024-03-05 14:30:00"), tw::MessageDirection::Sent, {}, {}, QStringLiteral("Merci Marie")}},
         QStringLiteral("+33612345678"), QStringLiteral("Marie Dupont"));
 }
 

@@ -7,7 +7,7 @@ using namespace tw::assistant;
 
 namespace {
 
-ExcerptMessage message(const QString& datetime, const QString& direction, const QString& handle, const QString& text)
+ExcerptMessage message(const QString& datetime, tw::MessageDirection direction, const QString& handle, const QString& text)
 {
     return {datetime, direction, handle, {}, text};
 }
@@ -23,7 +23,7 @@ private slots:
         const qint64 each = kExcerptBudget / 3 - 40;
         std::vector<ExcerptMessage> messages;
         for (int i = 0; i < 5; ++i)
-            messages.push_back(message({}, QStringLiteral("reçu"), {}, QString(each, QLatin1Char('a' + i))));
+            messages.push_back(message({}, tw::MessageDirection::Received, {}, QString(each, QLatin1Char('a' + i))));
         const auto payload = prepareExcerpt(messages, QStringLiteral("k"), QStringLiteral("Kim Lo"));
         QCOMPARE(payload.truncated, 2);
         QCOMPARE(payload.messages.size(), std::size_t(3));
@@ -45,8 +45,8 @@ private slots:
     {
         QFETCH(qint64, length);
         QFETCH(int, rows);
-        const auto payload = prepareExcerpt({message({}, QStringLiteral("reçu"), {}, QStringLiteral("x")),
-                                             message({}, QStringLiteral("reçu"), {}, QString(length, u'y'))},
+        const auto payload = prepareExcerpt({message({}, tw::MessageDirection::Received, {}, QStringLiteral("x")),
+                                             message({}, tw::MessageDirection::Received, {}, QString(length, u'y'))},
                                             QStringLiteral("k"), QStringLiteral("Kim"));
         QCOMPARE(int(payload.messages.size()), rows);
         QCOMPARE(payload.truncated, 2 - rows);
@@ -56,11 +56,11 @@ private slots:
     void authorsAndAliases()
     {
         std::vector<ExcerptMessage> messages;
-        messages.push_back(message({}, QStringLiteral("envoyé"), QStringLiteral("+33600000000"), QStringLiteral("a")));
-        messages.push_back(message({}, QStringLiteral("reçu"), {}, QStringLiteral("b")));
+        messages.push_back(message({}, tw::MessageDirection::Sent, QStringLiteral("+33600000000"), QStringLiteral("a")));
+        messages.push_back(message({}, tw::MessageDirection::Received, {}, QStringLiteral("b")));
         for (int i = 1; i <= 27; ++i)
-            messages.push_back(message({}, QStringLiteral("reçu"), QStringLiteral("h%1").arg(i), QStringLiteral("c")));
-        messages.push_back({{}, QStringLiteral("reçu"), {}, QStringLiteral("Nommé Seul"), QStringLiteral("d")});
+            messages.push_back(message({}, tw::MessageDirection::Received, QStringLiteral("h%1").arg(i), QStringLiteral("c")));
+        messages.push_back({{}, tw::MessageDirection::Received, {}, QStringLiteral("Nommé Seul"), QStringLiteral("d")});
         const auto payload = prepareExcerpt(messages, QStringLiteral("partner"), QStringLiteral("Kim"));
         QCOMPARE(payload.messages[0].author, QStringLiteral("Moi"));
         QCOMPARE(payload.messages[1].author, QStringLiteral("Personne A"));

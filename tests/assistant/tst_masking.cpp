@@ -10,12 +10,12 @@ namespace {
 // A received message by a person of a group.
 ExcerptMessage from(const QString& handle, const QString& name, const QString& text)
 {
-    return {QStringLiteral("2024-03-05 14:22:00"), QStringLiteral("reçu"), handle, name, text};
+    return {QStringLiteral("2024-03-05 14:22:00"), tw::MessageDirection::Received, handle, name, text};
 }
 
 ExcerptMessage sent(const QString& text)
 {
-    return {QStringLiteral("2024-03-05 14:23:00"), QStringLiteral("envoyé"), {}, {}, text};
+    return {QStringLiteral("2024-03-05 14:23:00"), tw::MessageDirection::Sent, {}, {}, text};
 }
 
 }

@@ -153,7 +153,7 @@ std::vector<ExcerptMessage> conversation(Generator& g, int count)
         const Person& p = kPeople[i % kPeople.size()];
         const bool mine = i % 8 == 7;  // every person writes within the first seven
         messages.push_back({QStringLiteral("2024-03-%1 1%2:0%3:00").arg(1 + i % 28, 2, 10, QLatin1Char('0')).arg(i % 10).arg(i % 10),
-                            mine ? QStringLiteral("envoyé") : QStringLiteral("reçu"), mine ? QString() : p.key,
+                            mine ? tw::MessageDirection::Sent : tw::MessageDirection::Received, mine ? QString() : p.key,
                             mine ? QString() : p.name, g.text()});
     }
     return messages;

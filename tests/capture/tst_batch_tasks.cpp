@@ -151,7 +151,7 @@ private slots:
         const auto sms = [](const char* when, const char* contact, const char* text) {
             SmsRecord r;
             r.datetime = QString::fromLatin1(when);
-            r.direction = words::received;
+            r.direction = MessageDirection::Received;
             r.contact = r.handle = QString::fromLatin1(contact);
             r.text = QString::fromUtf8(text);
             return r;

@@ -21,7 +21,7 @@ SmsRecord sms(const QString& when, const QString& contact, const QString& handle
 {
     SmsRecord r;
     r.datetime = when;
-    r.direction = sent ? words::sent : words::received;
+    r.direction = sent ? MessageDirection::Sent : MessageDirection::Received;
     r.contact = contact;
     r.handle = handle;
     r.text = text;
@@ -36,7 +36,7 @@ WhatsappRecord wa(const QString& when, const QString& chat, const QString& text,
 {
     WhatsappRecord r;
     r.datetime = when;
-    r.direction = words::received;
+    r.direction = MessageDirection::Received;
     r.chat = chat;
     r.text = text;
     if (!number.isEmpty())
@@ -49,7 +49,7 @@ MediaList media(std::initializer_list<const char*> kinds)
 {
     MediaList list;
     for (const char* k : kinds)
-        list.append(MediaItem{QString::fromLatin1(k), QStringLiteral("/x"), QStringLiteral("jpg"), {}, {}});
+        list.append(MediaItem{*mediaKindOf(QString::fromLatin1(k)), QStringLiteral("/x"), QStringLiteral("jpg"), {}, {}});
     return list;
 }
 
@@ -267,11 +267,6 @@ void TestReportModel::kindCounts_data()
                         sms("2024-01-01 10:02:00", "+1", "+1", "plain")};
            })
         << QStringLiteral("all=3 text=2 audio=1 image=2 video=0 file=0");
-    QTest::newRow("an unknown kind gets its own entry and counts as text")
-        << Build([](BackupResult& r) {
-               r.sms = {sms("2024-01-01 10:00:00", "+1", "+1", "Fichier", {}, false, media({"sticker"}))};
-           })
-        << QStringLiteral("all=1 text=1 audio=0 image=0 video=0 file=0 sticker=1");
     QTest::newRow("undated rows drop out with a date set")
         << Build([](BackupResult& r) {
                r.sms = {sms("", "+1", "+1", "Message vocal", {}, false, media({"audio"})),
@@ -318,9 +313,9 @@ void TestReportModel::items()
     QFETCH(QString, expected);
     ReportScreenState s;
     s.setData(prepared([](BackupResult& r) {
-        r.calls = {CallRecord{"2024-01-02 10:00:00", words::missed, "+1", "0:00", {}},
-                   CallRecord{"2024-01-01 10:00:00", words::incoming, "+2", "1:00", QStringLiteral("Zoé")},
-                   CallRecord{"2024-02-01 10:00:00", words::outgoing, "+3", "2:00", {}}};
+        r.calls = {CallRecord{"2024-01-02 10:00:00", CallDirection::Missed, "+1", "0:00", {}},
+                   CallRecord{"2024-01-01 10:00:00", CallDirection::Incoming, "+2", "1:00", QStringLiteral("Zoé")},
+                   CallRecord{"2024-02-01 10:00:00", CallDirection::Outgoing, "+3", "2:00", {}}};
         r.contacts = {ContactRecord{"Zoé", "+33 7", ""}, ContactRecord{"Adam", "06 12 34", "a@x"}};
     }));
     s.setCategory(category);

@@ -85,7 +85,7 @@ private slots:
         tw::Manifest m(callHistory(b, {{700000000.0, 75.0, originated, answered, address}}));
         const auto records = tw::parseCalls(m);
         QCOMPARE(records.size(), size_t(1));
-        QCOMPARE(records[0].direction, direction);
+        QCOMPARE(tw::directionWord(records[0].direction), direction);
         QCOMPARE(records[0].number, number);
         QCOMPARE(records[0].duration, u"1:15"_qs);
         QCOMPARE(records[0].datetime, tw::appleTime(700000000.0));

@@ -87,7 +87,7 @@ private slots:
         const auto* r = byText(u"bonjour"_qs);
         QVERIFY(r);
         QCOMPARE(r->datetime, u"2024-06-01 12:00:00"_qs);
-        QCOMPARE(r->direction, u"envoyé"_qs);
+        QCOMPARE(tw::directionWord(r->direction), u"envoyé"_qs);
         QCOMPARE(r->contact, u"+33612345678"_qs);
         QCOMPARE(r->handle, u"+33612345678"_qs);
         QVERIFY(r->media.isEmpty());
@@ -109,7 +109,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, direction);
         QVERIFY(byText(text));
-        QCOMPARE(byText(text)->direction, direction);
+        QCOMPARE(tw::directionWord(byText(text)->direction), direction);
     }
 
     void conversationKeys()
@@ -136,16 +136,16 @@ private slots:
         const auto* files = byText(u"pièces"_qs);
         QVERIFY(files);
         QCOMPARE(files->media.size(), 2);  // link payload and dyn. type left out
-        QCOMPARE(files->media[0].kind, u"file"_qs);
+        QCOMPARE(files->media[0].kind, tw::MediaKind::File);
         QCOMPARE(files->media[0].path, QString());  // not in the backup
         QCOMPARE(files->media[0].name, u"Devis.pdf"_qs);
-        QCOMPARE(files->media[1].kind, u"image"_qs);
+        QCOMPARE(files->media[1].kind, tw::MediaKind::Image);
         QCOMPARE(files->media[1].name, u"IMG_2.JPG"_qs);
         QCOMPARE(files->media[1].ext, u"jpg"_qs);
 
         const auto* voice = byText(u"Message vocal"_qs);
         QVERIFY(voice);
-        QCOMPARE(voice->media[0].kind, u"audio"_qs);
+        QCOMPARE(voice->media[0].kind, tw::MediaKind::Audio);
         QCOMPARE(voice->media[0].name, u"Audio.caf"_qs);
     }
 

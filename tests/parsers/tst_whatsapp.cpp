@@ -139,7 +139,7 @@ private slots:
         QCOMPARE(r.text, text);
         QCOMPARE(r.media.isEmpty(), kind.isEmpty());
         if (!kind.isEmpty())
-            QCOMPARE(r.media.front().kind, kind);
+            QCOMPARE(tw::mediaKindKey(r.media.front().kind), kind);
     }
 
     void mediaMap_data()
@@ -205,9 +205,9 @@ private slots:
         QCOMPARE(records.size(), size_t(3));
         QCOMPARE(records[0].text, u"first"_qs);
         QCOMPARE(records[0].datetime, tw::appleTime(700000000.0));
-        QCOMPARE(records[0].direction, u"reçu"_qs);
-        QCOMPARE(records[1].direction, u"envoyé"_qs);
-        QCOMPARE(records[2].direction, u"reçu"_qs); // only 1 means sent
+        QCOMPARE(records[0].direction, tw::MessageDirection::Received);
+        QCOMPARE(records[1].direction, tw::MessageDirection::Sent);
+        QCOMPARE(records[2].direction, tw::MessageDirection::Received); // only 1 means sent
     }
 
     void unreadableStorageGivesAnEmptyList_data()

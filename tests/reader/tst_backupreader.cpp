@@ -298,9 +298,9 @@ private slots:
     void jsonKeepsTheFieldOrder()
     {
         tw::BackupResult r;
-        tw::MediaItem voice{u"audio"_qs, u"/p"_qs, u"opus"_qs, u"a.opus"_qs, 12.5};
-        r.whatsapp.push_back({u"d"_qs, u"reçu"_qs, u"Anna"_qs, u"+33612345678"_qs, u"Message vocal"_qs, {voice}, u"Anna B"_qs});
-        r.sms.push_back({u"d"_qs, u"envoyé"_qs, u"c"_qs, u"h"_qs, u"t"_qs, {}, {}});
+        tw::MediaItem voice{tw::MediaKind::Audio, u"/p"_qs, u"opus"_qs, u"a.opus"_qs, 12.5};
+        r.whatsapp.push_back({u"d"_qs, tw::MessageDirection::Received, u"Anna"_qs, u"+33612345678"_qs, u"Message vocal"_qs, {voice}, u"Anna B"_qs});
+        r.sms.push_back({u"d"_qs, tw::MessageDirection::Sent, u"c"_qs, u"h"_qs, u"t"_qs, {}, {}});
         r.errors.push_back({tw::Category::Whatsapp, u"CryptoError"_qs});
         QCOMPARE(QString::fromStdString(tw::toJson(r).dump()),
                  uR"({"sms":[{"datetime":"d","direction":"envoyé","contact":"c","handle":"h","text":"t"}],)"

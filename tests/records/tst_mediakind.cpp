@@ -29,7 +29,7 @@ private slots:
         QFETCH(QString, mime);
         QFETCH(QString, uti);
         QFETCH(QString, kind);
-        QCOMPARE(tw::mediaKind(ext, mime, uti), kind);
+        QCOMPARE(tw::mediaKindKey(tw::mediaKind(ext, mime, uti)), kind);
     }
 
     void ext_data()

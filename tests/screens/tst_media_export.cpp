@@ -27,7 +27,7 @@ SmsRecord sms(const QString& when, const QString& contact, bool sent, MediaList 
 {
     SmsRecord r;
     r.datetime = when;
-    r.direction = sent ? words::sent : words::received;
+    r.direction = sent ? MessageDirection::Sent : MessageDirection::Received;
     r.contact = contact;
     r.handle = contact;
     r.text = text.isEmpty() ? QStringLiteral("Photo") : text;
@@ -112,9 +112,9 @@ private slots:
         const QString a = attachment("aa01", "first"), b = attachment("aa02", "second"), c = attachment("aa03", "%PDF");
         const QString v = attachment("aa04", "voice");
         BackupResult r;
-        r.sms = {sms("2023-05-07 14:30:12", "+1", false, {{"image", a, "jpg", "IMG_1.JPG", {}}, {"image", b, "jpg", "IMG_2.JPG", {}}}),
-                 sms("2023-05-08 09:01:02", "+1", true, {{"file", c, "pdf", "Contract v2.final.pdf", {}}}),
-                 sms("", "+1", false, {{"audio", v, "m4a", "", {}}, {"image", "", "jpg", "lost.jpg", {}}})};
+        r.sms = {sms("2023-05-07 14:30:12", "+1", false, {{MediaKind::Image, a, "jpg", "IMG_1.JPG", {}}, {MediaKind::Image, b, "jpg", "IMG_2.JPG", {}}}),
+                 sms("2023-05-08 09:01:02", "+1", true, {{MediaKind::File, c, "pdf", "Contract v2.final.pdf", {}}}),
+                 sms("", "+1", false, {{MediaKind::Audio, v, "m4a", "", {}}, {MediaKind::Image, "", "jpg", "lost.jpg", {}}})};
         open(std::move(r));
         FakeDialogs dialogs;
         dialogs.folder = pickedFolder();
@@ -140,12 +140,12 @@ private slots:
         const QString d = attachment("bb04", "d"), e = attachment("bb05", "e");
         BackupResult r;
         const QString when = QStringLiteral("2024-01-02 03:04:05");
-        r.sms = {sms(when, "../../x", false, {{"file", a, "txt", "../../../evil.txt", {}}}),
-                 sms(when, "CON", false, {{"file", b, "../x", "nul", {}}}),
-                 sms(when, "a/b\\c:d", false, {{"file", c, "txt", "x/../../y.txt", {}}}),
-                 sms(when, "Anna", false, {{"image", d, "jpg", "", {}}}),
-                 sms(when, "anna", false, {{"image", e, "jpg", "", {}}}),
-                 sms(when, QString::fromUtf8("ctl\x01\x1f\ttab"), false, {{"file", e, "txt", QString::fromUtf8("\x07.txt"), {}}})};
+        r.sms = {sms(when, "../../x", false, {{MediaKind::File, a, "txt", "../../../evil.txt", {}}}),
+                 sms(when, "CON", false, {{MediaKind::File, b, "../x", "nul", {}}}),
+                 sms(when, "a/b\\c:d", false, {{MediaKind::File, c, "txt", "x/../../y.txt", {}}}),
+                 sms(when, "Anna", false, {{MediaKind::Image, d, "jpg", "", {}}}),
+                 sms(when, "anna", false, {{MediaKind::Image, e, "jpg", "", {}}}),
+                 sms(when, QString::fromUtf8("ctl\x01\x1f\ttab"), false, {{MediaKind::File, e, "txt", QString::fromUtf8("\x07.txt"), {}}})};
         open(std::move(r));
         FakeDialogs dialogs;
         const QString parent = pickedFolder();
@@ -207,7 +207,7 @@ private slots:
         BackupResult r;
         for (int i = 0; i < 10; ++i)
             r.sms.push_back(sms(QStringLiteral("2024-02-01 10:00:%1").arg(i, 2, 10, QLatin1Char('0')), "+1", false,
-                                {{"image", attachment(QStringLiteral("cc%1").arg(i), "x"), "jpg", "", {}}}));
+                                {{MediaKind::Image, attachment(QStringLiteral("cc%1").arg(i), "x"), "jpg", "", {}}}));
         open(std::move(r));
         FakeDialogs dialogs;
         dialogs.folder = pickedFolder();
@@ -226,8 +226,8 @@ private slots:
     void everyCopyFailing()
     {
         BackupResult r;
-        r.sms = {sms("2024-02-01 10:00:00", "+1", false, {{"image", _dir.filePath("gone/aa/1"), "jpg", "", {}},
-                                                           {"video", _dir.filePath("gone/aa/2"), "mov", "", {}}})};
+        r.sms = {sms("2024-02-01 10:00:00", "+1", false, {{MediaKind::Image, _dir.filePath("gone/aa/1"), "jpg", "", {}},
+                                                           {MediaKind::Video, _dir.filePath("gone/aa/2"), "mov", "", {}}})};
         open(std::move(r));
         FakeDialogs dialogs;
         dialogs.folder = pickedFolder();
@@ -239,7 +239,7 @@ private slots:
     void nothingToExport()
     {
         BackupResult r;
-        r.sms = {sms("2024-02-01 10:00:00", "+1", false, {{"image", "", "jpg", "", {}}}, "hi")};
+        r.sms = {sms("2024-02-01 10:00:00", "+1", false, {{MediaKind::Image, "", "jpg", "", {}}}, "hi")};
         open(std::move(r));
         FakeDialogs dialogs;
         dialogs.folder = pickedFolder();
@@ -286,8 +286,8 @@ private slots:
     {
         const QString a = attachment("dd01", "picture bytes");
         BackupResult r;
-        r.sms = {sms("2023-05-07 14:30:12", "+1", true, {{"image", a, "heic", "", {}}}),
-                 sms("2023-05-07 14:31:00", "+1", false, {{"image", _dir.filePath("gone/dd/2"), "jpg", "", {}}})};
+        r.sms = {sms("2023-05-07 14:30:12", "+1", true, {{MediaKind::Image, a, "heic", "", {}}}),
+                 sms("2023-05-07 14:31:00", "+1", false, {{MediaKind::Image, _dir.filePath("gone/dd/2"), "jpg", "", {}}})};
         open(std::move(r));
         FakeDialogs dialogs;
         dialogs.file = _dir.filePath("saved/photo.heic");

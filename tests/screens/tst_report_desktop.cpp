@@ -51,10 +51,10 @@ BackupResult messages()
     for (int i = 0; i < 60; ++i)
         r.sms.push_back(sms(QStringLiteral("2024-03-%1 10:%2:00").arg(1 + i / 10, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0')),
                             QStringLiteral("+1"), QStringLiteral("message %1").arg(i), i % 3 == 0));
-    r.sms.push_back(sms("2024-03-20 10:00:00", "+1", "Message vocal", false, {MediaItem{"audio", "/a", "m4a", "a.m4a", 3.0}}));
-    r.sms.push_back(sms("2024-03-20 11:00:00", "+1", "Photo", false, {MediaItem{"image", "/i", "jpg", "i.jpg", {}}}));
-    r.sms.push_back(sms("2024-03-20 12:00:00", "+1", "Fichier", false, {MediaItem{"file", "/f", "pdf", "f.pdf", {}}}));
-    r.sms.push_back(sms("2024-03-19 10:00:00", "+2", "Vidéo", false, {MediaItem{"video", "/v", "mov", "v.mov", {}}}));
+    r.sms.push_back(sms("2024-03-20 10:00:00", "+1", "Message vocal", false, {MediaItem{MediaKind::Audio, "/a", "m4a", "a.m4a", 3.0}}));
+    r.sms.push_back(sms("2024-03-20 11:00:00", "+1", "Photo", false, {MediaItem{MediaKind::Image, "/i", "jpg", "i.jpg", {}}}));
+    r.sms.push_back(sms("2024-03-20 12:00:00", "+1", "Fichier", false, {MediaItem{MediaKind::File, "/f", "pdf", "f.pdf", {}}}));
+    r.sms.push_back(sms("2024-03-19 10:00:00", "+2", "Vidéo", false, {MediaItem{MediaKind::Video, "/v", "mov", "v.mov", {}}}));
     r.sms.push_back(sms("2024-03-18 10:00:00", "+3", "hello"));
     r.device = DeviceInfo{QStringLiteral("iPhone de Camille"), QStringLiteral("17.5"), QStringLiteral("iPhone15,2"),
                           QStringLiteral("2024-06-01T10:00:00Z")};
@@ -71,7 +71,7 @@ BackupResult bulky()
     for (const auto& [kind, n] : kinds)
         for (int i = 0; i < n; ++i)
             r.sms.push_back(sms("2024-04-02 10:00:00", "+5", QStringLiteral("x"), false,
-                                {MediaItem{QString::fromLatin1(kind), QStringLiteral("/m"), QStringLiteral("bin"), QStringLiteral("m.bin"), {}}}));
+                                {MediaItem{*mediaKindOf(QString::fromLatin1(kind)), QStringLiteral("/m"), QStringLiteral("bin"), QStringLiteral("m.bin"), {}}}));
     return r;
 }
 

@@ -63,7 +63,7 @@ BackupResult messages()
 {
     BackupResult r;
     r.sms = {sms("2024-03-01 10:00:00", "+1", "hello"), sms("2024-03-02 10:00:00", "+1", "again", true),
-             sms("2024-03-03 10:00:00", "+2", "Vidéo", false, {MediaItem{"video", "/v", "mov", "v.mov", {}}})};
+             sms("2024-03-03 10:00:00", "+2", "Vidéo", false, {MediaItem{MediaKind::Video, "/v", "mov", "v.mov", {}}})};
     return r;
 }
 
@@ -126,7 +126,7 @@ void TestReportScreen::load_data()
 
     QTest::newRow("sms empty, whatsapp not") << Read([] {
         BackupResult r;
-        r.whatsapp = {WhatsappRecord{"2024-01-01 10:00:00", words::received, "w", {}, "x", {}, {}}};
+        r.whatsapp = {WhatsappRecord{"2024-01-01 10:00:00", MessageDirection::Received, "w", {}, "x", {}, {}}};
         r.sms = {};
         return r;
     }) << "whatsapp"
@@ -396,8 +396,8 @@ void TestReportScreen::cards()
     QFETCH(QString, detail);
     QFETCH(int, leading);
     BackupResult r;
-    r.calls = {CallRecord{"2024-03-05 09:30:00", words::missed, "+33 6 11", "0:00", {}},
-               CallRecord{"2024-03-05 10:00:00", words::outgoing, "+33 6 22", "1:02", QStringLiteral("Zoé")}};
+    r.calls = {CallRecord{"2024-03-05 09:30:00", CallDirection::Missed, "+33 6 11", "0:00", {}},
+               CallRecord{"2024-03-05 10:00:00", CallDirection::Outgoing, "+33 6 22", "1:02", QStringLiteral("Zoé")}};
     r.contacts = {ContactRecord{words::noName, "06 12", ""}};
     r.calendar = {CalendarRecord{"", "Dentist", "Paris", "Home"}};
     r.notes = {NoteRecord{"2024-03-05 08:00:00", words::noTitle, "body"}};
@@ -435,7 +435,7 @@ void TestReportScreen::textHelpers()
     QCOMPARE(mmss(59.6), QStringLiteral("1:00"));
 
     BackupResult r;
-    r.sms = {sms("2024-01-01 10:00:00", "+1", words::voiceMessage, true, {MediaItem{"audio", "/a", "caf", "a.caf", {}}})};
+    r.sms = {sms("2024-01-01 10:00:00", "+1", words::voiceMessage, true, {MediaItem{MediaKind::Audio, "/a", "caf", "a.caf", {}}})};
     auto data = prepareBackup(std::move(r));
     ReportModel model(data.get());
     QCOMPARE(ConvoTileDelegate::lastLine(*model.convos(ReportFilters{}).front()), QStringLiteral("You: Voice message"));

@@ -20,7 +20,7 @@ SmsRecord sms(const QDateTime& when, const QString& contact, const QString& text
 {
     SmsRecord r;
     r.datetime = when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    r.direction = sent ? words::sent : words::received;
+    r.direction = sent ? MessageDirection::Sent : MessageDirection::Received;
     r.contact = contact;
     r.handle = contact;
     r.text = text;
@@ -36,7 +36,7 @@ BackupResult longThread()
         r.sms.push_back(sms(start.addSecs(qint64(i) * 37 * 60), QStringLiteral("+33611111111"),
                             QStringLiteral("Message %1").arg(i), i % 3 == 0));
     r.sms.push_back(sms(QDateTime(QDate(2024, 5, 1), QTime(9, 0)), QStringLiteral("+33622222222"), QStringLiteral("Newer"), false));
-    r.calls.push_back(CallRecord{"2024-01-01 10:00:00", words::outgoing, "+1", "0:10", {}});
+    r.calls.push_back(CallRecord{"2024-01-01 10:00:00", CallDirection::Outgoing, "+1", "0:10", {}});
     return r;
 }
 

@@ -7,23 +7,23 @@ namespace tw::test {
 BackupResult exportSample()
 {
     BackupResult r;
-    const MediaItem voice{words::kindAudio, "/m/a.m4a", "m4a", "a.m4a", {}};
-    const MediaItem photo{words::kindImage, "/m/p.jpg", "jpg", "p.jpg", {}};
+    const MediaItem voice{MediaKind::Audio, "/m/a.m4a", "m4a", "a.m4a", {}};
+    const MediaItem photo{MediaKind::Image, "/m/p.jpg", "jpg", "p.jpg", {}};
     r.sms = {
-        {"2024-03-01 09:00:00", words::received, "+33612345678", "+33612345678", "Café à 10 € ?", {}, "Élise Martin"},
-        {"2024-03-01 09:05:00", words::sent, "+33612345678", "+33612345678", "Oui, \"le\" grand", {}, "Élise Martin"},
-        {"2024-03-01 09:06:00", words::received, "+33612345678", "+33612345678", words::voiceMessage, {voice}, "Élise Martin"},
-        {"2024-03-01 09:07:00", words::received, "+33612345678", "+33612345678", "=HYPERLINK(\"x\")", {photo}, "Élise Martin"},
-        {"2024-03-02 18:00:00", words::received, "+4915112345678", "+4915112345678", " ★ top ", {}, std::nullopt},
+        {"2024-03-01 09:00:00", MessageDirection::Received, "+33612345678", "+33612345678", "Café à 10 € ?", {}, "Élise Martin"},
+        {"2024-03-01 09:05:00", MessageDirection::Sent, "+33612345678", "+33612345678", "Oui, \"le\" grand", {}, "Élise Martin"},
+        {"2024-03-01 09:06:00", MessageDirection::Received, "+33612345678", "+33612345678", words::voiceMessage, {voice}, "Élise Martin"},
+        {"2024-03-01 09:07:00", MessageDirection::Received, "+33612345678", "+33612345678", "=HYPERLINK(\"x\")", {photo}, "Élise Martin"},
+        {"2024-03-02 18:00:00", MessageDirection::Received, "+4915112345678", "+4915112345678", " ★ top ", {}, std::nullopt},
     };
     r.whatsapp = {
-        {"2024-04-10 20:00:00", words::received, "Team / Plans: Summer", QString("+34600111222"), "line one\nline two", {}, std::nullopt},
-        {"2024-04-10 20:01:00", words::sent, "Team / Plans: Summer", std::nullopt, words::photo, {photo}, std::nullopt},
+        {"2024-04-10 20:00:00", MessageDirection::Received, "Team / Plans: Summer", QString("+34600111222"), "line one\nline two", {}, std::nullopt},
+        {"2024-04-10 20:01:00", MessageDirection::Sent, "Team / Plans: Summer", std::nullopt, words::photo, {photo}, std::nullopt},
     };
     r.calls = {
-        {"2024-05-01 08:00:00", words::missed, "+33612345678", "0", "Élise Martin"},
-        {"2024-05-02 08:00:00", words::outgoing, "+4915112345678", "125", std::nullopt},
-        {"2024-05-03 08:00:00", words::incoming, "-1", "12", std::nullopt},
+        {"2024-05-01 08:00:00", CallDirection::Missed, "+33612345678", "0", "Élise Martin"},
+        {"2024-05-02 08:00:00", CallDirection::Outgoing, "+4915112345678", "125", std::nullopt},
+        {"2024-05-03 08:00:00", CallDirection::Incoming, "-1", "12", std::nullopt},
     };
     r.contacts = {
         {"Élise Martin", "+33 6 12 34 56 78, 06 12 34 56 78", "elise@example.org"},

@@ -23,7 +23,7 @@ inline SmsRecord smsFrom(const QString& when, const QString& contact, const QStr
 {
     SmsRecord r;
     r.datetime = when;
-    r.direction = sent ? words::sent : words::received;
+    r.direction = sent ? MessageDirection::Sent : MessageDirection::Received;
     r.contact = contact;
     r.handle = contact;
     r.text = text;

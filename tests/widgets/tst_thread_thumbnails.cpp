@@ -20,7 +20,7 @@ SmsRecord msg(int i, const QString& text, MediaList media = {})
 {
     SmsRecord r;
     r.datetime = QStringLiteral("2024-03-01 10:%1:00").arg(i % 60, 2, 10, QLatin1Char('0'));
-    r.direction = words::received;
+    r.direction = MessageDirection::Received;
     r.contact = QStringLiteral("+33600000000");
     r.handle = r.contact;
     r.text = text;
@@ -30,7 +30,7 @@ SmsRecord msg(int i, const QString& text, MediaList media = {})
 
 MediaItem image(const QString& path, const QString& ext = QStringLiteral("jpg"))
 {
-    return MediaItem{QStringLiteral("image"), path, ext, QString(), {}};
+    return MediaItem{MediaKind::Image, path, ext, QString(), {}};
 }
 
 QString picture(const QString& path, QSize size, QColor colour)

@@ -30,7 +30,7 @@ SmsRecord msg(const QString& when, const QString& handle, const QString& text, b
 {
     SmsRecord r;
     r.datetime = when;
-    r.direction = sent ? words::sent : words::received;
+    r.direction = sent ? MessageDirection::Sent : MessageDirection::Received;
     r.contact = QStringLiteral("chat77");
     r.handle = sent ? QString() : handle;
     r.text = text;
@@ -42,7 +42,7 @@ SmsRecord msg(const QString& when, const QString& handle, const QString& text, b
 
 MediaItem media(const char* kind, const char* path)
 {
-    return MediaItem{QString::fromLatin1(kind), QString::fromLatin1(path), QStringLiteral("jpg"), QStringLiteral("a.jpg"), 12.0};
+    return MediaItem{*mediaKindOf(QString::fromLatin1(kind)), QString::fromLatin1(path), QStringLiteral("jpg"), QStringLiteral("a.jpg"), 12.0};
 }
 
 // A small group conversation over two days: a run of three from one handle, another handle,

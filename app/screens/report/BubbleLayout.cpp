@@ -90,7 +90,7 @@ qreal imageTileWidth(const MessageRow& row)
 {
     int images = 0;
     for (const MediaItem& m : row.media())
-        if (m.kind == words::kindImage && !m.path.isEmpty())
+        if (m.kind == MediaKind::Image && !m.path.isEmpty())
             ++images;
     return images > 1 ? 150 : 260;
 }
@@ -138,7 +138,7 @@ BubbleContent layoutBubble(const MessageRow& row, const ThreadMedia& media, qrea
     qreal x = 0, rowHeight = 0;
     for (int i = 0; i < list.size(); ++i) {
         const MediaItem& m = list[i];
-        if (m.kind != words::kindImage || m.path.isEmpty())
+        if (m.kind != MediaKind::Image || m.path.isEmpty())
             continue;
         const qreal h = imageTileHeight(tileWidth, media.ratio(m.path));
         if (x > 0 && x + tileWidth > maxWidth) {
@@ -157,7 +157,7 @@ BubbleContent layoutBubble(const MessageRow& row, const ThreadMedia& media, qrea
     const QFontMetricsF small(appFont(12.5));
     for (int i = 0; i < list.size(); ++i) {
         const MediaItem& m = list[i];
-        if (m.kind == words::kindImage && !m.path.isEmpty())
+        if (m.kind == MediaKind::Image && !m.path.isEmpty())
             continue;
         if (any)
             y += thread::kMediaGap;
@@ -170,7 +170,7 @@ BubbleContent layoutBubble(const MessageRow& row, const ThreadMedia& media, qrea
             out.elements.push_back({BubbleElement::Missing, QRectF(0, y, w, 18), i});
             width = qMax(width, w);
             y += 18;
-        } else if (m.kind == words::kindAudio) {
+        } else if (m.kind == MediaKind::Audio) {
             const qreal w = qMin(maxWidth, thread::kAudioWidth);
             out.elements.push_back({BubbleElement::Audio, QRectF(0, y, w, thread::kAudioHeight), i});
             width = qMax(width, w);

@@ -172,7 +172,7 @@ void BubblePainter::paintFile(QPainter& p, const MessageRow& row, const BubbleEl
     p.setPen(Qt::NoPen);
     p.setBrush(withAlpha(ink, 0.12));
     p.drawRoundedRect(r, 10, 10);
-    const bool video = m.kind == words::kindVideo;
+    const bool video = m.kind == MediaKind::Video;
     paintGlyph(p, QRectF(r.left() + 8, r.top(), 28, r.height()),
                video ? QStringLiteral("play_circle") : QStringLiteral("description"), 26, ink);
     const QString first =

@@ -46,12 +46,12 @@ ItemCard itemCard(const BackupResult& r, const ItemRow& row)
     switch (row.category) {
     case Category::Calls: {
         const CallRecord& c = r.calls[i];
-        card.leading = c.direction == words::missed     ? ItemCard::Leading::MissedCall
-                       : c.direction == words::outgoing ? ItemCard::Leading::OutgoingCall
+        card.leading = c.direction == CallDirection::Missed     ? ItemCard::Leading::MissedCall
+                       : c.direction == CallDirection::Outgoing ? ItemCard::Leading::OutgoingCall
                                                         : ItemCard::Leading::IncomingCall;
         const QString name = c.name.value_or(QString());
         card.title = name.isEmpty() ? c.number : name;
-        card.detail = joinParts({name.isEmpty() ? QString() : c.number, capitalised(valueLabel(c.direction)), when});
+        card.detail = joinParts({name.isEmpty() ? QString() : c.number, capitalised(directionLabel(c.direction)), when});
         card.trailing = c.duration;
         break;
     }

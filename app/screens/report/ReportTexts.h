@@ -13,6 +13,7 @@ namespace tw::report {
 using exports::categoryLabel;
 using exports::mediaLabel;
 using exports::valueLabel;
+using exports::directionLabel;
 
 // A message as one line of text: its own text, else the label of its first attachment.
 QString messageSummary(const MessageRow& row);
