@@ -134,7 +134,8 @@ struct Rig {
 
     void capture(const QString& name)
     {
-        QTest::qWait(60);
+        // Past any cross-fade of the content.
+        QTest::qWait(300);
         const QImage image = renderAtPixelRatio2(&surface);
         QCOMPARE(image.size(), QSize(2560, 1600));
         QString tag = QString::fromLatin1(QTest::currentDataTag());
@@ -215,10 +216,14 @@ private slots:
         const QString sample = test::writeSampleBackup(sampleHome.path());
         const QString destination = QDir(rig.outputDir()).filePath(QStringLiteral("backup"));
         rig.tools.setBackupRun(QStringLiteral("encryption-on"), {"Backup encryption has been enabled successfully.\n"}, 0);
+        // Long enough at 80 % for the progress to be looked at while it runs.
+        QList<QByteArray> chunks{"[=]   0% Finished\n", "[===]  20% Finished\n", "[=====]  45% Finished\n",
+                                 "[=======]  45% Finished\n", "[========]  60% Finished\n"};
+        for (int i = 0; i < 20; ++i)
+            chunks << "[=========]  80% Finished\n";
+        chunks << "[==========] 100% Finished\n";
         rig.tools.setBackupRun(
-            QStringLiteral("backup"),
-            {"[=]   0% Finished\n", "[===]  20% Finished\n", "[=====]  45% Finished\n", "[=======]  45% Finished\n",
-             "[========]  60% Finished\n", "[=========]  80% Finished\n", "[==========] 100% Finished\n"},
+            QStringLiteral("backup"), chunks,
             0, {},
             QStringLiteral("mkdir -p '%1/%2' && cp '%3'/Info.plist '%3'/Manifest.plist '%3'/Manifest.db '%1/%2/'\n")
                 .arg(destination, kUdid, sample));
@@ -351,7 +356,8 @@ private slots:
         QCOMPARE(rig.jobs.state().phase, JobPhase::Succeeded);
         QCOMPARE(rig.snacks->currentText(), l10n::tr().homeStatusRestoreDone());
         rig.capture(QStringLiteral("restore-done"));
-        const QString folder = QFileInfo(path).absoluteFilePath();
+        // The tool takes the folder that holds the backups, and finds the device's own by its UDID.
+        const QString folder = QFileInfo(path).absolutePath();
         QCOMPARE(rig.backupCalls(), QStringList{QStringLiteral("-u | %1 | restore | --system | %2 || BACKUP_PASSWORD=%3")
                                                     .arg(kUdid, folder, kPassword)});
     }
@@ -454,6 +460,7 @@ private slots:
         QVERIFY(dialog);
         QVERIFY(!dialog->disableButton()->isEnabled());
         QTest::keyClicks(dialog->passwordField(), kPassword);
+        const int scansBefore = rig.tools.calls(QStringLiteral("idevice_id")).size();
         QTest::keyClick(dialog->passwordField(), Qt::Key_Return);
         QVERIFY(dialog->isWorking());
         QVERIFY(!dialog->cancelButton()->isEnabled());
@@ -461,7 +468,6 @@ private slots:
         QTest::keyClick(dialog->passwordField(), Qt::Key_Escape);
         QVERIFY(rig.dialog<EncryptionDialog>());
         rig.capture(QStringLiteral("encryption-working"));
-        const int scansBefore = rig.tools.calls(QStringLiteral("idevice_id")).size();
         if (outcome == QLatin1String("off")) {
             QTRY_VERIFY_WITH_TIMEOUT(!rig.dialog<EncryptionDialog>(), 20000);
             QTRY_COMPARE_WITH_TIMEOUT(page->optionsCard()->encryptionRowName(), QStringLiteral("switch"), 20000);
@@ -493,13 +499,14 @@ private slots:
         QTest::addColumn<QByteArray>("out");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("message");
-        const QByteArray denied = "ERROR: Device " + kUdid.toUtf8() + " said that the user denied the trust dialog.";
+        const QByteArray refused = "ERROR: Could not connect to lockdownd, error code -3";
         QTest::newRow("light en, paired") << false << "en" << QByteArray("SUCCESS: Paired with device " + kUdid.toUtf8()) << 0 << "success";
         QTest::newRow("dark en, trust dialog")
             << true << "en" << QByteArray("ERROR: Please accept the trust dialog on the screen of device " + kUdid.toUtf8() + ", then attempt to pair again.") << 1 << "trust";
         QTest::newRow("dark fr, passcode set")
             << true << "fr" << QByteArray("ERROR: Could not validate with device " + kUdid.toUtf8() + " because a passcode is set. Please enter the passcode on the device and retry.") << 1 << "unlock";
-        QTest::newRow("light fr, denied") << false << "fr" << denied << 1 << QString::fromUtf8(denied);
+        QTest::newRow("dark en, denied") << true << "en" << QByteArray("ERROR: Device " + kUdid.toUtf8() + " said that the user denied the trust dialog.") << 1 << "trust";
+        QTest::newRow("light fr, other refusal") << false << "fr" << refused << 1 << QString::fromUtf8(refused);
     }
 
     void pairingOutcomes()
@@ -542,7 +549,7 @@ private slots:
         setLook();
         Rig rig;
         // An Apple phone on USB, but no service to reach it; no winget or reg on the path.
-        rig.tools.setDeviceList({});
+        rig.tools.setDeviceList({}, 255, "ERROR: Unable to retrieve device list!\n");
         rig.tools.plugAppleDevice();
         rig.start();
         rig.waitForScan();

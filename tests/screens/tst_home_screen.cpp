@@ -587,7 +587,10 @@ private slots:
         QCOMPARE(page->shownName(), QStringLiteral("device"));
         QCOMPARE(page->heroTitle()->text(), QStringLiteral("iPhone"));
         jobs.cancel();
+        rig.home->state().refreshDevices();
+        rig.scans.finish({{phone("A")}});
         QVERIFY(page->heroCard()->resultLabel()->isVisibleTo(page));
+        QVERIFY(page->heroCard()->resultLabel()->text().startsWith(l10n::tr().homeStatusFailed(QString())));
     }
 };
 

@@ -92,6 +92,16 @@ BackupPage::BackupPage(QWidget* parent)
     connect(_options, &OptionsCard::passwordEdited, this, &BackupPage::passwordEdited);
 }
 
+void BackupPage::showPane(QWidget* pane)
+{
+    // The stack takes the height of the pane shown, not that of the tallest one.
+    for (int i = 0; i < _stack->count(); ++i) {
+        QWidget* w = _stack->widget(i);
+        w->setSizePolicy(QSizePolicy::Preferred, w == pane ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    }
+    _stack->setCurrentWidget(pane);
+}
+
 QPushButton* BackupPage::backupButton() const { return _hero->backupButton(); }
 QPushButton* BackupPage::readButton() const { return _hero->readButton(); }
 ElidedLabel* BackupPage::heroTitle() const { return _hero->title(); }
@@ -107,7 +117,7 @@ QString BackupPage::shownName() const
 void BackupPage::refresh(const View& view)
 {
     if (view.device || view.job.busy) {
-        _stack->setCurrentWidget(_devicePane);
+        showPane(_devicePane);
         const std::optional<bool> encrypts = view.device ? view.device->encrypts : std::nullopt;
         const BackupRuleInput rule{view.job.busy, view.hasSelectedDevice, encrypts, view.encryptionRequested,
                                    view.encryptionPassword};
@@ -117,12 +127,12 @@ void BackupPage::refresh(const View& view)
         return;
     }
     if (!view.lastScan || !view.lastScan->problemTitle) {
-        _stack->setCurrentWidget(_plug);
+        showPane(_plug);
         return;
     }
     showProblem(*view.lastScan);
     refreshProblemActions(view);
-    _stack->setCurrentWidget(_problemHolder);
+    showPane(_problemHolder);
 }
 
 void BackupPage::refreshProblemActions(const View& view)

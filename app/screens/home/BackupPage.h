@@ -66,6 +66,7 @@ signals:
     void itunesRequested();
 
 private:
+    void showPane(QWidget* pane);
     void showProblem(const device::DeviceScan& scan);
     void refreshProblemActions(const View& view);
 

@@ -31,7 +31,7 @@ QWidget* tile(const QString& key, const QString& title, const QString& descripti
     auto* descriptionLabel = new ElidedLabel(description);
     descriptionLabel->setTextFont(appFont(12));
     descriptionLabel->setColor(&AppColors::textSecondary);
-    descriptionLabel->setMaxLines(3);
+    descriptionLabel->setMaxLines(4);
     texts->addWidget(titleLabel);
     texts->addWidget(descriptionLabel);
     texts->addStretch(1);
