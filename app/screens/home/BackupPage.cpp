@@ -19,7 +19,6 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace tw {
@@ -47,7 +46,7 @@ QIcon busyIcon(const QColor& colour)
 
 BackupPage::BackupPage(QWidget* parent)
     : QWidget(parent)
-    , _stack(new QStackedWidget)
+    , _stack(new QWidget)
     , _devicePane(new QWidget)
     , _hero(new HeroCard)
     , _options(new OptionsCard)
@@ -73,10 +72,13 @@ BackupPage::BackupPage(QWidget* parent)
     new QVBoxLayout(_problemHolder);
     _problemHolder->layout()->setContentsMargins(0, 0, 0, 0);
 
-    _stack->addWidget(_devicePane);
-    _stack->addWidget(_plug);
-    _stack->addWidget(_problemHolder);
+    auto* stack = new QVBoxLayout(_stack);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(_devicePane);
+    stack->addWidget(_plug);
+    stack->addWidget(_problemHolder);
     _stack->setMinimumHeight(380);
+    showPane(_plug);
 
     auto* scaffold = new PageScaffold(new PageHeader(t.homeBackupPageTitle(), t.homeBackupPageSubtitle()));
     scaffold->body()->addWidget(_stack);
@@ -94,12 +96,10 @@ BackupPage::BackupPage(QWidget* parent)
 
 void BackupPage::showPane(QWidget* pane)
 {
-    // The stack takes the height of the pane shown, not that of the tallest one.
-    for (int i = 0; i < _stack->count(); ++i) {
-        QWidget* w = _stack->widget(i);
-        w->setSizePolicy(QSizePolicy::Preferred, w == pane ? QSizePolicy::Preferred : QSizePolicy::Ignored);
-    }
-    _stack->setCurrentWidget(pane);
+    // Only the pane shown takes room, so the empty states are centred in the page, not in the device pane's height.
+    for (QWidget* w : {_devicePane, static_cast<QWidget*>(_plug), _problemHolder})
+        w->setVisible(w == pane);
+    _shown = pane;
 }
 
 QPushButton* BackupPage::backupButton() const { return _hero->backupButton(); }
@@ -109,9 +109,9 @@ ElidedLabel* BackupPage::heroLine() const { return _hero->line(); }
 
 QString BackupPage::shownName() const
 {
-    if (_stack->currentWidget() == _devicePane)
+    if (_shown == _devicePane)
         return QStringLiteral("device");
-    return _stack->currentWidget() == _plug ? QStringLiteral("plug") : QStringLiteral("problem");
+    return _shown == _plug ? QStringLiteral("plug") : QStringLiteral("problem");
 }
 
 void BackupPage::refresh(const View& view)

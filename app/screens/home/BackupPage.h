@@ -7,7 +7,6 @@
 #include <QWidget>
 
 class QPushButton;
-class QStackedWidget;
 
 namespace tw {
 
@@ -70,7 +69,8 @@ private:
     void showProblem(const device::DeviceScan& scan);
     void refreshProblemActions(const View& view);
 
-    QStackedWidget* _stack;
+    QWidget* _stack;
+    QWidget* _shown = nullptr;
     QWidget* _devicePane;
     HeroCard* _hero;
     OptionsCard* _options;
