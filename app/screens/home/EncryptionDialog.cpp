@@ -5,6 +5,7 @@
 #include "screens/Failure.h"
 #include "telemetry/Telemetry.h"
 #include "widgets/Buttons.h"
+#include "widgets/DialogParts.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/IconFont.h"
 #include "widgets/IconGlyph.h"
@@ -48,27 +49,11 @@ EncryptionDialog::EncryptionDialog(QString udid, QString ios, Disable disable, s
     setObjectName(QStringLiteral("encryptionDialog"));
     setFixedWidth(460);
     const l10n::AppLocalizations& t = l10n::tr();
-    const AppColors& c = Theme::instance().colors();
-
-    auto* title = new ElidedLabel(t.homeDisableEncryptionTitle());
-    title->setTextFont(appFont(17, QFont::Bold));
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(10);
-    titleRow->addWidget(new IconGlyph(QStringLiteral("lock"), 22, QColor::fromRgba(kAccentRgb)));
-    titleRow->addWidget(title, 1);
-    auto paragraph = [](const QString& text, qreal px, ColorRef colour) {
-        auto* label = new ElidedLabel(text);
-        label->setTextFont(appFont(px));
-        label->setColor(colour);
-        label->setMaxLines(0);
-        label->setLineHeight(1.45);
-        return label;
-    };
+    QHBoxLayout* titleRow =
+        dialogTitleRow(QStringLiteral("lock"), QColor::fromRgba(kAccentRgb), t.homeDisableEncryptionTitle());
 
     _password->setObjectName(QStringLiteral("encryptionPassword"));
-    _password->setEchoMode(QLineEdit::Password);
-    _password->setPlaceholderText(t.homeBackupPasswordHint());
-    _password->addAction(glyphIcon(QStringLiteral("key"), 18, c.textTertiary), QLineEdit::LeadingPosition);
+    makePasswordField(_password, t.homeBackupPasswordHint());
     _passcodeHint->setTextFont(appFont(12));
     _passcodeHint->setColor(&AppColors::textTertiary);
     _passcodeHint->setMaxLines(0);
@@ -84,14 +69,14 @@ EncryptionDialog::EncryptionDialog(QString udid, QString ios, Disable disable, s
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     layout->addLayout(titleRow);
-    layout->addWidget(paragraph(t.homeDeviceEncryptsBody(), 13, &AppColors::textSecondary));
-    layout->addWidget(paragraph(t.homeDisableEncryptionBody(), 13, &AppColors::textPrimary));
+    layout->addWidget(dialogParagraph(t.homeDeviceEncryptsBody(), 13, &AppColors::textSecondary));
+    layout->addWidget(dialogParagraph(t.homeDisableEncryptionBody(), 13, &AppColors::textPrimary));
     layout->addSpacing(4);
     layout->addWidget(_password);
     layout->addWidget(_workingNotice);
     layout->addWidget(_passcodeHint);
     layout->addWidget(_errorNotice);
-    layout->addWidget(paragraph(t.homeDeviceEncryptsForgot(), 12, &AppColors::textTertiary));
+    layout->addWidget(dialogParagraph(t.homeDeviceEncryptsForgot(), 12, &AppColors::textTertiary));
     layout->addSpacing(10);
     layout->addLayout(actions);
 

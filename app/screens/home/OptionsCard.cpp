@@ -3,6 +3,7 @@
 #include "l10n/Catalog.h"
 #include "theme/Theme.h"
 #include "widgets/Buttons.h"
+#include "widgets/DialogParts.h"
 #include "widgets/Divider.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/IconFont.h"
@@ -65,10 +66,7 @@ OptionsCard::OptionsCard(QWidget* parent)
     _disable->setObjectName(QStringLiteral("disableEncryptionButton"));
     _switch->setObjectName(QStringLiteral("encryptionSwitch"));
     _password->setObjectName(QStringLiteral("backupPassword"));
-    _password->setEchoMode(QLineEdit::Password);
-    _password->setPlaceholderText(t.homeEncryptPasswordHint());
-    _password->addAction(glyphIcon(QStringLiteral("key"), 18, Theme::instance().colors().textTertiary),
-                         QLineEdit::LeadingPosition);
+    makePasswordField(_password, t.homeEncryptPasswordHint());
 
     _encryptsRow = optionRow(QStringLiteral("lock"), 0xFFFF9500, t.homeEncryptOnDeviceTitle(),
                              subtitle(t.homeEncryptOnDeviceSubtitle()), _disable);

@@ -5,6 +5,7 @@
 #include "device/BackupRuns.h"
 #include "screens/home/IosVersion.h"
 #include "widgets/Buttons.h"
+#include "widgets/DialogParts.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/Formatters.h"
 #include "widgets/IconFont.h"
@@ -61,22 +62,14 @@ RestoreDialog::RestoreDialog(RestoreFacts facts, FindMy findMy, Done done)
     const AppColors& c = Theme::instance().colors();
     const BackupListEntry& b = _facts.backup;
 
-    auto* title = new ElidedLabel(t.homeRestoreTitle());
-    title->setTextFont(appFont(17, QFont::Bold));
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(10);
-    titleRow->addWidget(new IconGlyph(QStringLiteral("restore"), 22, c.danger));
-    titleRow->addWidget(title, 1);
+    QHBoxLayout* titleRow = dialogTitleRow(QStringLiteral("restore"), &AppColors::danger, t.homeRestoreTitle());
 
     const QString date = fmtDate(b.date);
-    auto* summary = new ElidedLabel(_facts.deviceIos.isEmpty()
-                                        ? t.homeRestoreSummary(b.deviceName, b.ios, date, _facts.deviceName)
-                                        : t.homeRestoreSummaryWithIos(b.deviceName, b.ios, date, _facts.deviceName,
-                                                                      _facts.deviceIos));
-    summary->setTextFont(appFont(13));
-    summary->setColor(&AppColors::textSecondary);
-    summary->setMaxLines(0);
-    summary->setLineHeight(1.45);
+    ElidedLabel* summary = dialogParagraph(
+        _facts.deviceIos.isEmpty()
+            ? t.homeRestoreSummary(b.deviceName, b.ios, date, _facts.deviceName)
+            : t.homeRestoreSummaryWithIos(b.deviceName, b.ios, date, _facts.deviceName, _facts.deviceIos),
+        13, &AppColors::textSecondary);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -102,9 +95,7 @@ RestoreDialog::RestoreDialog(RestoreFacts facts, FindMy findMy, Done done)
     _reminder = addNotice(QStringLiteral("info_outline"), t.homeFindMyReminder(), false);
 
     _password->setObjectName(QStringLiteral("restorePassword"));
-    _password->setEchoMode(QLineEdit::Password);
-    _password->setPlaceholderText(t.homeBackupPasswordHint());
-    _password->addAction(glyphIcon(QStringLiteral("key"), 18, c.textTertiary), QLineEdit::LeadingPosition);
+    makePasswordField(_password, t.homeBackupPasswordHint());
     _password->setVisible(_facts.encrypted());
     layout->addWidget(_password);
 
