@@ -7,6 +7,9 @@
 #include "screens/home/BackupPage.h"
 #include "screens/home/BackupTile.h"
 #include "screens/home/DetailsDialog.h"
+#include "screens/home/HeroCard.h"
+#include "screens/home/OptionsCard.h"
+#include "widgets/PhoneProgress.h"
 #include "screens/home/HomeScreen.h"
 #include "screens/home/LibraryPage.h"
 #include "screens/home/NavItem.h"
@@ -539,6 +542,7 @@ private slots:
         QCOMPARE(page->shownName(), QStringLiteral("problem"));
         QCOMPARE(page->problemState()->messageLabel()->text(), QStringLiteral("Unlock it"));
         QVERIFY(page->retryButton());
+        QVERIFY(page->pairButton());
         page->retryButton()->click();
         QCOMPARE(rig.scanCalls, 2);
         DeviceScan tools;
@@ -557,6 +561,36 @@ private slots:
         QVERIFY(page->readButton()->isVisible());
         page->readButton()->click();
         QCOMPARE(rig.reports, QStringList{QStringLiteral("/backups/backup/A")});
+    }
+
+    void duringAJobTheBackupPageKeepsTheProgressAndLocksItsControls()
+    {
+        JobController jobs;
+        Rig rig(_plain, &jobs);
+        rig.scans.finish({{phone("A")}});
+        BackupPage* page = rig.home->backupPage();
+        rig.home->state().setEncryptionRequested(true);
+        QVERIFY(page->optionsCard()->passwordShown());
+        QVERIFY(!page->backupButton()->isEnabled());
+        rig.home->state().setEncryptionPassword(QStringLiteral("pw"));
+        QVERIFY(page->backupButton()->isEnabled());
+        QVERIFY(jobs.start(JobKind::Backup, QStringLiteral("A"), std::make_unique<PreparedJob>(40)));
+        QVERIFY(!page->optionsCard()->changeFolderButton()->isEnabled());
+        QVERIFY(!page->optionsCard()->encryptionSwitch()->isEnabled());
+        QVERIFY(!page->optionsCard()->passwordField()->isEnabled());
+        QVERIFY(page->heroCard()->phoneProgress()->isVisibleTo(page));
+        QCOMPARE(page->heroCard()->phoneProgress()->progress(), std::optional<qreal>(0.4));
+        QVERIFY(!page->backupButton()->isVisibleTo(page));
+        // The device leaving does not take the progress away (the poll is off, but a scan may land).
+        rig.home->state().refreshDevices();
+        rig.scans.finish({});
+        QCOMPARE(page->shownName(), QStringLiteral("device"));
+        QCOMPARE(page->heroTitle()->text(), QStringLiteral("iPhone"));
+        jobs.cancel();
+        rig.home->state().refreshDevices();
+        rig.scans.finish({{phone("A")}});
+        QVERIFY(page->heroCard()->resultLabel()->isVisibleTo(page));
+        QVERIFY(page->heroCard()->resultLabel()->text().startsWith(l10n::tr().homeStatusFailed(QString())));
     }
 };
 

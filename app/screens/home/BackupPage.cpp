@@ -2,22 +2,23 @@
 
 #include "l10n/Catalog.h"
 #include "theme/Theme.h"
+#include "screens/home/BackupRule.h"
+#include "screens/home/CategoriesStrip.h"
+#include "screens/home/HeroCard.h"
+#include "screens/home/OptionsCard.h"
 #include "screens/home/PageScaffold.h"
 #include "widgets/Buttons.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/EmptyState.h"
-#include "widgets/Formatters.h"
 #include "widgets/IconFont.h"
 #include "widgets/IconGlyph.h"
-#include "widgets/Meter.h"
 #include "widgets/PageHeader.h"
-#include "widgets/Panel.h"
 #include "widgets/PhoneGlyph.h"
+#include "widgets/SectionLabel.h"
 #include "widgets/StatusDot.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace tw {
@@ -36,135 +37,165 @@ QWidget* phoneWithBadge()
     return box;
 }
 
+QIcon busyIcon(const QColor& colour)
+{
+    return glyphIcon(QStringLiteral("hourglass_empty"), 16, colour);
+}
+
 }
 
 BackupPage::BackupPage(QWidget* parent)
     : QWidget(parent)
-    , _stack(new QStackedWidget)
+    , _stack(new QWidget)
+    , _devicePane(new QWidget)
+    , _hero(new HeroCard)
+    , _options(new OptionsCard)
+    , _categories(new CategoriesStrip)
     , _problemHolder(new QWidget)
-    , _title(new ElidedLabel)
-    , _line(new ElidedLabel)
-    , _percent(new ElidedLabel)
-    , _status(new ElidedLabel)
-    , _meter(new Meter(0, std::nullopt, 8))
-    , _keepPlugged(new ElidedLabel(l10n::tr().homeKeepPlugged()))
-    , _read(outlinedButton(l10n::tr().homeReadMessages()))
 {
     setObjectName(QStringLiteral("backupPage"));
     const l10n::AppLocalizations& t = l10n::tr();
 
-    _title->setTextFont(appFont(20, QFont::Bold, -0.3));
-    _line->setTextFont(appFont(13));
-    _line->setColor(&AppColors::textSecondary);
-    _percent->setTextFont(appFont(28, QFont::Bold));
-    _status->setTextFont(appFont(13));
-    _status->setColor(&AppColors::textSecondary);
-    _keepPlugged->setTextFont(appFont(12));
-    _keepPlugged->setColor(&AppColors::textTertiary);
-    _keepPlugged->setMaxLines(2);
-    _read->setObjectName(QStringLiteral("readMessagesButton"));
-    _read->setIcon(glyphIcon(QStringLiteral("chat_bubble"), 16, Theme::instance().colors().textPrimary));
-    connect(_read, &QPushButton::clicked, this, [this] {
-        if (_backup)
-            emit exploreRequested(*_backup);
-    });
-
-    _progress = new QWidget;
-    auto* progressLayout = new QVBoxLayout(_progress);
-    progressLayout->setContentsMargins(0, 0, 0, 0);
-    progressLayout->setSpacing(8);
-    auto* numbers = new QHBoxLayout;
-    numbers->setSpacing(12);
-    numbers->addWidget(_percent);
-    numbers->addWidget(_status, 1, Qt::AlignVCenter);
-    progressLayout->addLayout(numbers);
-    progressLayout->addWidget(_meter);
-    progressLayout->addWidget(_keepPlugged);
-
-    auto* heroContent = new QWidget;
-    auto* heroRow = new QHBoxLayout(heroContent);
-    heroRow->setContentsMargins(0, 0, 0, 0);
-    heroRow->setSpacing(22);
-    heroRow->addWidget(new PhoneGlyph(100, true), 0, Qt::AlignTop);
-    auto* heroTexts = new QVBoxLayout;
-    heroTexts->setSpacing(4);
-    heroTexts->addWidget(_title);
-    heroTexts->addWidget(_line);
-    heroTexts->addSpacing(14);
-    heroTexts->addWidget(_progress);
-    heroTexts->addWidget(_read, 0, Qt::AlignLeft);
-    heroTexts->addStretch(1);
-    heroRow->addLayout(heroTexts, 1);
-    auto* heroHolder = new QWidget;
-    auto* heroHolderLayout = new QVBoxLayout(heroHolder);
-    heroHolderLayout->setContentsMargins(0, 0, 0, 0);
-    heroHolderLayout->addWidget(new Panel(heroContent, QMargins(22, 22, 22, 22)));
-    heroHolderLayout->addStretch(1);
-    _hero = heroHolder;
+    auto* pane = new QVBoxLayout(_devicePane);
+    pane->setContentsMargins(0, 0, 0, 0);
+    pane->setSpacing(0);
+    pane->addWidget(_hero);
+    pane->addSpacing(24);
+    pane->addWidget(new SectionLabel(t.homeOptionsSection()));
+    pane->addWidget(_options);
+    pane->addSpacing(24);
+    pane->addWidget(new SectionLabel(t.homeCategoriesSection()));
+    pane->addWidget(_categories);
+    pane->addStretch(1);
 
     _plug = new EmptyState(new PhoneGlyph(76, false), t.homePlugTitle(), t.homePlugText());
     new QVBoxLayout(_problemHolder);
     _problemHolder->layout()->setContentsMargins(0, 0, 0, 0);
 
-    _stack->addWidget(_hero);
-    _stack->addWidget(_plug);
-    _stack->addWidget(_problemHolder);
+    auto* stack = new QVBoxLayout(_stack);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(_devicePane);
+    stack->addWidget(_plug);
+    stack->addWidget(_problemHolder);
     _stack->setMinimumHeight(380);
+    showPane(_plug);
 
     auto* scaffold = new PageScaffold(new PageHeader(t.homeBackupPageTitle(), t.homeBackupPageSubtitle()));
     scaffold->body()->addWidget(_stack);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scaffold);
+
+    connect(_hero, &HeroCard::backupRequested, this, &BackupPage::backupRequested);
+    connect(_hero, &HeroCard::exploreRequested, this, &BackupPage::exploreRequested);
+    connect(_options, &OptionsCard::changeFolderRequested, this, &BackupPage::changeFolderRequested);
+    connect(_options, &OptionsCard::disableEncryptionRequested, this, &BackupPage::disableEncryptionRequested);
+    connect(_options, &OptionsCard::encryptionToggled, this, &BackupPage::encryptionToggled);
+    connect(_options, &OptionsCard::passwordEdited, this, &BackupPage::passwordEdited);
 }
+
+void BackupPage::showPane(QWidget* pane)
+{
+    // Only the pane shown takes room, so the empty states are centred in the page, not in the device pane's height.
+    for (QWidget* w : {_devicePane, static_cast<QWidget*>(_plug), _problemHolder})
+        w->setVisible(w == pane);
+    _shown = pane;
+}
+
+QPushButton* BackupPage::backupButton() const { return _hero->backupButton(); }
+QPushButton* BackupPage::readButton() const { return _hero->readButton(); }
+ElidedLabel* BackupPage::heroTitle() const { return _hero->title(); }
+ElidedLabel* BackupPage::heroLine() const { return _hero->line(); }
 
 QString BackupPage::shownName() const
 {
-    if (_stack->currentWidget() == _hero)
+    if (_shown == _devicePane)
         return QStringLiteral("device");
-    return _stack->currentWidget() == _plug ? QStringLiteral("plug") : QStringLiteral("problem");
+    return _shown == _plug ? QStringLiteral("plug") : QStringLiteral("problem");
 }
 
 void BackupPage::refresh(const View& view)
 {
-    const l10n::AppLocalizations& t = l10n::tr();
     if (view.device || view.job.busy) {
-        _stack->setCurrentWidget(_hero);
-        _title->setText(view.device ? view.device->name : QStringLiteral("iPhone"));
-        _line->setText(view.backup ? t.homeLastBackup(fmtAgo(view.backup->date), fmtGb(view.backup->size))
-                                   : t.homeNeverBackedUp());
-        _progress->setVisible(view.job.busy);
-        _percent->setText(t.homePercent(view.job.pct));
-        _status->setText(view.job.status);
-        _meter->setValue(view.job.pct / 100.0);
-        _backup = view.backup ? std::optional<BackupListEntry>(*view.backup) : std::nullopt;
-        _read->setVisible(!view.job.busy && view.backup);
+        showPane(_devicePane);
+        const std::optional<bool> encrypts = view.device ? view.device->encrypts : std::nullopt;
+        const BackupRuleInput rule{view.job.busy, view.hasSelectedDevice, encrypts, view.encryptionRequested,
+                                   view.encryptionPassword};
+        _hero->refresh({view.device, view.backup, view.job, canStartBackup(rule)});
+        _options->refresh({view.outputDir, view.job.busy, encrypts == true, view.encryptionRequested,
+                           view.encryptionPassword});
         return;
     }
     if (!view.lastScan || !view.lastScan->problemTitle) {
-        _stack->setCurrentWidget(_plug);
+        showPane(_plug);
         return;
     }
     showProblem(*view.lastScan);
-    _stack->setCurrentWidget(_problemHolder);
+    refreshProblemActions(view);
+    showPane(_problemHolder);
+}
+
+void BackupPage::refreshProblemActions(const View& view)
+{
+    const AppColors& c = Theme::instance().colors();
+    if (_pair) {
+        _pair->setEnabled(!view.pairing);
+        _pair->setIcon(view.pairing ? busyIcon(Qt::white) : glyphIcon(QStringLiteral("link"), 16, Qt::white));
+    }
+    if (_install) {
+        const l10n::AppLocalizations& t = l10n::tr();
+        _install->setEnabled(!view.installingApple);
+        _install->setText(view.installingApple ? t.homeInstallingAppleDevices() : t.homeInstallAppleDevices());
+        _install->setIcon(view.installingApple ? busyIcon(c.textTertiary)
+                                               : glyphIcon(QStringLiteral("download"), 16, Qt::white));
+    }
 }
 
 void BackupPage::showProblem(const device::DeviceScan& scan)
 {
     const l10n::AppLocalizations& t = l10n::tr();
     const QString message = scan.toolMissing ? t.homeMissingFilesWindows() : scan.problemDetail.value_or(QString());
-    const bool actions = scan.appleMissing || scan.pairUdid;
-    const QString key = *scan.problemTitle + QLatin1Char('\n') + message + (actions ? QStringLiteral("\n+") : QString());
+    const QString actions = scan.appleMissing ? QStringLiteral("apple")
+                            : scan.pairUdid   ? QStringLiteral("pair:") + *scan.pairUdid
+                                              : QString();
+    const QString key = *scan.problemTitle + QLatin1Char('\n') + message + QLatin1Char('\n') + actions;
     if (_problem && key == _problemKey)
         return;
     _problemKey = key;
+    _retry = _pair = _install = _itunes = nullptr;
+    _pairUdid = scan.pairUdid.value_or(QString());
     QWidget* action = nullptr;
-    _retry = nullptr;
-    if (actions) {
+    if (!actions.isEmpty()) {
+        action = new QWidget;
+        auto* column = new QVBoxLayout(action);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(8);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(10);
+        row->addStretch(1);
+        QPushButton* main = nullptr;
+        if (scan.appleMissing) {
+            _install = main = filledButton(t.homeInstallAppleDevices());
+            _install->setObjectName(QStringLiteral("installAppleButton"));
+            connect(_install, &QPushButton::clicked, this, &BackupPage::installAppleRequested);
+        } else {
+            _pair = main = filledButton(t.homePairButton());
+            _pair->setObjectName(QStringLiteral("pairButton"));
+            connect(_pair, &QPushButton::clicked, this, [this] { emit pairRequested(_pairUdid); });
+        }
+        row->addWidget(main);
         _retry = outlinedButton(t.homeRetry());
         _retry->setObjectName(QStringLiteral("retryButton"));
         connect(_retry, &QPushButton::clicked, this, &BackupPage::retryRequested);
-        action = _retry;
+        row->addWidget(_retry);
+        row->addStretch(1);
+        column->addLayout(row);
+        if (scan.appleMissing) {
+            _itunes = textButton(t.homeNoStoreInstallItunes());
+            _itunes->setObjectName(QStringLiteral("itunesButton"));
+            connect(_itunes, &QPushButton::clicked, this, &BackupPage::itunesRequested);
+            column->addWidget(_itunes, 0, Qt::AlignHCenter);
+        }
     }
     auto* problem = new EmptyState(phoneWithBadge(), *scan.problemTitle, message, action);
     if (_problem)

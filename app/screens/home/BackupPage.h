@@ -7,16 +7,18 @@
 #include <QWidget>
 
 class QPushButton;
-class QStackedWidget;
 
 namespace tw {
 
+class CategoriesStrip;
 class ElidedLabel;
 class EmptyState;
-class Meter;
+class HeroCard;
+class OptionsCard;
 
-// The home screen's first page: the chosen device with its last backup and the progress of a running
-// job, or the invitation to connect a device, or the problem of the last scan.
+// The home screen's first page: the chosen device with its last backup, the backup options and what a
+// backup lets the user read, or the progress of a running job; else the invitation to connect a device,
+// or the problem of the last scan with its repairs.
 class BackupPage : public QWidget {
     Q_OBJECT
 public:
@@ -27,40 +29,61 @@ public:
         const BackupListEntry* backup = nullptr;
         const device::DeviceScan* lastScan = nullptr;
         JobProgress job;
+        bool hasSelectedDevice = false;
+        QString outputDir;
+        bool encryptionRequested = false;
+        QString encryptionPassword;
+        bool pairing = false;
+        bool installingApple = false;
     };
     void refresh(const View& view);
 
     // "device", "plug" or "problem".
     QString shownName() const;
     EmptyState* problemState() const { return _problem; }
-    QPushButton* readButton() const { return _read; }
+    HeroCard* heroCard() const { return _hero; }
+    OptionsCard* optionsCard() const { return _options; }
+    QPushButton* backupButton() const;
+    QPushButton* readButton() const;
     QPushButton* retryButton() const { return _retry; }
-    ElidedLabel* heroTitle() const { return _title; }
-    ElidedLabel* heroLine() const { return _line; }
+    QPushButton* pairButton() const { return _pair; }
+    QPushButton* installButton() const { return _install; }
+    QPushButton* itunesButton() const { return _itunes; }
+    ElidedLabel* heroTitle() const;
+    ElidedLabel* heroLine() const;
 
 signals:
+    void backupRequested();
     void exploreRequested(const BackupListEntry& backup);
     void retryRequested();
+    void changeFolderRequested();
+    void disableEncryptionRequested();
+    void encryptionToggled(bool on);
+    void passwordEdited(const QString& password);
+    void pairRequested(const QString& udid);
+    void installAppleRequested();
+    void itunesRequested();
 
 private:
+    void showPane(QWidget* pane);
     void showProblem(const device::DeviceScan& scan);
+    void refreshProblemActions(const View& view);
 
-    QStackedWidget* _stack;
-    QWidget* _hero;
+    QWidget* _stack;
+    QWidget* _shown = nullptr;
+    QWidget* _devicePane;
+    HeroCard* _hero;
+    OptionsCard* _options;
+    CategoriesStrip* _categories;
     EmptyState* _plug;
     EmptyState* _problem = nullptr;
     QWidget* _problemHolder;
     QString _problemKey;
-    ElidedLabel* _title;
-    ElidedLabel* _line;
-    QWidget* _progress;
-    ElidedLabel* _percent;
-    ElidedLabel* _status;
-    Meter* _meter;
-    ElidedLabel* _keepPlugged;
-    QPushButton* _read;
+    QString _pairUdid;
     QPushButton* _retry = nullptr;
-    std::optional<BackupListEntry> _backup;
+    QPushButton* _pair = nullptr;
+    QPushButton* _install = nullptr;
+    QPushButton* _itunes = nullptr;
 };
 
 }

@@ -5,6 +5,7 @@
 #include "AppNavigator.h"
 #include "jobs/JobController.h"
 #include "screens/home/BackupPage.h"
+#include "screens/home/PairMessage.h"
 #include "screens/home/LibraryPage.h"
 #include "screens/home/PreparedJob.h"
 #include "screens/home/Sidebar.h"
@@ -32,6 +33,7 @@ HomeScreenDeps HomeScreenDeps::standard(Desktop& desktop, AppNavigator& navigato
     deps.isUnlocked = [](const QString& path) { return BackupCrypto::keysFor(path).has_value(); };
     deps.details = [](const QString& udid) { return device::DeviceLink().deviceDetails(udid); };
     deps.jobs = &navigator.jobs();
+    deps.link = [] { return device::DeviceLink(); };
     QPointer<AppNavigator> nav(&navigator);
     deps.openExplorer = [nav](const BackupListEntry& backup) {
         if (nav)
@@ -69,8 +71,10 @@ HomeScreen::HomeScreen(HomeScreenDeps deps, const SnapshotSettings& settings, QW
                 jobs->start(JobKind::Backup, QString(), std::make_unique<PreparedJob>(pct));
         };
     _state = new HomeScreenState(std::move(services), settings, this);
-    if (_deps.jobs)
-        connect(_deps.jobs, &JobController::changed, this, &HomeScreen::refresh);
+    if (_deps.jobs) {
+        _jobWasRunning = _deps.jobs->running();
+        connect(_deps.jobs, &JobController::changed, this, &HomeScreen::jobChanged);
+    }
 
     auto* contentLayout = new QVBoxLayout(_contentArea);
     contentLayout->setContentsMargins(0, 0, 0, 0);
@@ -83,6 +87,7 @@ HomeScreen::HomeScreen(HomeScreenDeps deps, const SnapshotSettings& settings, QW
 
     connect(_state, &HomeScreenState::changed, this, &HomeScreen::refresh);
     connect(_state, &HomeScreenState::exploreRequested, this, &HomeScreen::explore);
+    connect(_state, &HomeScreenState::encryptionDialogRequested, this, &HomeScreen::openEncryptionDialog);
     connect(_sidebar, &Sidebar::pageChosen, _state, &HomeScreenState::go);
     connect(_sidebar->deviceCard(), &DeviceCard::deviceChosen, _state, &HomeScreenState::selectDevice);
     connect(_sidebar->deviceCard(), &DeviceCard::detailsRequested, this, &HomeScreen::showDeviceDetails);
@@ -130,8 +135,20 @@ void HomeScreen::refresh()
     if (!_content || s.contentKey() != _contentKey)
         replaceContent();
 
-    if (BackupPage* page = backupPage())
-        page->refresh({s.currentDevice(), s.currentBackup(), side.card.lastScan, j});
+    if (BackupPage* page = backupPage()) {
+        BackupPage::View view;
+        view.device = s.currentDevice();
+        view.backup = s.currentBackup();
+        view.lastScan = side.card.lastScan;
+        view.job = j;
+        view.hasSelectedDevice = s.selectedUdid().has_value();
+        view.outputDir = s.outputDir();
+        view.encryptionRequested = s.encryptionRequested();
+        view.encryptionPassword = s.encryptionPassword();
+        view.pairing = s.pairing();
+        view.installingApple = s.installingApple();
+        page->refresh(view);
+    }
     else if (LibraryPage* page = libraryPage())
         page->refresh({s.outputDir(), s.backups(), !j.busy && s.selectedUdid().has_value()});
     else if (SettingsScreen* page = settingsScreen())
@@ -151,11 +168,20 @@ QWidget* HomeScreen::makeContent()
         connect(page, &LibraryPage::refreshRequested, _state, &HomeScreenState::loadBackups);
         connect(page, &LibraryPage::exploreRequested, this, &HomeScreen::explore);
         connect(page, &LibraryPage::backUpRequested, _state, [this] { _state->go(Page::Backup); });
+        connect(page, &LibraryPage::restoreRequested, this, &HomeScreen::askRestore);
         return page;
     }
     auto* page = new BackupPage;
     connect(page, &BackupPage::exploreRequested, this, &HomeScreen::explore);
     connect(page, &BackupPage::retryRequested, _state, &HomeScreenState::refreshDevices);
+    connect(page, &BackupPage::backupRequested, this, &HomeScreen::runBackup);
+    connect(page, &BackupPage::changeFolderRequested, _state, &HomeScreenState::pickFolder);
+    connect(page, &BackupPage::disableEncryptionRequested, this, &HomeScreen::openEncryptionDialog);
+    connect(page, &BackupPage::encryptionToggled, _state, &HomeScreenState::setEncryptionRequested);
+    connect(page, &BackupPage::passwordEdited, _state, &HomeScreenState::setEncryptionPassword);
+    connect(page, &BackupPage::pairRequested, this, &HomeScreen::pair);
+    connect(page, &BackupPage::installAppleRequested, this, &HomeScreen::installAppleDevices);
+    connect(page, &BackupPage::itunesRequested, this, [this] { openUrl(itunesDownloadUrl()); });
     return page;
 }
 

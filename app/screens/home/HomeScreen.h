@@ -4,6 +4,8 @@
 #include "screens/home/HomeScreenState.h"
 #include "screens/home/JobProgress.h"
 #include "screens/home/UnlockDialog.h"
+#include "jobs/JobState.h"
+#include "device/DeviceLink.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -28,6 +30,9 @@ struct HomeScreenDeps {
     JobController* jobs = nullptr;
     // Shows the explorer of an opened backup in place of the home screen.
     std::function<void(const BackupListEntry& backup)> openExplorer;
+    // The device link for backups, restores, encryption, pairing and the install; the standard one
+    // when empty.
+    std::function<device::DeviceLink()> link;
 
     static HomeScreenDeps standard(Desktop& desktop, AppNavigator& navigator);
 };
@@ -54,11 +59,25 @@ public:
     JobProgress job() const;
     void refresh();
 
+    // A full backup of the chosen device into the backup folder.
+    void runBackup();
+    // Asks, with the facts of the chosen device, then restores the backup onto it.
+    void askRestore(const BackupListEntry& backup);
+    // The dialog that turns the chosen device's backup encryption off.
+    void openEncryptionDialog();
+    void pair(const QString& udid);
+    void installAppleDevices();
+    // Opens the address, offering it for copying when nothing opens it.
+    void openUrl(const QString& address, std::function<void(bool)> done = {});
+
     static constexpr int kCrossFadeMs = 180;
 
 private:
     void replaceContent();
     QWidget* makeContent();
+    device::DeviceLink link() const;
+    void jobChanged(const JobState& state);
+    void showSnack(const QString& text);
 
     HomeScreenDeps _deps;
     const SnapshotSettings& _settings;
@@ -67,6 +86,7 @@ private:
     QWidget* _contentArea;
     QPointer<QWidget> _content;
     QString _contentKey;
+    bool _jobWasRunning = false;
 };
 
 // The home screen of the navigator: the system's desktop, the device link, the navigator's job

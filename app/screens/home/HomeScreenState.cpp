@@ -132,6 +132,8 @@ void HomeScreenState::applySnapshotStart()
     }
     if (const std::optional<int> pct = _settings.snapshotPct(); pct && _services.showPreparedJob)
         _services.showPreparedJob(*pct);
+    if (_settings.snapshotDialog() == QLatin1String("encrypt"))
+        QTimer::singleShot(1500, this, &HomeScreenState::encryptionDialogRequested);
 }
 
 void HomeScreenState::tick()
@@ -241,6 +243,38 @@ void HomeScreenState::selectDevice(const QString& udid)
     if (_selectedUdid == udid)
         return;
     _selectedUdid = udid;
+    emit changed();
+}
+
+void HomeScreenState::setEncryptionRequested(bool on)
+{
+    if (_encryptionRequested == on)
+        return;
+    _encryptionRequested = on;
+    emit changed();
+}
+
+void HomeScreenState::setEncryptionPassword(const QString& password)
+{
+    if (_encryptionPassword == password)
+        return;
+    _encryptionPassword = password;
+    emit changed();
+}
+
+void HomeScreenState::setPairing(bool on)
+{
+    if (_pairing == on)
+        return;
+    _pairing = on;
+    emit changed();
+}
+
+void HomeScreenState::setInstallingApple(bool on)
+{
+    if (_installingApple == on)
+        return;
+    _installingApple = on;
     emit changed();
 }
 

@@ -53,6 +53,16 @@ public:
     const std::vector<BackupListEntry>& backups() const { return _backups; }
     const std::optional<device::DeviceScan>& lastScan() const { return _lastScan; }
     bool scanning() const { return _scanning; }
+    // The backup page's encryption switch and password; they stay when the chosen device changes.
+    bool encryptionRequested() const { return _encryptionRequested; }
+    const QString& encryptionPassword() const { return _encryptionPassword; }
+    void setEncryptionRequested(bool on);
+    void setEncryptionPassword(const QString& password);
+    // A pairing or an install of Apple Devices under way.
+    bool pairing() const { return _pairing; }
+    bool installingApple() const { return _installingApple; }
+    void setPairing(bool on);
+    void setInstallingApple(bool on);
     bool busy() const;
 
     const device::DeviceMap* currentDevice() const;
@@ -82,6 +92,8 @@ signals:
     void changed();
     // The screenshot mode asks for this backup to be opened (ZQ_PAGE=report) through the unlock step.
     void exploreRequested(const BackupListEntry& backup);
+    // The screenshot mode asks for the disable-encryption dialog (ZQ_DIALOG=encrypt).
+    void encryptionDialogRequested();
 
 private:
     void loadPrefs();
@@ -101,6 +113,10 @@ private:
     std::vector<BackupListEntry> _backups;
     std::optional<device::DeviceScan> _lastScan;
     bool _scanning = false;
+    bool _encryptionRequested = false;
+    QString _encryptionPassword;
+    bool _pairing = false;
+    bool _installingApple = false;
 };
 
 }

@@ -5,6 +5,7 @@
 #include "screens/Failure.h"
 #include "telemetry/Telemetry.h"
 #include "widgets/Buttons.h"
+#include "widgets/DialogParts.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/IconFont.h"
 #include "widgets/IconGlyph.h"
@@ -50,23 +51,11 @@ UnlockDialog::UnlockDialog(QString path, Unlock unlock, const std::optional<QStr
     setFixedWidth(440);
     const l10n::AppLocalizations& t = l10n::tr();
 
-    auto* title = new ElidedLabel(t.homeUnlockTitle());
-    title->setTextFont(appFont(17, QFont::Bold));
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(10);
-    titleRow->addWidget(new IconGlyph(QStringLiteral("lock"), 22, QColor::fromRgba(kAccentRgb)));
-    titleRow->addWidget(title, 1);
-    auto* body = new ElidedLabel(t.homeUnlockBody());
-    body->setTextFont(appFont(13));
-    body->setColor(&AppColors::textSecondary);
-    body->setMaxLines(0);
-    body->setLineHeight(1.45);
+    QHBoxLayout* titleRow = dialogTitleRow(QStringLiteral("lock"), QColor::fromRgba(kAccentRgb), t.homeUnlockTitle());
+    ElidedLabel* body = dialogParagraph(t.homeUnlockBody(), 13, &AppColors::textSecondary);
 
     _password->setObjectName(QStringLiteral("unlockPassword"));
-    _password->setEchoMode(QLineEdit::Password);
-    _password->setPlaceholderText(t.homeBackupPasswordHint());
-    _password->addAction(glyphIcon(QStringLiteral("key"), 18, Theme::instance().colors().textTertiary),
-                         QLineEdit::LeadingPosition);
+    makePasswordField(_password, t.homeBackupPasswordHint());
     _privacy->setTextFont(appFont(11.5));
     _privacy->setColor(&AppColors::textTertiary);
     _privacy->setMaxLines(0);

@@ -1,0 +1,217 @@
+// The home screen's jobs and repairs: backup, restore, turning encryption off, pairing and the
+// install of Apple Devices.
+#include "screens/home/HomeScreen.h"
+
+#include "l10n/Catalog.h"
+#include "jobs/JobController.h"
+#include "platform/Desktop.h"
+#include "screens/Failure.h"
+#include "screens/home/BackupJob.h"
+#include "screens/home/BackupRule.h"
+#include "screens/home/EncryptionDialog.h"
+#include "screens/home/OpenUrlDialog.h"
+#include "screens/home/PairMessage.h"
+#include "screens/home/RestoreDialog.h"
+#include "screens/home/RestoreJob.h"
+#include "widgets/OverlayHost.h"
+#include "widgets/SnackBarHost.h"
+
+#include <QFutureWatcher>
+
+namespace tw {
+
+namespace {
+
+// Calls `then` with the finished future on the receiver's thread, unless the receiver is gone.
+template <class T, class Then>
+void whenDone(QObject* receiver, QFuture<T> future, Then then)
+{
+    auto* watcher = new QFutureWatcher<T>(receiver);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, receiver, [watcher, then = std::move(then)] {
+        watcher->deleteLater();
+        then(watcher->future());
+    });
+    watcher->setFuture(future);
+}
+
+template <class T, class Start>
+QFuture<T> started(Start start)
+{
+    try {
+        return start();
+    } catch (...) {
+        return QtFuture::makeExceptionalFuture<T>(std::current_exception());
+    }
+}
+
+}
+
+device::DeviceLink HomeScreen::link() const
+{
+    return _deps.link ? _deps.link() : device::DeviceLink();
+}
+
+void HomeScreen::showSnack(const QString& text)
+{
+    if (SnackBarHost* snacks = SnackBarHost::of(this))
+        snacks->show(text);
+}
+
+void HomeScreen::jobChanged(const JobState& state)
+{
+    refresh();
+    const bool running = state.running();
+    if (_jobWasRunning && !running) {
+        if (state.kind == JobKind::Backup && state.phase == JobPhase::Succeeded)
+            _state->loadBackups();
+        if (state.kind == JobKind::Restore && state.phase != JobPhase::Idle)
+            showSnack(JobProgress::of(state).status);
+    }
+    _jobWasRunning = running;
+}
+
+void HomeScreen::runBackup()
+{
+    const HomeScreenState& s = *_state;
+    if (!s.selectedUdid() || !_deps.jobs || _deps.jobs->running())
+        return;
+    const device::DeviceMap* d = s.currentDevice();
+    const BackupRuleInput rule{false, true, d ? d->encrypts : std::nullopt, s.encryptionRequested(),
+                               s.encryptionPassword()};
+    if (!canStartBackup(rule))
+        return;
+    BackupRequest request;
+    request.outputDir = s.outputDir();
+    request.udid = *s.selectedUdid();
+    request.ios = d ? d->ios : QString();
+    if (d && d->storage)
+        request.usedBytes = d->storage->used;
+    request.password = encryptionPasswordFor(rule);
+    request.first = !s.currentBackup();
+    request.encryptionRequested = s.encryptionRequested();
+    request.deviceEncrypts = d && d->encrypts == true;
+    _deps.jobs->start(JobKind::Backup, request.udid,
+                      std::make_unique<BackupJob>(link(), request, s.services().listBackups));
+}
+
+void HomeScreen::askRestore(const BackupListEntry& backup)
+{
+    if (!_state->selectedUdid() || !_deps.jobs || _deps.jobs->running())
+        return;
+    // The device chosen now is the one restored, whatever the poll chooses meanwhile.
+    const QString udid = *_state->selectedUdid();
+    std::optional<device::DeviceMap> device;
+    if (const device::DeviceMap* d = _state->currentDevice())
+        device = *d;
+    const device::DeviceLink l = link();
+    whenDone(this, started<std::optional<bool>>([&] { return l.findMyEnabled(udid); }),
+             [this, backup, udid, device, l](const QFuture<std::optional<bool>>& future) {
+                 std::optional<bool> findMy;
+                 try {
+                     findMy = future.result();
+                 } catch (...) {
+                     showSnack(l10n::tr().homeStatusFailed(Failure::current().text));
+                     return;
+                 }
+                 OverlayHost* host = OverlayHost::of(this);
+                 if (!host)
+                     return;
+                 const RestoreFacts facts = RestoreFacts::of(backup, udid, device ? &*device : nullptr, findMy);
+                 QPointer<HomeScreen> self(this);
+                 RestoreDialog::open(
+                     host, facts, [l](const QString& id) { return l.findMyEnabled(id); },
+                     [self, backup, udid](bool accepted, const QString& password) {
+                         if (!self || !accepted || !self->_deps.jobs)
+                             return;
+                         std::optional<QString> pw = backup.encrypted ? std::optional<QString>(password) : std::nullopt;
+                         self->_deps.jobs->start(JobKind::Restore, udid,
+                                                 std::make_unique<RestoreJob>(self->link(), backup.path, udid, pw));
+                     });
+             });
+}
+
+void HomeScreen::openEncryptionDialog()
+{
+    OverlayHost* host = OverlayHost::of(this);
+    if (!_state->selectedUdid() || !host)
+        return;
+    const device::DeviceMap* d = _state->currentDevice();
+    const device::DeviceLink l = link();
+    QPointer<HomeScreen> self(this);
+    EncryptionDialog::open(
+        host, *_state->selectedUdid(), d ? d->ios : QString(),
+        [l](const QString& udid, const QString& password) { return l.disableBackupEncryptionDetailed(udid, password); },
+        [self](EncChoice choice) {
+            if (self && choice == EncChoice::disabled)
+                self->_state->refreshDevices();
+        });
+}
+
+void HomeScreen::pair(const QString& udid)
+{
+    if (_state->pairing())
+        return;
+    _state->setPairing(true);
+    const device::DeviceLink l = link();
+    whenDone(this, started<device::PairResult>([&] { return l.pairDevice(udid); }),
+             [this](const QFuture<device::PairResult>& future) {
+                 QString message;
+                 try {
+                     message = pairMessage(future.result());
+                 } catch (...) {
+                     message = l10n::tr().homePairFailed(Failure::current().text);
+                 }
+                 _state->setPairing(false);
+                 showSnack(message);
+                 _state->refreshDevices();
+             });
+}
+
+void HomeScreen::installAppleDevices()
+{
+    if (_state->installingApple())
+        return;
+    _state->setInstallingApple(true);
+    const device::DeviceLink l = link();
+    whenDone(this, started<device::AppleInstall>([&] { return l.installAppleDevices(); }),
+             [this](const QFuture<device::AppleInstall>& future) {
+                 device::AppleInstall outcome = device::AppleInstall::itunes;
+                 try {
+                     outcome = future.result();
+                 } catch (...) {
+                 }
+                 _state->setInstallingApple(false);
+                 const l10n::AppLocalizations& t = l10n::tr();
+                 QPointer<HomeScreen> self(this);
+                 switch (outcome) {
+                 case device::AppleInstall::itunes:
+                     // Where nothing opens the page, the copy dialog stands in for the message.
+                     openUrl(itunesDownloadUrl(), [self, message = t.homeAppleItunes()](bool opened) {
+                         if (self && opened)
+                             self->showSnack(message);
+                     });
+                     return;
+                 case device::AppleInstall::store:
+                     openUrl(appleDevicesStoreUrl());
+                     showSnack(t.homeAppleStore());
+                     return;
+                 case device::AppleInstall::installed:
+                     _state->refreshDevices();
+                     showSnack(t.homeAppleInstalled());
+                     return;
+                 }
+             });
+}
+
+void HomeScreen::openUrl(const QString& address, std::function<void(bool)> done)
+{
+    Desktop* desktop = _state->services().desktop;
+    if (!desktop) {
+        if (done)
+            done(false);
+        return;
+    }
+    tw::openUrl(OverlayHost::of(this), *desktop, address, std::move(done));
+}
+
+}

@@ -1,0 +1,42 @@
+#include "screens/home/RestoreJob.h"
+
+#include "screens/Failure.h"
+
+#include <QPointer>
+
+namespace tw {
+
+RestoreJob::RestoreJob(device::DeviceLink link, QString backupPath, QString udid, std::optional<QString> password)
+    : _link(std::move(link))
+    , _path(std::move(backupPath))
+    , _udid(std::move(udid))
+    , _password(std::move(password))
+{
+    connect(&_watcher, &QFutureWatcherBase::finished, this, [this] {
+        try {
+            _watcher.future().waitForFinished();
+        } catch (...) {
+            emit failed(Failure::current().text);
+            return;
+        }
+        emit succeeded(_path);
+    });
+}
+
+void RestoreJob::start()
+{
+    QPointer<RestoreJob> self(this);
+    auto progress = [self](int pct) {
+        if (self)
+            emit self->progress(pct);
+    };
+    QFuture<void> future;
+    try {
+        future = _link.restoreBackup(_path, _udid, progress, _password);
+    } catch (...) {
+        future = QtFuture::makeExceptionalFuture<void>(std::current_exception());
+    }
+    _watcher.setFuture(future);
+}
+
+}

@@ -1,0 +1,579 @@
+#include "SnapshotMode.h"
+#include "l10n/Catalog.h"
+#include "theme/Theme.h"
+#include "jobs/JobController.h"
+#include "platform/Desktop.h"
+#include "platform/PreferenceStore.h"
+#include "platform/SnapshotSettings.h"
+#include "backup/BackupLibrary.h"
+#include "screens/home/BackupPage.h"
+#include "screens/home/BackupTile.h"
+#include "screens/home/EncryptionDialog.h"
+#include "screens/home/HeroCard.h"
+#include "screens/home/HomeScreen.h"
+#include "screens/home/IosVersion.h"
+#include "screens/home/LibraryPage.h"
+#include "screens/home/OpenUrlDialog.h"
+#include "screens/home/OptionsCard.h"
+#include "screens/home/PairMessage.h"
+#include "screens/home/RestoreDialog.h"
+#include "device/DeviceLink.h"
+#include "net/ServerAddress.h"
+#include "support/BackupSample.h"
+#include "support/EncryptedBackup.h"
+#include "support/FakeTools.h"
+#include "support/HttpDouble.h"
+#include "telemetry/Telemetry.h"
+#include "widgets/ElidedLabel.h"
+#include "widgets/OverlayHost.h"
+#include "widgets/PhoneProgress.h"
+#include "widgets/SnackBarHost.h"
+#include "widgets/ToggleSwitch.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace tw;
+
+namespace {
+
+const QString kUdid = QStringLiteral("00008120-0011223344556677");
+const QString kPassword = QStringLiteral("s3cret -pw");
+
+class FakeDesktop : public Desktop {
+public:
+    QList<QUrl> opened;
+    QStringList copied;
+    bool openUrl(const QUrl& url) override
+    {
+        opened << url;
+        return false;
+    }
+    void copyText(const QString& text) override { copied << text; }
+    void pickFolder(const QString&, const QString&, std::function<void(std::optional<QString>)> done) override
+    {
+        done(std::nullopt);
+    }
+};
+
+// The home screen over the device link, which runs the fake device tools as child processes.
+struct Rig {
+    test::FakeTools tools;
+    QTemporaryDir folder;
+    FakeDesktop desktop;
+    JobController jobs;
+    int encryptionOffTimeoutMs = 10000;
+    QWidget surface;
+    OverlayHost* overlays = new OverlayHost(&surface);
+    SnackBarHost* snacks = new SnackBarHost(overlays);
+    std::unique_ptr<SnapshotSettings> settings;
+    HomeScreen* home = nullptr;
+
+    Rig()
+    {
+        tools.installTools();
+        tools.setDeviceList(kUdid.toUtf8() + '\n');
+        tools.addReadableDevice(kUdid, QStringLiteral("Anna's iPhone"));
+        tools.setInfo(kUdid, QStringLiteral("com.apple.fmip"), "IsAssociated: false\n");
+        snacks->setDurationForTesting(60000);
+    }
+
+    QString outputDir() const { return folder.path(); }
+
+    device::DeviceLink link() const
+    {
+        device::DeviceLinkContext c = tools.context();
+        c.catalog = l10n::tr();
+        c.encryptionOffTimeoutMs = encryptionOffTimeoutMs;
+        return device::DeviceLink(c);
+    }
+
+    void start()
+    {
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("ZQ_DIR"), outputDir());
+        settings = std::make_unique<SnapshotSettings>(env);
+        HomeScreenDeps deps;
+        deps.state.scan = [this] { return link().scanDevices(); };
+        deps.state.listBackups = [](const QString& dir) { return tw::listBackups(dir); };
+        deps.state.desktop = &desktop;
+        deps.state.pollIntervalMs = 600000;
+        deps.jobs = &jobs;
+        deps.link = [this] { return link(); };
+        deps.openExplorer = [](const BackupListEntry&) {};
+        surface.setAutoFillBackground(true);
+        surface.setPalette(Theme::instance().current().palette);
+        surface.resize(1280, 800);
+        auto* layout = new QVBoxLayout(&surface);
+        layout->setContentsMargins(0, 0, 0, 0);
+        home = new HomeScreen(std::move(deps), *settings, &surface);
+        layout->addWidget(home);
+        home->lower();
+        surface.show();
+    }
+
+    void waitForScan()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(home->state().lastScan().has_value() && !home->state().scanning(), 20000);
+    }
+
+    template <class T>
+    T* dialog() const
+    {
+        Overlay* top = overlays->top();
+        return top ? qobject_cast<T*>(top->content()) : nullptr;
+    }
+
+    // The idevicebackup2 calls: arguments, then the BACKUP_PASSWORD it saw.
+    QStringList backupCalls() const { return tools.calls(QStringLiteral("idevicebackup2")); }
+
+    void capture(const QString& name)
+    {
+        // Past any cross-fade of the content.
+        QTest::qWait(300);
+        const QImage image = renderAtPixelRatio2(&surface);
+        QCOMPARE(image.size(), QSize(2560, 1600));
+        QString tag = QString::fromLatin1(QTest::currentDataTag());
+        tag.replace(QRegularExpression(QStringLiteral("[^a-zA-Z0-9]+")), QStringLiteral("_"));
+        QVERIFY(image.save(QDir(QStringLiteral(TW_BINARY_DIR)).filePath(
+            QStringLiteral("tests/workflow-%1-%2.png").arg(name, tag))));
+    }
+};
+
+// Arguments only, without the environment the fake logged after them.
+QStringList argvOf(const QStringList& calls)
+{
+    QStringList out;
+    for (const QString& c : calls)
+        out << c.section(QStringLiteral(" || "), 0, 0);
+    return out;
+}
+
+QString restoreFixture(const QString& dir, const QString& udid, bool encrypted)
+{
+    const QTemporaryDir plain;
+    const QString sample = test::writeSampleBackup(plain.path());
+    const QString target = QDir(dir).filePath(QStringLiteral("backup/") + udid);
+    if (encrypted) {
+        test::EncryptionOptions options;
+        options.password = kPassword;
+        test::encryptPlainBackup(sample, target, options);
+    } else {
+        QDir().mkpath(target);
+        for (const QString& f : QDir(sample).entryList(QDir::Files))
+            QFile::copy(QDir(sample).filePath(f), QDir(target).filePath(f));
+    }
+    return target;
+}
+
+}
+
+class TestWorkflows : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir _prefs;
+
+    void setLook()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, language);
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(language)));
+        Theme::instance().apply(dark ? Brightness::Dark : Brightness::Light);
+    }
+
+    void looks()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("light en") << false << QStringLiteral("en");
+        QTest::newRow("dark fr") << true << QStringLiteral("fr");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        setServerBaseForTesting(QString());
+    }
+
+    void init()
+    {
+        PreferenceStore::setFileForTesting(_prefs.filePath(QStringLiteral("%1.ini").arg(QTest::currentTestFunction())));
+        Telemetry::resetForTesting();
+    }
+
+    void backsUpWithEncryptionTurnedOn_data() { looks(); }
+    void backsUpWithEncryptionTurnedOn()
+    {
+        setLook();
+        Rig rig;
+        const QTemporaryDir sampleHome;
+        const QString sample = test::writeSampleBackup(sampleHome.path());
+        const QString destination = QDir(rig.outputDir()).filePath(QStringLiteral("backup"));
+        rig.tools.setBackupRun(QStringLiteral("encryption-on"), {"Backup encryption has been enabled successfully.\n"}, 0);
+        // Long enough at 80 % for the progress to be looked at while it runs.
+        QList<QByteArray> chunks{"[=]   0% Finished\n", "[===]  20% Finished\n", "[=====]  45% Finished\n",
+                                 "[=======]  45% Finished\n", "[========]  60% Finished\n"};
+        for (int i = 0; i < 20; ++i)
+            chunks << "[=========]  80% Finished\n";
+        chunks << "[==========] 100% Finished\n";
+        rig.tools.setBackupRun(
+            QStringLiteral("backup"), chunks,
+            0, {},
+            QStringLiteral("mkdir -p '%1/%2' && cp '%3'/Info.plist '%3'/Manifest.plist '%3'/Manifest.db '%1/%2/'\n")
+                .arg(destination, kUdid, sample));
+        rig.start();
+        rig.waitForScan();
+        BackupPage* page = rig.home->backupPage();
+        QVERIFY(page);
+        QCOMPARE(page->shownName(), QStringLiteral("device"));
+        QPushButton* button = page->backupButton();
+        QCOMPARE(button->text(), l10n::tr().homeStartBackup());
+        QVERIFY(button->isEnabled());
+
+        page->optionsCard()->encryptionSwitch()->click();
+        QVERIFY(page->optionsCard()->passwordShown());
+        QVERIFY(!button->isEnabled());
+        QTest::keyClicks(page->optionsCard()->passwordField(), QStringLiteral(" "));
+        QVERIFY(!button->isEnabled());
+        page->optionsCard()->passwordField()->clear();
+        QTest::keyClicks(page->optionsCard()->passwordField(), kPassword);
+        QVERIFY(button->isEnabled());
+        rig.capture(QStringLiteral("options"));
+
+        button->click();
+        QVERIFY(rig.jobs.running());
+        QVERIFY(page->optionsCard()->changeFolderButton()->isEnabled() == false);
+        PhoneProgress* phone = page->heroCard()->phoneProgress();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.jobs.state().percent >= 45, 20000);
+        QVERIFY(phone->isVisible() && phone->isAnimating());
+        rig.capture(QStringLiteral("progress"));
+        // The shown level never falls during the run.
+        qreal shown = 0;
+        bool rose = true;
+        while (rig.jobs.running()) {
+            QTest::qWait(20);
+            rose = rose && phone->targetLevel() >= shown;
+            shown = phone->targetLevel();
+        }
+        QVERIFY(rose);
+        QCOMPARE(rig.jobs.state().phase, JobPhase::Succeeded);
+        QCOMPARE(page->heroCard()->resultLabel()->text(), l10n::tr().homeStatusBackupDone());
+        QTRY_COMPARE(rig.home->state().backups().size(), size_t(1));
+        QCOMPARE(button->text(), l10n::tr().homeUpdateBackup());
+        QVERIFY(page->readButton()->isVisible());
+        rig.capture(QStringLiteral("done"));
+
+        // Encryption on, then the backup: the password only in the environment of both runs.
+        const QStringList calls = rig.backupCalls();
+        QCOMPARE(calls.size(), 2);
+        QCOMPARE(calls[0], QStringLiteral("-u | %1 | encryption | on || BACKUP_PASSWORD=%2").arg(kUdid, kPassword));
+        QCOMPARE(calls[1], QStringLiteral("-u | %1 | backup | --full | %2 || BACKUP_PASSWORD=%3").arg(kUdid, destination, kPassword));
+        for (const QString& argv : argvOf(calls))
+            QVERIFY(!argv.contains(QLatin1String("s3cret")));
+        QVERIFY(!QString::fromUtf8(rig.tools.log()).section(u'\n', 0).contains(QLatin1String("encryption | on | s3cret")));
+    }
+
+    void aDeviceThatEncryptsBacksUpWithTheSwitchLeftOnAndBlank()
+    {
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
+        Theme::instance().apply(Brightness::Light);
+        Rig rig;
+        rig.tools.addReadableDevice(kUdid, QStringLiteral("Anna's iPhone"), true);
+        rig.tools.setBackupRun(QStringLiteral("backup"), {"[=] 100% Finished\n"}, 0);
+        rig.start();
+        rig.waitForScan();
+        BackupPage* page = rig.home->backupPage();
+        rig.home->state().setEncryptionRequested(true);
+        rig.home->state().setEncryptionPassword(QStringLiteral("   "));
+        QCOMPARE(page->optionsCard()->encryptionRowName(), QStringLiteral("encrypts"));
+        QVERIFY(!page->optionsCard()->passwordShown());
+        QVERIFY(page->backupButton()->isEnabled());
+        page->backupButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.jobs.running(), 20000);
+        QCOMPARE(rig.jobs.state().phase, JobPhase::Succeeded);
+        // No attempt to turn encryption on with a blank password.
+        QCOMPARE(rig.backupCalls(), QStringList{QStringLiteral("-u | %1 | backup | --full | %2 || BACKUP_PASSWORD=<unset>")
+                                                    .arg(kUdid, QDir(rig.outputDir()).filePath(QStringLiteral("backup")))});
+    }
+
+    void aFailedBackupShowsItsTextAndSendsItsCode()
+    {
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
+        test::HttpDouble server;
+        setServerBaseForTesting(server.baseUrl());
+        Rig rig;
+        rig.tools.setBackupRun(QStringLiteral("backup"), {"[=]  30% Finished\n"}, 151);
+        rig.start();
+        rig.waitForScan();
+        rig.home->backupPage()->backupButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.jobs.running(), 20000);
+        QCOMPARE(rig.jobs.state().phase, JobPhase::Failed);
+        const QString shown = rig.home->backupPage()->heroCard()->resultLabel()->text();
+        QVERIFY2(shown.startsWith(l10n::tr().homeStatusFailed(QString())), qPrintable(shown));
+        // No snack bar after a backup.
+        QCOMPARE(rig.snacks->currentText(), QString());
+        QTRY_COMPARE(Telemetry::pendingPosts(), 0);
+        QStringList bodies;
+        for (const auto& r : server.requests())
+            bodies << QString::fromUtf8(r.body);
+        QVERIFY(bodies.filter(QStringLiteral("\"name\":\"sauvegarde_lancee\",\"properties\":{\"ios\":\"18.5\",\"premiere\":true,\"chiffree\":false,")).size() == 1);
+        const QStringList failed = bodies.filter(QStringLiteral("\"name\":\"sauvegarde_echec\""));
+        QCOMPARE(failed.size(), 1);
+        QVERIFY2(failed[0].contains(QLatin1String("{\"ios\":\"18.5\",\"code\":151,\"pct\":30,\"duree_min\":0,\"libre_go\":")), qPrintable(failed[0]));
+        setServerBaseForTesting(QString());
+    }
+
+    void restoresAnEncryptedBackup_data() { looks(); }
+    void restoresAnEncryptedBackup()
+    {
+        setLook();
+        Rig rig;
+        const QString path = restoreFixture(rig.outputDir(), kUdid, true);
+        rig.tools.setBackupRun(QStringLiteral("restore"), {"[=]  50% Finished\n", "[=] 100% Finished\n"}, 0);
+        rig.start();
+        rig.waitForScan();
+        rig.home->state().go(Page::Library);
+        LibraryPage* library = rig.home->libraryPage();
+        QVERIFY(library);
+        QCOMPARE(library->tiles().size(), 1);
+        library->tiles().first()->restoreButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.dialog<RestoreDialog>(), 20000);
+        RestoreDialog* dialog = rig.dialog<RestoreDialog>();
+        QVERIFY(dialog->passwordField()->isVisible());
+        QVERIFY(dialog->restoreButton()->isEnabled());
+        QTest::keyClicks(dialog->passwordField(), kPassword);
+        rig.capture(QStringLiteral("restore-dialog"));
+        dialog->restoreButton()->click();
+        QVERIFY(rig.jobs.running());
+        QCOMPARE(rig.jobs.state().kind, JobKind::Restore);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.jobs.running(), 20000);
+        QCOMPARE(rig.jobs.state().phase, JobPhase::Succeeded);
+        QCOMPARE(rig.snacks->currentText(), l10n::tr().homeStatusRestoreDone());
+        rig.capture(QStringLiteral("restore-done"));
+        // The tool takes the folder that holds the backups, and finds the device's own by its UDID.
+        const QString folder = QFileInfo(path).absolutePath();
+        QCOMPARE(rig.backupCalls(), QStringList{QStringLiteral("-u | %1 | restore | --system | %2 || BACKUP_PASSWORD=%3")
+                                                    .arg(kUdid, folder, kPassword)});
+    }
+
+    void anEncryptedRestoreWithoutPasswordFailsInTheSnackBar()
+    {
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
+        Rig rig;
+        restoreFixture(rig.outputDir(), kUdid, true);
+        rig.start();
+        rig.waitForScan();
+        rig.home->askRestore(rig.home->state().backups().front());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.dialog<RestoreDialog>(), 20000);
+        rig.dialog<RestoreDialog>()->restoreButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.jobs.running(), 20000);
+        const QString expected = l10n::tr().homeStatusFailed(l10n::tr().backupPasswordRequired());
+        QCOMPARE(rig.snacks->currentText(), expected);
+        QCOMPARE(rig.home->backupPage()->heroCard()->resultLabel()->text(), expected);
+        QVERIFY(rig.backupCalls().isEmpty());
+    }
+
+    void refusesARestoreOfANewerBackup_data() { looks(); }
+    void refusesARestoreOfANewerBackup()
+    {
+        setLook();
+        Rig rig;
+        // The device runs 17.0; the sample backup was made on a newer version.
+        QByteArray values = test::FakeTools::recordedValues(test::FakeTools::Style::v140, kUdid, QStringLiteral("Anna's iPhone"));
+        values.replace("ProductVersion: 18.5", "ProductVersion: 17.0");
+        rig.tools.setInfo(kUdid, {}, values);
+        restoreFixture(rig.outputDir(), QStringLiteral("00008030-OTHERPHONE0000"), false);
+        rig.start();
+        rig.waitForScan();
+        const BackupListEntry b = rig.home->state().backups().front();
+        QVERIFY(cmpIos(QStringLiteral("17.0"), b.ios) < 0);
+        rig.home->state().go(Page::Library);
+        rig.home->libraryPage()->tiles().first()->restoreButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.dialog<RestoreDialog>(), 20000);
+        RestoreDialog* dialog = rig.dialog<RestoreDialog>();
+        QVERIFY(dialog->facts().tooOld && dialog->facts().otherDevice);
+        QVERIFY(!dialog->restoreButton()->isEnabled());
+        QVERIFY(!dialog->passwordField()->isVisible());
+        rig.capture(QStringLiteral("restore-refused"));
+        dialog->restoreButton()->click();
+        dialog->cancelButton()->click();
+        QVERIFY(!rig.dialog<RestoreDialog>());
+        QVERIFY(!rig.jobs.running());
+        QVERIFY(rig.backupCalls().isEmpty());
+    }
+
+    void aFindMyQueryThatFailsShowsASnackBar()
+    {
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
+        Rig rig;
+        restoreFixture(rig.outputDir(), kUdid, false);
+        rig.start();
+        rig.waitForScan();
+        QVERIFY(QFile::remove(QDir(rig.tools.appDir()).filePath(QStringLiteral("ideviceinfo"))));
+        rig.home->askRestore(rig.home->state().backups().front());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.snacks->currentText().isEmpty(), 20000);
+        QVERIFY(rig.snacks->currentText().startsWith(l10n::tr().homeStatusFailed(QString())));
+        QVERIFY(!rig.dialog<RestoreDialog>());
+    }
+
+    void turnsEncryptionOff_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("light en, turned off") << false << QStringLiteral("en") << QStringLiteral("off") << QString();
+        QTest::newRow("dark fr, still on") << true << QStringLiteral("fr") << QStringLiteral("still") << QStringLiteral("toujours_actif");
+        QTest::newRow("light fr, tool killed after the time-out") << false << QStringLiteral("fr") << QStringLiteral("hang") << QStringLiteral("delai");
+    }
+
+    void turnsEncryptionOff()
+    {
+        setLook();
+        QFETCH(QString, outcome);
+        QFETCH(QString, reason);
+        test::HttpDouble server;
+        setServerBaseForTesting(server.baseUrl());
+        Rig rig;
+        rig.encryptionOffTimeoutMs = 1500;
+        rig.tools.addReadableDevice(kUdid, QStringLiteral("Anna's iPhone"), true);
+        if (outcome == QLatin1String("hang"))
+            rig.tools.setBackupRunHangs(QStringLiteral("encryption-off"));
+        else
+            rig.tools.setBackupRun(QStringLiteral("encryption-off"), {"Backup encryption has been disabled successfully.\n"}, 0, {},
+                                   outcome == QLatin1String("off")
+                                       ? QStringLiteral("printf 'WillEncrypt: false\\n' > '%1/info/%2/com.apple.mobile.backup.out'\n")
+                                             .arg(rig.tools.stateDir(), kUdid)
+                                       : QString());
+        rig.start();
+        rig.waitForScan();
+        BackupPage* page = rig.home->backupPage();
+        QCOMPARE(page->optionsCard()->encryptionRowName(), QStringLiteral("encrypts"));
+        page->optionsCard()->disableEncryptionButton()->click();
+        EncryptionDialog* dialog = rig.dialog<EncryptionDialog>();
+        QVERIFY(dialog);
+        QVERIFY(!dialog->disableButton()->isEnabled());
+        QTest::keyClicks(dialog->passwordField(), kPassword);
+        const int scansBefore = rig.tools.calls(QStringLiteral("idevice_id")).size();
+        QTest::keyClick(dialog->passwordField(), Qt::Key_Return);
+        QVERIFY(dialog->isWorking());
+        QVERIFY(!dialog->cancelButton()->isEnabled());
+        // Neither Escape nor the barrier closes it while it works, and the UI keeps running.
+        QTest::keyClick(dialog->passwordField(), Qt::Key_Escape);
+        QVERIFY(rig.dialog<EncryptionDialog>());
+        rig.capture(QStringLiteral("encryption-working"));
+        if (outcome == QLatin1String("off")) {
+            QTRY_VERIFY_WITH_TIMEOUT(!rig.dialog<EncryptionDialog>(), 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(page->optionsCard()->encryptionRowName(), QStringLiteral("switch"), 20000);
+            QCOMPARE(rig.tools.calls(QStringLiteral("idevice_id")).size(), scansBefore + 1);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog->isWorking(), 20000);
+            QVERIFY(rig.dialog<EncryptionDialog>());
+            QCOMPARE(dialog->error(), std::optional<QString>(l10n::tr().homeDisableEncryptionFailed()));
+            QVERIFY(dialog->cancelButton()->isEnabled());
+            rig.capture(QStringLiteral("encryption-failed"));
+            QCOMPARE(rig.tools.calls(QStringLiteral("idevice_id")).size(), scansBefore);
+        }
+        QCOMPARE(rig.backupCalls(), QStringList{QStringLiteral("-u | %1 | encryption | off || BACKUP_PASSWORD=%2").arg(kUdid, kPassword)});
+        QTRY_COMPARE(Telemetry::pendingPosts(), 0);
+        QStringList bodies;
+        for (const auto& r : server.requests())
+            bodies << QString::fromUtf8(r.body);
+        const QString expected = reason.isEmpty()
+                                     ? QStringLiteral("{\"name\":\"chiffrement_desactive\",\"properties\":{\"ok\":true,\"ios\":\"18.5\",\"source\"")
+                                     : QStringLiteral("{\"name\":\"chiffrement_desactive\",\"properties\":{\"ok\":false,\"ios\":\"18.5\",\"erreur\":\"%1\",").arg(reason);
+        QCOMPARE(bodies.filter(expected).size(), 1);
+        setServerBaseForTesting(QString());
+    }
+
+    void pairingOutcomes_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        const QByteArray refused = "ERROR: Could not connect to lockdownd, error code -3";
+        QTest::newRow("light en, paired") << false << "en" << QByteArray("SUCCESS: Paired with device " + kUdid.toUtf8()) << 0 << "success";
+        QTest::newRow("dark en, trust dialog")
+            << true << "en" << QByteArray("ERROR: Please accept the trust dialog on the screen of device " + kUdid.toUtf8() + ", then attempt to pair again.") << 1 << "trust";
+        QTest::newRow("dark fr, passcode set")
+            << true << "fr" << QByteArray("ERROR: Could not validate with device " + kUdid.toUtf8() + " because a passcode is set. Please enter the passcode on the device and retry.") << 1 << "unlock";
+        QTest::newRow("dark en, denied") << true << "en" << QByteArray("ERROR: Device " + kUdid.toUtf8() + " said that the user denied the trust dialog.") << 1 << "trust";
+        QTest::newRow("light fr, other refusal") << false << "fr" << refused << 1 << QString::fromUtf8(refused);
+    }
+
+    void pairingOutcomes()
+    {
+        setLook();
+        QFETCH(QByteArray, out);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        const l10n::AppLocalizations& t = l10n::tr();
+        const QString expected = message == QLatin1String("success") ? t.homePairSuccess()
+                                 : message == QLatin1String("trust") ? t.homePairTrust()
+                                 : message == QLatin1String("unlock") ? t.homePairUnlock()
+                                                                      : t.homePairFailed(message);
+        Rig rig;
+        // A locked phone: listed, but its values cannot be read.
+        rig.tools.setInfo(kUdid, {}, {}, 1);
+        rig.tools.setKey(kUdid, QStringLiteral("DeviceName"), {}, 1, "ERROR: Could not connect to lockdownd: Password protected (-17)\n");
+        rig.tools.setPair(out + '\n', code);
+        rig.start();
+        rig.waitForScan();
+        BackupPage* page = rig.home->backupPage();
+        QCOMPARE(page->shownName(), QStringLiteral("problem"));
+        QVERIFY(page->pairButton() && page->retryButton());
+        rig.capture(QStringLiteral("locked"));
+        const int scans = rig.tools.calls(QStringLiteral("idevice_id")).size();
+        page->pairButton()->click();
+        QVERIFY(!page->pairButton()->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.snacks->currentText(), expected, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.home->state().scanning(), 20000);
+        QCOMPARE(rig.tools.calls(QStringLiteral("idevicepair")), QStringList{QStringLiteral("-u | %1 | pair").arg(kUdid)});
+        // A scan follows at once.
+        QCOMPARE(rig.tools.calls(QStringLiteral("idevice_id")).size(), scans + 1);
+        QVERIFY(page->pairButton()->isEnabled());
+        rig.capture(QStringLiteral("paired"));
+    }
+
+    void theInstallEndsAtTheCopyDialog_data() { looks(); }
+    void theInstallEndsAtTheCopyDialog()
+    {
+        setLook();
+        Rig rig;
+        // An Apple phone on USB, but no service to reach it; no winget or reg on the path.
+        rig.tools.setDeviceList({}, 255, "ERROR: Unable to retrieve device list!\n");
+        rig.tools.plugAppleDevice();
+        rig.start();
+        rig.waitForScan();
+        BackupPage* page = rig.home->backupPage();
+        QCOMPARE(page->shownName(), QStringLiteral("problem"));
+        QVERIFY(page->installButton() && page->itunesButton());
+        rig.capture(QStringLiteral("apple-missing"));
+        page->installButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.dialog<OpenUrlDialog>(), 20000);
+        OpenUrlDialog* dialog = rig.dialog<OpenUrlDialog>();
+        QCOMPARE(dialog->address(), itunesDownloadUrl());
+        QCOMPARE(rig.desktop.opened, QList<QUrl>{QUrl(itunesDownloadUrl())});
+        QVERIFY(page->installButton()->isEnabled());
+        rig.capture(QStringLiteral("copy-link"));
+        dialog->copyButton()->click();
+        QCOMPARE(rig.desktop.copied, QStringList{itunesDownloadUrl()});
+        QVERIFY(rig.dialog<OpenUrlDialog>());
+        dialog->closeButton()->click();
+        QTRY_VERIFY(!rig.dialog<OpenUrlDialog>());
+        // No snack bar follows the copy dialog.
+        QTest::qWait(100);
+        QCOMPARE(rig.snacks->currentText(), QString());
+    }
+};
+
+QTEST_MAIN(TestWorkflows)
+#include "tst_workflows.moc"
