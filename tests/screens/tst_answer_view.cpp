@@ -149,7 +149,7 @@ private slots:
                                      {13, message(QString(), QStringLiteral("undated"))}};
         const QString dated = citationLabel(12, cited);
         QVERIFY2(dated.startsWith(u' ') && dated.endsWith(u' '), qPrintable(dated));
-        QVERIFY2(dated.contains(QStringLiteral("14:22")) && dated.contains(QStringLiteral("3/5/24")), qPrintable(dated));
+        QVERIFY2(dated.contains(QStringLiteral("14:22")) && dated.contains(QStringLiteral("3/5/2024")), qPrintable(dated));
         QCOMPARE(citationLabel(13, cited), QStringLiteral(" #13 "));
         QCOMPARE(citationLabel(15, cited), QStringLiteral(" #15 "));
 

@@ -8,6 +8,7 @@
 #include "widgets/OverlayHost.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QToolButton>

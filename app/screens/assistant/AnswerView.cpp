@@ -25,6 +25,7 @@ AnswerView::AnswerView(const QString& text, CitedMessages cited, std::function<v
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
     document()->setDocumentMargin(0);
+    document()->setDefaultFont(appFont(14));
     document()->setDefaultStyleSheet(QStringLiteral("a { text-decoration: none; }"));
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
         if (url.scheme() != QLatin1String("cite"))

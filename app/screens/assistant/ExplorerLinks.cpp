@@ -63,7 +63,8 @@ void ExplorerLinks::openAssistant(ReportScreen* screen, const QString& autoAsk)
     if (!open)
         return;
     std::vector<ExcerptMessage> messages;
-    for (qint32 r : *s.model.threadRows(*open, s.filters.query)) {
+    const auto rows = s.model.threadRows(*open, s.filters.query);
+    for (qint32 r : *rows) {
         const report::MessageRow& row = open->set->rows[std::size_t(r)];
         messages.push_back(row.sms ? ExcerptMessage::of(*row.sms) : ExcerptMessage::of(*row.whatsapp));
     }
