@@ -116,6 +116,21 @@ AssistantDialog::AssistantDialog(AssistantInputs inputs)
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->viewport()->setAutoFillBackground(false);
     _scroll->setWidget(_list);
+    // Views that settle their height after the scroll to the end keep the end in view, until the
+    // user scrolls.
+    QScrollBar* bar = _scroll->verticalScrollBar();
+    _scrolling = new QPropertyAnimation(bar, "value", this);
+    _scrolling->setDuration(250);
+    _scrolling->setEasingCurve(QEasingCurve::OutCubic);
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int max) {
+        if (!_pinned)
+            return;
+        if (_scrolling->state() == QAbstractAnimation::Running)
+            _scrolling->setEndValue(max);
+        else
+            bar->setValue(max);
+    });
+    connect(bar, &QScrollBar::actionTriggered, this, [this] { _pinned = false; });
     layout->addWidget(_scroll, 1);
     layout->addWidget(new Divider);
     layout->addWidget(questionRow());
@@ -339,16 +354,15 @@ void AssistantDialog::showCitation(const CitedMessages& cited, int number)
 
 void AssistantDialog::toBottom()
 {
+    _pinned = true;
     QTimer::singleShot(0, this, [this] {
         if (!isVisible())
             return;
         QScrollBar* bar = _scroll->verticalScrollBar();
-        auto* animation = new QPropertyAnimation(bar, "value", this);
-        animation->setDuration(250);
-        animation->setEasingCurve(QEasingCurve::OutCubic);
-        animation->setStartValue(bar->value());
-        animation->setEndValue(bar->maximum());
-        animation->start(QAbstractAnimation::DeleteWhenStopped);
+        _scrolling->stop();
+        _scrolling->setStartValue(bar->value());
+        _scrolling->setEndValue(bar->maximum());
+        _scrolling->start();
     });
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QPlainTextEdit;
+class QPropertyAnimation;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
@@ -92,9 +93,11 @@ private:
     std::vector<TurnView*> _views;
     bool _busy = false;
     bool _askedHere = false;
+    bool _pinned = false;  // keep the end of the list in view
     AiCall _call;
 
     QScrollArea* _scroll;
+    QPropertyAnimation* _scrolling = nullptr;
     QWidget* _list;
     QVBoxLayout* _listLayout;
     QWidget* _welcome = nullptr;

@@ -16,6 +16,8 @@ namespace tw::assistant {
 
 namespace {
 
+constexpr int kWrapWidth = 420;
+
 QString css(const QColor& c)
 {
     return c.name(QColor::HexRgb);
@@ -34,6 +36,14 @@ QWidget* questionBubble(const QString& question)
     bubble->setStyleSheet(QStringLiteral("QLabel#questionBubble { background: %1; color: #ffffff; border-radius: 14px;"
                                          " padding: 9px 14px; }")
                               .arg(css(Theme::instance().colors().accent)));
+    // Short questions stay on one line; long ones wrap at a reasonable width.
+    int natural = 0;
+    for (const QString& line : question.split(QLatin1Char('\n')))
+        natural = qMax(natural, bubble->fontMetrics().horizontalAdvance(line));
+    if (natural + 30 > kWrapWidth)
+        bubble->setMinimumWidth(kWrapWidth);
+    else
+        bubble->setWordWrap(false);
     layout->addWidget(bubble);
     return row;
 }
