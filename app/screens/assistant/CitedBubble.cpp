@@ -44,6 +44,11 @@ CitedBubble::CitedBubble(const CitedMessage& message, bool isTarget, QWidget* pa
     QLabel* text = plainLabel(message.text.value_or(QString()), appFont(14), textColor, true);
     text->setObjectName(QStringLiteral("citedText"));
     inner->addWidget(text);
+    // As wide as the text needs, up to the maximum, where it wraps.
+    int natural = 0;
+    for (const QString& line : message.text.value_or(QString()).split(QLatin1Char('\n')))
+        natural = qMax(natural, text->fontMetrics().horizontalAdvance(line));
+    _card->setMinimumWidth(qMin(natural + 30, kMaxWidth));
     _card->setMaximumWidth(kMaxWidth);
     _card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
