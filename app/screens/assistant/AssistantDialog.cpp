@@ -154,11 +154,6 @@ QWidget* AssistantDialog::header()
     subtitle->setTextFont(appFont(12.5));
     subtitle->setColor(&AppColors::textSecondary);
 
-    auto* bar = new QWidget;
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(24, 18, 16, 14);
-    row->setSpacing(8);
-    row->addWidget(titleBlock(QStringLiteral("auto_awesome"), t.assistantTitle(), subtitle), 1);
     _historyButton = textButton(t.assistantHistory());
     _historyButton->setObjectName(QStringLiteral("assistantHistoryButton"));
     _historyButton->setIcon(glyphIcon(QStringLiteral("history"), 18, c.accent));
@@ -166,11 +161,8 @@ QWidget* AssistantDialog::header()
         if (OverlayHost* host = OverlayHost::of(this))
             HistoryDialog::open(host, _in.backupPath, _in.showInThread);
     });
-    row->addWidget(_historyButton, 0, Qt::AlignTop);
-    _close = iconButton(QStringLiteral("close"), t.commonClose(), c.textSecondary);
+    QWidget* bar = dialogHeader(this, QStringLiteral("auto_awesome"), t.assistantTitle(), subtitle, _historyButton, &_close);
     _close->setObjectName(QStringLiteral("assistantClose"));
-    connect(_close, &QToolButton::clicked, this, [this] { closeOverlayOf(this); });
-    row->addWidget(_close, 0, Qt::AlignTop);
     return bar;
 }
 

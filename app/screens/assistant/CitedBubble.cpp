@@ -1,5 +1,6 @@
 #include "screens/assistant/CitedBubble.h"
 
+#include "screens/assistant/AnswerMarkup.h"
 #include "screens/assistant/DialogParts.h"
 #include "theme/Theme.h"
 #include "widgets/Formatters.h"
@@ -13,13 +14,11 @@ namespace tw::assistant {
 
 namespace {
 
-QString isoOf(const QString& datetime)
+// The message's date as ISO text for the formatter; the raw text when it is no date.
+QString dateText(const CitedMessage& message)
 {
-    QString text = datetime;
-    const qsizetype blank = text.indexOf(QLatin1Char(' '));
-    if (blank >= 0)
-        text[blank] = QLatin1Char('T');
-    return text;
+    const std::optional<QDateTime> when = citedDateTime(message);
+    return when ? when->toString(Qt::ISODate) : message.datetime.value_or(QString());
 }
 
 }
@@ -40,7 +39,7 @@ CitedBubble::CitedBubble(const CitedMessage& message, bool isTarget, QWidget* pa
     auto* inner = new QVBoxLayout(_card);
     inner->setContentsMargins(14, 9, 14, 10);
     inner->setSpacing(3);
-    inner->addWidget(plainLabel(fmtDate(isoOf(message.datetime.value_or(QString())), true), appFont(11), dateColor));
+    inner->addWidget(plainLabel(fmtDate(dateText(message), true), appFont(11), dateColor));
     QLabel* text = plainLabel(message.text.value_or(QString()), appFont(14), textColor, true);
     text->setObjectName(QStringLiteral("citedText"));
     inner->addWidget(text);

@@ -1,5 +1,6 @@
 #include "screens/assistant/DialogParts.h"
 
+#include "l10n/Catalog.h"
 #include "theme/Theme.h"
 #include "widgets/IconGlyph.h"
 #include "widgets/IconFont.h"
@@ -87,6 +88,23 @@ QWidget* titleBlock(const QString& icon, const QString& title, QWidget* subtitle
         texts->addWidget(subtitle);
     row->addLayout(texts, 1);
     return block;
+}
+
+QWidget* dialogHeader(QWidget* dialog, const QString& icon, const QString& title, QWidget* subtitle, QWidget* action,
+                      QToolButton** close)
+{
+    auto* bar = new QWidget;
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(24, 18, 16, 14);
+    row->setSpacing(8);
+    row->addWidget(titleBlock(icon, title, subtitle), 1);
+    row->addWidget(action, 0, Qt::AlignTop);
+    QToolButton* button = iconButton(QStringLiteral("close"), l10n::tr().commonClose(), Theme::instance().colors().textSecondary);
+    QObject::connect(button, &QToolButton::clicked, dialog, [dialog] { closeOverlayOf(dialog); });
+    row->addWidget(button, 0, Qt::AlignTop);
+    if (close)
+        *close = button;
+    return bar;
 }
 
 }

@@ -28,6 +28,11 @@ OverlayOptions fixedWidthDialog(int width);
 // Closes the overlay that holds a dialog's content (and every overlay above it).
 void closeOverlayOf(QWidget* content);
 
+// A dialog's header bar: icon, title and subtitle, one action button beside them and a close icon
+// that closes the overlay holding `dialog`. The close button is returned through `close`.
+QWidget* dialogHeader(QWidget* dialog, const QString& icon, const QString& title, QWidget* subtitle, QWidget* action,
+                      QToolButton** close);
+
 // The dialog title row: a coloured icon, the title and (optionally) a line under it.
 QWidget* titleBlock(const QString& icon, const QString& title, QWidget* subtitle = nullptr);
 

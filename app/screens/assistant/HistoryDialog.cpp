@@ -10,6 +10,7 @@
 #include "theme/Theme.h"
 #include "widgets/Buttons.h"
 #include "widgets/Divider.h"
+#include "widgets/EmptyState.h"
 #include "widgets/Formatters.h"
 #include "widgets/IconFont.h"
 #include "widgets/IconGlyph.h"
@@ -30,23 +31,14 @@ namespace tw::assistant {
 
 namespace {
 
-QWidget* centred(std::initializer_list<QWidget*> widgets)
+QWidget* centred(QWidget* content)
 {
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
     column->addStretch(1);
-    for (QWidget* w : widgets)
-        column->addWidget(w, 0, Qt::AlignHCenter);
+    column->addWidget(content, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return page;
-}
-
-QLabel* centredLabel(const QString& text, const QFont& font, const QColor& color)
-{
-    QLabel* label = plainLabel(text, font, color);
-    label->setAlignment(Qt::AlignHCenter);
-    label->setMaximumWidth(440);
-    return label;
 }
 
 }
@@ -73,9 +65,8 @@ HistoryDialog::HistoryDialog(QString backupPath, ShowInThread showInThread)
     layout->addWidget(new Divider);
 
     _body = new QStackedWidget;
-    _emptyPage = centred({new IconGlyph(QStringLiteral("history"), 40, &AppColors::textTertiary),
-                          centredLabel(t.assistantHistoryEmptyTitle(), appFont(16, QFont::Bold), c.textPrimary),
-                          centredLabel(t.assistantHistoryEmptyText(), appFont(13.5), c.textSecondary)});
+    _emptyPage = centred(new EmptyState(new IconGlyph(QStringLiteral("history"), 40, &AppColors::textTertiary),
+                                        t.assistantHistoryEmptyTitle(), t.assistantHistoryEmptyText()));
     _emptyPage->setObjectName(QStringLiteral("historyEmpty"));
     _body->addWidget(_emptyPage);
 
@@ -113,7 +104,7 @@ HistoryDialog::HistoryDialog(QString backupPath, ShowInThread showInThread)
     columns->addWidget(left);
     columns->addWidget(new Divider(Qt::Vertical));
     _right = new QStackedWidget;
-    _noMatch = centred({centredLabel(t.assistantHistoryNoMatch(), appFont(14), c.textSecondary)});
+    _noMatch = centred(new EmptyState(nullptr, t.assistantHistoryNoMatch()));
     _noMatch->setObjectName(QStringLiteral("historyNoMatch"));
     _right->addWidget(_noMatch);
     columns->addWidget(_right, 1);
@@ -127,21 +118,14 @@ QWidget* HistoryDialog::header()
     const AppColors& c = Theme::instance().colors();
     _subtitle = plainLabel(t.assistantLoading(), appFont(12.5), c.textSecondary);
     _subtitle->setObjectName(QStringLiteral("historySubtitle"));
-    auto* bar = new QWidget;
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(24, 18, 16, 14);
-    row->setSpacing(8);
-    row->addWidget(titleBlock(QStringLiteral("history"), t.assistantHistoryTitle(), _subtitle), 1);
     _clearAll = textButton(t.assistantClearAll());
     _clearAll->setObjectName(QStringLiteral("historyClearAll"));
     _clearAll->setIcon(glyphIcon(QStringLiteral("cleaning_services"), 18, c.accent));
     _clearAll->hide();
     connect(_clearAll, &QPushButton::clicked, this, &HistoryDialog::clearAll);
-    row->addWidget(_clearAll, 0, Qt::AlignTop);
-    QToolButton* close = iconButton(QStringLiteral("close"), t.commonClose(), c.textSecondary);
+    QToolButton* close = nullptr;
+    QWidget* bar = dialogHeader(this, QStringLiteral("history"), t.assistantHistoryTitle(), _subtitle, _clearAll, &close);
     close->setObjectName(QStringLiteral("historyClose"));
-    connect(close, &QToolButton::clicked, this, [this] { closeOverlayOf(this); });
-    row->addWidget(close, 0, Qt::AlignTop);
     return bar;
 }
 
