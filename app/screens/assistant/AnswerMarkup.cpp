@@ -1,0 +1,212 @@
+#include "screens/assistant/AnswerMarkup.h"
+
+#include "explorer/RecordDate.h"
+#include "l10n/Catalog.h"
+#include "widgets/Formatters.h"
+
+#include <QRegularExpression>
+
+namespace tw::assistant {
+
+namespace {
+
+const QRegularExpression& inlineMarkup()
+{
+    static const QRegularExpression re(QStringLiteral(R"(\*\*(.+?)\*\*|\[((?:#\d+(?:\s*,\s*)?)+)\])"));
+    return re;
+}
+
+const QRegularExpression& citedNumber()
+{
+    static const QRegularExpression re(QStringLiteral(R"(#(\d+))"));
+    return re;
+}
+
+const QRegularExpression& listMarker()
+{
+    static const QRegularExpression re(QStringLiteral(R"(^\s*([-*•]|\d+\.)\s+)"));
+    return re;
+}
+
+// The numbers of a citation group, in order; a number too large for an int is left out.
+std::vector<int> groupNumbers(const QString& group)
+{
+    std::vector<int> numbers;
+    auto it = citedNumber().globalMatch(group);
+    while (it.hasNext()) {
+        bool ok = false;
+        const int n = it.next().captured(1).toInt(&ok);
+        if (ok)
+            numbers.push_back(n);
+    }
+    return numbers;
+}
+
+QString trimmedRight(const QString& line)
+{
+    qsizetype end = line.size();
+    while (end > 0 && line.at(end - 1).isSpace())
+        --end;
+    return line.left(end);
+}
+
+QString css(const QColor& c)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
+}
+
+QString spansHtml(const std::vector<AnswerSpan>& spans, const CitedMessages& cited, const AnswerColors& colors)
+{
+    QString html;
+    for (const AnswerSpan& span : spans) {
+        switch (span.kind) {
+        case AnswerSpan::Kind::Plain:
+            html += span.text.toHtmlEscaped();
+            break;
+        case AnswerSpan::Kind::Bold:
+            html += QStringLiteral("<b>") + span.text.toHtmlEscaped() + QStringLiteral("</b>");
+            break;
+        case AnswerSpan::Kind::Cite: {
+            const QString label = citationLabel(span.number, cited).toHtmlEscaped();
+            if (findCited(cited, span.number))
+                html += QStringLiteral("<a href=\"cite:%1\"><span style=\"font-size:11.5px; font-weight:700; color:%2;"
+                                       " background-color:%3; text-decoration:none\">%4</span></a>")
+                            .arg(span.number)
+                            .arg(css(colors.accent), css(colors.accentSoft), label);
+            else
+                html += QStringLiteral("<span style=\"font-size:11.5px; font-weight:700; color:%1;"
+                                       " text-decoration:line-through\">%2</span>")
+                            .arg(css(colors.tertiary), label);
+            break;
+        }
+        }
+    }
+    return html;
+}
+
+}
+
+const CitedMessage* findCited(const CitedMessages& cited, int number)
+{
+    for (const auto& [n, message] : cited)
+        if (n == number)
+            return &message;
+    return nullptr;
+}
+
+std::vector<AnswerSpan> answerSpans(const QString& line)
+{
+    std::vector<AnswerSpan> spans;
+    auto plain = [&spans](const QString& text) {
+        if (!text.isEmpty())
+            spans.push_back({AnswerSpan::Kind::Plain, text, 0});
+    };
+    qsizetype at = 0;
+    auto it = inlineMarkup().globalMatch(line);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        plain(line.mid(at, m.capturedStart() - at));
+        at = m.capturedEnd();
+        if (m.hasCaptured(1)) {
+            spans.push_back({AnswerSpan::Kind::Bold, m.captured(1), 0});
+            continue;
+        }
+        for (int n : groupNumbers(m.captured(2)))
+            spans.push_back({AnswerSpan::Kind::Cite, {}, n});
+    }
+    plain(line.mid(at));
+    return spans;
+}
+
+std::vector<AnswerLine> answerLines(const QString& text)
+{
+    static const QRegularExpression heading(QStringLiteral(R"(^#+\s*)"));
+    std::vector<AnswerLine> lines;
+    for (const QString& raw : text.split(QLatin1Char('\n'))) {
+        const QString line = trimmedRight(raw);
+        AnswerLine out;
+        if (line.isEmpty()) {
+            out.kind = AnswerLine::Kind::Gap;
+        } else if (line.startsWith(QLatin1Char('#'))) {
+            out.kind = AnswerLine::Kind::Heading;
+            out.spans = answerSpans(QString(line).remove(heading));
+        } else if (const QRegularExpressionMatch m = listMarker().match(line); m.hasMatch()) {
+            out.kind = AnswerLine::Kind::Item;
+            const QString marker = m.captured(1);
+            out.marker = marker.endsWith(QLatin1Char('.')) ? marker : QStringLiteral("•");
+            out.indented = line.startsWith(QLatin1String("  "));
+            out.spans = answerSpans(line.mid(m.capturedEnd()));
+        } else {
+            out.spans = answerSpans(line);
+        }
+        lines.push_back(std::move(out));
+    }
+    return lines;
+}
+
+CitedMessages citedOf(const QString& answer, const std::map<int, ExcerptMessage>& numbered)
+{
+    CitedMessages cited;
+    auto it = inlineMarkup().globalMatch(answer);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (!m.hasCaptured(2))
+            continue;
+        for (int n : groupNumbers(m.captured(2)))
+            for (qint64 i = qint64(n) - 2; i <= qint64(n) + 2; ++i) {
+                const auto found = numbered.find(int(i));
+                if (i < INT_MIN || i > INT_MAX || found == numbered.end() || findCited(cited, int(i)))
+                    continue;
+                const ExcerptMessage& r = found->second;
+                cited.push_back({int(i), CitedMessage{r.datetime, r.text, r.direction}});
+            }
+    }
+    return cited;
+}
+
+std::optional<QDateTime> citedDateTime(const CitedMessage& message)
+{
+    if (!message.datetime)
+        return std::nullopt;
+    return report::recordDateTime(*message.datetime);
+}
+
+QString citationLabel(int number, const CitedMessages& cited)
+{
+    const CitedMessage* message = findCited(cited, number);
+    const std::optional<QDateTime> when = message ? citedDateTime(*message) : std::nullopt;
+    const QString inner = when ? fmtSkeleton(*when, "yMd") + QLatin1Char(' ') + fmtSkeleton(*when, "Hm")
+                               : l10n::tr().assistantCitationNumber(number);
+    return QLatin1Char(' ') + inner + QLatin1Char(' ');
+}
+
+QString answerHtml(const QString& text, const CitedMessages& cited, const AnswerColors& colors)
+{
+    const QString body = QStringLiteral("font-size:14px; line-height:145%; white-space:pre-wrap; margin:0;");
+    QString html = QStringLiteral("<html><body style=\"color:%1\">").arg(css(colors.text));
+    for (const AnswerLine& line : answerLines(text)) {
+        switch (line.kind) {
+        case AnswerLine::Kind::Gap:
+            html += QStringLiteral("<p style=\"font-size:6px; line-height:100%; margin:0\">&nbsp;</p>");
+            break;
+        case AnswerLine::Kind::Heading:
+            html += QStringLiteral("<p style=\"font-size:15px; font-weight:700; white-space:pre-wrap; margin:0\">")
+                + spansHtml(line.spans, cited, colors) + QStringLiteral("</p>");
+            break;
+        case AnswerLine::Kind::Item:
+            html += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\" style=\"margin-left:%1px\"><tr>"
+                                   "<td width=\"20\"><p style=\"%2 font-weight:700; color:%3\">%4</p></td>"
+                                   "<td><p style=\"%2\">%5</p></td></tr></table>")
+                        .arg(line.indented ? 18 : 0)
+                        .arg(body, css(colors.accent), line.marker.toHtmlEscaped(), spansHtml(line.spans, cited, colors));
+            break;
+        case AnswerLine::Kind::Paragraph:
+            html += QStringLiteral("<p style=\"%1\">").arg(body) + spansHtml(line.spans, cited, colors)
+                + QStringLiteral("</p>");
+            break;
+        }
+    }
+    return html + QStringLiteral("</body></html>");
+}
+
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "assistant/AiHistoryEntry.h"
+#include "assistant/ExcerptMessage.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tw::assistant {
+
+// Cited messages by number, in order of first citation.
+using CitedMessages = std::vector<std::pair<int, CitedMessage>>;
+
+const CitedMessage* findCited(const CitedMessages& cited, int number);
+
+// One inline run of an answer line.
+struct AnswerSpan {
+    enum class Kind { Plain, Bold, Cite };
+    Kind kind = Kind::Plain;
+    QString text;    // Plain and Bold
+    int number = 0;  // Cite
+};
+
+// One line of an answer, as the markup reads it.
+struct AnswerLine {
+    enum class Kind { Gap, Heading, Item, Paragraph };
+    Kind kind = Kind::Paragraph;
+    QString marker;         // Item: "•" or the numbered marker ("3.")
+    bool indented = false;  // Item: the line starts with two blanks
+    std::vector<AnswerSpan> spans;
+};
+
+// The runs of one line: bold runs (**…**) and citation groups ([#12, #15]) between plain text.
+std::vector<AnswerSpan> answerSpans(const QString& line);
+std::vector<AnswerLine> answerLines(const QString& text);
+
+// The messages an answer cites, each with up to two neighbours on either side, copied from the
+// excerpt's numbered messages. Citation groups inside bold runs cite nothing.
+CitedMessages citedOf(const QString& answer, const std::map<int, ExcerptMessage>& numbered);
+
+// The local date and time of a cited message (its first blank read as "T"), none without one.
+std::optional<QDateTime> citedDateTime(const CitedMessage& message);
+
+// The label of a citation: a blank, the message's short date and time (or its number when the
+// message is unknown or undated), a blank.
+QString citationLabel(int number, const CitedMessages& cited);
+
+struct AnswerColors {
+    QColor text;
+    QColor accent;
+    QColor accentSoft;
+    QColor tertiary;
+};
+
+// The answer as HTML for a text browser: every run of the answer's own text is HTML-escaped before
+// any markup is added, so nothing in the answer becomes markup. Known citations link to "cite:N".
+QString answerHtml(const QString& text, const CitedMessages& cited, const AnswerColors& colors);
+
+}

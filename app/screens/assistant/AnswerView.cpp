@@ -1,0 +1,85 @@
+#include "screens/assistant/AnswerView.h"
+
+#include "theme/Theme.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QResizeEvent>
+#include <QTextDocument>
+
+namespace tw::assistant {
+
+AnswerView::AnswerView(const QString& text, CitedMessages cited, std::function<void(int)> onCite, QWidget* parent)
+    : QTextBrowser(parent)
+    , _text(text)
+    , _cited(std::move(cited))
+    , _onCite(std::move(onCite))
+{
+    setObjectName(QStringLiteral("answerView"));
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByMouse);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
+    document()->setDocumentMargin(0);
+    document()->setDefaultFont(appFont(14));
+    document()->setDefaultStyleSheet(QStringLiteral("a { text-decoration: none; }"));
+    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+        if (url.scheme() != QLatin1String("cite"))
+            return;
+        bool ok = false;
+        const int n = url.path().toInt(&ok);
+        if (ok && findCited(_cited, n) && _onCite)
+            _onCite(n);
+    });
+    connect(&Theme::instance(), &Theme::changed, this, &AnswerView::render);
+    render();
+}
+
+void AnswerView::render()
+{
+    const AppColors& c = Theme::instance().colors();
+    setHtml(answerHtml(_text, _cited, {c.textPrimary, c.accent, c.accentSoft, c.textTertiary}));
+    updateGeometry();
+}
+
+void AnswerView::clickCitation(int number)
+{
+    emit anchorClicked(QUrl(QStringLiteral("cite:%1").arg(number)));
+}
+
+int AnswerView::heightForWidth(int width) const
+{
+    QTextDocument* doc = document();
+    const qreal old = doc->textWidth();
+    doc->setTextWidth(qMax(1, width));
+    const int height = int(std::ceil(doc->size().height()));
+    doc->setTextWidth(old);
+    return height + 2;
+}
+
+QSize AnswerView::sizeHint() const
+{
+    const int w = width() > 1 ? width() : 480;
+    return QSize(w, heightForWidth(w));
+}
+
+QSize AnswerView::minimumSizeHint() const
+{
+    return QSize(120, heightForWidth(width() > 1 ? width() : 480));
+}
+
+void AnswerView::resizeEvent(QResizeEvent* event)
+{
+    QTextBrowser::resizeEvent(event);
+    if (event->oldSize().width() != event->size().width()) {
+        const int h = heightForWidth(event->size().width());
+        if (h != height())
+            setFixedHeight(h);
+    }
+}
+
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "screens/assistant/AnswerMarkup.h"
+
+#include <QTextBrowser>
+
+#include <functional>
+
+namespace tw::assistant {
+
+// An answer rendered from its markup (headings, list items, bold runs, citation labels) as one
+// selectable text. Its height follows its width; it never scrolls. A click on a known citation
+// calls onCite with its number.
+class AnswerView : public QTextBrowser {
+    Q_OBJECT
+public:
+    AnswerView(const QString& text, CitedMessages cited, std::function<void(int)> onCite, QWidget* parent = nullptr);
+
+    const QString& answerText() const { return _text; }
+    const CitedMessages& cited() const { return _cited; }
+    // Clicks the citation of that number, as the user would.
+    void clickCitation(int number);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void render();
+
+    QString _text;
+    CitedMessages _cited;
+    std::function<void(int)> _onCite;
+};
+
+}

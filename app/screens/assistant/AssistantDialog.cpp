@@ -1,0 +1,388 @@
+#include "screens/assistant/AssistantDialog.h"
+
+#include "assistant/AiHistory.h"
+#include "l10n/Catalog.h"
+#include "screens/assistant/CitationDialog.h"
+#include "screens/assistant/ConsentDialog.h"
+#include "screens/assistant/DialogParts.h"
+#include "screens/assistant/FlowRow.h"
+#include "screens/assistant/HistoryDialog.h"
+#include "screens/assistant/TurnView.h"
+#include "theme/Theme.h"
+#include "widgets/Buttons.h"
+#include "widgets/Divider.h"
+#include "widgets/ElidedLabel.h"
+#include "widgets/Formatters.h"
+#include "widgets/IconFont.h"
+#include "widgets/OverlayHost.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tw::assistant {
+
+namespace {
+
+struct Preset {
+    const QString& (l10n::AppLocalizations::*label)() const;
+    const QString& (l10n::AppLocalizations::*question)() const;
+};
+
+const Preset kPresets[] = {
+    {&l10n::AppLocalizations::assistantPresetSummary, &l10n::AppLocalizations::assistantPresetSummaryQuestion},
+    {&l10n::AppLocalizations::assistantPresetDates, &l10n::AppLocalizations::assistantPresetDatesQuestion},
+    {&l10n::AppLocalizations::assistantPresetAmounts, &l10n::AppLocalizations::assistantPresetAmountsQuestion},
+    {&l10n::AppLocalizations::assistantPresetAppointments, &l10n::AppLocalizations::assistantPresetAppointmentsQuestion},
+    {&l10n::AppLocalizations::assistantPresetStats, &l10n::AppLocalizations::assistantPresetStatsQuestion},
+    {&l10n::AppLocalizations::assistantPresetTone, &l10n::AppLocalizations::assistantPresetToneQuestion},
+};
+
+// Enter asks; Shift+Enter starts a new line.
+class EnterAsks : public QObject {
+public:
+    EnterAsks(QPlainTextEdit* field, std::function<void()> ask)
+        : QObject(field)
+        , _ask(std::move(ask))
+    {
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {
+            _ask();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> _ask;
+};
+
+// The field grows from one to four lines with its text.
+void fitLines(QPlainTextEdit* field)
+{
+    const int lines = qBound(1, field->document()->lineCount() > 0 ? int(field->document()->size().height()) : 1, 4);
+    const int line = field->fontMetrics().lineSpacing();
+    field->setFixedHeight(lines * line + 2 * int(field->document()->documentMargin()) + 6);
+}
+
+}
+
+AssistantDialog* AssistantDialog::open(OverlayHost* host, AssistantInputs inputs)
+{
+    auto* dialog = new AssistantDialog(std::move(inputs));
+    host->open(dialog, surfaceSizedDialog(0.7, 560, 860, 0.86));
+    dialog->loadHistory();
+    if (dialog->_in.autoAsk)
+        dialog->ask(*dialog->_in.autoAsk);
+    dialog->_input->setFocus(Qt::OtherFocusReason);
+    return dialog;
+}
+
+AssistantDialog::AssistantDialog(AssistantInputs inputs)
+    : _in(std::move(inputs))
+    , _scroll(new QScrollArea)
+    , _list(new QWidget)
+    , _listLayout(new QVBoxLayout(_list))
+{
+    setObjectName(QStringLiteral("assistantDialog"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(header());
+    layout->addWidget(new Divider);
+
+    _listLayout->setContentsMargins(24, 18, 24, 18);
+    _listLayout->setSpacing(18);
+    _listLayout->addStretch(1);
+    _list->setAutoFillBackground(false);
+    _scroll->setObjectName(QStringLiteral("assistantTurns"));
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->viewport()->setAutoFillBackground(false);
+    _scroll->setWidget(_list);
+    // Views that settle their height after the scroll to the end keep the end in view, until the
+    // user scrolls.
+    QScrollBar* bar = _scroll->verticalScrollBar();
+    _scrolling = new QPropertyAnimation(bar, "value", this);
+    _scrolling->setDuration(250);
+    _scrolling->setEasingCurve(QEasingCurve::OutCubic);
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int max) {
+        if (!_pinned)
+            return;
+        if (_scrolling->state() == QAbstractAnimation::Running)
+            _scrolling->setEndValue(max);
+        else
+            bar->setValue(max);
+    });
+    connect(bar, &QScrollBar::actionTriggered, this, [this] { _pinned = false; });
+    layout->addWidget(_scroll, 1);
+    layout->addWidget(new Divider);
+    layout->addWidget(questionRow());
+    rebuildWelcome();
+}
+
+AssistantDialog::~AssistantDialog()
+{
+    _call.cancel();
+}
+
+QWidget* AssistantDialog::header()
+{
+    const l10n::AppLocalizations& t = l10n::tr();
+    const AppColors& c = Theme::instance().colors();
+    const int rows = int(_in.payload.messages.size());
+    const QString count = rows < _in.total ? t.assistantMessagesAnalyzedPartial(rows, _in.total)
+                                           : t.assistantMessagesAnalyzed(rows);
+    auto* subtitle = new ElidedLabel(_in.convoTitle + QStringLiteral(" · ") + count);
+    subtitle->setObjectName(QStringLiteral("assistantSubtitle"));
+    subtitle->setTextFont(appFont(12.5));
+    subtitle->setColor(&AppColors::textSecondary);
+
+    _historyButton = textButton(t.assistantHistory());
+    _historyButton->setObjectName(QStringLiteral("assistantHistoryButton"));
+    _historyButton->setIcon(glyphIcon(QStringLiteral("history"), 18, c.accent));
+    connect(_historyButton, &QPushButton::clicked, this, [this] {
+        if (OverlayHost* host = OverlayHost::of(this))
+            HistoryDialog::open(host, _in.backupPath, _in.showInThread);
+    });
+    QWidget* bar = dialogHeader(this, QStringLiteral("auto_awesome"), t.assistantTitle(), subtitle, _historyButton, &_close);
+    _close->setObjectName(QStringLiteral("assistantClose"));
+    return bar;
+}
+
+QWidget* AssistantDialog::questionRow()
+{
+    const l10n::AppLocalizations& t = l10n::tr();
+    const AppColors& c = Theme::instance().colors();
+    auto* block = new QWidget;
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(24, 12, 24, 12);
+    column->setSpacing(8);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    _input = new QPlainTextEdit;
+    _input->setObjectName(QStringLiteral("assistantInput"));
+    _input->setPlaceholderText(t.assistantInputHint());
+    _input->setFont(appFont(14));
+    _input->setTabChangesFocus(true);
+    _input->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    fitLines(_input);
+    connect(_input, &QPlainTextEdit::textChanged, this, [this] { fitLines(_input); });
+    new EnterAsks(_input, [this] { ask(_input->toPlainText()); });
+    row->addWidget(_input, 1);
+    _askButton = filledButton(t.assistantAsk());
+    _askButton->setObjectName(QStringLiteral("assistantAskButton"));
+    _askButton->setIcon(glyphIcon(QStringLiteral("send"), 18, Qt::white));
+    connect(_askButton, &QPushButton::clicked, this, [this] { ask(_input->toPlainText()); });
+    row->addWidget(_askButton, 0, Qt::AlignBottom);
+    column->addLayout(row);
+    QLabel* disclaimer = plainLabel(t.assistantDisclaimer(), appFont(11.5), c.textTertiary);
+    disclaimer->setObjectName(QStringLiteral("assistantDisclaimer"));
+    column->addWidget(disclaimer);
+    return block;
+}
+
+void AssistantDialog::loadHistory()
+{
+    std::vector<AiHistoryEntry> entries = AiHistory::load(_in.backupPath);
+    std::vector<Turn> earlier;
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        if (it->cat == _in.kind && it->convoKey == _in.convoKey)
+            earlier.push_back({it->question, AiAnswer{it->answer, std::nullopt}, *it});
+    if (earlier.empty())
+        return;
+    _turns.insert(_turns.begin(), earlier.begin(), earlier.end());
+    for (std::size_t i = 0; i < earlier.size(); ++i)
+        _views.insert(_views.begin() + qsizetype(i), addTurnView(earlier[i], int(i)));
+    rebuildWelcome();
+    toBottom();
+}
+
+TurnView* AssistantDialog::addTurnView(const Turn& turn, int at)
+{
+    const QString meta = turn.entry ? fmtDate(turn.entry->atText(), true) + QStringLiteral(" · ") + turn.entry->scope
+                                    : QString();
+    auto* view = new TurnView(turn.question, meta);
+    _listLayout->insertWidget(at, view);
+    if (!turn.answer) {
+        view->showWaiting();
+    } else {
+        const CitedMessages cited = turn.entry ? turn.entry->cited : citedOf(turn.answer->text.value_or(QString()), _in.payload.numbered);
+        view->showAnswer(*turn.answer, cited, [this, cited](int n) { showCitation(cited, n); });
+    }
+    return view;
+}
+
+void AssistantDialog::rebuildWelcome()
+{
+    if (_welcome) {
+        _listLayout->removeWidget(_welcome);
+        _welcome->deleteLater();
+        _welcome = nullptr;
+        _chips.clear();
+    }
+    if (_askedHere)
+        return;
+    const l10n::AppLocalizations& t = l10n::tr();
+    const AppColors& c = Theme::instance().colors();
+    const bool hasTurns = !_turns.empty();
+    _welcome = new QWidget;
+    _welcome->setObjectName(QStringLiteral("assistantWelcome"));
+    auto* column = new QVBoxLayout(_welcome);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    if (hasTurns)
+        column->addWidget(new Divider);
+    QLabel* title = plainLabel(hasTurns ? t.assistantNewQuestion() : t.assistantWelcomeTitle(),
+                               appFont(hasTurns ? 15 : 17, QFont::Bold), c.textPrimary);
+    title->setObjectName(QStringLiteral("welcomeTitle"));
+    column->addWidget(title);
+    column->addWidget(plainLabel(t.assistantWelcomeText(), appFont(13.5), c.textSecondary));
+    auto* chipsBox = new QWidget;
+    auto* flow = new FlowRow(8, chipsBox);
+    for (const Preset& preset : kPresets) {
+        QPushButton* chip = outlinedButton((t.*preset.label)());
+        chip->setObjectName(QStringLiteral("assistantPreset"));
+        chip->setIcon(glyphIcon(QStringLiteral("auto_awesome"), 16, c.accent));
+        chip->setEnabled(!_busy);
+        const QString question = (t.*preset.question)();
+        connect(chip, &QPushButton::clicked, this, [this, question] { ask(question); });
+        flow->addWidget(chip);
+        _chips.push_back(chip);
+    }
+    column->addSpacing(6);
+    column->addWidget(chipsBox);
+    _listLayout->insertWidget(int(_views.size()), _welcome);
+}
+
+QString AssistantDialog::scope() const
+{
+    QString text = l10n::tr().assistantMessagesAnalyzed(qint64(_in.payload.messages.size()));
+    if (!_in.filtersText.isEmpty())
+        text += QStringLiteral(" · ") + _in.filtersText;
+    return text;
+}
+
+void AssistantDialog::setBusy(bool busy)
+{
+    _busy = busy;
+    _input->setEnabled(!busy);
+    _askButton->setEnabled(!busy);
+    for (QPushButton* chip : _chips)
+        chip->setEnabled(!busy);
+}
+
+void AssistantDialog::ask(const QString& text)
+{
+    const QString question = text.trimmed();
+    if (question.isEmpty() || _busy)
+        return;
+    _askedHere = true;
+    _turns.push_back({question, std::nullopt, std::nullopt});
+    rebuildWelcome();
+    _views.push_back(addTurnView(_turns.back(), int(_views.size())));
+    setBusy(true);
+    _input->clear();
+    toBottom();
+    const std::size_t index = _turns.size() - 1;
+    _call = AssistantService::ask(question, _in.payload, _in.isWhatsApp, this,
+                                  [this, index](const AiAnswer& reply) { answer(index, reply); });
+}
+
+void AssistantDialog::answer(std::size_t index, const AiAnswer& reply)
+{
+    Turn& turn = _turns[index];
+    turn.answer = reply;
+    const CitedMessages cited = reply.text ? citedOf(*reply.text, _in.payload.numbered) : CitedMessages{};
+    _views[index]->showAnswer(reply, cited, [this, cited](int n) { showCitation(cited, n); });
+    setBusy(false);
+    toBottom();
+    if (reply.text) {
+        AiHistoryEntry entry = AiHistoryEntry::stampedNow();
+        entry.cat = _in.kind;
+        entry.convoKey = _in.convoKey;
+        entry.convoTitle = _in.convoTitle;
+        entry.question = turn.question;
+        entry.answer = *reply.text;
+        entry.scope = scope();
+        entry.cited = cited;
+        try {
+            AiHistory::add(_in.backupPath, entry);
+        } catch (const std::exception&) {
+            // The answer stays on screen; a failed save is not shown.
+        }
+    }
+    _input->setFocus(Qt::OtherFocusReason);
+    emit answered();
+}
+
+void AssistantDialog::showCitation(const CitedMessages& cited, int number)
+{
+    OverlayHost* host = OverlayHost::of(this);
+    const QString kind = _in.kind;
+    const QString key = _in.convoKey;
+    ShowInThread show = _in.showInThread;
+    CitationDialog::show(host, cited, number, [show, kind, key](const QDateTime& day) {
+        if (show)
+            show(kind, key, day.date());
+    });
+}
+
+void AssistantDialog::toBottom()
+{
+    _pinned = true;
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible())
+            return;
+        QScrollBar* bar = _scroll->verticalScrollBar();
+        _scrolling->stop();
+        _scrolling->setStartValue(bar->value());
+        _scrolling->setEndValue(bar->maximum());
+        _scrolling->start();
+    });
+}
+
+void showAssistant(QWidget* context, const std::optional<QString>& autoAsk, const QString& backupPath,
+                   const QString& kind, const QString& convoKey, const QString& partnerKey,
+                   const QString& filtersText, const std::vector<ExcerptMessage>& messages,
+                   ShowInThread showInThread, const QString& convoTitle, bool isWhatsApp)
+{
+    QPointer<QWidget> guard(context);
+    ensureAiConsent(context, [=](bool granted) {
+        if (!granted || !guard)
+            return;
+        OverlayHost* host = OverlayHost::of(guard);
+        if (!host)
+            return;
+        AssistantInputs in;
+        in.backupPath = backupPath;
+        in.kind = kind;
+        in.convoKey = convoKey;
+        in.convoTitle = convoTitle;
+        in.payload = AssistantService::prepare(messages, partnerKey, convoTitle);
+        in.total = int(messages.size());
+        in.isWhatsApp = isWhatsApp;
+        in.filtersText = filtersText;
+        in.showInThread = showInThread;
+        in.autoAsk = autoAsk;
+        AssistantDialog::open(host, std::move(in));
+    });
+}
+
+}

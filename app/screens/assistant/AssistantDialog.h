@@ -1,0 +1,118 @@
+#pragma once
+
+#include "assistant/AiAnswer.h"
+#include "assistant/AiHistoryEntry.h"
+#include "assistant/AiPayload.h"
+#include "assistant/AssistantService.h"
+#include "screens/assistant/AnswerMarkup.h"
+#include "screens/assistant/ShowInThread.h"
+
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+class QPlainTextEdit;
+class QPropertyAnimation;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tw {
+class OverlayHost;
+}
+
+namespace tw::assistant {
+
+class TurnView;
+
+// What the assistant dialog works on; fixed while it is open.
+struct AssistantInputs {
+    QString backupPath;
+    QString kind;  // "sms" or "whatsapp"
+    QString convoKey;
+    QString convoTitle;
+    AiPayload payload;
+    int total = 0;  // messages given to the preparation
+    bool isWhatsApp = false;
+    QString filtersText;
+    ShowInThread showInThread;
+    std::optional<QString> autoAsk;
+};
+
+// One question and its answer; `entry` is set for a turn rebuilt from the history.
+struct Turn {
+    QString question;
+    std::optional<AiAnswer> answer;
+    std::optional<AiHistoryEntry> entry;
+};
+
+// Questions about one conversation: the earlier answers of that conversation from the history, the
+// ready-made questions, the question field, and each answer with its citations, stored in the
+// history. Closing it abandons a question still waiting: its answer is neither shown nor stored.
+class AssistantDialog : public QWidget {
+    Q_OBJECT
+public:
+    static AssistantDialog* open(OverlayHost* host, AssistantInputs inputs);
+    ~AssistantDialog() override;
+
+    const AssistantInputs& inputs() const { return _in; }
+    const std::vector<Turn>& turns() const { return _turns; }
+    bool busy() const { return _busy; }
+    // Trims the question and sends it; does nothing when it is blank or a question waits.
+    void ask(const QString& question);
+    // The scope stored with each answer: the rows sent, then the filters when there are some.
+    QString scope() const;
+
+    QPlainTextEdit* input() const { return _input; }
+    QPushButton* askButton() const { return _askButton; }
+    QPushButton* historyButton() const { return _historyButton; }
+    QToolButton* closeButton() const { return _close; }
+    const std::vector<QPushButton*>& chips() const { return _chips; }
+    QWidget* welcome() const { return _welcome; }
+    const std::vector<TurnView*>& turnViews() const { return _views; }
+
+signals:
+    void answered();
+
+private:
+    explicit AssistantDialog(AssistantInputs inputs);
+    void loadHistory();
+    void answer(std::size_t index, const AiAnswer& answer);
+    void rebuildWelcome();
+    void setBusy(bool busy);
+    void showCitation(const CitedMessages& cited, int number);
+    void toBottom();
+    QWidget* header();
+    QWidget* questionRow();
+    TurnView* addTurnView(const Turn& turn, int at);
+
+    AssistantInputs _in;
+    std::vector<Turn> _turns;
+    std::vector<TurnView*> _views;
+    bool _busy = false;
+    bool _askedHere = false;
+    bool _pinned = false;  // keep the end of the list in view
+    AiCall _call;
+
+    QScrollArea* _scroll;
+    QPropertyAnimation* _scrolling = nullptr;
+    QWidget* _list;
+    QVBoxLayout* _listLayout;
+    QWidget* _welcome = nullptr;
+    QPlainTextEdit* _input = nullptr;
+    QPushButton* _askButton = nullptr;
+    QPushButton* _historyButton = nullptr;
+    QToolButton* _close = nullptr;
+    std::vector<QPushButton*> _chips;
+};
+
+// Opens the assistant on a conversation's shown messages (never empty) once consent is there; the
+// screen's context closing meanwhile stops it.
+void showAssistant(QWidget* context, const std::optional<QString>& autoAsk, const QString& backupPath,
+                   const QString& kind, const QString& convoKey, const QString& partnerKey,
+                   const QString& filtersText, const std::vector<ExcerptMessage>& messages,
+                   ShowInThread showInThread, const QString& convoTitle, bool isWhatsApp);
+
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "assistant/AiHistoryEntry.h"
+#include "screens/assistant/ShowInThread.h"
+
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace tw {
+class OverlayHost;
+}
+
+namespace tw::assistant {
+
+class HistoryListModel;
+
+// Every answered question of one backup, newest first, with a search; the displayed entry in full
+// with its citations, from where the user opens the conversation, deletes the entry or clears all.
+// Nothing is ever sent from here.
+class HistoryDialog : public QWidget {
+    Q_OBJECT
+public:
+    static HistoryDialog* open(OverlayHost* host, const QString& backupPath, ShowInThread showInThread);
+
+    // Reads the history again, keeping the selection when its entry still exists.
+    void reload();
+    void setQuery(const QString& query);
+    void select(const QString& id);
+    // The entries the search shows, newest first, and the one displayed (none when none is shown).
+    std::vector<const AiHistoryEntry*> shown() const;
+    const AiHistoryEntry* displayed() const;
+    const std::vector<AiHistoryEntry>& entries() const { return _entries; }
+    const std::optional<QString>& selectedId() const { return _selectedId; }
+
+    // "empty", "noMatch" or "entries".
+    QString bodyName() const;
+    QLabel* subtitle() const { return _subtitle; }
+    QPushButton* clearAllButton() const { return _clearAll; }
+    QLineEdit* searchField() const { return _search; }
+    QListView* list() const { return _list; }
+    QPushButton* openButton() const { return _open; }
+    QToolButton* deleteButton() const { return _delete; }
+    QWidget* detail() const { return _detail; }
+
+    // Closes every dialog down to the explorer and shows the entry's conversation there.
+    void openConversation(const AiHistoryEntry& entry);
+    void deleteEntry(const QString& id);
+    void clearAll();
+
+private:
+    HistoryDialog(QString backupPath, ShowInThread showInThread);
+    void refresh();
+    QWidget* header();
+    QWidget* detailOf(const AiHistoryEntry& entry);
+
+    QString _backupPath;
+    ShowInThread _showInThread;
+    std::vector<AiHistoryEntry> _entries;
+    std::optional<QString> _selectedId;
+    QString _query;
+
+    QLabel* _subtitle = nullptr;
+    QPushButton* _clearAll = nullptr;
+    QStackedWidget* _body = nullptr;
+    QWidget* _emptyPage = nullptr;
+    QWidget* _columnsPage = nullptr;
+    QLineEdit* _search = nullptr;
+    QListView* _list = nullptr;
+    HistoryListModel* _model = nullptr;
+    QStackedWidget* _right = nullptr;
+    QWidget* _noMatch = nullptr;
+    QWidget* _detail = nullptr;
+    QString _detailId;
+    QPushButton* _open = nullptr;
+    QToolButton* _delete = nullptr;
+};
+
+}

@@ -1,0 +1,132 @@
+#include "screens/assistant/TurnView.h"
+
+#include "assistant/AiErrorText.h"
+#include "l10n/Catalog.h"
+#include "screens/assistant/AnswerView.h"
+#include "screens/assistant/DialogParts.h"
+#include "screens/report/ProgressRing.h"
+#include "theme/Theme.h"
+#include "widgets/IconGlyph.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tw::assistant {
+
+namespace {
+
+constexpr int kWrapWidth = 420;
+
+QString css(const QColor& c)
+{
+    return c.name(QColor::HexRgb);
+}
+
+}
+
+QWidget* questionBubble(const QString& question)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(80, 0, 0, 0);
+    layout->addStretch(1);
+    QLabel* bubble = plainLabel(question, appFont(14), Qt::white, true);
+    bubble->setObjectName(QStringLiteral("questionBubble"));
+    bubble->setStyleSheet(QStringLiteral("QLabel#questionBubble { background: %1; color: #ffffff; border-radius: 14px;"
+                                         " padding: 9px 14px; }")
+                              .arg(css(Theme::instance().colors().accent)));
+    // Short questions stay on one line; long ones wrap at a reasonable width.
+    int natural = 0;
+    for (const QString& line : question.split(QLatin1Char('\n')))
+        natural = qMax(natural, bubble->fontMetrics().horizontalAdvance(line));
+    if (natural + 30 > kWrapWidth)
+        bubble->setMinimumWidth(kWrapWidth);
+    else
+        bubble->setWordWrap(false);
+    layout->addWidget(bubble);
+    return row;
+}
+
+QWidget* answerBox(const QString& text, const CitedMessages& cited, std::function<void(int)> onCite)
+{
+    const AppColors& c = Theme::instance().colors();
+    auto* box = new QFrame;
+    box->setObjectName(QStringLiteral("answerBox"));
+    box->setStyleSheet(QStringLiteral("QFrame#answerBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                           .arg(css(c.panel), css(c.border)));
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->addWidget(new AnswerView(text, cited, std::move(onCite)));
+    return box;
+}
+
+QWidget* errorBox(const QString& text)
+{
+    const AppColors& c = Theme::instance().colors();
+    auto* box = new QFrame;
+    box->setObjectName(QStringLiteral("errorBox"));
+    box->setStyleSheet(QStringLiteral("QFrame#errorBox { background: %1; border-radius: 12px; }").arg(css(c.warningSoft)));
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(14, 12, 14, 12);
+    layout->setSpacing(10);
+    layout->addWidget(new IconGlyph(QStringLiteral("info_outline"), 20, &AppColors::warning), 0, Qt::AlignTop);
+    layout->addWidget(plainLabel(text, appFont(14), c.textPrimary), 1);
+    return box;
+}
+
+TurnView::TurnView(const QString& question, const QString& metaLine, QWidget* parent)
+    : QWidget(parent)
+    , _layout(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("turnView"));
+    _layout->setContentsMargins(0, 0, 0, 0);
+    _layout->setSpacing(10);
+    if (!metaLine.isEmpty()) {
+        QLabel* meta = plainLabel(metaLine, appFont(11.5), Theme::instance().colors().textTertiary);
+        meta->setObjectName(QStringLiteral("turnMeta"));
+        meta->setAlignment(Qt::AlignHCenter);
+        _layout->addWidget(meta);
+    }
+    _layout->addWidget(questionBubble(question));
+}
+
+void TurnView::replaceBody(QWidget* body)
+{
+    if (_body) {
+        _layout->removeWidget(_body);
+        _body->deleteLater();
+    }
+    _body = body;
+    _layout->addWidget(body);
+}
+
+void TurnView::showWaiting()
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(new report::ProgressRing(16, Theme::instance().colors().accent, 2));
+    layout->addWidget(plainLabel(l10n::tr().assistantReading(), appFont(13), Theme::instance().colors().textSecondary), 1);
+    _answerView = nullptr;
+    _state = QStringLiteral("waiting");
+    replaceBody(row);
+}
+
+void TurnView::showAnswer(const AiAnswer& answer, const CitedMessages& cited, std::function<void(int)> onCite)
+{
+    if (answer.error) {
+        _errorText = aiErrorText(answer);
+        _answerView = nullptr;
+        _state = QStringLiteral("error");
+        replaceBody(errorBox(_errorText));
+        return;
+    }
+    QWidget* box = answerBox(answer.text.value_or(QString()), cited, std::move(onCite));
+    _answerView = box->findChild<AnswerView*>();
+    _state = QStringLiteral("answer");
+    replaceBody(box);
+}
+
+}

@@ -1,0 +1,200 @@
+#include "l10n/Catalog.h"
+#include "screens/assistant/AnswerMarkup.h"
+#include "screens/assistant/AnswerView.h"
+#include "theme/Theme.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QtTest>
+
+using namespace tw;
+using namespace tw::assistant;
+
+namespace {
+
+using Kind = AnswerSpan::Kind;
+
+// A compact form of the runs: plain text as is, bold as *…*, citations as {n}.
+QString runs(const std::vector<AnswerSpan>& spans)
+{
+    QString out;
+    for (const AnswerSpan& s : spans)
+        out += s.kind == Kind::Plain ? s.text : s.kind == Kind::Bold ? u'*' + s.text + u'*' : QStringLiteral("{%1}").arg(s.number);
+    return out;
+}
+
+CitedMessage message(const QString& datetime, const QString& text, const QString& direction = QStringLiteral("reçu"))
+{
+    return {datetime, text, direction};
+}
+
+std::map<int, ExcerptMessage> excerpt(int count)
+{
+    std::map<int, ExcerptMessage> numbered;
+    for (int i = 1; i <= count; ++i)
+        numbered[i] = ExcerptMessage{QStringLiteral("2024-03-0%1 10:00:00").arg(i), QStringLiteral("reçu"), {}, {},
+                                     QStringLiteral("m%1").arg(i)};
+    return numbered;
+}
+
+QList<int> numbers(const CitedMessages& cited)
+{
+    QList<int> out;
+    for (const auto& [n, m] : cited)
+        out << n;
+    return out;
+}
+
+// Every fragment's format in the view's document.
+QList<QTextCharFormat> formats(const QTextDocument& doc)
+{
+    QList<QTextCharFormat> out;
+    for (QTextBlock b = doc.begin(); b != doc.end(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            out << it.fragment().charFormat();
+    return out;
+}
+
+}
+
+class TestAnswerView : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
+        Theme::instance().apply(Brightness::Light);
+    }
+
+    void inlineRuns_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("two citations") << "Voir [#12, #15]" << "Voir {12}{15}";
+        QTest::newRow("no closing bracket") << "[#12" << "[#12";
+        QTest::newRow("number alone") << "#12 alone" << "#12 alone";
+        QTest::newRow("no hash") << "[12]" << "[12]";
+        QTest::newRow("bold") << "a **gras** b" << "a *gras* b";
+        QTest::newRow("citation inside bold stays text") << "**vu [#3]**" << "*vu [#3]*";
+        QTest::newRow("spaces in a group") << "[#1 ,#2,  #3]" << "{1}{2}{3}";
+    }
+
+    void inlineRuns()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, expected);
+        QCOMPARE(runs(answerSpans(line)), expected);
+    }
+
+    void lineKinds_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<bool>("indented");
+        QTest::addColumn<QString>("rest");
+        using L = AnswerLine::Kind;
+        QTest::newRow("indented dash") << "  - mot" << int(L::Item) << "•" << true << "mot";
+        QTest::newRow("numbered") << "3. point" << int(L::Item) << "3." << false << "point";
+        QTest::newRow("star") << "* x" << int(L::Item) << "•" << false << "x";
+        QTest::newRow("heading without blank") << "#Titre" << int(L::Heading) << "" << false << "Titre";
+        QTest::newRow("heading") << "## Titre  " << int(L::Heading) << "" << false << "Titre";
+        QTest::newRow("blank line") << "   " << int(L::Gap) << "" << false << "";
+        QTest::newRow("paragraph keeps leading blanks") << "  texte" << int(L::Paragraph) << "" << false << "  texte";
+        QTest::newRow("dash without blank") << "-x" << int(L::Paragraph) << "" << false << "-x";
+    }
+
+    void lineKinds()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, kind);
+        QFETCH(QString, marker);
+        QFETCH(bool, indented);
+        QFETCH(QString, rest);
+        const std::vector<AnswerLine> lines = answerLines(line);
+        QCOMPARE(lines.size(), std::size_t(1));
+        QCOMPARE(int(lines[0].kind), kind);
+        QCOMPARE(lines[0].marker, marker);
+        QCOMPARE(lines[0].indented, indented);
+        QCOMPARE(runs(lines[0].spans), rest);
+    }
+
+    void citedMessagesTakeTheNeighbours_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QList<int>>("expected");
+        QTest::newRow("first of three") << 3 << "vu [#1]" << QList<int>{1, 2, 3};
+        QTest::newRow("second and third once") << 3 << "[#2, #3]" << QList<int>{1, 2, 3};
+        QTest::newRow("order of first citation") << 9 << "[#8] puis [#2]" << QList<int>{6, 7, 8, 9, 1, 2, 3, 4};
+        QTest::newRow("bold citation gives nothing") << 3 << "**[#2]**" << QList<int>{};
+        QTest::newRow("unknown number") << 3 << "[#40]" << QList<int>{};
+    }
+
+    void citedMessagesTakeTheNeighbours()
+    {
+        QFETCH(int, size);
+        QFETCH(QString, answer);
+        QFETCH(QList<int>, expected);
+        const CitedMessages cited = citedOf(answer, excerpt(size));
+        QCOMPARE(numbers(cited), expected);
+        for (const auto& [n, m] : cited)
+            QCOMPARE(m.text.value_or(QString()), QStringLiteral("m%1").arg(n));
+    }
+
+    void labelsShowTheDateOrAStruckNumber()
+    {
+        const CitedMessages cited = {{12, message(QStringLiteral("2024-03-05 14:22:00"), QStringLiteral("x"))},
+                                     {13, message(QString(), QStringLiteral("undated"))}};
+        const QString dated = citationLabel(12, cited);
+        QVERIFY2(dated.startsWith(u' ') && dated.endsWith(u' '), qPrintable(dated));
+        QVERIFY2(dated.contains(QStringLiteral("14:22")) && dated.contains(QStringLiteral("3/5/2024")), qPrintable(dated));
+        QCOMPARE(citationLabel(13, cited), QStringLiteral(" #13 "));
+        QCOMPARE(citationLabel(15, cited), QStringLiteral(" #15 "));
+
+        int clicked = 0;
+        AnswerView view(QStringLiteral("Voir [#12, #15]"), cited, [&](int n) { clicked = n; });
+        QVERIFY(view.document()->toPlainText().startsWith(QStringLiteral("Voir ")));
+        QStringList anchors;
+        bool struck = false;
+        for (const QTextCharFormat& f : formats(*view.document())) {
+            if (f.isAnchor())
+                anchors << f.anchorHref();
+            struck = struck || f.fontStrikeOut();
+        }
+        anchors.removeDuplicates();
+        QCOMPARE(anchors, QStringList{QStringLiteral("cite:12")});
+        QVERIFY(struck);
+        view.clickCitation(15);
+        QCOMPARE(clicked, 0);
+        view.clickCitation(12);
+        QCOMPARE(clicked, 12);
+    }
+
+    // The server's text never becomes markup: tags show as text, nothing loads, no other link exists.
+    void hostileMarkupShowsAsText()
+    {
+        const QString hostile = QStringLiteral(
+            "# <img src=file:///etc/passwd>\n"
+            "- <a href=\"https://evil.example/\">click</a>\n"
+            "<script>alert(1)</script> & <b>bold?</b>\n"
+            "**<i>x</i>** 100%1 [#1]");
+        const CitedMessages cited = {{1, message(QStringLiteral("2024-03-05 14:22:00"), QStringLiteral("x"))}};
+        AnswerView view(hostile, cited, {});
+        const QString shown = view.document()->toPlainText();
+        for (const char* literal : {"<img src=file:///etc/passwd>", "<a href=\"https://evil.example/\">click</a>",
+                                    "<script>alert(1)</script> & <b>bold?</b>", "<i>x</i>", "100%1"})
+            QVERIFY2(shown.contains(QString::fromUtf8(literal)), literal);
+        for (const QTextCharFormat& f : formats(*view.document())) {
+            QVERIFY(!f.isImageFormat());
+            if (f.isAnchor())
+                QCOMPARE(f.anchorHref(), QStringLiteral("cite:1"));
+            QVERIFY(!f.fontItalic());
+        }
+        QVERIFY(!answerHtml(hostile, cited, {}).contains(QStringLiteral("<script")));
+    }
+};
+
+QTEST_MAIN(TestAnswerView)
+#include "tst_answer_view.moc"

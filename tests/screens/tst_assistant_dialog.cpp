@@ -1,0 +1,251 @@
+#include "assistant/AiHistory.h"
+#include "assistant/AssistantService.h"
+#include "l10n/Catalog.h"
+#include "net/ServerAddress.h"
+#include "net/ServerPost.h"
+#include "platform/PreferenceStore.h"
+#include "screens/assistant/AnswerView.h"
+#include "screens/assistant/AssistantDialog.h"
+#include "screens/assistant/CitationDialog.h"
+#include "screens/assistant/ConsentDialog.h"
+#include "screens/assistant/TurnView.h"
+#include "support/HttpDouble.h"
+#include "theme/Theme.h"
+#include "widgets/OverlayHost.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tw;
+using namespace tw::assistant;
+
+namespace {
+
+const QString kBackup = QStringLiteral("/backups/00008110-ABC");
+const QString kKey = QStringLiteral("+33612345678");
+
+std::vector<ExcerptMessage> conversation()
+{
+    return {
+        {QStringLiteral("2024-03-05 14:20:00"), QStringLiteral("reçu"), kKey, QStringLiteral("Marie Dupont"), QStringLiteral("Tu me dois 40 €")},
+        {QStringLiteral("2024-03-05 14:22:00"), QStringLiteral("envoyé"), kKey, {}, QStringLiteral("Oui Marie, demain")},
+        {QStringLiteral("2024-03-06 09:00:00"), QStringLiteral("reçu"), kKey, QStringLiteral("Marie Dupont"), QStringLiteral("Merci")},
+    };
+}
+
+struct Shown {
+    QString category, key;
+    std::optional<QDate> day;
+    int depthAtCall = -1;
+};
+
+template <class T>
+T* topDialog(OverlayHost& host)
+{
+    return host.top() ? qobject_cast<T*>(host.top()->content()) : nullptr;
+}
+
+}
+
+class TestAssistantDialog : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<QWidget> _surface;
+    OverlayHost* _host = nullptr;
+    std::unique_ptr<test::HttpDouble> _server;
+    QTemporaryDir _prefs;
+    std::vector<Shown> _shown;
+
+    AssistantInputs inputs(std::optional<QString> autoAsk = std::nullopt)
+    {
+        AssistantInputs in;
+        in.backupPath = kBackup;
+        in.kind = QStringLiteral("sms");
+        in.convoKey = kKey;
+        in.convoTitle = QStringLiteral("Marie Dupont");
+        in.payload = AssistantService::prepare(conversation(), kKey, in.convoTitle);
+        in.total = 3;
+        in.filtersText = QStringLiteral("Search: demain");
+        in.showInThread = [this](const QString& c, const QString& k, const std::optional<QDate>& d) {
+            _shown.push_back({c, k, d, _host->depth()});
+        };
+        in.autoAsk = std::move(autoAsk);
+        return in;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
+        Theme::instance().apply(Brightness::Light);
+        PreferenceStore::setFileForTesting(_prefs.filePath(QStringLiteral("prefs.json")));
+        _surface = std::make_unique<QWidget>();
+        _surface->resize(1100, 720);
+        _host = new OverlayHost(_surface.get());
+        _surface->show();
+    }
+
+    void init()
+    {
+        _server = std::make_unique<test::HttpDouble>();
+        setServerBaseForTesting(_server->baseUrl());
+        AiHistory::clear(kBackup);
+        _shown.clear();
+    }
+
+    void cleanup()
+    {
+        _host->closeDownTo(0);
+        QTRY_COMPARE(net::runningPosts(), 0);
+        setServerBaseForTesting(std::nullopt);
+    }
+
+    void consentIsAskedUntilGiven()
+    {
+        QVERIFY(!AssistantService::hasConsent());
+        std::optional<bool> result;
+        ensureAiConsent(_surface.get(), [&](bool ok) { result = ok; });
+        auto* consent = topDialog<ConsentDialog>(*_host);
+        QVERIFY(consent);
+        consent->cancelButton()->click();
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(*result, false);
+        QVERIFY(!AssistantService::hasConsent());
+
+        result.reset();
+        ensureAiConsent(_surface.get(), [&](bool ok) { result = ok; });
+        topDialog<ConsentDialog>(*_host)->acceptButton()->click();
+        QTRY_VERIFY(result.has_value());
+        QVERIFY(*result);
+        QVERIFY(AssistantService::hasConsent());
+
+        result.reset();
+        ensureAiConsent(_surface.get(), [&](bool ok) { result = ok; });
+        QCOMPARE(result, std::optional<bool>(true));
+        QCOMPARE(_host->depth(), 0);
+    }
+
+    void anAnswerIsShownAndStoredWithRealNames()
+    {
+        auto* dialog = AssistantDialog::open(_host, inputs());
+        QVERIFY(dialog->welcome());
+        dialog->ask(QStringLiteral("   "));
+        QVERIFY(dialog->turns().empty());
+        dialog->ask(QStringLiteral("  Que doit Marie ?  "));
+        QVERIFY(dialog->busy());
+        QVERIFY(!dialog->askButton()->isEnabled() && !dialog->input()->isEnabled());
+        dialog->ask(QStringLiteral("second"));  // refused while the first waits
+        QCOMPARE(dialog->turns().size(), std::size_t(1));
+        QVERIFY(!dialog->welcome());
+
+        QSignalSpy answered(dialog, &AssistantDialog::answered);
+        QVERIFY(answered.wait(5000));
+        QVERIFY(!dialog->busy());
+        QCOMPARE(_server->requests().size(), 1);
+        const QByteArray body = _server->requests().constFirst().body;
+        QVERIFY(!body.contains("Marie"));
+        QVERIFY(body.contains("Personne A"));
+
+        TurnView* view = dialog->turnViews().back();
+        QCOMPARE(view->state(), QStringLiteral("answer"));
+        QVERIFY(view->answerView()->document()->toPlainText().contains(QStringLiteral("Marie Dupont a écrit")));
+
+        const auto history = AiHistory::load(kBackup);
+        QCOMPARE(history.size(), std::size_t(1));
+        const AiHistoryEntry& e = history.front();
+        QCOMPARE(e.question, QStringLiteral("Que doit Marie ?"));
+        QVERIFY(e.answer.contains(QStringLiteral("Marie Dupont a écrit")));
+        QCOMPARE(e.scope, QStringLiteral("3 messages analyzed · Search: demain"));
+        QCOMPARE(e.cat, QStringLiteral("sms"));
+        QCOMPARE(e.convoKey, kKey);
+        QCOMPARE(e.cited.size(), std::size_t(3));
+        QCOMPARE(e.cited.front().second.text.value_or(QString()), QStringLiteral("Tu me dois 40 €"));
+    }
+
+    void aCitationShowsItsDayAfterClosingEveryDialog()
+    {
+        auto* dialog = AssistantDialog::open(_host, inputs(QStringLiteral("Quand ?")));
+        QSignalSpy answered(dialog, &AssistantDialog::answered);
+        QVERIFY(answered.wait(5000));
+        AnswerView* answer = dialog->turnViews().back()->answerView();
+        answer->clickCitation(1003);  // cited by the answer but not in the excerpt
+        QCOMPARE(_host->depth(), 1);
+        answer->clickCitation(3);
+        auto* citation = topDialog<CitationDialog>(*_host);
+        QVERIFY(citation);
+        QCOMPARE(citation->shown(), (std::vector<int>{1, 2, 3}));
+        QVERIFY(citation->showDayButton());
+        citation->showDayButton()->click();
+        QCOMPARE(_host->depth(), 0);
+        QCOMPARE(_shown.size(), std::size_t(1));
+        QCOMPARE(_shown[0].category, QStringLiteral("sms"));
+        QCOMPARE(_shown[0].key, kKey);
+        QCOMPARE(_shown[0].day, std::optional<QDate>(QDate(2024, 3, 6)));
+        QCOMPARE(_shown[0].depthAtCall, 0);
+    }
+
+    void closingDropsALateAnswer()
+    {
+        _server->enqueue("/api/ai", test::HttpBehaviour::reply(200, R"({"answer":"late"})", 400));
+        auto* dialog = AssistantDialog::open(_host, inputs(QStringLiteral("Q")));
+        QPointer<AssistantDialog> guard(dialog);
+        QTRY_COMPARE(_server->requests().size(), 1);
+        dialog->closeButton()->click();
+        QCOMPARE(_host->depth(), 0);
+        QTRY_VERIFY(!guard);
+        QTest::qWait(700);
+        QVERIFY(AiHistory::load(kBackup).empty());
+    }
+
+    void withoutServerTheErrorIsShownAndNothingSent()
+    {
+        setServerBaseForTesting(QString());
+        auto* dialog = AssistantDialog::open(_host, inputs(QStringLiteral("Q")));
+        QSignalSpy answered(dialog, &AssistantDialog::answered);
+        QVERIFY(answered.wait(5000));
+        QCOMPARE(dialog->turnViews().back()->state(), QStringLiteral("error"));
+        QCOMPARE(dialog->turnViews().back()->errorText(), l10n::tr().assistantErrorNetwork());
+        QCOMPARE(_server->connections(), 0);
+        QVERIFY(AiHistory::load(kBackup).empty());
+        QVERIFY(!dialog->busy());
+        dialog->ask(QStringLiteral("Q"));  // the same question can be asked again
+        QCOMPARE(dialog->turns().size(), std::size_t(2));
+    }
+
+    void earlierAnswersOfTheConversationComeFirst()
+    {
+        auto entry = [](const QString& id, const QString& key, const QString& question) {
+            AiHistoryEntry e = AiHistoryEntry::stampedNow();
+            e.id = id;
+            e.convoKey = key;
+            e.convoTitle = QStringLiteral("T");
+            e.question = question;
+            e.answer = QStringLiteral("A ") + question;
+            e.scope = QStringLiteral("2 messages analyzed");
+            return e;
+        };
+        AiHistory::add(kBackup, entry(QStringLiteral("1"), kKey, QStringLiteral("old")));
+        AiHistory::add(kBackup, entry(QStringLiteral("2"), QStringLiteral("other"), QStringLiteral("elsewhere")));
+        AiHistory::add(kBackup, entry(QStringLiteral("3"), kKey, QStringLiteral("newer")));
+        auto* dialog = AssistantDialog::open(_host, inputs());
+        QCOMPARE(dialog->turns().size(), std::size_t(2));
+        QCOMPARE(dialog->turns()[0].question, QStringLiteral("old"));
+        QCOMPARE(dialog->turns()[1].question, QStringLiteral("newer"));
+        QVERIFY(dialog->welcome());
+        QCOMPARE(dialog->welcome()->findChild<QLabel*>(QStringLiteral("welcomeTitle"))->text(), l10n::tr().assistantNewQuestion());
+        QCOMPARE(dialog->turnViews().front()->findChild<QLabel*>(QStringLiteral("turnMeta"))->text().endsWith(
+                     QStringLiteral(" · 2 messages analyzed")), true);
+        dialog->chips().front()->click();
+        QCOMPARE(dialog->turns().size(), std::size_t(3));
+        QCOMPARE(dialog->turns().back().question, l10n::tr().assistantPresetSummaryQuestion());
+        QSignalSpy answered(dialog, &AssistantDialog::answered);
+        QVERIFY(answered.wait(5000));
+    }
+};
+
+QTEST_MAIN(TestAssistantDialog)
+#include "tst_assistant_dialog.moc"

@@ -1,0 +1,182 @@
+#include "assistant/AiHistory.h"
+#include "assistant/AssistantService.h"
+#include "l10n/Catalog.h"
+#include "screens/assistant/AssistantDialog.h"
+#include "screens/assistant/ChoiceDialog.h"
+#include "screens/assistant/HistoryDialog.h"
+#include "theme/Theme.h"
+#include "widgets/OverlayHost.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace tw;
+using namespace tw::assistant;
+
+namespace {
+
+const QString kBackup = QStringLiteral("/backups/history-test");
+
+AiHistoryEntry entry(const QString& id, const QString& title, const QString& question, const QString& answer,
+                     const QString& cat = QStringLiteral("sms"))
+{
+    AiHistoryEntry e = AiHistoryEntry::stampedNow();
+    e.id = id;
+    e.cat = cat;
+    e.convoKey = QStringLiteral("key-") + id;
+    e.convoTitle = title;
+    e.question = question;
+    e.answer = answer;
+    e.scope = QStringLiteral("4 messages analyzed");
+    return e;
+}
+
+template <class T>
+T* topDialog(OverlayHost& host)
+{
+    return host.top() ? qobject_cast<T*>(host.top()->content()) : nullptr;
+}
+
+QStringList ids(const std::vector<const AiHistoryEntry*>& entries)
+{
+    QStringList out;
+    for (const AiHistoryEntry* e : entries)
+        out << e->id;
+    return out;
+}
+
+}
+
+class TestHistoryDialog : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<QWidget> _surface;
+    OverlayHost* _host = nullptr;
+    struct Call {
+        QString cat, key;
+        std::optional<QDate> day;
+        int depth;
+    };
+    std::vector<Call> _calls;
+
+    ShowInThread recorder()
+    {
+        return [this](const QString& c, const QString& k, const std::optional<QDate>& d) {
+            _calls.push_back({c, k, d, _host->depth()});
+        };
+    }
+
+    HistoryDialog* openWithThree()
+    {
+        // Added oldest first: the file lists the newest first.
+        AiHistory::add(kBackup, entry(QStringLiteral("1"), QStringLiteral("Zoé"), QStringLiteral("Les dates ?"), QStringLiteral("Le 5 mars")));
+        AiHistory::add(kBackup, entry(QStringLiteral("2"), QStringLiteral("Ana"), QStringLiteral("Un résumé"), QStringLiteral("Il est question de banane"),
+                                      QStringLiteral("whatsapp")));
+        AiHistory::add(kBackup, entry(QStringLiteral("3"), QStringLiteral("Maxime"), QStringLiteral("Le devis ?"), QStringLiteral("Reçu le 1er juin")));
+        return HistoryDialog::open(_host, kBackup, recorder());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
+        Theme::instance().apply(Brightness::Light);
+        _surface = std::make_unique<QWidget>();
+        _surface->resize(1200, 800);
+        _host = new OverlayHost(_surface.get());
+        _surface->show();
+    }
+
+    void init()
+    {
+        AiHistory::clear(kBackup);
+        _calls.clear();
+    }
+
+    void cleanup() { _host->closeDownTo(0); }
+
+    void searchFiltersTheListNotTheCount_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("none") << "" << QStringList{"3", "2", "1"} << "entries";
+        QTest::newRow("answer word, case and blanks") << "  BANANE " << QStringList{"2"} << "entries";
+        QTest::newRow("title") << "zoé" << QStringList{"1"} << "entries";
+        QTest::newRow("question") << "devis" << QStringList{"3"} << "entries";
+        QTest::newRow("nothing") << "kiwi" << QStringList{} << "noMatch";
+    }
+
+    void searchFiltersTheListNotTheCount()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, body);
+        HistoryDialog* dialog = openWithThree();
+        QCOMPARE(*dialog->selectedId(), QStringLiteral("3"));
+        dialog->searchField()->setText(query);
+        QCOMPARE(ids(dialog->shown()), shown);
+        QCOMPARE(dialog->list()->model()->rowCount(), shown.size());
+        QCOMPARE(dialog->subtitle()->text(), l10n::tr().assistantHistorySubtitle(3));
+        QCOMPARE(dialog->bodyName(), body);
+        if (!shown.isEmpty())
+            QCOMPARE(dialog->displayed()->id, shown.front());
+        QCOMPARE(*dialog->selectedId(), QStringLiteral("3"));  // a hidden selection is kept
+    }
+
+    void deletingAsksAndShowsTheNewestRemaining()
+    {
+        HistoryDialog* dialog = openWithThree();
+        dialog->select(QStringLiteral("2"));
+        dialog->deleteButton()->click();
+        auto* confirm = topDialog<ChoiceDialog>(*_host);
+        QVERIFY(confirm);
+        confirm->cancelButton()->click();
+        QCOMPARE(dialog->entries().size(), std::size_t(3));
+        QCOMPARE(AiHistory::load(kBackup).size(), std::size_t(3));
+
+        dialog->deleteButton()->click();
+        topDialog<ChoiceDialog>(*_host)->acceptButton()->click();
+        QCOMPARE(ids(dialog->shown()), (QStringList{"3", "1"}));
+        QCOMPARE(dialog->displayed()->id, QStringLiteral("3"));
+
+        dialog->clearAllButton()->click();
+        topDialog<ChoiceDialog>(*_host)->acceptButton()->click();
+        QCOMPARE(dialog->bodyName(), QStringLiteral("empty"));
+        QVERIFY(dialog->clearAllButton()->isHidden());
+        QVERIFY(AiHistory::load(kBackup).empty());
+        QCOMPARE(dialog->subtitle()->text(), l10n::tr().assistantHistorySubtitle(0));
+    }
+
+    void openingTheConversationClosesTheAssistantToo()
+    {
+        AssistantInputs in;
+        in.backupPath = kBackup;
+        in.kind = QStringLiteral("sms");
+        in.convoKey = QStringLiteral("key-x");
+        in.payload = AssistantService::prepare({{QStringLiteral("2024-01-01 10:00:00"), QStringLiteral("reçu"), {}, {}, QStringLiteral("x")}},
+                                               QStringLiteral("key-x"), QStringLiteral("X"));
+        in.total = 1;
+        in.showInThread = recorder();
+        AiHistory::add(kBackup, entry(QStringLiteral("7"), QStringLiteral("Ana"), QStringLiteral("Q"), QStringLiteral("A"), QStringLiteral("whatsapp")));
+        auto* assistant = AssistantDialog::open(_host, in);
+        assistant->historyButton()->click();
+        auto* history = topDialog<HistoryDialog>(*_host);
+        QVERIFY(history);
+        QCOMPARE(_host->depth(), 2);
+        history->openButton()->click();
+        QCOMPARE(_host->depth(), 0);
+        QCOMPARE(_calls.size(), std::size_t(1));
+        QCOMPARE(_calls[0].cat, QStringLiteral("whatsapp"));
+        QCOMPARE(_calls[0].key, QStringLiteral("key-7"));
+        QVERIFY(!_calls[0].day);
+        QCOMPARE(_calls[0].depth, 0);
+    }
+};
+
+QTEST_MAIN(TestHistoryDialog)
+#include "tst_history_dialog.moc"
