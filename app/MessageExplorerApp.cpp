@@ -6,6 +6,7 @@
 #include "l10n/LocaleController.h"
 #include "platform/SnapshotSettings.h"
 #include "platform/SystemTheme.h"
+#include "screens/evidence/EvidenceOpener.h"
 #include "screens/report/ReportExports.h"
 #include "widgets/CrossFade.h"
 #include "widgets/OverlayHost.h"
@@ -55,6 +56,7 @@ MessageExplorerApp::MessageExplorerApp(std::unique_ptr<SystemTheme> systemTheme,
     // The owner of every explorer connects its actions.
     connect(_navigator, &AppNavigator::explorerOpened, this, [this](ReportScreen* screen) {
         report::ReportExports::attach(screen);
+        EvidenceOpener::attach(screen);
         SnapshotExplorer::attach(screen, SnapshotSettings::current(), _snapshotOutputs.get());
     });
     _homeKey = applyLocale();
