@@ -7,11 +7,10 @@
 #include "evidence/EvidenceState.h"
 #include "evidence/EvidenceText.h"
 #include "explorer/RecordDate.h"
-#include "records/RecordWords.h"
+#include "support/EvidenceFixtures.h"
 
 #include <QTest>
 
-#include <deque>
 
 using namespace tw;
 using namespace tw::evidence;
@@ -19,34 +18,7 @@ using tw::assistant::EvidenceItem;
 
 namespace {
 
-// Records and rows at stable addresses, as the explorer holds them.
-struct Fixture {
-    std::deque<SmsRecord> sms;
-    std::deque<WhatsappRecord> whatsapp;
-    std::deque<report::MessageRow> rows;
-
-    const report::MessageRow* addSms(const QString& datetime, const QString& text, bool sent = false,
-                                     const QString& handle = QStringLiteral("+33612345678"))
-    {
-        sms.push_back({datetime, sent ? words::sent : words::received, QStringLiteral("c1"), sent ? QString() : handle,
-                       text, {}, std::nullopt});
-        report::MessageRow row;
-        row.sms = &sms.back();
-        row.civil = report::recordCivil(datetime);
-        rows.push_back(row);
-        return &rows.back();
-    }
-    const report::MessageRow* addWhatsapp(const QString& datetime, const QString& text, bool sent = false)
-    {
-        whatsapp.push_back({datetime, sent ? words::sent : words::received, QStringLiteral("w1"), std::nullopt, text, {},
-                            std::nullopt});
-        report::MessageRow row;
-        row.whatsapp = &whatsapp.back();
-        row.civil = report::recordCivil(datetime);
-        rows.push_back(row);
-        return &rows.back();
-    }
-};
+using Fixture = tw::test::EvidenceRows;
 
 EvidenceItem item(int id, int force = 3)
 {
