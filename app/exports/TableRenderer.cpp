@@ -160,7 +160,8 @@ std::vector<TableRenderer::Cell> TableRenderer::layOut(const QStringList& texts,
 {
     std::vector<Cell> cells(_widths.size());
     QTextOption option(header ? _style.headerAlignment : Qt::AlignLeft);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // A label's word is never broken: in a narrow fixed column it runs into the padding instead.
+    option.setWrapMode(header ? QTextOption::WordWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
     const QFont& font = header ? _style.header : _style.body;
     for (size_t j = 0; j < cells.size(); ++j) {
         QString text = j < size_t(texts.size()) ? pdfText(_theme, texts[qsizetype(j)]) : QString();

@@ -70,7 +70,7 @@ void EvidenceCoreTest::periodAcrossDaylightSaving_data()
     QTest::newRow("spring gap time") << "2024-03-31" << "2024-03-31" << "2024-03-31 02:30:00" << true;
     QTest::newRow("before start") << "2024-03-31" << "" << "2024-03-30 23:59:59" << false;
     QTest::newRow("start midnight") << "2024-03-31" << "" << "2024-03-31 00:00:00" << true;
-    QTest::newRow("zoned time in local day") << "" << "2024-10-27" << "2024-10-27T22:30:00Z" << false;
+    QTest::newRow("zoned time after local midnight") << "" << "2024-10-27" << "2024-10-27T23:30:00Z" << false;
     QTest::newRow("zoned time before local midnight") << "" << "2024-10-27" << "2024-10-27T22:30:00+01:00" << true;
     QTest::newRow("from after to") << "2024-05-02" << "2024-05-01" << "2024-05-01 12:00:00" << false;
     QTest::newRow("no date, period set") << "2024-01-01" << "" << "" << false;

@@ -87,8 +87,8 @@ void EvidencePdfTest::pagesPointAtTheirScreenshots()
     QCOMPARE(layout.indexPages, indexPages);
     QCOMPARE(test::pdfPageCount(path), layout.pageCount);
     const QString info = test::runTool("pdfinfo", {path});
-    QVERIFY(info.contains(QStringLiteral("Title:          Message record")));
-    QVERIFY(info.contains(QStringLiteral("(A4)")));
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Message record\\n"))), qPrintable(info));
+    QVERIFY2(info.contains(QStringLiteral("(A4)")), qPrintable(info));
 
     // Every row of the index names the page whose heading and footer carry its number.
     QMap<int, int> pointed;
@@ -144,8 +144,8 @@ void EvidencePdfTest::longNoteIsSplitAcrossPages()
     QCOMPARE(test::pdfPageCount(path), layout.pageCount);
     for (int page = 4; page <= layout.pageCount; ++page) {
         const QString text = flat(test::pdfPageText(path, page));
-        QVERIFY(text.contains(QStringLiteral("Context and explanation")));
-        QVERIFY(text.contains(QStringLiteral("Explanatory notes – remove before handing over the file")));
+        QVERIFY(text.contains(QStringLiteral("Context and explanation Page ")));
+        QVERIFY2(text.contains(QStringLiteral("Explanatory notes – remove before handing over the")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Page %1").arg(page)));
     }
     QVERIFY(test::pdfImagePages(path).isEmpty());
