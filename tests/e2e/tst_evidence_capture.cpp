@@ -124,9 +124,9 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         // PREUVE 2 was sent at 15:00:20 UTC, PREUVE 3 at 22:00:20 UTC (23:00 in Paris).
         f.write(R"([
-  {"at": "2024-03-01T15:00:00Z", "cat": "sms", "match": "preuve  2", "theme": "Menace", "why": "Refus de visite"},
+  {"at": "2024-03-01T15:00:00Z", "cat": "sms", "match": "preuve  2 :", "theme": "Menace", "why": "Refus de visite"},
   {"at": "2024-03-01 16:00", "cat": "whatsapp", "match": "preuve 2"},
-  {"at": "2024-03-01 23:00:59", "cat": "sms", "match": "PREUVE 3", "keep": false}
+  {"at": "2024-03-01 23:00:59", "cat": "sms", "match": "PREUVE 3 :", "keep": false}
 ])");
         f.close();
         QStringList env = baseVariables(QStringLiteral("selection"), server);

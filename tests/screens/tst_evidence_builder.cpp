@@ -11,6 +11,7 @@
 #include "widgets/Overlay.h"
 #include "widgets/OverlayHost.h"
 
+#include <QLineEdit>
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
@@ -174,7 +175,8 @@ private slots:
         QVERIFY(!_overlay->isClosing());
         QVERIFY(waitForStep(EvidenceStep::Review));
         QVERIFY(!_builder->buildError().isEmpty());
-        QCOMPARE(_captures, 2);
+        // The double gives the second pick a force of 2: it is not kept.
+        QCOMPARE(_captures, 1);
         QCOMPARE(dialogs.suggestions, QStringList{"Message record - Marie Dupont.pdf"});
         // Then a good one; ".pdf" is added.
         dialogs.file = _dir.filePath("evidence");
