@@ -1,4 +1,4 @@
-// bench_evidence [--items N] [--width W --height H]
+// bench_evidence [--items N] [--width W --height H] [--out PATH]
 // Times the evidence PDF of N kept messages (default 200), each with its screenshot (a generated
 // PNG of W × H pixels, default 1280 × 2400, as a thread capture at pixel ratio 2 gives), written to
 // a file, and the peak resident memory the build adds beyond the captures held in memory.
@@ -27,7 +27,8 @@ int main(int argc, char** argv)
     const QCommandLineOption itemsOption("items", "Kept messages.", "N", "200");
     const QCommandLineOption widthOption("width", "Screenshot width.", "W", "1280");
     const QCommandLineOption heightOption("height", "Screenshot height.", "H", "2400");
-    parser.addOptions({itemsOption, widthOption, heightOption});
+    const QCommandLineOption outOption("out", "Keep the PDF at this path.", "PATH");
+    parser.addOptions({itemsOption, widthOption, heightOption, outOption});
     parser.process(app);
     const int n = parser.value(itemsOption).toInt();
     const int width = parser.value(widthOption).toInt();
@@ -64,7 +65,7 @@ int main(int argc, char** argv)
     const evidence::EvidenceDocument doc = evidence::evidenceDocument(state, state.keptItems(), std::move(captures), "Me");
 
     QTemporaryDir dir;
-    const QString path = dir.filePath("evidence.pdf");
+    const QString path = parser.isSet(outOption) ? parser.value(outOption) : dir.filePath("evidence.pdf");
     const auto fonts = exports::PdfFontTheme::load();
     test::resetPeakMemory();
     const qint64 before = test::statusKb("VmRSS:");

@@ -188,6 +188,8 @@ struct Renderer {
                     const QRectF target(area.center().x() - size.width() / 2, area.top() + flow.pt(1), size.width(),
                                         size.height());
                     QPainter& p = flow.painter();
+                    // Screenshots go in without lossy compression: they are evidence.
+                    p.setRenderHint(QPainter::LosslessImageRendering);
                     p.drawImage(target, image);
                     p.setPen(QPen(kRule, flow.pt(0.75)));
                     p.setBrush(Qt::NoBrush);

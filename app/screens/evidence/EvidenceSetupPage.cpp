@@ -102,6 +102,8 @@ EvidenceSetupPage::EvidenceSetupPage(evidence::EvidenceState& state, PickDay pic
     for (int i = 0; i < names.size(); ++i) {
         auto* chip = outlinedButton(names[i], right);
         chip->setCheckable(true);
+        chip->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; border: 1px solid %2; color: %2; }")
+                                .arg(c.accentSoft.name(QColor::HexArgb), c.accent.name()));
         chip->setObjectName(QStringLiteral("evidenceTheme%1").arg(i + 1));
         chips->addWidget(chip, i / 2, i % 2);
         connect(chip, &QPushButton::toggled, this, [this, text = names[i]](bool on) {
