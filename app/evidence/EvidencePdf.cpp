@@ -14,7 +14,6 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QPdfWriter>
-#include <QTextLayout>
 
 #include <algorithm>
 
@@ -41,25 +40,10 @@ void setEvidencePageLayout(QPagedPaintDevice& device)
                                      QPageLayout::Point));
 }
 
-// Draws wrapped text at the cursor and moves it below; `gap` points between lines.
 void drawText(PageFlow& flow, const PdfFontTheme* theme, const QString& text, const QFont& font,
               const QColor& colour, qreal gap = 0)
 {
-    QTextLayout layout(exports::pdfText(theme, text), font, flow.device());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    qreal y = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(flow.width());
-        line.setPosition(QPointF(0, y));
-        y += line.height() + flow.pt(gap);
-    }
-    layout.endLayout();
-    flow.painter().setPen(colour);
-    layout.draw(&flow.painter(), QPointF(0, flow.y()));
-    flow.advance(y - (layout.lineCount() > 0 ? flow.pt(gap) : 0));
+    exports::drawParagraph(flow, exports::pdfText(theme, text), font, colour, gap);
 }
 
 qreal footerHeight(PageFlow& flow, const PdfFontTheme* theme)

@@ -330,23 +330,30 @@ void TableRenderer::draw(const QStringList& labels, qsizetype rowCount, const Ro
     closePage();
 }
 
-void drawHeading(PageFlow& flow, const QString& text, const QFont& font)
+void drawParagraph(PageFlow& flow, const QString& text, const QFont& font, const QColor& colour, qreal lineGap)
 {
     QTextLayout layout(text, font, flow.device());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
+    const qreal gap = flow.pt(lineGap);
     qreal y = 0;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(flow.width());
         line.setPosition(QPointF(0, y));
-        y += line.height();
+        y += line.height() + gap;
     }
     layout.endLayout();
-    flow.painter().setPen(Qt::black);
+    flow.painter().setPen(colour);
     layout.draw(&flow.painter(), QPointF(0, flow.y()));
-    flow.advance(y + flow.pt(10));
+    flow.advance(layout.lineCount() > 0 ? y - gap : 0);
+}
+
+void drawHeading(PageFlow& flow, const QString& text, const QFont& font)
+{
+    drawParagraph(flow, text, font, Qt::black);
+    flow.advance(flow.pt(10));
 }
 
 }

@@ -80,6 +80,10 @@ private:
     qreal _headerHeight = 0;
 };
 
+// Text drawn at the cursor, wrapped over the width with `lineGap` points between lines; the cursor
+// ends below its last line.
+void drawParagraph(PageFlow& flow, const QString& text, const QFont& font, const QColor& colour, qreal lineGap = 0);
+
 // A level-0 heading drawn at the cursor, wrapped over the width, with room below it.
 void drawHeading(PageFlow& flow, const QString& text, const QFont& font);
 

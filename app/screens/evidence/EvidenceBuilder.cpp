@@ -19,6 +19,9 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QtConcurrent>
+
+#include <map>
 #include <QVBoxLayout>
 
 namespace tw {
@@ -260,31 +263,67 @@ void EvidenceBuilder::capture(std::shared_ptr<std::vector<std::optional<QByteArr
         _capture(*pick->source, pick->record, std::move(next));
 }
 
+namespace {
+
+// The interface's formatters are for the UI thread: the document's dates are formatted here and
+// looked up by the worker.
+evidence::EvidenceDates formattedDates(const evidence::EvidenceDocument& doc)
+{
+    struct Texts {
+        QString dayShort, dayLong, time;
+    };
+    auto table = std::make_shared<std::map<QDateTime, Texts>>();
+    const evidence::EvidenceDates ui = EvidenceReviewPage::dates();
+    auto add = [&](const QDateTime& d) { (*table)[d] = {ui.dayShort(d), ui.dayLong(d), ui.time(d)}; };
+    for (const evidence::EvidencePdfRow& row : doc.rows)
+        if (row.date)
+            add(*row.date);
+    add(QDateTime(doc.today, QTime(12, 0)));
+    auto look = [table](QString Texts::*field) {
+        return [table, field](const QDateTime& d) {
+            const auto it = table->find(d);
+            return it == table->end() ? QString() : it->second.*field;
+        };
+    };
+    return {look(&Texts::dayShort), look(&Texts::dayLong), look(&Texts::time)};
+}
+
+}
+
 void EvidenceBuilder::writePdf(std::vector<std::optional<QByteArray>> captures,
                                const std::vector<assistant::EvidenceItem>& kept, const QString& path,
                                std::function<void(bool, const QString&)> then)
 {
-    const auto& t = l10n::tr();
-    QString error;
-    bool written = false;
-    try {
-        const auto fonts = exports::PdfFontTheme::load();
-        const evidence::EvidenceDocument doc = evidence::evidenceDocument(_state, kept, std::move(captures), t.evidenceMe());
-        written = evidence::writeEvidencePdf(path, doc, t, EvidenceReviewPage::dates(), fonts.get(), &error);
-    } catch (const std::exception& e) {
-        error = QString::fromLocal8Bit(e.what());
-    }
-    if (written) {
-        _state.savedPath = path;
-        _state.step = EvidenceStep::Done;
-    } else {
-        // Back to the review, with the reason; nothing is left under the chosen name.
-        _buildError = error.isEmpty() ? QStringLiteral("?") : error;
-        _state.step = EvidenceStep::Review;
-    }
-    refresh();
-    if (then)
-        then(written, error);
+    const l10n::AppLocalizations t = l10n::tr();
+    // Fonts are registered here; the theme outlives the worker's use of it.
+    std::shared_ptr<const exports::PdfFontTheme> fonts(exports::PdfFontTheme::load());
+    auto doc = std::make_shared<const evidence::EvidenceDocument>(
+        evidence::evidenceDocument(_state, kept, std::move(captures), t.evidenceMe()));
+    const evidence::EvidenceDates dates = formattedDates(*doc);
+    const exports::PdfFontTheme* theme = fonts.get();
+    QtConcurrent::run([doc, t, dates, theme, path] {
+        QString error;
+        bool written = false;
+        try {
+            written = evidence::writeEvidencePdf(path, *doc, t, dates, theme, &error);
+        } catch (const std::exception& e) {
+            error = QString::fromLocal8Bit(e.what());
+        }
+        return std::make_pair(written, error);
+    }).then(this, [this, fonts, path, then = std::move(then)](const std::pair<bool, QString>& result) {
+        const auto& [written, error] = result;
+        if (written) {
+            _state.savedPath = path;
+            _state.step = EvidenceStep::Done;
+        } else {
+            // Back to the review, with the reason; nothing is left under the chosen name.
+            _buildError = error.isEmpty() ? QStringLiteral("?") : error;
+            _state.step = EvidenceStep::Review;
+        }
+        refresh();
+        if (then)
+            then(written, error);
+    });
 }
 
 }
