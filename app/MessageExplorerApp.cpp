@@ -6,7 +6,9 @@
 #include "l10n/LocaleController.h"
 #include "platform/SnapshotSettings.h"
 #include "platform/SystemTheme.h"
+#include "screens/assistant/ConsentDialog.h"
 #include "screens/assistant/ExplorerLinks.h"
+#include "screens/evidence/EvidenceOpener.h"
 #include "screens/report/ReportExports.h"
 #include "widgets/CrossFade.h"
 #include "widgets/OverlayHost.h"
@@ -57,6 +59,7 @@ MessageExplorerApp::MessageExplorerApp(std::unique_ptr<SystemTheme> systemTheme,
     connect(_navigator, &AppNavigator::explorerOpened, this, [this](ReportScreen* screen) {
         report::ReportExports::attach(screen);
         assistant::ExplorerLinks::attach(screen);
+        EvidenceOpener::attach(screen, assistant::ensureAiConsent);
         SnapshotExplorer::attach(screen, SnapshotSettings::current(), _snapshotOutputs.get());
     });
     _homeKey = applyLocale();

@@ -11,6 +11,7 @@ PageFlow::PageFlow(QPagedPaintDevice& device)
     _unitsPerPoint = device.logicalDpiY() / 72.0;
     _width = device.width();
     _height = device.height();
+    _pageHeight = _height;
 }
 
 void PageFlow::newPage()

@@ -21,9 +21,13 @@ public:
     QPaintDevice* device() const { return _device; }
     qreal pt(qreal points) const { return points * _unitsPerPoint; }
 
-    // The area inside the margins.
+    // The area inside the margins, less the room kept for a footer.
     qreal width() const { return _width; }
     qreal height() const { return _height; }
+    // The whole height inside the margins.
+    qreal pageHeight() const { return _pageHeight; }
+    // Keeps room at the bottom of every page (for a footer) out of the content's height.
+    void setFooterRoom(qreal units) { _height = _pageHeight - units; }
     // The cursor: how far down the page the content has come, and the room left below it.
     qreal y() const { return _y; }
     qreal remaining() const { return _height - _y; }
@@ -40,6 +44,7 @@ private:
     qreal _unitsPerPoint = 1;
     qreal _width = 0;
     qreal _height = 0;
+    qreal _pageHeight = 0;
     qreal _y = 0;
     int _pages = 1;
 };

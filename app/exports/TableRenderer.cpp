@@ -109,12 +109,25 @@ TableRenderer::TableRenderer(PageFlow& flow, TableStyle style, const PdfFontThem
     , _theme(theme)
 {
     _pad = _flow.pt(_style.padding);
+    _padY = _flow.pt(_style.paddingY < 0 ? _style.padding : _style.paddingY);
     _line = _flow.pt(_style.line);
 }
 
 void TableRenderer::measure(const QStringList& labels, qsizetype rowCount, const RowSource& row)
 {
     const qsizetype n = labels.size();
+    if (!_style.widths.empty()) {
+        qreal fixed = 0;
+        for (qreal w : _style.widths)
+            fixed += w > 0 ? _flow.pt(w) : 0;
+        const qreal rest = std::max(qreal(0), _flow.width() - _line - fixed);
+        _widths.clear();
+        for (qsizetype j = 0; j < n; ++j) {
+            const qreal w = j < qsizetype(_style.widths.size()) ? _style.widths[size_t(j)] : 0;
+            _widths.push_back(w > 0 ? _flow.pt(w) : rest);
+        }
+        return;
+    }
     const qreal cap = _flow.width();
     const QFontMetricsF body(_style.body, _flow.device());
     const QFontMetricsF header(_style.header, _flow.device());
@@ -146,8 +159,9 @@ void TableRenderer::measure(const QStringList& labels, qsizetype rowCount, const
 std::vector<TableRenderer::Cell> TableRenderer::layOut(const QStringList& texts, bool header) const
 {
     std::vector<Cell> cells(_widths.size());
-    QTextOption option(header ? Qt::AlignHCenter : Qt::AlignLeft);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QTextOption option(header ? _style.headerAlignment : Qt::AlignLeft);
+    // A label's word is never broken: in a narrow fixed column it runs into the padding instead.
+    option.setWrapMode(header ? QTextOption::WordWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
     const QFont& font = header ? _style.header : _style.body;
     for (size_t j = 0; j < cells.size(); ++j) {
         QString text = j < size_t(texts.size()) ? pdfText(_theme, texts[qsizetype(j)]) : QString();
@@ -174,7 +188,7 @@ qreal TableRenderer::rowHeight(const std::vector<Cell>& cells) const
     qreal h = 0;
     for (const Cell& c : cells)
         h = std::max(h, c.layout->boundingRect().height());
-    return h + 2 * _pad;
+    return h + 2 * _padY;
 }
 
 void TableRenderer::closePage()
@@ -198,70 +212,104 @@ void TableRenderer::drawHeader()
     const qreal top = _tableTop + _line / 2;
     p.drawLine(QPointF(0, top), QPointF(std::accumulate(_widths.begin(), _widths.end(), _line), top));
     _flow.advance(_line / 2);
-    drawRow(cells);
+    drawRow(cells, -1);
+    // The header's fill covers half the top line.
+    p.setPen(QPen(_style.lineColour, _line, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(QPointF(0, top), QPointF(std::accumulate(_widths.begin(), _widths.end(), _line), top));
 }
 
-void TableRenderer::drawRow(std::vector<Cell>& cells)
+void TableRenderer::nextPage()
+{
+    if (_pageBreak)
+        _pageBreak();
+    else
+        _flow.newPage();
+    _rowsOnPage = 0;
+}
+
+void TableRenderer::breakPage()
+{
+    closePage();
+    nextPage();
+    drawHeader();
+}
+
+void TableRenderer::drawRow(std::vector<Cell>& cells, qsizetype row)
 {
     QPainter& p = _flow.painter();
-    const qreal full = rowHeight(cells);
-    const bool isHeader = _flow.y() <= _tableTop + _line;
-    // A row that fits on a page of its own starts one rather than being split.
-    if (!isHeader && full > _flow.remaining() && full <= _flow.height() - _headerHeight) {
-        closePage();
-        _flow.newPage();
-        drawHeader();
+    const bool isHeader = row < 0;
+    if (!isHeader) {
+        const qreal full = rowHeight(cells);
+        const bool pageFull = _style.maxRowsPerPage > 0 && _rowsOnPage >= _style.maxRowsPerPage;
+        // A row that fits on a page of its own starts one rather than being split.
+        if (pageFull || (full > _flow.remaining() && full <= _flow.height() - _headerHeight))
+            breakPage();
     }
+    std::vector<int> lastOf(cells.size(), 0);
     for (;;) {
-        const qreal room = _flow.remaining() - 2 * _pad;
+        const qreal room = _flow.remaining() - 2 * _padY;
         const bool freshPage = _flow.y() <= _tableTop + _headerHeight + _line;
         qreal used = 0;
         bool done = true;
         bool drew = false;
-        qreal x = _line / 2;
-        p.setPen(Qt::black);
         for (size_t j = 0; j < cells.size(); ++j) {
             Cell& c = cells[j];
             QTextLayout& layout = *c.layout;
-            if (c.next < layout.lineCount()) {
-                const qreal start = layout.lineAt(c.next).y();
-                int last = c.next;
-                while (last < layout.lineCount()) {
-                    const QTextLine line = layout.lineAt(last);
-                    const qreal bottom = line.y() + line.height() - start;
-                    if (bottom > room && !(freshPage && last == c.next))
-                        break;
-                    ++last;
-                }
-                const QPointF origin(x + _pad, _flow.y() + _pad - start);
-                for (int k = c.next; k < last; ++k)
-                    layout.lineAt(k).draw(&p, origin);
-                if (last > c.next) {
-                    drew = true;
-                    const QTextLine end = layout.lineAt(last - 1);
-                    used = std::max(used, end.y() + end.height() - start);
-                }
-                c.next = last;
-                done = done && last == layout.lineCount();
+            lastOf[j] = c.next;
+            if (c.next >= layout.lineCount())
+                continue;
+            const qreal start = layout.lineAt(c.next).y();
+            int last = c.next;
+            while (last < layout.lineCount()) {
+                const QTextLine line = layout.lineAt(last);
+                if (line.y() + line.height() - start > room && !(freshPage && last == c.next))
+                    break;
+                ++last;
+            }
+            if (last > c.next) {
+                drew = true;
+                const QTextLine end = layout.lineAt(last - 1);
+                used = std::max(used, end.y() + end.height() - start);
+            }
+            lastOf[j] = last;
+            done = done && last == layout.lineCount();
+        }
+        if (!drew && !done) {
+            breakPage();
+            continue;
+        }
+        const qreal height = done ? used + 2 * _padY : _flow.remaining();
+        qreal x = _line / 2;
+        for (size_t j = 0; j < cells.size(); ++j) {
+            const QColor fill = isHeader ? _style.headerBackground
+                                         : (_style.background ? _style.background(row, int(j)) : QColor());
+            if (fill.isValid())
+                p.fillRect(QRectF(x, _flow.y(), _widths[j], height), fill);
+            x += _widths[j];
+        }
+        p.setPen(Qt::black);
+        x = _line / 2;
+        for (size_t j = 0; j < cells.size(); ++j) {
+            Cell& c = cells[j];
+            if (lastOf[j] > c.next) {
+                const qreal start = c.layout->lineAt(c.next).y();
+                const QPointF origin(x + _pad, _flow.y() + _padY - start);
+                for (int k = c.next; k < lastOf[j]; ++k)
+                    c.layout->lineAt(k).draw(&p, origin);
+                c.next = lastOf[j];
             }
             x += _widths[j];
         }
-        if (!drew && !done) {
-            closePage();
-            _flow.newPage();
-            drawHeader();
-            continue;
-        }
-        const qreal height = done ? used + 2 * _pad : _flow.remaining();
         _flow.advance(height);
         p.setPen(QPen(_style.lineColour, _line, Qt::SolidLine, Qt::FlatCap));
         const qreal y = _flow.y() - _line / 2;
         p.drawLine(QPointF(0, y), QPointF(std::accumulate(_widths.begin(), _widths.end(), _line), y));
-        if (done)
+        if (done) {
+            if (!isHeader)
+                ++_rowsOnPage;
             return;
-        closePage();
-        _flow.newPage();
-        drawHeader();
+        }
+        breakPage();
     }
 }
 
@@ -271,33 +319,41 @@ void TableRenderer::draw(const QStringList& labels, qsizetype rowCount, const Ro
     measure(labels, rowCount, row);
     _headerHeight = rowHeight(layOut(_labels, true)) + _line;
     // The header and at least one line of a row go together.
-    if (_flow.remaining() < _headerHeight + QFontMetricsF(_style.body, _flow.device()).lineSpacing() + 2 * _pad)
-        _flow.newPage();
+    if (_flow.remaining() < _headerHeight + QFontMetricsF(_style.body, _flow.device()).lineSpacing() + 2 * _padY)
+        nextPage();
+    _rowsOnPage = 0;
     drawHeader();
     for (qsizetype i = 0; i < rowCount; ++i) {
         std::vector<Cell> cells = layOut(row(i), false);
-        drawRow(cells);
+        drawRow(cells, i);
     }
     closePage();
 }
 
-void drawHeading(PageFlow& flow, const QString& text, const QFont& font)
+void drawParagraph(PageFlow& flow, const QString& text, const QFont& font, const QColor& colour, qreal lineGap)
 {
     QTextLayout layout(text, font, flow.device());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
+    const qreal gap = flow.pt(lineGap);
     qreal y = 0;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(flow.width());
         line.setPosition(QPointF(0, y));
-        y += line.height();
+        y += line.height() + gap;
     }
     layout.endLayout();
-    flow.painter().setPen(Qt::black);
+    flow.painter().setPen(colour);
     layout.draw(&flow.painter(), QPointF(0, flow.y()));
-    flow.advance(y + flow.pt(10));
+    flow.advance(layout.lineCount() > 0 ? y - gap : 0);
+}
+
+void drawHeading(PageFlow& flow, const QString& text, const QFont& font)
+{
+    drawParagraph(flow, text, font, Qt::black);
+    flow.advance(flow.pt(10));
 }
 
 }

@@ -20,6 +20,15 @@ struct TableStyle {
     qreal padding = 5;
     qreal line = 1;
     QColor lineColour = Qt::black;
+    // Fixed column widths in points, one entry of 0 taking the width left; empty: widths follow
+    // the content.
+    std::vector<qreal> widths{};
+    qreal paddingY = -1;  // above and below the text; negative: `padding`
+    Qt::Alignment headerAlignment = Qt::AlignHCenter;
+    QColor headerBackground{};  // invalid: none
+    // The background of a body cell (row, column); an invalid colour: none.
+    std::function<QColor(qsizetype, int)> background{};
+    int maxRowsPerPage = 0;  // 0: no limit
 };
 
 // The widths that a table's columns get in an area, in the units of the widths given: natural
@@ -42,25 +51,38 @@ public:
 
     void draw(const QStringList& labels, qsizetype rowCount, const RowSource& row);
 
+    // Replaces the move to the next page (for pages with their own heading and footer); it must
+    // start the page, and may advance the cursor below a heading.
+    void setPageBreak(std::function<void()> pageBreak) { _pageBreak = std::move(pageBreak); }
+
 private:
     struct Cell;
     void measure(const QStringList& labels, qsizetype rowCount, const RowSource& row);
     std::vector<Cell> layOut(const QStringList& texts, bool header) const;
     void drawHeader();
-    void drawRow(std::vector<Cell>& cells);
+    void drawRow(std::vector<Cell>& cells, qsizetype row);
     void closePage();
+    void nextPage();
+    void breakPage();
     qreal rowHeight(const std::vector<Cell>& cells) const;
 
     PageFlow& _flow;
     TableStyle _style;
     const PdfFontTheme* _theme;
     qreal _pad = 0;
+    qreal _padY = 0;
     qreal _line = 0;
+    std::function<void()> _pageBreak;
+    int _rowsOnPage = 0;
     std::vector<qreal> _widths;
     QStringList _labels;
     qreal _tableTop = 0;
     qreal _headerHeight = 0;
 };
+
+// Text drawn at the cursor, wrapped over the width with `lineGap` points between lines; the cursor
+// ends below its last line.
+void drawParagraph(PageFlow& flow, const QString& text, const QFont& font, const QColor& colour, qreal lineGap = 0);
 
 // A level-0 heading drawn at the cursor, wrapped over the width, with room below it.
 void drawHeading(PageFlow& flow, const QString& text, const QFont& font);

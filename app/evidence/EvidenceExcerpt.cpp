@@ -1,0 +1,45 @@
+#include "evidence/EvidenceExcerpt.h"
+
+#include "assistant/AssistantService.h"
+
+#include <algorithm>
+
+namespace tw::evidence {
+
+assistant::ExcerptMessage excerptMessage(const report::MessageRow& row)
+{
+    return row.sms ? assistant::ExcerptMessage::of(*row.sms) : assistant::ExcerptMessage::of(*row.whatsapp);
+}
+
+EvidenceExcerpt prepareEvidence(const std::vector<const EvidenceSource*>& chosen, const EvidencePeriod& period)
+{
+    std::vector<EvidencePick> picks;
+    for (const EvidenceSource* source : chosen)
+        for (const report::MessageRow* row : source->messages)
+            if (period.contains(row->civil))
+                picks.push_back({source, row});
+    std::stable_sort(picks.begin(), picks.end(), [](const EvidencePick& a, const EvidencePick& b) {
+        return a.record->datetime() < b.record->datetime();
+    });
+
+    std::vector<assistant::ExcerptMessage> messages;
+    messages.reserve(picks.size());
+    for (const EvidencePick& pick : picks) {
+        assistant::ExcerptMessage m = excerptMessage(*pick.record);
+        if (!pick.record->isSent() && m.handle.isEmpty()) {
+            m.handle = pick.source->title;
+            m.name = pick.source->title;
+        }
+        messages.push_back(std::move(m));
+    }
+
+    EvidenceExcerpt excerpt;
+    const QString partner = chosen.empty() ? QString() : chosen.front()->title;
+    excerpt.payload = assistant::AssistantService::prepare(messages, partner, partner);
+    for (const auto& [number, message] : excerpt.payload.numbered)
+        if (number >= 1 && size_t(number) <= picks.size())
+            excerpt.byNumber[number] = picks[size_t(number - 1)];
+    return excerpt;
+}
+
+}

@@ -1,0 +1,102 @@
+#include "screens/evidence/EvidenceOpener.h"
+
+#include "assistant/AssistantService.h"
+#include "evidence/EvidenceSource.h"
+#include "l10n/Catalog.h"
+#include "platform/DesktopLauncher.h"
+#include "platform/SnapshotSettings.h"
+#include "screens/ReportScreen.h"
+#include "screens/ThreadCapture.h"
+#include "screens/evidence/EvidenceBuilder.h"
+#include "screens/evidence/EvidenceHooks.h"
+#include "widgets/DayPickerPanel.h"
+#include "widgets/Overlay.h"
+#include "widgets/OverlayHost.h"
+
+#include <QPointer>
+
+namespace tw {
+
+namespace {
+
+void showBuilder(ReportScreen* screen, const std::function<void(EvidenceBuilder*)>& opened)
+{
+    OverlayHost* host = OverlayHost::of(screen);
+    ReportScreenState& state = screen->state();
+    if (!host || !state.data)
+        return;
+    std::vector<evidence::EvidenceSource> sources = evidence::evidenceSources(state.model);
+    std::optional<QString> openTitle;
+    if (state.isMessaging())
+        if (const report::Convo* open = state.openConvo())
+            openTitle = open->title;
+    const SnapshotSettings& zq = SnapshotSettings::current();
+    std::optional<QString> titlePart;
+    if (zq.modeOn() && zq.snapshotEvidence() && zq.snapshotConvo())
+        titlePart = zq.snapshotConvo();
+    const QStringList preselected = evidence::preselection(sources, openTitle, titlePart);
+
+    QPointer<ReportScreen> guard(screen);
+    // The rows live in the loaded backup, which the builder keeps alive.
+    std::shared_ptr<const report::PreparedBackup> data = state.data;
+    auto capture = [guard, data](const evidence::EvidenceSource& source, const report::MessageRow* row,
+                                 EvidenceBuilder::CaptureDone done) {
+        if (!guard || guard->state().data != data) {
+            done(std::nullopt);
+            return;
+        }
+        guard->capture()->captureMessage(source.kind, source.key, row, std::move(done));
+    };
+    auto reveal = [](const QString& path) { platform::DesktopLauncher::current().reveal(path); };
+    // The date picker opens over the builder.
+    auto holder = std::make_shared<QPointer<EvidenceBuilder>>();
+    auto pickDay = [holder](bool, QDate initial, std::function<void(QDate)> picked) {
+        if (*holder)
+            openDayPicker(*holder, l10n::tr().evidencePeriod(), initial, std::move(picked));
+    };
+    auto* builder = new EvidenceBuilder(std::move(sources), preselected, std::move(capture), std::move(reveal),
+                                        std::move(pickDay));
+    *holder = builder;
+
+    OverlayOptions options;
+    options.barrierDismissible = false;
+    options.maxWidth = 860;
+    options.maxHeight = 760;
+    options.place = [](const QRect& surface, const QSize&) {
+        const QSize size(std::min(860, surface.width() - 48), std::min(760, surface.height() - 48));
+        return QRect(surface.center() - QPoint(size.width() / 2, size.height() / 2), size);
+    };
+    Overlay* overlay = host->open(builder, options);
+    builder->setOverlay(overlay);
+    QObject::connect(builder, &EvidenceBuilder::closeRequested, overlay, [overlay] { overlay->close(); });
+    if (zq.modeOn() && zq.snapshotEvidence())
+        applyEvidenceHooks(builder, zq);
+    if (opened)
+        opened(builder);
+}
+
+}
+
+void EvidenceOpener::attach(ReportScreen* screen, EnsureConsent ensure)
+{
+    QObject::connect(screen, &ReportScreen::evidenceRequested, screen,
+                     [screen, ensure = std::move(ensure)] { open(screen, ensure); });
+}
+
+void EvidenceOpener::open(ReportScreen* screen, const EnsureConsent& ensure,
+                          std::function<void(EvidenceBuilder*)> opened)
+{
+    QPointer<ReportScreen> guard(screen);
+    auto then = [guard, opened = std::move(opened)](bool agreed) {
+        if (agreed && guard)
+            showBuilder(guard, opened);
+    };
+    if (SnapshotSettings::current().modeOn() || assistant::AssistantService::hasConsent()) {
+        then(true);
+        return;
+    }
+    if (ensure)
+        ensure(screen, std::move(then));
+}
+
+}

@@ -1,0 +1,260 @@
+#include "screens/evidence/EvidenceSetupPage.h"
+
+#include "l10n/Catalog.h"
+#include "screens/evidence/EvidenceSourceList.h"
+#include "theme/Theme.h"
+#include "widgets/Buttons.h"
+#include "widgets/Formatters.h"
+#include "widgets/IconFont.h"
+#include "widgets/Notice.h"
+#include "widgets/SectionLabel.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace tw {
+
+using evidence::EvidenceSource;
+
+QString evidenceErrorText(const assistant::AiAnswer& answer)
+{
+    const auto& t = l10n::tr();
+    const QString code = answer.error.value_or(QString());
+    if (code == QLatin1String("too_long"))
+        return t.evidenceTooLong();
+    if (code == QLatin1String("network"))
+        return t.assistantErrorNetwork();
+    return t.assistantErrorUnavailable();
+}
+
+QStringList EvidenceSetupPage::themes()
+{
+    const auto& t = l10n::tr();
+    return {t.evidenceThemeInsults(),     t.evidenceThemeThreats(),  t.evidenceThemeVisits(),
+            t.evidenceThemeDenigration(), t.evidenceThemePromises(), t.evidenceThemeMoney(),
+            t.evidenceThemeAdmissions(),  t.evidenceThemeFavor()};
+}
+
+EvidenceSetupPage::EvidenceSetupPage(evidence::EvidenceState& state, PickDay pickDay, QWidget* parent)
+    : QWidget(parent)
+    , _state(state)
+    , _pickDay(std::move(pickDay))
+{
+    const auto& t = l10n::tr();
+    const AppColors& c = Theme::instance().colors();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+
+    auto* intro = new QLabel(t.evidenceIntro(), this);
+    intro->setTextFormat(Qt::PlainText);
+    intro->setWordWrap(true);
+    intro->setFont(appFont(13));
+    intro->setStyleSheet(QStringLiteral("color: %1;").arg(c.textSecondary.name()));
+    column->addWidget(intro);
+
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(20);
+    column->addLayout(columns, 1);
+
+    // Conversations.
+    auto* left = new QVBoxLayout;
+    _leftColumn = left;
+    left->setSpacing(8);
+    _who = new SectionLabel(QString(), this);
+    left->addWidget(_who);
+    _search = new QLineEdit(this);
+    _search->setPlaceholderText(t.evidenceSearchHint());
+    _search->addAction(glyphIcon(QStringLiteral("search"), 18, c.textSecondary), QLineEdit::LeadingPosition);
+    _search->setClearButtonEnabled(false);
+    left->addWidget(_search);
+    _list = new QListWidget(this);
+    _list->setObjectName(QStringLiteral("evidenceSources"));
+    _list->setItemDelegate(new EvidenceSourceDelegate(_list));
+    _list->setUniformItemSizes(true);
+    _list->setMouseTracking(true);
+    _list->setFrameShape(QFrame::NoFrame);
+    _list->setSelectionMode(QAbstractItemView::NoSelection);
+    left->addWidget(_list, 1);
+    columns->addLayout(left, 1);
+
+    // What to look for.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* right = new QWidget;
+    auto* rightColumn = new QVBoxLayout(right);
+    rightColumn->setContentsMargins(0, 0, 4, 0);
+    rightColumn->setSpacing(8);
+    rightColumn->addWidget(new SectionLabel(t.evidenceWhat(), right));
+    auto* chips = new QGridLayout;
+    chips->setSpacing(6);
+    const QStringList names = themes();
+    for (int i = 0; i < names.size(); ++i) {
+        auto* chip = outlinedButton(names[i], right);
+        chip->setCheckable(true);
+        chip->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; border: 1px solid %2; color: %2; }")
+                                .arg(c.accentSoft.name(QColor::HexArgb), c.accent.name()));
+        chip->setObjectName(QStringLiteral("evidenceTheme%1").arg(i + 1));
+        chips->addWidget(chip, i / 2, i % 2);
+        connect(chip, &QPushButton::toggled, this, [this, text = names[i]](bool on) {
+            _state.setTheme(text, on);
+            refresh();
+        });
+        _chips << chip;
+    }
+    rightColumn->addLayout(chips);
+    _goal = new QPlainTextEdit(right);
+    _goal->setObjectName(QStringLiteral("evidenceGoal"));
+    _goal->setPlaceholderText(t.evidenceGoalHint());
+    _goal->setFont(appFont(13));
+    const int lines = QFontMetrics(_goal->font()).lineSpacing() * 3;
+    _goal->setFixedHeight(lines + 2 * int(_goal->document()->documentMargin()) + 6);
+    rightColumn->addWidget(_goal);
+    _counter = new QLabel(right);
+    _counter->setAlignment(Qt::AlignRight);
+    _counter->setFont(appFont(11));
+    _counter->setStyleSheet(QStringLiteral("color: %1;").arg(c.textTertiary.name()));
+    rightColumn->addWidget(_counter);
+    connect(_goal, &QPlainTextEdit::textChanged, this, [this] {
+        QString text = _goal->toPlainText();
+        if (text.size() > evidence::kGoalMaxLength) {
+            const QSignalBlocker block(_goal);
+            text.truncate(evidence::kGoalMaxLength);
+            _goal->setPlainText(text);
+            _goal->moveCursor(QTextCursor::End);
+        }
+        _state.setGoal(text);
+        refresh();
+    });
+    rightColumn->addWidget(new SectionLabel(t.evidencePeriod(), right));
+    auto* period = new QHBoxLayout;
+    period->setSpacing(8);
+    _from = outlinedButton(QString(), right);
+    _to = outlinedButton(QString(), right);
+    for (QPushButton* b : {_from, _to})
+        b->setIcon(glyphIcon(QStringLiteral("calendar_today"), 16, c.textSecondary));
+    _clear = textButton(QStringLiteral("×"), right);
+    _clear->setToolTip(t.commonClose());
+    period->addWidget(_from);
+    period->addWidget(_to);
+    period->addWidget(_clear);
+    period->addStretch(1);
+    rightColumn->addLayout(period);
+    rightColumn->addStretch(1);
+    scroll->setWidget(right);
+    columns->addWidget(scroll, 1);
+    connect(_from, &QPushButton::clicked, this, [this] { pick(true); });
+    connect(_to, &QPushButton::clicked, this, [this] { pick(false); });
+    connect(_clear, &QPushButton::clicked, this, [this] {
+        _state.clearPeriod();
+        refresh();
+    });
+
+    _errorSlot = new QWidget(this);
+    auto* errorLayout = new QVBoxLayout(_errorSlot);
+    errorLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(_errorSlot);
+
+    auto* bottom = new QHBoxLayout;
+    _status = new QLabel(this);
+    _status->setTextFormat(Qt::PlainText);
+    _status->setFont(appFont(12.5));
+    _status->setWordWrap(true);
+    _status->setStyleSheet(QStringLiteral("color: %1;").arg(c.textSecondary.name()));
+    bottom->addWidget(_status, 1);
+    _run = filledButton(t.evidenceRun(), this);
+    _run->setObjectName(QStringLiteral("evidenceRun"));
+    _run->setIcon(glyphIcon(QStringLiteral("auto_awesome"), 18, Qt::white));
+    bottom->addWidget(_run);
+    column->addLayout(bottom);
+    connect(_run, &QPushButton::clicked, this, &EvidenceSetupPage::runRequested);
+
+    connect(_search, &QLineEdit::textChanged, this, [this] { fillSources(); });
+    connect(_list, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        if (_filling)
+            return;
+        const auto* source = static_cast<const EvidenceSource*>(item->data(EvidenceSourceDelegate::kSourceRole).value<void*>());
+        _state.setChosen(source, item->checkState() == Qt::Checked);
+        // Redrawn from the event loop: the list may not change under its own signal.
+        QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+    });
+    refresh();
+}
+
+void EvidenceSetupPage::fillSources()
+{
+    const auto& t = l10n::tr();
+    _filling = true;
+    const int scroll = _list->verticalScrollBar() ? _list->verticalScrollBar()->value() : 0;
+    _list->clear();
+    for (const EvidenceSource* s : _state.listed(_search->text())) {
+        auto* item = new QListWidgetItem(s->title, _list);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(_state.isChosen(s) ? Qt::Checked : Qt::Unchecked);
+        item->setData(EvidenceSourceDelegate::kSubtitleRole,
+                      s->sourceLabel() + QStringLiteral(" · ") + t.evidenceMessageCount(qint64(s->messages.size())));
+        item->setData(EvidenceSourceDelegate::kWhatsappRole, s->whatsapp());
+        item->setData(EvidenceSourceDelegate::kSourceRole, QVariant::fromValue(const_cast<void*>(static_cast<const void*>(s))));
+    }
+    _list->verticalScrollBar()->setValue(scroll);
+    _filling = false;
+}
+
+void EvidenceSetupPage::pick(bool start)
+{
+    const auto& end = start ? _state.period().from : _state.period().to;
+    QPointer<EvidenceSetupPage> self(this);
+    _pickDay(start, end.value_or(QDate::currentDate()), [self, start](QDate day) {
+        if (!self)
+            return;
+        start ? self->_state.setFrom(day) : self->_state.setTo(day);
+        self->refresh();
+    });
+}
+
+void EvidenceSetupPage::refresh()
+{
+    const auto& t = l10n::tr();
+    fillSources();
+    const int chosen = int(_state.chosen().size());
+    delete _who;
+    _who = new SectionLabel(t.evidenceWho() + QStringLiteral(" · ") + t.evidenceChosenCount(chosen), this);
+    _leftColumn->insertWidget(0, _who);
+    const QStringList names = themes();
+    for (int i = 0; i < _chips.size(); ++i) {
+        const QSignalBlocker block(_chips[i]);
+        _chips[i]->setChecked(_state.chosenThemes().contains(names[i]));
+    }
+    if (_goal->toPlainText() != _state.goal()) {
+        const QSignalBlocker block(_goal);
+        _goal->setPlainText(_state.goal());
+    }
+    _counter->setText(QStringLiteral("%1/%2").arg(_state.goal().size()).arg(evidence::kGoalMaxLength));
+    const auto& p = _state.period();
+    _from->setText(p.from ? fmtDayShort(QDateTime(*p.from, QTime(12, 0))) : t.reportFromEmpty());
+    _to->setText(p.to ? fmtDayShort(QDateTime(*p.to, QTime(12, 0))) : t.evidenceToEmpty());
+    _clear->setVisible(p.isSet());
+    delete _error;
+    _error = nullptr;
+    if (_state.error) {
+        _error = new Notice(QStringLiteral("info"), evidenceErrorText(*_state.error), true, _errorSlot);
+        _errorSlot->layout()->addWidget(_error);
+    }
+    _errorSlot->setVisible(_error != nullptr);
+    const bool ready = _state.ready();
+    _status->setText(ready ? t.evidenceSelection(chosen, t.evidenceMessageCount(_state.messageCount()))
+                           : t.evidenceNeedSelection());
+    _run->setEnabled(ready);
+}
+
+}

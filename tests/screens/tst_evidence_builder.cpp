@@ -1,0 +1,200 @@
+#include "screens/evidence/EvidenceBuilder.h"
+#include "screens/evidence/EvidenceReviewPage.h"
+#include "screens/evidence/EvidenceSetupPage.h"
+
+#include "assistant/AssistantService.h"
+#include "l10n/Catalog.h"
+#include "net/ServerAddress.h"
+#include "support/EvidenceFixtures.h"
+#include "support/HttpDouble.h"
+#include "widgets/FileDialogs.h"
+#include "widgets/Overlay.h"
+#include "widgets/OverlayHost.h"
+
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tw;
+using evidence::EvidenceStep;
+
+namespace {
+
+class FakeDialogs : public FileDialogs {
+public:
+    FakeDialogs() { setCurrent(this); }
+    ~FakeDialogs() override { setCurrent(nullptr); }
+    void pickFolder(QWidget*, const QString&, Done done) override { done(std::nullopt); }
+    void saveFile(QWidget*, const QString& suggested, const QString&, Done done) override
+    {
+        suggestions << suggested;
+        done(file);
+    }
+    std::optional<QString> file;
+    QStringList suggestions;
+};
+
+QList<QByteArray> evidenceBodies(const test::HttpDouble& server)
+{
+    QList<QByteArray> bodies;
+    for (const test::HttpRequest& r : server.requests())
+        if (r.path == "/api/ai/evidence")
+            bodies << r.body;
+    return bodies;
+}
+
+}
+
+class TestEvidenceBuilder : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<QWidget> _surface;
+    OverlayHost* _overlays = nullptr;
+    std::unique_ptr<test::HttpDouble> _server;
+    test::EvidenceRows _rows;
+    QPointer<EvidenceBuilder> _builder;
+    Overlay* _overlay = nullptr;
+    int _captures = 0;
+    QTemporaryDir _dir;
+
+    void open()
+    {
+        std::vector<evidence::EvidenceSource> sources{{"sms", "c1", "Marie Dupont", {}}, {"whatsapp", "w1", "Marie Dupont", {}}};
+        sources[0].messages = {_rows.addSms("2024-05-01 09:00:00", "PREUVE école"), _rows.addSms("2024-05-02 09:00:00", "rien", true),
+                               _rows.addSms("2024-05-03 09:00:00", "PREUVE encore")};
+        sources[1].messages = {_rows.addWhatsapp("2024-05-02 12:00:00", "PREUVE whatsapp")};
+        _captures = 0;
+        auto capture = [this](const evidence::EvidenceSource&, const report::MessageRow*, EvidenceBuilder::CaptureDone done) {
+            ++_captures;
+            QTimer::singleShot(5, [done] { done(test::numberedPng(1, 200, 300)); });
+        };
+        _builder = new EvidenceBuilder(std::move(sources), {"sms|c1"}, capture, [](const QString&) {});
+        OverlayOptions options;
+        options.barrierDismissible = false;
+        _overlay = _overlays->open(_builder, options);
+        _builder->setOverlay(_overlay);
+        connect(_builder, &EvidenceBuilder::closeRequested, _overlay, [o = _overlay] { o->close(); });
+    }
+
+    bool waitForStep(EvidenceStep step)
+    {
+        return QTest::qWaitFor([&] { return _builder && _builder->state().step == step; }, 10000);
+    }
+
+private slots:
+    void initTestCase() { l10n::setTr(l10n::lookupAppLocalizations(QLocale(QLocale::English))); }
+
+    void init()
+    {
+        _server = std::make_unique<test::HttpDouble>();
+        setServerBaseForTesting(_server->baseUrl());
+        _surface = std::make_unique<QWidget>();
+        _surface->resize(1200, 860);
+        _overlays = new OverlayHost(_surface.get());
+        _surface->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_surface.get()));
+        open();
+    }
+
+    void cleanup()
+    {
+        _surface.reset();
+        _server.reset();
+        setServerBaseForTesting(std::nullopt);
+    }
+
+    void runReviewsTheServersPicks()
+    {
+        auto& state = _builder->state();
+        QCOMPARE(state.chosen().size(), size_t(1));
+        QVERIFY(!_builder->setupPage()->runButton()->isEnabled());
+        state.setTheme(EvidenceSetupPage::themes()[1], true);
+        _builder->refresh();
+        QVERIFY(_builder->setupPage()->runButton()->isEnabled());
+        QTest::mouseClick(_builder->setupPage()->runButton(), Qt::LeftButton);
+        QCOMPARE(state.step, EvidenceStep::Running);
+        // Neither Escape nor a click beside the dialog closes it while it runs.
+        QTest::keyClick(_builder, Qt::Key_Escape);
+        QTest::mouseClick(_overlay, Qt::LeftButton, {}, QPoint(4, 4));
+        QVERIFY(_builder);
+        QVERIFY(!_overlay->isClosing());
+        QVERIFY(waitForStep(EvidenceStep::Review));
+        // The double picks both PREUVE messages, repeats the first and adds an unknown number.
+        QCOMPARE(state.items().size(), size_t(2));
+        QCOMPARE(state.items()[0].id, 1);
+        QCOMPARE(state.items()[1].id, 3);
+        QCOMPARE(_builder->reviewPage()->list()->model()->rowCount(), 2);
+        _builder->reviewPage()->search()->setText("ecole");
+        QCOMPARE(_builder->reviewPage()->list()->model()->rowCount(), 1);
+
+        // Back and again without a change: the same excerpt; a new period: a new one.
+        QTest::mouseClick(_builder->findChild<QPushButton*>("evidenceBack"), Qt::LeftButton);
+        QCOMPARE(state.step, EvidenceStep::Setup);
+        QTest::mouseClick(_builder->setupPage()->runButton(), Qt::LeftButton);
+        QVERIFY(waitForStep(EvidenceStep::Review));
+        state.step = EvidenceStep::Setup;
+        state.setTo(QDate(2024, 5, 2));
+        _builder->refresh();
+        QTest::mouseClick(_builder->setupPage()->runButton(), Qt::LeftButton);
+        QVERIFY(waitForStep(EvidenceStep::Review));
+        const QList<QByteArray> bodies = evidenceBodies(*_server);
+        QCOMPARE(bodies.size(), 3);
+        QCOMPARE(bodies[1], bodies[0]);
+        QVERIFY(bodies[2] != bodies[0]);
+        QCOMPARE(state.items().size(), size_t(1));
+    }
+
+    void failedRunReturnsToSetup()
+    {
+        _server->enqueue("/api/ai/evidence", test::HttpBehaviour::reply(413, "{}"));
+        _builder->state().setGoal("menaces");
+        _builder->refresh();
+        QTest::mouseClick(_builder->setupPage()->runButton(), Qt::LeftButton);
+        QVERIFY(waitForStep(EvidenceStep::Setup));
+        QVERIFY(_builder->state().error);
+        QCOMPARE(_builder->state().error->error, QStringLiteral("too_long"));
+    }
+
+    void buildWritesThePdfOrReturnsToReview()
+    {
+        FakeDialogs dialogs;
+        auto& state = _builder->state();
+        state.setGoal("menaces");
+        _builder->run();
+        QVERIFY(waitForStep(EvidenceStep::Review));
+        // A path that cannot be written: back to the review with the reason.
+        dialogs.file = _dir.filePath("missing/evidence");
+        QTest::mouseClick(_builder->reviewPage()->generateButton(), Qt::LeftButton);
+        QCOMPARE(state.step, EvidenceStep::Building);
+        QVERIFY(!_builder->findChild<QWidget*>("evidenceClose")->isVisibleTo(_builder));
+        QTest::keyClick(_builder, Qt::Key_Escape);
+        QVERIFY(!_overlay->isClosing());
+        QVERIFY(waitForStep(EvidenceStep::Review));
+        QVERIFY(!_builder->buildError().isEmpty());
+        // The double gives the second pick a force of 2: it is not kept.
+        QCOMPARE(_captures, 1);
+        QCOMPARE(dialogs.suggestions, QStringList{"Message record - Marie Dupont.pdf"});
+        // Then a good one; ".pdf" is added.
+        dialogs.file = _dir.filePath("evidence");
+        QTest::mouseClick(_builder->reviewPage()->generateButton(), Qt::LeftButton);
+        QVERIFY(waitForStep(EvidenceStep::Done));
+        QCOMPARE(state.savedPath, _dir.filePath("evidence.pdf"));
+        QVERIFY(QFileInfo::exists(_dir.filePath("evidence.pdf")));
+        QVERIFY(_builder->buildError().isEmpty());
+    }
+
+    void escapeClosesOutsideWork()
+    {
+        QTest::mouseClick(_overlay, Qt::LeftButton, {}, QPoint(4, 4));
+        QVERIFY(_builder);
+        QTest::keyClick(_builder, Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return !_builder; }, 5000));
+    }
+};
+
+QTEST_MAIN(TestEvidenceBuilder)
+#include "tst_evidence_builder.moc"
