@@ -3,7 +3,7 @@
 #include "evidence/EvidenceText.h"
 #include "exports/PageFlow.h"
 #include "exports/PdfFontTheme.h"
-#include "exports/ReplacingFile.h"
+#include "platform/ReplacingFile.h"
 #include "exports/TableRenderer.h"
 #include "explorer/RecordDate.h"
 #include "platform/HeapRetention.h"
@@ -300,7 +300,7 @@ bool writeEvidencePdf(const QString& path, const EvidenceDocument& doc, const l1
                       const EvidenceDates& dates, const exports::PdfFontTheme* theme, QString* error,
                       EvidenceLayout* layout)
 {
-    exports::ReplacingFile file(path);
+    ReplacingFile file(path);
     if (!file.open(error))
         return false;
     EvidenceLayout made;

@@ -33,7 +33,7 @@ std::map<int, ExcerptMessage> excerpt(int count)
 {
     std::map<int, ExcerptMessage> numbered;
     for (int i = 1; i <= count; ++i)
-        numbered[i] = ExcerptMessage{QStringLiteral("2024-03-0%1 10:00:00").arg(i), QStringLiteral("reçu"), {}, {},
+        numbered[i] = ExcerptMessage{QStringLiteral("2024-03-0%1 10:00:00").arg(i), MessageDirection::Received, {}, {},
                                      QStringLiteral("m%1").arg(i)};
     return numbered;
 }

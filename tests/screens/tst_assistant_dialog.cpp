@@ -31,9 +31,9 @@ const QString kKey = QStringLiteral("+33612345678");
 std::vector<ExcerptMessage> conversation()
 {
     return {
-        {QStringLiteral("2024-03-05 14:20:00"), QStringLiteral("reçu"), kKey, QStringLiteral("Marie Dupont"), QStringLiteral("Tu me dois 40 €")},
-        {QStringLiteral("2024-03-05 14:22:00"), QStringLiteral("envoyé"), kKey, {}, QStringLiteral("Oui Marie, demain")},
-        {QStringLiteral("2024-03-06 09:00:00"), QStringLiteral("reçu"), kKey, QStringLiteral("Marie Dupont"), QStringLiteral("Merci")},
+        {QStringLiteral("2024-03-05 14:20:00"), MessageDirection::Received, kKey, QStringLiteral("Marie Dupont"), QStringLiteral("Tu me dois 40 €")},
+        {QStringLiteral("2024-03-05 14:22:00"), MessageDirection::Sent, kKey, {}, QStringLiteral("Oui Marie, demain")},
+        {QStringLiteral("2024-03-06 09:00:00"), MessageDirection::Received, kKey, QStringLiteral("Marie Dupont"), QStringLiteral("Merci")},
     };
 }
 

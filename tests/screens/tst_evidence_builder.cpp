@@ -29,7 +29,8 @@ public:
     FakeDialogs() { setCurrent(this); }
     ~FakeDialogs() override { setCurrent(nullptr); }
     void pickFolder(QWidget*, const QString&, Done done) override { done(std::nullopt); }
-    void saveFile(QWidget*, const QString& suggested, const QString&, Done done) override
+    void saveFile(QWidget*, const QString& suggested, const QString&, Done done,
+                  const std::optional<FileType>&) override
     {
         suggestions << suggested;
         done(file);

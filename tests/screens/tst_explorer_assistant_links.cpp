@@ -34,7 +34,7 @@ BackupResult backup()
              test::smsFrom("2024-03-03 10:00:00", "+1", "deux pommes")};
     WhatsappRecord w;
     w.datetime = QStringLiteral("2024-04-04 09:30:00");
-    w.direction = QStringLiteral("reçu");
+    w.direction = MessageDirection::Received;
     w.chat = QStringLiteral("ana@s.whatsapp.net");
     w.text = QStringLiteral("salut");
     r.whatsapp = {w};

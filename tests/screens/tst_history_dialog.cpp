@@ -158,7 +158,7 @@ private slots:
         in.backupPath = kBackup;
         in.kind = QStringLiteral("sms");
         in.convoKey = QStringLiteral("key-x");
-        in.payload = AssistantService::prepare({{QStringLiteral("2024-01-01 10:00:00"), QStringLiteral("reçu"), {}, {}, QStringLiteral("x")}},
+        in.payload = AssistantService::prepare({{QStringLiteral("2024-01-01 10:00:00"), MessageDirection::Received, {}, {}, QStringLiteral("x")}},
                                                QStringLiteral("key-x"), QStringLiteral("X"));
         in.total = 1;
         in.showInThread = recorder();

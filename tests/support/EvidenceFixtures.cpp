@@ -12,7 +12,7 @@ namespace tw::test {
 const report::MessageRow* EvidenceRows::addSms(const QString& datetime, const QString& text, bool sent,
                                                const QString& handle)
 {
-    sms.push_back({datetime, sent ? words::sent : words::received, QStringLiteral("c1"), sent ? QString() : handle, text,
+    sms.push_back({datetime, sent ? MessageDirection::Sent : MessageDirection::Received, QStringLiteral("c1"), sent ? QString() : handle, text,
                    {}, std::nullopt});
     report::MessageRow row;
     row.sms = &sms.back();
@@ -23,7 +23,7 @@ const report::MessageRow* EvidenceRows::addSms(const QString& datetime, const QS
 
 const report::MessageRow* EvidenceRows::addWhatsapp(const QString& datetime, const QString& text, bool sent)
 {
-    whatsapp.push_back({datetime, sent ? words::sent : words::received, QStringLiteral("w1"), std::nullopt, text, {},
+    whatsapp.push_back({datetime, sent ? MessageDirection::Sent : MessageDirection::Received, QStringLiteral("w1"), std::nullopt, text, {},
                         std::nullopt});
     report::MessageRow row;
     row.whatsapp = &whatsapp.back();

@@ -158,7 +158,7 @@ CitedMessages citedOf(const QString& answer, const std::map<int, ExcerptMessage>
                 if (i < INT_MIN || i > INT_MAX || found == numbered.end() || findCited(cited, int(i)))
                     continue;
                 const ExcerptMessage& r = found->second;
-                cited.push_back({int(i), CitedMessage{r.datetime, r.text, r.direction}});
+                cited.push_back({int(i), CitedMessage{r.datetime, r.text, directionWord(r.direction)}});
             }
     }
     return cited;

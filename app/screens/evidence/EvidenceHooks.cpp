@@ -4,7 +4,7 @@
 #include "evidence/EvidenceList.h"
 #include "evidence/EvidenceSelection.h"
 #include "l10n/Catalog.h"
-#include "platform/FileReplace.h"
+#include "platform/ReplacingFile.h"
 #include "platform/SnapshotSettings.h"
 #include "screens/evidence/EvidenceBuilder.h"
 #include "screens/evidence/EvidenceSetupPage.h"
