@@ -5,7 +5,7 @@
 #include "screens/assistant/CitationDialog.h"
 #include "screens/assistant/ConsentDialog.h"
 #include "screens/assistant/DialogParts.h"
-#include "screens/assistant/FlowRow.h"
+#include "widgets/FlowRow.h"
 #include "screens/assistant/HistoryDialog.h"
 #include "screens/assistant/TurnView.h"
 #include "theme/Theme.h"

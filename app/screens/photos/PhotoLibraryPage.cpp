@@ -2,7 +2,7 @@
 
 #include "l10n/Catalog.h"
 #include "photos/PhotoThumbnails.h"
-#include "screens/photos/FlowRow.h"
+#include "widgets/FlowRow.h"
 #include "screens/photos/PhotoGridView.h"
 #include "screens/photos/PhotoViewer.h"
 #include "theme/Theme.h"

@@ -16,13 +16,13 @@ class QPushButton;
 class QStackedWidget;
 
 namespace tw {
+class FlowRow;
 class Notice;
 class Overlay;
 }
 
 namespace tw::photos {
 
-class FlowRow;
 class PhotoGridView;
 class PhotoThumbnails;
 class PhotoViewer;

@@ -1,8 +1,8 @@
-#include "screens/photos/FlowRow.h"
+#include "widgets/FlowRow.h"
 
 #include <QWidget>
 
-namespace tw::photos {
+namespace tw {
 
 FlowRow::FlowRow(int spacing, QWidget* parent)
     : QLayout(parent)

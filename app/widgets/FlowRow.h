@@ -3,7 +3,7 @@
 #include <QLayout>
 #include <QList>
 
-namespace tw::photos {
+namespace tw {
 
 // Widgets side by side, wrapping to a new line when the width runs out.
 class FlowRow : public QLayout {
