@@ -6,8 +6,8 @@
 #include "l10n/Catalog.h"
 #include "net/ServerAddress.h"
 #include "support/EvidenceFixtures.h"
+#include "support/FakeFileDialogs.h"
 #include "support/HttpDouble.h"
-#include "widgets/FileDialogs.h"
 #include "widgets/Overlay.h"
 #include "widgets/OverlayHost.h"
 
@@ -23,21 +23,6 @@ using namespace tw;
 using evidence::EvidenceStep;
 
 namespace {
-
-class FakeDialogs : public FileDialogs {
-public:
-    FakeDialogs() { setCurrent(this); }
-    ~FakeDialogs() override { setCurrent(nullptr); }
-    void pickFolder(QWidget*, const QString&, Done done) override { done(std::nullopt); }
-    void saveFile(QWidget*, const QString& suggested, const QString&, Done done,
-                  const std::optional<FileType>&) override
-    {
-        suggestions << suggested;
-        done(file);
-    }
-    std::optional<QString> file;
-    QStringList suggestions;
-};
 
 QList<QByteArray> evidenceBodies(const test::HttpDouble& server)
 {
@@ -162,7 +147,7 @@ private slots:
 
     void buildWritesThePdfOrReturnsToReview()
     {
-        FakeDialogs dialogs;
+        test::FakeFileDialogs dialogs;
         auto& state = _builder->state();
         state.setGoal("menaces");
         _builder->run();
