@@ -11,6 +11,8 @@
 
 #include <QTimer>
 
+#include <array>
+
 namespace tw {
 
 namespace {
@@ -51,7 +53,23 @@ SnapshotExplorer::SnapshotExplorer(ReportScreen* screen, const SnapshotSettings&
     , _settings(settings)
     , _outputs(outputs)
 {
+    // The explorer's outputs are under way from the start: a slow load must not end the run first.
+    const SnapshotSettings& zq = _settings;
+    const std::array<std::pair<const char*, const std::optional<QString>*>, 4> expected = {{
+        {"ZQ_SHOT", &zq.snapshotShot()},
+        {"ZQ_BATCH", &zq.snapshotBatch()},
+        {"ZQ_EVIDENCE_LIST", zq.snapshotEvidence() ? &zq.snapshotEvidenceList() : nullptr},
+        {"ZQ_EVIDENCE_PDF", zq.snapshotEvidence() ? &zq.snapshotEvidencePdf() : nullptr},
+    }};
+    for (const auto& [variable, path] : expected)
+        if (path && *path)
+            SnapshotMode::underway(variable);
     connect(screen, &ReportScreen::loaded, this, &SnapshotExplorer::start);
+    connect(screen, &ReportScreen::failed, this, [expected] {
+        for (const auto& [variable, path] : expected)
+            if (path && *path)
+                SnapshotMode::fail(variable, **path, QStringLiteral("the backup could not be loaded"));
+    });
 }
 
 void SnapshotExplorer::applyFilters()
@@ -91,10 +109,6 @@ void SnapshotExplorer::start()
             if (screen->state().isMessaging() && screen->bodyName() == QLatin1String("messages"))
                 screen->threadPane()->view()->setDistanceFromBottom(d);
         });
-    if (zq.snapshotShot())
-        SnapshotMode::underway("ZQ_SHOT");
-    if (zq.snapshotBatch())
-        SnapshotMode::underway("ZQ_BATCH");
     if (const auto& shot = zq.snapshotShot())
         QTimer::singleShot(5000, this, [this, path = *shot] {
             outputs().writeShot(*_screen, path, [path](bool written, const QString& error) {

@@ -190,7 +190,7 @@ void ReportScreen::setThreadMedia(ThreadMedia* media)
     ThreadPane* old = _thread;
     _media = media;
     _thread = new ThreadPane(_media, _messagesPage);
-    layout->replaceWidget(old, _thread);
+    delete layout->replaceWidget(old, _thread);
     old->deleteLater();
     connectThread();
     _shownConvo = nullptr;

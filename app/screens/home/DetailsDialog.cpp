@@ -213,7 +213,7 @@ void DetailsDialog::showBody()
         scroll->setMinimumHeight(qMin(column->sizeHint().height(), kHeight - kHeaderHeight - 60));
         body = scroll;
     }
-    _bodyLayout->replaceWidget(_body, body);
+    delete _bodyLayout->replaceWidget(_body, body);
     _body->deleteLater();
     _body = body;
     emit shown();
