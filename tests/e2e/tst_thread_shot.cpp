@@ -2,6 +2,7 @@
 #include "support/BackupSample.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -39,7 +40,7 @@ private:
     QStringList variables(const QString& shot, const QString& window) const
     {
         return {QStringLiteral("ZQ_PAGE=report"), QStringLiteral("ZQ_DIR=") + _outDir, QStringLiteral("ZQ_SIZE=1280x800"),
-                QStringLiteral("ZQ_SHOT=") + shot, QStringLiteral("ZQ_SNAPSHOT=") + window, QStringLiteral("ZQ_WAIT=7")};
+                QStringLiteral("ZQ_SHOT=") + shot, QStringLiteral("ZQ_SNAPSHOT=") + window};
     }
 
 private slots:
@@ -64,8 +65,15 @@ private slots:
             QStringList env = variables(shot, window);
             env << QStringLiteral("ZQ_CAT=sms") << QStringLiteral("ZQ_CONVO=Famille")
                 << QStringLiteral("QT_SCALE_FACTOR=") + QString::fromLatin1(c.scale);
-            const tw::test::AppRun run = tw::test::runApplication(_home, env, 60000);
-            QVERIFY2(run.finished && run.exitCode == 0, run.stderrText.constData());
+            // The window is compared with the shot only when it was taken after it: a slow run
+            // (sanitisers) loads late, so it waits longer.
+            for (int wait = 7;; wait *= 2) {
+                const QStringList waited = env + QStringList{QStringLiteral("ZQ_WAIT=%1").arg(wait)};
+                const tw::test::AppRun run = tw::test::runApplication(_home, waited, 60000 + wait * 1000);
+                QVERIFY2(run.finished && run.exitCode == 0, run.stderrText.constData());
+                if (QFileInfo(window).lastModified() > QFileInfo(shot).lastModified() || wait >= 56)
+                    break;
+            }
             const QImage image = QImage(shot).convertToFormat(QImage::Format_ARGB32);
             QVERIFY(!image.isNull());
             QCOMPARE(image.width() % c.ratio, 0);
@@ -104,8 +112,7 @@ private slots:
     {
         const QString shot = _home.filePath(QStringLiteral("early.png"));
         QStringList env = variables(shot, _home.filePath(QStringLiteral("early-window.png")));
-        env.replace(env.indexOf(QStringLiteral("ZQ_WAIT=7")), QStringLiteral("ZQ_WAIT=1"));
-        env << QStringLiteral("ZQ_CAT=sms") << QStringLiteral("ZQ_CONVO=Famille");
+        env << QStringLiteral("ZQ_WAIT=1") << QStringLiteral("ZQ_CAT=sms") << QStringLiteral("ZQ_CONVO=Famille");
         const tw::test::AppRun run = tw::test::runApplication(_home, env, 90000);
         QVERIFY2(run.finished && run.exitCode == 0, run.stderrText.constData());
         QVERIFY(!QImage(shot).isNull());
