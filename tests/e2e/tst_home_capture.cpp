@@ -1,4 +1,4 @@
-#include "support/AppEnvironment.h"
+#include "support/AppRun.h"
 #include "support/BackupSample.h"
 #include "support/EncryptedBackup.h"
 #include "support/FakeTools.h"
@@ -11,22 +11,15 @@
 
 namespace {
 
-const QString kApp = QStringLiteral(TW_BINARY_DIR "/Tallywick");
 const QString kEncryptedUdid = QStringLiteral("00008030-00ENCRYPTED0000A");
 
 // Runs the application headless; its exit code, or -1 when it had to be killed.
 int runApp(const QTemporaryDir& home, const QStringList& variables, int limitMs)
 {
-    QProcess process;
-    process.setProcessEnvironment(tw::test::appEnvironment(home, variables));
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(kApp, {});
-    if (!process.waitForStarted(10000) || !process.waitForFinished(limitMs)) {
-        process.kill();
-        process.waitForFinished(5000);
-        return -1;
-    }
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    const tw::test::AppRun run = tw::test::runApplication(home, variables, limitMs);
+    if (!run.stderrText.isEmpty())
+        qWarning("%s", run.stderrText.constData());
+    return run.finished && run.status == QProcess::NormalExit ? run.exitCode : -1;
 }
 
 // Pixels near one colour (text antialiasing aside) in a region given in logical pixels.

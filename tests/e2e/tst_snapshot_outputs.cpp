@@ -1,4 +1,4 @@
-#include "support/AppEnvironment.h"
+#include "support/AppRun.h"
 #include "support/BackupSample.h"
 
 #include <QProcess>
@@ -7,27 +7,9 @@
 
 namespace {
 
-const QString kApp = QStringLiteral(TW_BINARY_DIR "/Tallywick");
-
-struct Run {
-    int exitCode = -1; // -1: killed or crashed
-    QByteArray stderrText;
-};
-
-Run runApp(const QTemporaryDir& home, const QStringList& variables)
+tw::test::AppRun runApp(const QTemporaryDir& home, const QStringList& variables)
 {
-    QProcess process;
-    process.setProcessEnvironment(tw::test::appEnvironment(home, variables));
-    process.start(kApp, {});
-    Run run;
-    if (!process.waitForStarted(10000) || !process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished(5000);
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.stderrText = process.readAllStandardError();
-    return run;
+    return tw::test::runApplication(home, variables, 60000);
 }
 
 }
@@ -69,7 +51,7 @@ private slots:
                                                   QStringLiteral("ZQ_WAIT=6"), QStringLiteral("ZQ_DIR=") + _outDir,
                                                   variable + QLatin1Char('=') + output}
                                       + more;
-        const Run run = runApp(_home, variables);
+        const tw::test::AppRun run = runApp(_home, variables);
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.stderrText.contains(variable.toUtf8() + " was not written"), run.stderrText.constData());
         QVERIFY(!QFileInfo::exists(output));
@@ -78,7 +60,7 @@ private slots:
     void withEveryOutputWrittenTheRunEndsWithCode0()
     {
         const QString png = _home.filePath(QStringLiteral("plain.png"));
-        const Run run = runApp(_home, {QStringLiteral("ZQ_PAGE=report"), QStringLiteral("ZQ_SNAPSHOT=") + png,
+        const tw::test::AppRun run = runApp(_home, {QStringLiteral("ZQ_PAGE=report"), QStringLiteral("ZQ_SNAPSHOT=") + png,
                                        QStringLiteral("ZQ_WAIT=1"), QStringLiteral("ZQ_DIR=") + _outDir});
         QCOMPARE(run.exitCode, 0);
         QVERIFY(QFileInfo(png).size() > 0);

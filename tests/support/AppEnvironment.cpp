@@ -19,7 +19,13 @@ QProcessEnvironment appEnvironment(const QTemporaryDir& home, const QStringList&
     env.insert(QStringLiteral("TALLYWICK_SERVER_BASE"), QString());
     for (const QString& variable : variables) {
         const qsizetype eq = variable.indexOf(QLatin1Char('='));
-        env.insert(variable.left(eq), variable.mid(eq + 1));
+        const QString name = variable.left(eq);
+        QString value = variable.mid(eq + 1);
+        bool number = false;
+        const int seconds = value.toInt(&number);
+        if (name == QLatin1String("ZQ_WAIT") && number && seconds > 0)
+            value = QString::number(seconds * kSlowdown);
+        env.insert(name, value);
     }
     return env;
 }
@@ -29,7 +35,7 @@ int runApp(const QTemporaryDir& home, const QStringList& variables, int limitMs)
     QProcess process;
     process.setProcessEnvironment(appEnvironment(home, variables));
     process.start(QStringLiteral(TW_BINARY_DIR "/Tallywick"), {});
-    if (!process.waitForStarted(10000) || !process.waitForFinished(limitMs)) {
+    if (!process.waitForStarted(10000) || !process.waitForFinished(limitMs * kSlowdown)) {
         process.kill();
         process.waitForFinished(5000);
         return -1;

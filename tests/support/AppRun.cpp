@@ -21,7 +21,7 @@ AppRun runApplication(const QTemporaryDir& home, const QStringList& variables, i
     if (!process.waitForStarted(10000))
         return run;
     // The caller's event loop keeps running meanwhile (a server double can answer).
-    while (process.state() != QProcess::NotRunning && clock.elapsed() < limitMs)
+    while (process.state() != QProcess::NotRunning && clock.elapsed() < qint64(limitMs) * kSlowdown)
         QTest::qWait(50);
     run.elapsedMs = clock.elapsed();
     run.finished = process.state() == QProcess::NotRunning;
@@ -29,8 +29,8 @@ AppRun runApplication(const QTemporaryDir& home, const QStringList& variables, i
         process.kill();
         process.waitForFinished(5000);
     }
-    run.exitCode = process.exitCode();
     run.status = process.exitStatus();
+    run.exitCode = run.finished && run.status == QProcess::NormalExit ? process.exitCode() : -1;
     run.stderrText = process.readAllStandardError();
     return run;
 }

@@ -12,7 +12,7 @@ namespace tw::test {
 // How a run of the real application ended.
 struct AppRun {
     bool finished = false;  // false: still running at the limit, then killed
-    int exitCode = -1;
+    int exitCode = -1;  // -1: killed or crashed
     QProcess::ExitStatus status = QProcess::CrashExit;
     qint64 elapsedMs = 0;
     QByteArray stderrText;
