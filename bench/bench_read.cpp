@@ -1,9 +1,10 @@
-// bench_read [--messages N] [--whatsapp W] [--photos P] [--dir D] [--only-read]
+// bench_read [--messages N] [--whatsapp W] [--photos P] [--dir D] [--runs R] [--only-read]
 // Generates a backup with N messages (default 1,000,000), W WhatsApp messages (default 200,000) and
 // P camera-roll assets (default 50,000), reused when D already holds one; then times readBackupData
 // against SQLite running the same two message queries and reading every column, times the WhatsApp
 // and photo extractors alone, reports the peak memory the read adds per message, then times the
-// explorer's preparation of the records.
+// explorer's preparation of the records. Times are the best of R runs (default 3), SQLite's and
+// ours taken in turn, so that a busy machine weighs on both alike.
 
 #include "explorer/PreparedBackup.h"
 #include "parsers/PhotosExtractor.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv)
     qint64 messages = 1'000'000;
     qint64 whatsapp = 200'000;
     qint64 photos = 50'000;
+    int runs = 3;
     QString dir;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
@@ -79,6 +81,8 @@ int main(int argc, char** argv)
             photos = args[i + 1].toLongLong();
         else if (args[i] == u"--dir")
             dir = args[i + 1];
+        else if (args[i] == u"--runs")
+            runs = std::max(1, args[i + 1].toInt());
     }
     QTemporaryDir temp;
     if (dir.isEmpty())
@@ -99,26 +103,44 @@ int main(int argc, char** argv)
     // SQLite alone: the same two queries on the same file, opened the same way.
     QElapsedTimer t;
     qint64 rows = 0;
-    if (!onlyRead) {
-        tw::Manifest manifest(backup);
-        const QString smsDb = *manifest.filePath(u"HomeDomain"_qs, u"Library/SMS/sms.db"_qs);
-        const QByteArray uri = tw::immutableDatabaseUri(QFileInfo(smsDb).absoluteFilePath());
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
-        drain(db, kMessages);  // warm the page cache
-        t.start();
-        rows = drain(db, kAttachments);
-        rows = drain(db, kMessages);
-        sqlite3_close(db);
-    }
-    const double sqliteMs = double(t.nsecsElapsed()) / 1e6;
+    double sqliteMs = 0, readMs = 0, prepareMs = 0;
+    qint64 peakKb = 0;
+    tw::BackupResult result;
+    for (int run = 0; run < runs; ++run) {
+        if (!onlyRead) {
+            tw::Manifest manifest(backup);
+            const QString smsDb = *manifest.filePath(u"HomeDomain"_qs, u"Library/SMS/sms.db"_qs);
+            const QByteArray uri = tw::immutableDatabaseUri(QFileInfo(smsDb).absoluteFilePath());
+            sqlite3* db = nullptr;
+            sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+            if (run == 0)
+                drain(db, kMessages);  // warm the page cache
+            t.start();
+            rows = drain(db, kAttachments);
+            rows = drain(db, kMessages);
+            sqlite3_close(db);
+            const double ms = double(t.nsecsElapsed()) / 1e6;
+            sqliteMs = run == 0 ? ms : std::min(sqliteMs, ms);
+        }
 
-    tw::test::resetPeakMemory();
-    const qint64 before = tw::test::statusKb("VmRSS:");
-    t.start();
-    tw::BackupResult result = tw::readBackupData(backup);
-    const double readMs = double(t.nsecsElapsed()) / 1e6;
-    const qint64 peak = tw::test::statusKb("VmHWM:");
+        result = tw::BackupResult();
+        tw::test::resetPeakMemory();
+        const qint64 before = tw::test::statusKb("VmRSS:");
+        t.start();
+        result = tw::readBackupData(backup);
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        readMs = run == 0 ? ms : std::min(readMs, ms);
+        if (run == 0)  // later runs reuse the heap the first one left
+            peakKb = tw::test::statusKb("VmHWM:") - before;
+
+        if (!onlyRead) {
+            t.start();
+            const std::unique_ptr<tw::report::PreparedBackup> prepared = tw::report::prepareBackup(std::move(result));
+            const double pms = double(t.nsecsElapsed()) / 1e6;
+            prepareMs = run == 0 ? pms : std::min(prepareMs, pms);
+            result = std::move(prepared->result);
+        }
+    }
     const qint64 records = qint64(result.sms.size());
 
     std::printf("message rows: %lld, sms records: %lld\n", rows, records);
@@ -135,14 +157,10 @@ int main(int argc, char** argv)
         const double phMs = double(t.nsecsElapsed()) / 1e6;
         std::printf("parseWhatsapp: %.0f ms for %zu records; parsePhotos: %.0f ms for %zu records\n", waMs, wa, phMs, ph);
     }
-    std::printf("peak memory added: %.1f MiB, %.0f bytes per message\n", (peak - before) / 1024.0,
-                records ? (peak - before) * 1024.0 / double(records) : 0.0);
-    if (!onlyRead) {
-        t.start();
-        const std::unique_ptr<tw::report::PreparedBackup> prepared = tw::report::prepareBackup(std::move(result));
-        const double prepareMs = double(t.nsecsElapsed()) / 1e6;
+    std::printf("peak memory added: %.1f MiB, %.0f bytes per message\n", peakKb / 1024.0,
+                records ? peakKb * 1024.0 / double(records) : 0.0);
+    if (!onlyRead)
         std::printf("prepareBackup:   %.0f ms; read + prepare %.0f ms (ratio %.2f)\n", prepareMs, readMs + prepareMs,
                     (readMs + prepareMs) / sqliteMs);
-    }
     return 0;
 }

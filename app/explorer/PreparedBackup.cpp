@@ -37,6 +37,10 @@ MessageSet prepareMessages(Category category, const std::vector<Record>& records
     QHash<QString, qint32> convoOf;
     std::vector<std::vector<qint32>> rowsOf;
     std::vector<QHash<QString, qint32>> namesOf, handlesOf;
+    // The texts in reader order, so that laying them out by conversation need not visit the records
+    // again in that scattered order.
+    std::vector<QStringView> texts(records.size());
+    qsizetype total = 0;
 
     for (size_t i = 0; i < records.size(); ++i) {
         const Record& r = records[i];
@@ -48,6 +52,8 @@ MessageSet prepareMessages(Category category, const std::vector<Record>& records
         row.civil = recordCivil(r.datetime);
         row.kinds = kindBits(r.media);
         row.hasText = hasOwnText(r.text, r.media);
+        texts[i] = r.text;
+        total += r.text.size();
 
         const QString& key = row.key();
         auto it = convoOf.constFind(key);
@@ -93,9 +99,6 @@ MessageSet prepareMessages(Category category, const std::vector<Record>& records
     }
 
     // Folded texts, conversation by conversation.
-    qsizetype total = 0;
-    for (const MessageRow& row : set.rows)
-        total += row.text().size();
     set.folded.reserve(total);
     preferHugePages(set.folded.constData(), size_t(total) * sizeof(QChar));
     reserveLarge(set.slotStart, records.size() + 1);
@@ -109,7 +112,7 @@ MessageSet prepareMessages(Category category, const std::vector<Record>& records
         for (qint32 r : rowsOf[c]) {
             set.slotStart.push_back(set.folded.size());
             set.slotOf[size_t(r)] = slot++;
-            set.folded += searchFold(set.rows[size_t(r)].text());
+            appendSearchFold(set.folded, texts[size_t(r)]);
         }
         base.rows = std::make_shared<const std::vector<qint32>>(std::move(rowsOf[c]));
     }

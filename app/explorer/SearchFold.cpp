@@ -32,6 +32,20 @@ qsizetype foldAt(const char16_t* p, qsizetype n, qsizetype i, char16_t* out, boo
     return 1;
 }
 
+// Folds units from i on, writing the changed ones into q (which holds a copy of p).
+void foldFrom(const char16_t* p, qsizetype n, qsizetype i, char16_t* q)
+{
+    char16_t buf[2];
+    bool changed = false;
+    while (i < n) {
+        const qsizetype used = foldAt(p, n, i, buf, changed);
+        if (changed)
+            for (qsizetype k = 0; k < used; ++k)
+                q[i + k] = buf[k];
+        i += used;
+    }
+}
+
 }
 
 QString searchFold(const QString& text)
@@ -51,15 +65,15 @@ QString searchFold(const QString& text)
     if (i >= n)
         return text;
     QString out(text.constData(), n);
-    char16_t* q = reinterpret_cast<char16_t*>(out.data());
-    while (i < n) {
-        const qsizetype used = foldAt(p, n, i, buf, changed);
-        if (changed)
-            for (qsizetype k = 0; k < used; ++k)
-                q[i + k] = buf[k];
-        i += used;
-    }
+    foldFrom(p, n, i, reinterpret_cast<char16_t*>(out.data()));
     return out;
+}
+
+void appendSearchFold(QString& out, QStringView text)
+{
+    const qsizetype at = out.size();
+    out.append(text);
+    foldFrom(text.utf16(), text.size(), 0, reinterpret_cast<char16_t*>(out.data()) + at);
 }
 
 }

@@ -9,5 +9,7 @@ namespace tw::report {
 // Positions in the result are positions in the text, so search marks line up with the original.
 // Returns the text itself (shared) when nothing changes.
 QString searchFold(const QString& text);
+// Appends the folded text to `out`.
+void appendSearchFold(QString& out, QStringView text);
 
 }

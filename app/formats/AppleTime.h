@@ -2,6 +2,8 @@
 
 #include "formats/SqlValue.h"
 
+#include <optional>
+
 namespace tw {
 
 // Seconds between 1970-01-01 and 2001-01-01, both UTC.
@@ -13,7 +15,14 @@ inline constexpr qint64 kAppleEpochOffset = 978307200;
 QString appleTime(const SqlValue& value);
 QString appleTime(double value);
 
+// The instant of an Apple time stamp in milliseconds since 1970-01-01 UTC, by the same rules.
+std::optional<qint64> appleTimeMs(const SqlValue& value);
+std::optional<qint64> appleTimeMs(double value);
+
 // The record date text of an instant in milliseconds since 1970-01-01 UTC.
 QString recordDateText(qint64 msSinceEpoch);
+// The same text written to `out`, which has room for kRecordDateUnits; returns its length (0: none).
+inline constexpr int kRecordDateUnits = 32;
+qsizetype writeRecordDate(qint64 msSinceEpoch, char16_t* out);
 
 }

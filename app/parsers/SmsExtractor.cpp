@@ -1,15 +1,19 @@
 #include "parsers/SmsExtractor.h"
 
 #include "parsers/AttributedBody.h"
+#include "parsers/BatchHandoff.h"
 #include "parsers/RowBudget.h"
 #include "records/MediaKind.h"
 #include "formats/AppleTime.h"
 #include "errors/Error.h"
 #include "backup/Manifest.h"
 #include "records/RecordWords.h"
+#include "records/StringArena.h"
 #include "platform/HugePages.h"
 
+#include <exception>
 #include <string>
+#include <thread>
 #include <string_view>
 #include <unordered_map>
 
@@ -86,64 +90,146 @@ private:
     std::unordered_map<std::string, QString, Hash, std::equal_to<>> _map;
 };
 
-QString textOf(const SqlStatement& q, int col, Interner& strings)
-{
-    switch (q.type(col)) {
-    case SqlStatement::Type::Null: return {};
-    case SqlStatement::Type::Text: return strings.get(q.utf8(col));
-    default: return q.text(col);
+// One message row as the query gave it: its texts are spans of the batch's bytes.
+struct Span {
+    qsizetype offset = -1;  // -1: null
+    qsizetype size = 0;
+};
+
+struct RawMessage {
+    std::optional<qint64> id;
+    std::optional<qint64> ms;
+    bool fromMe = false;
+    Span text, body, handle, chatName, chatId;
+};
+
+struct RawBatch {
+    std::vector<RawMessage> rows;
+    QByteArray bytes;
+
+    QByteArrayView view(Span s) const { return QByteArrayView(bytes.constData() + s.offset, s.size); }
+
+    Span add(QByteArrayView data)
+    {
+        const Span s{bytes.size(), data.size()};
+        bytes.append(data.isNull() ? QByteArrayView("", 0) : data);
+        return s;
     }
+
+    // A column's text as UTF-8: texts and blobs as they are, numbers in their text form.
+    Span addColumn(const SqlStatement& q, int col)
+    {
+        switch (q.type(col)) {
+        case SqlStatement::Type::Null: return {};
+        case SqlStatement::Type::Text: return add(q.utf8(col));
+        case SqlStatement::Type::Blob: return add(q.blob(col));
+        default: return add(q.text(col).toUtf8());
+        }
+    }
+};
+
+constexpr size_t kBatchRows = 4096;
+
+// Whether the text could trim to nothing: every byte an ASCII blank or part of a non-ASCII
+// character (some of which are blanks). Only then is the attributed body needed.
+bool mightBeBlank(QByteArrayView utf8)
+{
+    for (char ch : utf8) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80 && b != 0x20 && (b < 0x09 || b > 0x0d))
+            return false;
+    }
+    return true;
 }
 
-QString extractText(const SqlStatement& q, int cText, int cBody)
+// Steps the query and copies out what each row needs; runs on the reading thread.
+void stepMessages(SqlStatement& q, RowBudget& budget, BatchHandoff<RawBatch>& handoff)
 {
-    if (!q.isNull(cText)) {
-        QString text = q.text(cText).trimmed();
-        if (!text.isEmpty())
-            return text;
-    }
-    if (q.isBlob(cBody))
-        return decodeAttributedBody(q.blob(cBody));
-    return {};
-}
-
-std::vector<SmsRecord> readMessages(const SqlDb& db, const AttachmentMap& media)
-{
-    SqlStatement q = db.prepare(kMessageQuery);
     const int cId = q.column("id"), cDate = q.column("date"), cText = q.column("text"),
               cBody = q.column("attributed_body"), cFromMe = q.column("is_from_me"), cHandle = q.column("handle"),
               cChatName = q.column("chat_name"), cChatId = q.column("chat_id");
-    Interner strings;
-    RowBudget budget(db, rowCap::sms, {"message", "chat_message_join"});
-    std::vector<SmsRecord> out;
-    {
-        SqlStatement count = db.prepare(QStringLiteral("SELECT count(*) AS n FROM message"));
-        if (count.next())
-            reserveLarge(out, size_t(std::max<qint64>(0, sqlReal(count.value(count.column("n"))))));
-    }
+    RawBatch batch;
+    batch.rows.reserve(kBatchRows);
     while (q.next()) {
         budget.take();
-        QString text = extractText(q, cText, cBody);
+        RawMessage& m = batch.rows.emplace_back();
+        m.id = sqlInteger(q.value(cId));
+        m.ms = appleTimeMs(q.value(cDate));
+        m.fromMe = sqlEquals(q.value(cFromMe), 1);
+        m.text = batch.addColumn(q, cText);
+        if (q.isBlob(cBody) && (m.text.offset < 0 || mightBeBlank(batch.view(m.text))))
+            m.body = batch.add(q.blob(cBody));
+        m.handle = batch.addColumn(q, cHandle);
+        m.chatName = batch.addColumn(q, cChatName);
+        m.chatId = batch.addColumn(q, cChatId);
+        if (batch.rows.size() == kBatchRows) {
+            if (!handoff.push(std::move(batch)))
+                return;
+            batch = RawBatch();
+            batch.rows.reserve(kBatchRows);
+        }
+    }
+    if (!batch.rows.empty())
+        handoff.push(std::move(batch));
+}
+
+// Builds the records of the rows; runs on a thread of its own while the query steps.
+class MessageBuilder {
+public:
+    MessageBuilder(const AttachmentMap& media, std::vector<SmsRecord>& out) : _media(media), _out(out) {}
+
+    void add(const RawBatch& batch)
+    {
+        for (const RawMessage& m : batch.rows)
+            add(batch, m);
+    }
+
+private:
+    QString textOf(const RawBatch& batch, Span s) { return s.offset < 0 ? QString() : _strings.get(batch.view(s)); }
+
+    // The message's text without U+FFFC (the mark of an attachment), trimmed; the attributed body
+    // when the text column has none.
+    QString messageText(const RawBatch& batch, const RawMessage& m)
+    {
+        QString text;
+        if (m.text.offset >= 0)
+            text = _texts.trimmedFromUtf8(batch.view(m.text));
+        if (text.isEmpty() && m.body.offset >= 0)
+            text = decodeAttributedBody(batch.view(m.body));
         if (text.contains(QChar(0xFFFC)))
             text = text.remove(QChar(0xFFFC)).trimmed();
+        return text;
+    }
+
+    QString dateText(const std::optional<qint64>& ms)
+    {
+        if (!ms)
+            return {};
+        char16_t* out = _texts.room(kRecordDateUnits);
+        return _texts.commit(out, writeRecordDate(*ms, out));
+    }
+
+    void add(const RawBatch& batch, const RawMessage& m)
+    {
+        QString text = messageText(batch, m);
         const MediaList* files = nullptr;
-        if (const auto i = sqlInteger(q.value(cId))) {
-            auto it = media.constFind(*i);
-            if (it != media.cend())
+        if (m.id) {
+            auto it = _media.constFind(*m.id);
+            if (it != _media.cend())
                 files = &*it;
         }
         if (text.isEmpty() && !files)
-            continue;
+            return;
         if (text.isEmpty())
             text = words::placeholderFor(files->first().kind);
 
         SmsRecord r;
-        r.datetime = appleTime(q.value(cDate));
-        r.direction = sqlEquals(q.value(cFromMe), 1) ? MessageDirection::Sent : MessageDirection::Received;
-        r.handle = textOf(q, cHandle, strings);
+        r.datetime = dateText(m.ms);
+        r.direction = m.fromMe ? MessageDirection::Sent : MessageDirection::Received;
+        r.handle = textOf(batch, m.handle);
         r.contact = QStringLiteral("?");
-        for (int col : {cChatName, cChatId, cHandle}) {
-            const QString v = textOf(q, col, strings);
+        for (Span col : {m.chatName, m.chatId, m.handle}) {
+            const QString v = textOf(batch, col);
             const QString t = v.trimmed();
             if (!t.isEmpty()) {
                 r.contact = t.size() == v.size() ? v : t;
@@ -153,11 +239,52 @@ std::vector<SmsRecord> readMessages(const SqlDb& db, const AttachmentMap& media)
         r.text = std::move(text);
         if (files)
             r.media = *files;
-        out.push_back(std::move(r));
+        _out.push_back(std::move(r));
     }
+
+    const AttachmentMap& _media;
+    std::vector<SmsRecord>& _out;
+    Interner _strings;
+    StringArena _texts;
+};
+
+std::vector<SmsRecord> readMessages(const SqlDb& db, const AttachmentMap& media)
+{
+    SqlStatement q = db.prepare(kMessageQuery);
+    RowBudget budget(db, rowCap::sms, {"message", "chat_message_join"});
+    std::vector<SmsRecord> out;
+    {
+        SqlStatement count = db.prepare(QStringLiteral("SELECT count(*) AS n FROM message"));
+        if (count.next())
+            reserveLarge(out, size_t(std::max<qint64>(0, sqlReal(count.value(count.column("n"))))));
+    }
+    BatchHandoff<RawBatch> handoff;
+    std::exception_ptr buildFailure;
+    std::thread builder([&] {
+        try {
+            MessageBuilder build(media, out);
+            while (const std::optional<RawBatch> batch = handoff.pop())
+                build.add(*batch);
+        } catch (...) {
+            buildFailure = std::current_exception();
+            handoff.stop();
+        }
+    });
+    std::exception_ptr stepFailure;
+    try {
+        stepMessages(q, budget, handoff);
+    } catch (...) {
+        stepFailure = std::current_exception();
+        handoff.stop();
+    }
+    handoff.close();
+    builder.join();
+    if (stepFailure)
+        std::rethrow_exception(stepFailure);
+    if (buildFailure)
+        std::rethrow_exception(buildFailure);
     return out;
 }
-
 }
 
 std::vector<SmsRecord> parseSms(Manifest& manifest)

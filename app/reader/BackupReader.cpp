@@ -90,10 +90,16 @@ void readInParallel(const QString& dir, Manifest& manifest, BackupResult& result
 template <typename Record>
 void name(std::vector<Record>& records, QString Record::*field, const QHash<QString, QString>& index)
 {
+    // Records share few distinct numbers: each is looked up once.
+    QHash<QString, QString> seen;
     for (Record& r : records) {
         if (r.name && !r.name->isEmpty())
             continue;
-        r.name = index.value(phoneKey(r.*field));
+        const QString& number = r.*field;
+        auto it = seen.constFind(number);
+        if (it == seen.constEnd())
+            it = seen.insert(number, index.value(phoneKey(number)));
+        r.name = *it;
     }
 }
 

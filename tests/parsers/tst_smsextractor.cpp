@@ -49,6 +49,9 @@ private slots:
         sms.message(at(2), u"   "_qs, false, zoe, {}, solo);                        // blanks only: skipped
         sms.message(at(3), u""_qs, false, zoe, tw::test::typedstreamBody(u"texte caché"_qs), solo);
         sms.message(at(4), u"visible"_qs, false, zoe, tw::test::typedstreamBody(u"ignored body"_qs), solo);
+        // Blanks beyond ASCII (no-break space, ideographic space) count as no text.
+        sms.message(at(4), u"\u00A0\u3000"_qs, false, zoe, tw::test::typedstreamBody(u"sous des blancs"_qs), solo);
+        sms.message(at(4), u"\u00A0é"_qs, false, zoe, tw::test::typedstreamBody(u"ignored body"_qs), solo);
         const qint64 photo = sms.message(at(5), QString(QChar(0xFFFC)) + u" \uFFFC "_qs, true, zoe, {}, solo);
         _heicPath = b.addFile(u"MediaDomain"_qs, attachmentFile(u"IMG_1.HEIC"_qs), "heic");
         sms.attachment(photo, u"~/"_qs + attachmentFile(u"IMG_1.HEIC"_qs), QVariant(), QVariant(), QVariant());
@@ -77,7 +80,7 @@ private slots:
         QStringList texts;
         for (const auto& r : _records)
             texts << r.text;
-        QCOMPARE(texts, QStringList({u"bonjour"_qs, u"texte caché"_qs, u"visible"_qs, u"Photo"_qs, u"dans deux chats"_qs,
+        QCOMPARE(texts, QStringList({u"bonjour"_qs, u"texte caché"_qs, u"visible"_qs, u"sous des blancs"_qs, u"é"_qs, u"Photo"_qs, u"dans deux chats"_qs,
                                      u"dans deux chats"_qs, u"sans chat ni contact"_qs, u"sans chat"_qs, u"pièces"_qs,
                                      u"Message vocal"_qs, u"flag null"_qs, u"flag text"_qs}));
     }
@@ -174,6 +177,34 @@ private slots:
         for (const auto& r : tw::parseSms(m))
             got << r.text;
         QCOMPARE(got, texts);
+        QDir(d).removeRecursively();
+    }
+
+    // Long histories are read in batches: every message comes once, in date order, with its own fields.
+    void manyMessagesKeepTheirOrderAndFields()
+    {
+        const QString d = QDir(_tmp.path()).filePath(u"many"_qs);
+        BackupBuilder b(d);
+        constexpr int n = 10'000;
+        {
+            SmsDbBuilder sms(b.reserveFile(u"HomeDomain"_qs, u"Library/SMS/sms.db"_qs));
+            const qint64 zoe = sms.handle(u"+33612345678"_qs), ana = sms.handle(u"ana@example.fr"_qs);
+            sms.db().exec(u"BEGIN"_qs);
+            for (int i = n - 1; i >= 0; --i)  // inserted newest first
+                sms.message(at(i), u"message %1"_qs.arg(i), i % 3 == 0, i % 2 ? zoe : ana);
+            sms.db().exec(u"COMMIT"_qs);
+        }
+        b.writeManifestDb();
+        tw::Manifest m(d);
+        const std::vector<tw::SmsRecord> records = tw::parseSms(m);
+        QCOMPARE(records.size(), size_t(n));
+        for (int i = 0; i < n; ++i) {
+            const tw::SmsRecord& r = records[size_t(i)];
+            QCOMPARE(r.text, u"message %1"_qs.arg(i));
+            QCOMPARE(r.datetime, QDateTime(QDate(2024, 6, 1), QTime(10, 0), Qt::UTC).addSecs(60 * i).toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_qs));
+            QCOMPARE(r.handle, i % 2 ? u"+33612345678"_qs : u"ana@example.fr"_qs);
+            QCOMPARE(r.direction, i % 3 == 0 ? tw::MessageDirection::Sent : tw::MessageDirection::Received);
+        }
         QDir(d).removeRecursively();
     }
 
