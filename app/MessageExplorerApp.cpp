@@ -11,6 +11,7 @@
 #include "screens/evidence/EvidenceOpener.h"
 #include "screens/report/ReportExports.h"
 #include "widgets/CrossFade.h"
+#include "widgets/KeyboardFocus.h"
 #include "widgets/OverlayHost.h"
 #include "widgets/SnackBarHost.h"
 
@@ -48,6 +49,7 @@ MessageExplorerApp::MessageExplorerApp(std::unique_ptr<SystemTheme> systemTheme,
     _surface->setAutoFillBackground(true);
     snapshotKey().attach(_surface);
 
+    trackKeyboardFocus();
     applyTheme(false);
     if (_systemTheme)
         connect(_systemTheme.get(), &SystemTheme::changed, this, [this] { applyTheme(true); });

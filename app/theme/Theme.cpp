@@ -1,6 +1,5 @@
 #include "theme/Theme.h"
 
-#include "widgets/KeyboardFocus.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -103,7 +102,7 @@ QString buildStyleSheet(const AppColors& c)
     s += QStringLiteral("QLineEdit:focus { border: 2px solid %1; }\n").arg(accent);
     s += QStringLiteral("QLineEdit:disabled { color: %1; }\n").arg(css(c.textTertiary));
 
-    // Keyboard focus: a mark only when the focus came from the keyboard (see KeyboardFocus).
+    // Keyboard focus: a mark only when the focus came from the keyboard (the property keyFocus, set by widgets/KeyboardFocus).
     s += QStringLiteral("QPushButton[variant][keyFocus=\"true\"] { border: 2px solid %1; }\n").arg(css(c.textPrimary));
     s += QStringLiteral("QPushButton[variant=\"filled\"][keyFocus=\"true\"] { padding: 10px 14px; }\n");
     s += QStringLiteral("QPushButton[variant=\"outlined\"][keyFocus=\"true\"] { padding: 10px 14px; border-color: %1; }\n").arg(accent);
@@ -208,7 +207,6 @@ void Theme::apply(Brightness brightness)
     _theme = buildTheme(brightness);
     _applied = true;
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        trackKeyboardFocus();
         QApplication::setPalette(_theme.palette);
         qApp->setStyleSheet(_theme.styleSheet);
     }
