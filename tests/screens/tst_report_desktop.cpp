@@ -16,6 +16,7 @@
 #include "widgets/ElidedLabel.h"
 #include "widgets/Formatters.h"
 #include "widgets/IconFont.h"
+#include "widgets/KeyboardFocus.h"
 #include "widgets/OverlayHost.h"
 
 #include "support/ReportLoaderDouble.h"
@@ -158,6 +159,7 @@ private slots:
     void initTestCase()
     {
         loadIconFont();
+        trackKeyboardFocus();  // as the application root does
         Theme::instance().apply(Brightness::Light);
     }
     void init()

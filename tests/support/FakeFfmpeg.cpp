@@ -13,7 +13,10 @@ namespace {
 
 const char* kScript = R"SH(#!/bin/sh
 S="$(dirname "$0")/state"
-{ first=1; for a in "$@"; do if [ $first = 1 ]; then printf '%s' "$a"; first=0; else printf '\037%s' "$a"; fi; done; printf '\n'; } >> "$S/calls.log"
+# One write per call, so that children started together never mix their lines.
+sep=$(printf '\037'); line=; first=1
+for a in "$@"; do if [ $first = 1 ]; then line="$a"; first=0; else line="$line$sep$a"; fi; done
+printf '%s\n' "$line" >> "$S/calls.log"
 in=; prev=; out=
 for a in "$@"; do [ "$prev" = "-i" ] && in="$a"; prev="$a"; out="$a"; done
 b=$(basename "$in")
@@ -81,7 +84,9 @@ QList<QStringList> FakeFfmpeg::calls() const
     QList<QStringList> out;
     if (!f.open(QIODevice::ReadOnly))
         return out;
-    for (const QByteArray& line : f.readAll().split('\n'))
+    QByteArray log = f.readAll();
+    log.truncate(log.lastIndexOf('\n') + 1);  // a line still being written is not a call yet
+    for (const QByteArray& line : log.split('\n'))
         if (!line.isEmpty())
             out << QString::fromUtf8(line).split(QChar(0x1f));
     return out;

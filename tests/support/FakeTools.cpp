@@ -26,11 +26,12 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 // Logs the call, then answers from the files <base>.out, .err and .rc.
 const char* kPrelude = R"SH(
+# One write per call, so that tools run at once never mix their lines.
 log_call() {
-  { printf '%s\t' "$NAME"; first=1
-    for a in "$@"; do if [ $first = 1 ]; then printf '%s' "$a"; first=0; else printf ' | %s' "$a"; fi; done
-    if [ "$NAME" = idevicebackup2 ]; then printf ' || BACKUP_PASSWORD=%s' "${BACKUP_PASSWORD-<unset>}"; fi
-    printf '\n'; } >> "$S/calls.log"
+  line="$NAME$(printf '\t')"; first=1
+  for a in "$@"; do if [ $first = 1 ]; then line="$line$a"; first=0; else line="$line | $a"; fi; done
+  if [ "$NAME" = idevicebackup2 ]; then line="$line || BACKUP_PASSWORD=${BACKUP_PASSWORD-<unset>}"; fi
+  printf '%s\n' "$line" >> "$S/calls.log"
 }
 answer() {
   [ -f "$1.out" ] && cat "$1.out"
@@ -188,7 +189,11 @@ void FakeTools::plugAppleDevice()
 QByteArray FakeTools::log() const
 {
     QFile file(QDir(stateDir()).filePath(QStringLiteral("calls.log")));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray log = file.readAll();
+    log.truncate(log.lastIndexOf('\n') + 1);  // a line still being written is not a call yet
+    return log;
 }
 
 QStringList FakeTools::calls(const QString& name) const
