@@ -13,9 +13,11 @@ constexpr double kMaxMs = 8.64e15;
 // Appends v with at least `width` digits, written in place (this runs once per record).
 void pad(QChar*& out, qint64 v, int width)
 {
-    if (width == 2 && v >= 0 && v < 100) {
-        *out++ = QChar(char16_t(u'0' + v / 10));
-        *out++ = QChar(char16_t(u'0' + v % 10));
+    // The common case: a field that fits its width.
+    if (v >= 0 && ((width == 2 && v < 100) || (width == 4 && v < 10000))) {
+        for (int i = width - 1; i >= 0; --i, v /= 10)
+            out[i] = QChar(char16_t(u'0' + v % 10));
+        out += width;
         return;
     }
     if (v < 0) {
