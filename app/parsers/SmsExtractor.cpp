@@ -13,8 +13,8 @@
 
 #include <exception>
 #include <string>
-#include <thread>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 namespace tw {
@@ -112,7 +112,7 @@ struct RawBatch {
     Span add(QByteArrayView data)
     {
         const Span s{bytes.size(), data.size()};
-        bytes.append(data.isNull() ? QByteArrayView("", 0) : data);
+        bytes.append(data);
         return s;
     }
 
@@ -285,6 +285,7 @@ std::vector<SmsRecord> readMessages(const SqlDb& db, const AttachmentMap& media)
         std::rethrow_exception(buildFailure);
     return out;
 }
+
 }
 
 std::vector<SmsRecord> parseSms(Manifest& manifest)
