@@ -1,6 +1,7 @@
 #include "crypto/BackupCrypto.h"
 
 #include "platform/Crypto.h"
+#include "platform/UiContext.h"
 #include "crypto/DecryptedCache.h"
 #include "crypto/DecryptedCacheCopy.h"
 #include "errors/FileSystemError.h"
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QList>
-#include <QPointer>
 #include <QPromise>
 #include <QQueue>
 #include <QtConcurrent>
@@ -34,22 +34,12 @@ struct State {
     QQueue<std::function<void()>> waiting;
     int running = 0;
     std::function<void(const QString&)> hook;
-    QPointer<QObject> context;
 };
 
 State& state()
 {
     static State s;
     return s;
-}
-
-// Continuations of workers run on the thread of this object, the UI thread.
-QObject* uiContext()
-{
-    State& s = state();
-    if (!s.context)
-        s.context = new QObject(QCoreApplication::instance());
-    return s.context;
 }
 
 const BackupKeys* sessionFor(const QString& cachePath)

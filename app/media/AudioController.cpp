@@ -1,7 +1,10 @@
 #include "media/AudioController.h"
 
+#include "platform/UiContext.h"
 #include "media/MediaFiles.h"
 #include "platform/DesktopLauncher.h"
+
+#include <QPointer>
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -17,7 +20,9 @@ AudioController& AudioController::instance()
 
 QFuture<QString> AudioController::toggle(const QString& path, const QString& ext)
 {
-    return MediaFiles::playable(path, ext).then(this, [](const QString& copy) {
+    return MediaFiles::playable(path, ext).then(uiContext(), [self = QPointer<AudioController>(this)](const QString& copy) {
+        if (!self)
+            return copy;
         platform::DesktopLauncher& launcher = platform::DesktopLauncher::current();
         if (MediaFiles::mustReveal(QFileInfo(copy).suffix().toLower()))
             launcher.reveal(copy);

@@ -7,6 +7,7 @@
 #include "media/ThumbnailSlots.h"
 #include "platform/AsyncProcess.h"
 #include "platform/DesktopLauncher.h"
+#include "platform/UiContext.h"
 #include "crypto/BackupCrypto.h"
 #include "errors/FileSystemError.h"
 
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QPointer>
 #include <QPromise>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -57,7 +57,6 @@ struct State {
     QHash<QString, QFuture<MaybePath>> displayable, large, thumbs;
     QHash<QString, QFuture<QString>> playable;
     ThumbnailSlots thumbSlots{MediaFiles::kThumbnailSlots};
-    QPointer<QObject> context;
     quint64 generation = 0;
 };
 
@@ -65,15 +64,6 @@ State& state()
 {
     static State s;
     return s;
-}
-
-// Continuations run on the thread of this object, the UI thread.
-QObject* ui()
-{
-    State& s = state();
-    if (!s.context)
-        s.context = new QObject(QCoreApplication::instance());
-    return s.context;
 }
 
 QThreadPool& workers()
@@ -90,7 +80,7 @@ QThreadPool& workers()
 template <class T, class F>
 void whenDone(QFuture<T> future, F next)
 {
-    future.then(ui(), [next = std::move(next)](QFuture<T> done) mutable { next(done); });
+    future.then(uiContext(), [next = std::move(next)](QFuture<T> done) mutable { next(done); });
 }
 
 // Completes `answer` like `future`, its failure included.
@@ -193,7 +183,7 @@ QFuture<MaybePath> jpegCopy(const QString& source, const QString& suffix, int si
         return QtFuture::makeReadyFuture(MaybePath(output));
     if (!canConvert(ext))
         return QtFuture::makeReadyFuture(MaybePath());
-    return convertToJpeg(source, output, size, false, ext).then(ui(), [output](bool ok) {
+    return convertToJpeg(source, output, size, false, ext).then(uiContext(), [output](bool ok) {
         return ok ? MaybePath(output) : MaybePath();
     });
 }
@@ -401,7 +391,7 @@ bool MediaFiles::mustReveal(const QString& ext)
 QFuture<QString> MediaFiles::open(const QString& path, const QString& ext)
 {
     const bool reveal = mustReveal(ext);
-    return withExt(path, ext).then(ui(), [reveal](const QString& copy) {
+    return withExt(path, ext).then(uiContext(), [reveal](const QString& copy) {
         platform::DesktopLauncher& launcher = platform::DesktopLauncher::current();
         if (reveal)
             launcher.reveal(copy);

@@ -1,5 +1,6 @@
 #include "photos/PhotoThumbnails.h"
 
+#include "platform/UiContext.h"
 #include "media/MediaFiles.h"
 
 #include <QImageReader>
@@ -78,7 +79,7 @@ void PhotoThumbnails::pump()
         _asking.insert(w.path);
         QPointer<PhotoThumbnails> self(this);
         const QString path = w.path;
-        media::MediaFiles::thumbnail(w.path, w.ext).then(this, [self, path](QFuture<media::MaybePath> f) {
+        media::MediaFiles::thumbnail(w.path, w.ext).then(uiContext(), [self, path](QFuture<media::MaybePath> f) {
             if (!self)
                 return;
             self->_asking.remove(path);
@@ -102,7 +103,7 @@ void PhotoThumbnails::pump()
         ++_decoding;
         QPointer<PhotoThumbnails> self(this);
         QtConcurrent::run(&_pool, &PhotoThumbnails::decode, d.file, kDecodeWidth)
-            .then(this, [self, path = d.path](QImage image) {
+            .then(uiContext(), [self, path = d.path](QImage image) {
                 if (!self)
                     return;
                 --self->_decoding;

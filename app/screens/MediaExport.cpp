@@ -1,5 +1,6 @@
 #include "screens/MediaExport.h"
 
+#include "platform/UiContext.h"
 #include "l10n/Catalog.h"
 #include "media/AttachmentNames.h"
 #include "media/AudioController.h"
@@ -102,15 +103,21 @@ private:
             done(false);
             return;
         }
-        BackupCrypto::materialize(item.item().path).then(this, [this, target, when](QFuture<QString> f) {
+        QPointer<MediaExportRun> self(this);
+        BackupCrypto::materialize(item.item().path).then(uiContext(), [self, target, when](QFuture<QString> f) {
+            if (!self)
+                return;
             QString readable;
             try {
                 readable = f.result();
             } catch (...) {
-                done(false);
+                self->done(false);
                 return;
             }
-            copyOnWorker(readable, target, when).then(this, [this](const QString& error) { done(error.isEmpty()); });
+            copyOnWorker(readable, target, when).then(uiContext(), [self](const QString& error) {
+                if (self)
+                    self->done(error.isEmpty());
+            });
         });
     }
 
@@ -212,7 +219,9 @@ void saveAttachment(ReportScreen& screen, const MessageRow& row, const MediaItem
         if (!target || !alive)
             return;
         const QString path = *target;
-        BackupCrypto::materialize(source).then(alive, [alive, path, when](QFuture<QString> f) {
+        BackupCrypto::materialize(source).then(uiContext(), [alive, path, when](QFuture<QString> f) {
+            if (!alive)
+                return;
             QString readable;
             try {
                 readable = f.result();
@@ -220,7 +229,9 @@ void saveAttachment(ReportScreen& screen, const MessageRow& row, const MediaItem
                 snack(alive, l10n::tr().reportSaveFailed(errorText(std::current_exception())));
                 return;
             }
-            copyOnWorker(readable, path, when).then(alive, [alive, path](const QString& error) {
+            copyOnWorker(readable, path, when).then(uiContext(), [alive, path](const QString& error) {
+                if (!alive)
+                    return;
                 if (!error.isEmpty()) {
                     snack(alive, l10n::tr().reportSaveFailed(error));
                     return;

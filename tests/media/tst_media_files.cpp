@@ -2,6 +2,7 @@
 #include "media/FfmpegJobs.h"
 #include "media/MediaCache.h"
 #include "media/MediaFiles.h"
+#include "photos/PhotoThumbnails.h"
 #include "media/MediaTypes.h"
 #include "media/ThumbnailSlots.h"
 #include "crypto/BackupCrypto.h"
@@ -245,6 +246,24 @@ private slots:
             QVERIFY(await(a));
         QCOMPARE(ff.inputs().mid(5), QStringList{"ee05"});
         QCOMPARE(MediaFiles::convertingThumbnails(), 0);
+    }
+
+    // A thumbnail that arrives after the grid that asked for it is gone is dropped, not delivered.
+    void aGridDeletedWhileItsThumbnailConvertsIsLeftAlone()
+    {
+        FakeFfmpeg ff;
+        ff.set(QStringLiteral("block"));
+        MediaFiles::setFfmpegForTesting(ff.program());
+        const QString mov = storedFile(_backup, QStringLiteral("gg01"));
+        auto* grid = new tw::photos::PhotoThumbnails();
+        QSignalSpy changed(grid, &tw::photos::PhotoThumbnails::changed);
+        grid->want({{mov, QStringLiteral("mov")}});
+        QVERIFY(ff.waitForCalls(1));
+        delete grid;
+        ff.release(QStringLiteral("gg01"));
+        QVERIFY(await(MediaFiles::thumbnail(mov, QStringLiteral("mov"))));
+        QTest::qWait(50);
+        QCOMPARE(changed.size(), 0);
     }
 
     void playableAudio()

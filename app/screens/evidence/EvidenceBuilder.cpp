@@ -1,5 +1,6 @@
 #include "screens/evidence/EvidenceBuilder.h"
 
+#include "platform/UiContext.h"
 #include "evidence/EvidenceFileName.h"
 #include "evidence/EvidencePdf.h"
 #include "exports/PdfFontTheme.h"
@@ -310,7 +311,10 @@ void EvidenceBuilder::writePdf(std::vector<std::optional<QByteArray>> captures,
             error = QString::fromLocal8Bit(e.what());
         }
         return std::make_pair(written, error);
-    }).then(this, [this, fonts, path, then = std::move(then)](const std::pair<bool, QString>& result) {
+    }).then(uiContext(), [self = QPointer<EvidenceBuilder>(this), this, fonts, path, then = std::move(then)](
+                             const std::pair<bool, QString>& result) {
+        if (!self)
+            return;
         const auto& [written, error] = result;
         if (written) {
             _state.savedPath = path;

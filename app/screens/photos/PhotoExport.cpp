@@ -1,5 +1,6 @@
 #include "screens/photos/PhotoExport.h"
 
+#include "platform/UiContext.h"
 #include "crypto/BackupCrypto.h"
 #include "crypto/DecryptedCache.h"
 #include "errors/Error.h"
@@ -41,7 +42,9 @@ QString errorText(std::exception_ptr error)
 // Materializes and copies on a worker; gives the error's text, empty on success.
 QFuture<QString> copyOut(QObject* context, const QString& path, const QString& target, std::optional<QDateTime> when)
 {
-    return BackupCrypto::materialize(path).then(context, [target, when](QFuture<QString> f) {
+    return BackupCrypto::materialize(path).then(uiContext(), [guard = QPointer<QObject>(context), target, when](QFuture<QString> f) {
+        if (!guard)
+            return QtFuture::makeReadyFuture(QString());
         QString readable;
         try {
             readable = f.result();
@@ -122,9 +125,11 @@ private:
             done(false);
             return;
         }
-        copyOut(this, r.path, target, report::recordDateTime(r.datetime)).then(this, [this](const QString& error) {
-            done(error.isEmpty());
-        });
+        copyOut(this, r.path, target, report::recordDateTime(r.datetime))
+            .then(uiContext(), [self = QPointer<FolderExport>(this)](const QString& error) {
+                if (self)
+                    self->done(error.isEmpty());
+            });
     }
 
     void done(bool ok)
@@ -181,7 +186,9 @@ void saveOne(const PhotoExportContext& context, const PhotoRecord& r)
         if (!target || !library)
             return;
         const QString path = *target;
-        copyOut(library, source, path, when).then(library, [library, path, keep](const QString& error) {
+        copyOut(library, source, path, when).then(uiContext(), [library, path, keep](const QString& error) {
+            if (!library)
+                return;
             if (!error.isEmpty()) {
                 snack(library, l10n::tr().reportSaveFailed(error));
                 return;

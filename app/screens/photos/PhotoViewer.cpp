@@ -1,5 +1,6 @@
 #include "screens/photos/PhotoViewer.h"
 
+#include "platform/UiContext.h"
 #include "explorer/RecordDate.h"
 #include "l10n/Catalog.h"
 #include "media/MediaFiles.h"
@@ -193,7 +194,7 @@ void PhotoViewer::show(const PhotoRecord& r)
         return;
     }
     QPointer<PhotoViewer> self(this);
-    media::MediaFiles::large(r.path, r.ext).then(this, [self, shown](QFuture<media::MaybePath> f) {
+    media::MediaFiles::large(r.path, r.ext).then(uiContext(), [self, shown](QFuture<media::MaybePath> f) {
         if (!self || self->_shown != shown)
             return;
         media::MaybePath file;
@@ -205,7 +206,7 @@ void PhotoViewer::show(const PhotoRecord& r)
             self->_canvas->setMessage(l10n::tr().photosUnreadable());
             return;
         }
-        QtConcurrent::run(readImage, *file).then(self, [self, shown](QImage image) {
+        QtConcurrent::run(readImage, *file).then(uiContext(), [self, shown](QImage image) {
             if (!self || self->_shown != shown)
                 return;
             if (image.isNull())

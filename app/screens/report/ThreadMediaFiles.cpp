@@ -1,5 +1,6 @@
 #include "screens/report/ThreadMediaFiles.h"
 
+#include "platform/UiContext.h"
 #include "media/AudioController.h"
 #include "media/MediaFiles.h"
 
@@ -104,7 +105,7 @@ void ThreadMediaFiles::request(const QString& path, const QString& ext, int pixe
         return;
     _asked.insert(path);
     QPointer<ThreadMediaFiles> self(this);
-    media::MediaFiles::displayable(path, ext).then(this, [self, path, pixels](QFuture<media::MaybePath> f) {
+    media::MediaFiles::displayable(path, ext).then(uiContext(), [self, path, pixels](QFuture<media::MaybePath> f) {
         std::optional<QString> copy;
         try {
             copy = f.result();
@@ -131,7 +132,7 @@ void ThreadMediaFiles::decode(const QString& path, const QString& file, int pixe
         return;
     _decoding.insert(key);
     QPointer<ThreadMediaFiles> self(this);
-    QtConcurrent::run(&_pool, decodeAt, file, pixels).then(this, [self, path, key](Decoded d) {
+    QtConcurrent::run(&_pool, decodeAt, file, pixels).then(uiContext(), [self, path, key](Decoded d) {
         if (!self)
             return;
         self->_decoding.remove(key);

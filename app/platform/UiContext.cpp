@@ -1,0 +1,12 @@
+#include "platform/UiContext.h"
+
+#include <QCoreApplication>
+
+namespace tw {
+
+QObject* uiContext()
+{
+    return QCoreApplication::instance();
+}
+
+}
