@@ -14,17 +14,21 @@ struct Run {
     QByteArray out, err;
 };
 
-Run run(const QString& tool, const QStringList& args, const QString& zone = {})
+Run run(const QString& tool, const QStringList& args,
+        const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
-    if (!zone.isEmpty()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"TZ"_qs, zone);
-        p.setProcessEnvironment(env);
-    }
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(TW_BINARY_DIR "/tools/") + tool, args);
     p.waitForFinished(120000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(), p.readAllStandardError()};
+}
+
+QProcessEnvironment inZone(const QString& zone)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"TZ"_qs, zone);
+    return env;
 }
 
 }
@@ -118,9 +122,9 @@ private slots:
         QString dumps[2];
         const QString zones[2] = {u"UTC"_qs, u"Pacific/Auckland"_qs};
         for (int i = 0; i < 2; ++i) {
-            const Run made = run(u"make-sample-backup"_qs, {QDir(_tmp.path()).filePath(u"zone-"_qs + QString::number(i))}, zones[i]);
+            const Run made = run(u"make-sample-backup"_qs, {QDir(_tmp.path()).filePath(u"zone-"_qs + QString::number(i))}, inZone(zones[i]));
             QCOMPARE(made.code, 0);
-            const Run dump = run(u"backup-dump"_qs, {QString::fromUtf8(made.out).trimmed()}, u"Europe/Paris"_qs);
+            const Run dump = run(u"backup-dump"_qs, {QString::fromUtf8(made.out).trimmed()}, inZone(u"Europe/Paris"_qs));
             QCOMPARE(dump.code, 0);
             dumps[i] = QString::fromUtf8(dump.out).replace(QString::fromUtf8(made.out).trimmed(), u"<sample>"_qs);
             const json result = json::parse(dump.out.toStdString());
@@ -145,12 +149,36 @@ private slots:
         QCOMPARE(QString::fromUtf8(dump.out), u"Ça marche 👍\n"_qs);
     }
 
+    // The tools speak the window's language: the saved choice, else the system's, else English.
+    void aFolderThatIsNoBackup_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("C locale") << u"C.UTF-8"_qs << QString() << QByteArray("backup-dump: No backup found");
+        QTest::newRow("French system") << u"fr_FR.UTF-8"_qs << QString() << QByteArray("backup-dump: Aucune sauvegarde trouvée");
+        QTest::newRow("saved German") << u"fr_FR.UTF-8"_qs << u"de"_qs << QByteArray("backup-dump: Keine Sicherung gefunden");
+    }
+
     void aFolderThatIsNoBackup()
     {
-        const Run dump = run(u"backup-dump"_qs, {QDir(_tmp.path()).filePath(u"nothing"_qs)});
+        QFETCH(QString, lang);
+        QFETCH(QString, saved);
+        QFETCH(QByteArray, expected);
+        QTemporaryDir config;
+        if (!saved.isEmpty()) {
+            QSettings prefs(QDir(config.path()).filePath(u"Orrendel/Tallywick.ini"_qs), QSettings::IniFormat);
+            prefs.setValue(u"ui.locale"_qs, saved);
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"LANG"_qs, lang);
+        env.insert(u"LC_ALL"_qs, lang);
+        env.remove(u"LANGUAGE"_qs);
+        env.insert(u"XDG_CONFIG_HOME"_qs, config.path());
+        const Run dump = run(u"backup-dump"_qs, {QDir(_tmp.path()).filePath(u"nothing"_qs)}, env);
         QCOMPARE(dump.code, 1);
         QVERIFY(dump.out.isEmpty());
-        QVERIFY(dump.err.startsWith("backup-dump: Aucune sauvegarde trouvée"));
+        QVERIFY2(dump.err.startsWith(expected), dump.err.constData());
         QCOMPARE(dump.err.count('\n'), 1);
     }
 };
