@@ -115,6 +115,8 @@ QString buildStyleSheet(const AppColors& c)
     s += QStringLiteral("QPushButton[variant=\"filled\"][keyFocus=\"true\"] { padding: 10px 14px; }\n");
     s += QStringLiteral("QPushButton[variant=\"outlined\"][keyFocus=\"true\"] { padding: 10px 14px; border-color: %1; }\n").arg(accent);
     s += QStringLiteral("QPushButton[variant=\"text\"][keyFocus=\"true\"] { padding: 6px 10px; border-color: %1; }\n").arg(accent);
+    // A control disabled under the focus (its work started) takes no input: no mark.
+    s += QStringLiteral("QPushButton[variant][keyFocus=\"true\"]:disabled { border-color: transparent; }\n");
     s += QStringLiteral("QToolButton { background: transparent; border: 2px solid transparent; border-radius: 8px; }\n");
     s += QStringLiteral("QToolButton:hover { background-color: %1; }\n").arg(css(c.hover));
     s += QStringLiteral("QToolButton[keyFocus=\"true\"] { border-color: %1; }\n").arg(accent);

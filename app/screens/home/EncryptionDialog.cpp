@@ -51,18 +51,8 @@ EncryptionDialog::EncryptionDialog(QString udid, QString ios, Disable disable, s
     layout->addWidget(dialogParagraph(t.homeDeviceEncryptsForgot(), 12, &AppColors::textTertiary));
     addActions(10);
 
-    connect(passwordField(), &QLineEdit::textChanged, this, &EncryptionDialog::refresh);
-    // The default action: Return in the field turns encryption off.
-    connect(passwordField(), &QLineEdit::returnPressed, this, &EncryptionDialog::disable);
-    connect(disableButton(), &QPushButton::clicked, this, &EncryptionDialog::disable);
-}
-
-void EncryptionDialog::refresh()
-{
-    PasswordDialog::refresh();
-    _workingNotice->setVisible(isWorking());
-    _passcodeHint->setVisible(!isWorking() && !error());
-    disableButton()->setEnabled(!isWorking() && !passwordField()->text().isEmpty());
+    setProgressParts(_workingNotice, _passcodeHint);
+    setPasswordAction([this] { this->disable(); });
 }
 
 void EncryptionDialog::disable()

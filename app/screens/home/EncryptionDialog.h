@@ -29,7 +29,6 @@ public:
 
 private:
     EncryptionDialog(QString udid, QString ios, Disable disable, std::function<void(EncChoice)> done);
-    void refresh() override;
     void declined() override;
     void ended(const QFuture<device::EncryptionOffResult>& future);
 

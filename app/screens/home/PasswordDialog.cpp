@@ -47,6 +47,20 @@ void PasswordDialog::addActions(int space)
     _column->addLayout(actions);
 }
 
+void PasswordDialog::setPasswordAction(std::function<void()> action)
+{
+    _primaryNeedsPassword = true;
+    connect(_password, &QLineEdit::textChanged, this, &PasswordDialog::refresh);
+    connect(_password, &QLineEdit::returnPressed, this, action);
+    connect(_primary, &QPushButton::clicked, this, action);
+}
+
+void PasswordDialog::setProgressParts(QWidget* working, QWidget* idleHint)
+{
+    _workingPart = working;
+    _idleHint = idleHint;
+}
+
 void PasswordDialog::showOver(OverlayHost* host, bool barrierDismissible, QWidget* initialFocus)
 {
     OverlayOptions options;
@@ -74,6 +88,12 @@ void PasswordDialog::refresh()
     _errorNotice->setVisible(!_working && _error);
     if (_error)
         _errorNotice->textLabel()->setText(*_error);
+    if (_workingPart)
+        _workingPart->setVisible(_working);
+    if (_idleHint)
+        _idleHint->setVisible(!_working && !_error);
+    if (_primaryNeedsPassword)
+        _primary->setEnabled(!_working && !_password->text().isEmpty());
     if (_overlay)
         _overlay->setDismissible(!_working);
 }

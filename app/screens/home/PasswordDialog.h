@@ -60,6 +60,11 @@ protected:
     Notice* errorNotice() const { return _errorNotice; }
     // Ends the column with the actions row, `space` pixels below the body.
     void addActions(int space);
+    // The primary button runs `action` and is enabled only while nothing works and the field holds
+    // text; Return in the field runs it too (the dialog's default action).
+    void setPasswordAction(std::function<void()> action);
+    // A notice shown while work runs, and a hint shown while idle without an error.
+    void setProgressParts(QWidget* working, QWidget* idleHint);
     // Shows the dialog over the host's surface with the focus on `initialFocus`.
     void showOver(OverlayHost* host, bool barrierDismissible, QWidget* initialFocus);
 
@@ -103,6 +108,9 @@ private:
     QPushButton* _cancel;
     QPushButton* _primary;
     QPointer<Overlay> _overlay;
+    QWidget* _workingPart = nullptr;
+    QWidget* _idleHint = nullptr;
+    bool _primaryNeedsPassword = false;
     Guard _guard;
     std::optional<QString> _error;
     bool _working = false;

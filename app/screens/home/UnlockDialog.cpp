@@ -74,18 +74,13 @@ UnlockDialog::UnlockDialog(QString path, Unlock unlock, const std::optional<QStr
     layout->addWidget(errorNotice());
     addActions(20);
 
-    connect(passwordField(), &QLineEdit::textChanged, this, &UnlockDialog::refresh);
-    // The default action: Return in the field unlocks.
-    connect(passwordField(), &QLineEdit::returnPressed, this, &UnlockDialog::unlock);
-    connect(unlockButton(), &QPushButton::clicked, this, &UnlockDialog::unlock);
+    setProgressParts(_workingNotice, _privacy);
+    setPasswordAction([this] { this->unlock(); });
 }
 
 void UnlockDialog::refresh()
 {
     PasswordDialog::refresh();
-    _workingNotice->setVisible(isWorking());
-    _privacy->setVisible(!isWorking() && !error());
-    unlockButton()->setEnabled(!isWorking() && !passwordField()->text().isEmpty());
     // A prepared password unlocks by itself, once per idle state without an error.
     if (_autoUnlock && !isWorking() && !error() && !_autoScheduled) {
         _autoScheduled = true;
