@@ -145,7 +145,10 @@ bool OverlayHost::isBehindTop(QObject* receiver) const
     auto* widget = qobject_cast<QWidget*>(receiver);
     if (!overlay || !widget || widget->window() != _surface->window())
         return false;
-    return widget != overlay && !overlay->isAncestorOf(widget);
+    // The overlay's own ancestors (the surface, the window) are not behind it: a key the overlay
+    // leaves unused travels up through them, and holding it back there would pull the focus back
+    // to the overlay's first control after Tab had moved it.
+    return widget != overlay && !overlay->isAncestorOf(widget) && !widget->isAncestorOf(overlay);
 }
 
 bool OverlayHost::eventFilter(QObject* watched, QEvent* event)

@@ -2,6 +2,7 @@
 
 #include "l10n/Catalog.h"
 #include "theme/Theme.h"
+#include "widgets/ButtonSpinner.h"
 #include "widgets/Buttons.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/Formatters.h"
@@ -55,6 +56,7 @@ BackupTile::BackupTile(BackupListEntry backup, QWidget* parent)
     , _title(new ElidedLabel(_backup.deviceName.isEmpty() ? QStringLiteral("iPhone") : _backup.deviceName))
     , _line(new ElidedLabel(lineText(_backup)))
     , _restore(textButton(l10n::tr().homeRestoreButton()))
+    , _restoreSpinner(new ButtonSpinner(_restore))
     , _explore(filledButton(l10n::tr().homeExplore()))
 {
     setObjectName(QStringLiteral("backupTile"));
@@ -94,13 +96,19 @@ BackupTile::BackupTile(BackupListEntry backup, QWidget* parent)
 
     connect(_restore, &QPushButton::clicked, this, [this] { emit restoreRequested(_backup); });
     connect(_explore, &QPushButton::clicked, this, [this] { emit exploreRequested(_backup); });
-    setRestoreEnabled(false);
+    setRestoreState(false, false, false);
 }
 
-void BackupTile::setRestoreEnabled(bool enabled)
+void BackupTile::setRestoreState(bool enabled, bool working, bool hasDevice)
 {
-    _restore->setEnabled(enabled);
-    _restore->setToolTip(enabled ? QString() : l10n::tr().homeRestoreNeedsDevice());
+    _restore->setEnabled(enabled && !working);
+    _restoreSpinner->setSpinning(working, QColor::fromRgba(kAccentRgb));
+    _restore->setToolTip(hasDevice ? QString() : l10n::tr().homeRestoreNeedsDevice());
+}
+
+bool BackupTile::restoreWorking() const
+{
+    return _restoreSpinner->isSpinning();
 }
 
 QString BackupTile::lineText(const BackupListEntry& backup)

@@ -8,6 +8,7 @@ class QPushButton;
 
 namespace tw {
 
+class ButtonSpinner;
 class ElidedLabel;
 
 // One backup of the library: the device's name (with a badge when encrypted), its iOS version, size
@@ -18,8 +19,10 @@ public:
     explicit BackupTile(BackupListEntry backup, QWidget* parent = nullptr);
 
     const BackupListEntry& backup() const { return _backup; }
-    // Restoring needs a chosen device and no running job.
-    void setRestoreEnabled(bool enabled);
+    // Restoring needs a chosen device and no running job or other restore; `working` shows that the
+    // restore of this backup is under way (its checks, its dialog or its run).
+    void setRestoreState(bool enabled, bool working, bool hasDevice);
+    bool restoreWorking() const;
 
     ElidedLabel* title() const { return _title; }
     ElidedLabel* line() const { return _line; }
@@ -40,6 +43,7 @@ private:
     ElidedLabel* _line;
     QWidget* _badge = nullptr;
     QPushButton* _restore;
+    ButtonSpinner* _restoreSpinner;
     QPushButton* _explore;
 };
 

@@ -26,7 +26,7 @@ QString problemCause(const device::DeviceScan& scan)
 {
     if (scan.appleMissing)
         return QStringLiteral("apple_devices");
-    if (scan.toolMissing)
+    if (scan.toolMissing || scan.toolTooOld)
         return QStringLiteral("outil");
     if (!scan.pairUdid)
         return QStringLiteral("autre");
@@ -299,6 +299,14 @@ void HomeScreenState::setInstallingApple(bool on)
     if (_installingApple == on)
         return;
     _installingApple = on;
+    emit changed();
+}
+
+void HomeScreenState::setRestoring(std::optional<QString> backupPath)
+{
+    if (_restoring == backupPath)
+        return;
+    _restoring = std::move(backupPath);
     emit changed();
 }
 

@@ -66,6 +66,10 @@ public:
     bool installingApple() const { return _installingApple; }
     void setPairing(bool on);
     void setInstallingApple(bool on);
+    // The folder of the backup whose restore is under way, from the click on Restore through its
+    // checks, its dialog and its run; no other restore can be asked meanwhile.
+    const std::optional<QString>& restoring() const { return _restoring; }
+    void setRestoring(std::optional<QString> backupPath);
     bool busy() const;
 
     const device::DeviceMap* currentDevice() const;
@@ -125,6 +129,7 @@ private:
     QString _encryptionPassword;
     bool _pairing = false;
     bool _installingApple = false;
+    std::optional<QString> _restoring;
 };
 
 }

@@ -2,6 +2,7 @@
 
 #include "theme/Theme.h"
 #include "widgets/IconFont.h"
+#include "widgets/KeyboardFocus.h"
 
 #include <QPainter>
 
@@ -71,6 +72,8 @@ void NavItem::paintEvent(QPaintEvent*)
         p.setBrush(_selected ? c.panel : c.hover);
         p.drawRoundedRect(box, 9, 9);
     }
+    if (hasKeyboardFocus(this))
+        paintFocusRing(p, box, 9);
     const QColor tone = _selected ? c.accent : c.textSecondary;
     p.setFont(iconFont(19));
     p.setPen(tone);

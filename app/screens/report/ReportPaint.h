@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/KeyboardFocus.h"
+
 #include <QColor>
 #include <QDate>
 #include <QRectF>
@@ -21,10 +23,6 @@ void paintCalendarDay(QPainter& p, const QRectF& box, const std::optional<QDate>
 void paintCategoryTile(QPainter& p, const QRectF& box, const QString& category);
 // One icon glyph centred in the box.
 void paintGlyph(QPainter& p, const QRectF& box, const QString& icon, qreal px, const QColor& color);
-
-// The keyboard focus mark of a painted row or entry: an accent ring along the box, or a white one
-// just inside it when the box is filled with the accent.
-void paintFocusRing(QPainter& p, const QRectF& box, qreal radius, bool onAccent = false);
 
 // The width of the calendar tile.
 inline constexpr qreal kCalendarTileWidth = 34;
