@@ -171,6 +171,7 @@ void useLanguage(const QString& code)
 }
 
 Q_DECLARE_METATYPE(Scene)
+Q_DECLARE_METATYPE(tw::Brightness)
 
 class TestHomeLayout : public QObject {
     Q_OBJECT
@@ -217,6 +218,116 @@ private slots:
             h.surface.grab().save(QString::fromLocal8Bit(qgetenv("TW_LAYOUT_PNG")) + QTest::currentDataTag() + ".png");
         const QStringList found = cuts(&h.surface);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("\n"))));
+    }
+
+    void theCategoryTilesLineUp_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        for (const char* language : {"de", "fr"})
+            for (const QSize size : {QSize(900, 600), QSize(1280, 800), QSize(1920, 1080)})
+                QTest::addRow("%s %dx%d", language, size.width(), size.height()) << QString::fromLatin1(language) << size;
+    }
+
+    void theCategoryTilesLineUp()
+    {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        useLanguage(language);
+        Home h(size, Scene::EncryptingDevice);
+        BackupPage* page = h.home->backupPage();
+        auto* strip = page->findChild<CategoriesStrip*>();
+        QVERIFY(strip);
+        const auto right = [page](const QWidget* w) { return w->mapTo(page, QPoint(w->width(), 0)).x(); };
+        // The strip and its last column end where the cards above end.
+        QCOMPARE(right(strip), right(page->heroCard()));
+        QMap<int, QList<QWidget*>> lines;
+        for (QWidget* tile : strip->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^category-"))))
+            lines[tile->y()] << tile;
+        QCOMPARE(lines.size(), (8 + strip->columns() - 1) / strip->columns());
+        for (const QList<QWidget*>& line : std::as_const(lines)) {
+            int widest = 0;
+            for (QWidget* tile : line) {
+                QCOMPARE(tile->height(), line.first()->height());
+                widest = std::max(widest, right(tile));
+            }
+            if (line.size() == strip->columns())
+                QCOMPARE(widest, right(page->heroCard()));
+        }
+    }
+
+    void thePageTitleStaysPutWithOrWithoutAScrollBar()
+    {
+        useLanguage(QStringLiteral("en"));
+        const auto titleAt = [](Home& h, QWidget* page) {
+            auto* header = page->findChild<PageHeader*>();
+            return header->titleLabel()->mapTo(&h.surface, QPoint(0, 0));
+        };
+        Home backup(QSize(1280, 800), Scene::Device);
+        Home library(QSize(1280, 800), Scene::Library);
+        QVERIFY(backup.home->backupPage()->findChild<QScrollArea*>()->verticalScrollBar()->isVisible());
+        QVERIFY(!library.home->libraryPage()->findChild<QScrollArea*>()->verticalScrollBar()->isVisible());
+        QCOMPARE(titleAt(backup, backup.home->backupPage()), titleAt(library, library.home->libraryPage()));
+    }
+
+    void theLanguageRow_data()
+    {
+        QTest::addColumn<Brightness>("brightness");
+        QTest::newRow("light") << Brightness::Light;
+        QTest::newRow("dark") << Brightness::Dark;
+    }
+
+    void theLanguageRow()
+    {
+        QFETCH(Brightness, brightness);
+        Theme::instance().apply(brightness);
+        useLanguage(QStringLiteral("fr"));
+        Home h(QSize(1280, 800), Scene::Settings);
+        QComboBox* picker = h.home->settingsScreen()->languagePicker();
+        ElidedLabel* title = nullptr;
+        for (ElidedLabel* label : h.home->settingsScreen()->findChildren<ElidedLabel*>())
+            if (label->text() == l10n::tr().settingsLanguageTitle())
+                title = label;
+        QVERIFY(title);
+        const auto middle = [&h](const QWidget* w) { return w->mapTo(&h.surface, QPoint(0, w->height() / 2)).y(); };
+        QVERIFY2(qAbs(middle(title) - middle(picker)) <= 1,
+                 qPrintable(QStringLiteral("title at %1, drop-down at %2").arg(middle(title)).arg(middle(picker))));
+        // The drop-down is a field-coloured box, not the stock control.
+        const QImage image = picker->grab().toImage();
+        const QColor inside = image.pixelColor(QPoint(5, image.height() / 2) * image.devicePixelRatio());
+        const QColor field = Theme::instance().colors().field;
+        Theme::instance().apply(Brightness::Light);
+        QVERIFY2(qAbs(inside.red() - field.red()) <= 2 && qAbs(inside.green() - field.green()) <= 2
+                     && qAbs(inside.blue() - field.blue()) <= 2,
+                 qPrintable(inside.name()));
+    }
+
+    void aButtonGlyphKeepsItsDistanceFromTheLabel()
+    {
+        useLanguage(QStringLiteral("fr"));
+        Home h(QSize(1280, 800), Scene::Device);
+        QPushButton* read = h.home->backupPage()->readButton();
+        QVERIFY(read->isVisible());
+        // Columns of the button's inside that hold ink: the glyph, a gap, then the label.
+        const QImage image = read->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal ratio = image.devicePixelRatio();
+        const QColor background = image.pixelColor(int(4 * ratio), image.height() / 2);
+        QList<bool> ink;
+        for (int x = int(3 * ratio); x < image.width() - int(3 * ratio); ++x) {
+            bool any = false;
+            for (int y = int(3 * ratio); y < image.height() - int(3 * ratio) && !any; ++y) {
+                const QColor p = image.pixelColor(x, y);
+                any = qAbs(p.red() - background.red()) + qAbs(p.green() - background.green())
+                          + qAbs(p.blue() - background.blue()) > 90;
+            }
+            ink << any;
+        }
+        const qsizetype glyphStart = ink.indexOf(true);
+        QVERIFY(glyphStart >= 0);
+        const qsizetype gapStart = ink.indexOf(false, glyphStart);
+        const qsizetype labelStart = ink.indexOf(true, gapStart);
+        QVERIFY(gapStart > 0 && labelStart > 0);
+        QVERIFY2((labelStart - gapStart) / ratio >= 6, qPrintable(QString::number((labelStart - gapStart) / ratio)));
     }
 };
 
