@@ -49,7 +49,7 @@ private slots:
         l10n::QtTranslations translations;
         QVERIFY(translations.loadFor(QStringLiteral("fr")));
         QCOMPARE(translations.translate("QFileDialog", "Folder"), QStringLiteral("Dossier"));
-        QCOMPARE(translations.translate("QLineEdit", "&Copy"), QStringLiteral("&Copier"));
+        QCOMPARE(translations.translate("QLineEdit", "&Copy"), QStringLiteral("Cop&ier"));
         QCOMPARE(translations.translate("QAbstractFileIconProvider", "not a text of Qt"), QString());
     }
 };

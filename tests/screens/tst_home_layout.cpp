@@ -289,9 +289,11 @@ private slots:
             if (label->text() == l10n::tr().settingsLanguageTitle())
                 title = label;
         QVERIFY(title);
-        const auto middle = [&h](const QWidget* w) { return w->mapTo(&h.surface, QPoint(0, w->height() / 2)).y(); };
-        QVERIFY2(qAbs(middle(title) - middle(picker)) <= 1,
-                 qPrintable(QStringLiteral("title at %1, drop-down at %2").arg(middle(title)).arg(middle(picker))));
+        // The label paints its line from its top, so the line's middle is half its one-line height down.
+        const int titleMiddle = title->mapTo(&h.surface, QPoint(0, title->sizeHint().height() / 2)).y();
+        const int pickerMiddle = picker->mapTo(&h.surface, QPoint(0, picker->height() / 2)).y();
+        QVERIFY2(qAbs(titleMiddle - pickerMiddle) <= 1,
+                 qPrintable(QStringLiteral("title at %1, drop-down at %2").arg(titleMiddle).arg(pickerMiddle)));
         // The drop-down is a field-coloured box, not the stock control.
         const QImage image = picker->grab().toImage();
         const QColor inside = image.pixelColor(QPoint(5, image.height() / 2) * image.devicePixelRatio());
