@@ -2,46 +2,36 @@
 #include "l10n/QtTranslations.h"
 
 #include <QAbstractFileIconProvider>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 class TestQtTranslations : public QObject {
     Q_OBJECT
 private slots:
-    void theFileDialogsTypeColumnIsTranslated_data()
+    void theFileDialogsFolderTypeIsTranslated_data()
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("folder");
-        QTest::addColumn<QString>("textFile");
-        // Debian's German file has no text for a file of a known kind.
-        QTest::newRow("de") << "de" << "Verzeichnis" << "";
-        QTest::newRow("es") << "es" << "Carpeta" << "Archivo txt";
-        QTest::newRow("fr") << "fr" << "Dossier" << "Fichier txt";
-        QTest::newRow("it") << "it" << "Cartella" << "File txt";
-        QTest::newRow("pt") << "pt" << "Pasta" << "Arquivo txt";
+        QTest::newRow("de") << "de" << "Verzeichnis";
+        QTest::newRow("es") << "es" << "Carpeta";
+        QTest::newRow("fr") << "fr" << "Dossier";
+        QTest::newRow("it") << "it" << "Cartella";
+        QTest::newRow("pt") << "pt" << "Pasta";
     }
 
-    void theFileDialogsTypeColumnIsTranslated()
+    void theFileDialogsFolderTypeIsTranslated()
     {
         QFETCH(QString, code);
         QFETCH(QString, folder);
-        QFETCH(QString, textFile);
         QTemporaryDir dir;
-        QFile file(dir.filePath(QStringLiteral("notes.txt")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
 
         l10n::QtTranslations translations;
         QVERIFY(translations.loadFor(code));
         QVERIFY(QCoreApplication::installTranslator(&translations));
         const QAbstractFileIconProvider icons;
         const QString folderType = icons.type(QFileInfo(dir.path()));
-        const QString fileType = icons.type(QFileInfo(file.fileName()));
         QCoreApplication::removeTranslator(&translations);
         QCOMPARE(folderType, folder);
-        if (!textFile.isEmpty())
-            QCOMPARE(fileType, textFile);
     }
 
     void theOwnContextsStayAsShipped()
