@@ -73,9 +73,10 @@ QHBoxLayout* dialogTitleRow(const QString& icon, ColorRef iconColour, const QStr
 {
     auto* label = new ElidedLabel(title);
     label->setTextFont(appFont(17, QFont::Bold));
+    label->setMaxLines(0);
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    row->addWidget(new IconGlyph(icon, 22, iconColour));
+    row->addWidget(new IconGlyph(icon, 22, iconColour), 0, Qt::AlignTop);
     row->addWidget(label, 1);
     return row;
 }

@@ -33,6 +33,9 @@ public:
     // The line under the title: "iOS …", the size and the date.
     static QString lineText(const BackupListEntry& backup);
 
+    // The width the name and the line may ask beside the buttons before these go below.
+    static constexpr int kTextsRoom = 320;
+
 signals:
     void restoreRequested(const BackupListEntry& backup);
     void exploreRequested(const BackupListEntry& backup);
