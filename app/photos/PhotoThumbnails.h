@@ -21,7 +21,9 @@ class PhotoThumbnails : public QObject {
 public:
     static constexpr int kDecodeWidth = 300;
     static constexpr qint64 kCacheBytes = qint64(64) << 20;
-    static constexpr int kRequests = 8;  // answers awaited from the media files at once
+    // Answers awaited from the media files at once: no more than its conversion slots, so that they
+    // are served in the order wanted (the view first, its top row first).
+    static constexpr int kRequests = 4;
     static constexpr int kDecodes = 2;
 
     struct Wanted {

@@ -11,6 +11,7 @@
 #include "screens/photos/ZoomCanvas.h"
 #include "support/BackupSample.h"
 #include "support/FakeFileDialogs.h"
+#include "support/LargeJpeg.h"
 #include "support/MediaTestKit.h"
 #include "support/ReportLoaderDouble.h"
 #include "widgets/ElidedLabel.h"
@@ -279,6 +280,57 @@ private slots:
         QVERIFY(v->position().zoomReset());
         QTest::keyClick(v, Qt::Key_Escape);
         QTRY_VERIFY(!p->viewer());
+    }
+
+    // Whatever its pixels, a photo decodes for the area it shows in; zooming in decodes the part in
+    // view at the detail the zoom asks for.
+    void largePhotosShowFittedAndZoomIn_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("12 MP") << QSize(4032, 3024);
+        QTest::newRow("24 MP") << QSize(6000, 4000);
+        QTest::newRow("48 MP") << QSize(8064, 6048);
+        QTest::newRow("48 MP portrait") << QSize(6048, 8064);
+        QTest::newRow("100 MP") << QSize(11552, 8672);
+        QTest::newRow("panorama") << QSize(16000, 4000);
+    }
+
+    void largePhotosShowFittedAndZoomIn()
+    {
+        QFETCH(QSize, size);
+        const QString path = _dir.filePath(QStringLiteral("large/%1.jpg").arg(size.width()));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QVERIFY(test::writeLargeJpeg(path, size));
+        PhotoLibraryPage* p = open({photo("2024-05-02 10:00:00", "IMG_1.JPG", path)});
+        p->openViewer(p->shown(), 0);
+        ZoomCanvas* canvas = p->viewer()->canvas();
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->hasImage() || !canvas->message().isEmpty(), 30000);
+        QCOMPARE(canvas->message(), QString());
+        QCOMPARE(canvas->fullSize(), size);
+        const QSize box = canvas->size() * canvas->devicePixelRatioF();
+        const QImage& image = canvas->image();
+        QVERIFY2(image.width() <= box.width() && image.height() <= box.height(), qPrintable(QStringLiteral("%1x%2")
+                 .arg(image.width()).arg(image.height())));
+        QVERIFY(image.width() >= box.width() - 1 || image.height() >= box.height() - 1);
+        QVERIFY(qAbs(double(image.width()) / image.height() - double(size.width()) / size.height()) < 0.02);
+        auto greyAt = [](const QImage& im, QPointF at) { return qGray(im.pixel(at.toPoint())); };
+        // The middle of the first light square of the file's checker.
+        const qreal k = double(image.width()) / size.width();
+        QVERIFY(qAbs(greyAt(image, QPointF(384, 128) * k) - test::largeJpegGrey(384, 128)) < 12);
+
+        canvas->zoomBy(6, QRectF(canvas->rect()).center());
+        QTRY_VERIFY_WITH_TIMEOUT(!canvas->detail().isNull(), 30000);
+        const QRect part = canvas->detailSource();
+        QCOMPARE(part, canvas->visibleSource());
+        QVERIFY(part.width() < size.width() / 4);
+        const QImage& detail = canvas->detail();
+        QVERIFY(detail.width() <= box.width() + 1 && detail.height() <= box.height() + 1);
+        QVERIFY2(detail.width() >= part.width() * k * 5, qPrintable(QString::number(detail.width())));
+        const QPoint inside = part.topLeft() + QPoint(part.width() / 3, part.height() / 3);
+        const qreal dk = double(detail.width()) / part.width();
+        // Away from a block's edge, the detail holds the file's grey there.
+        const QPoint block(inside.x() / 8 * 8 + 4, inside.y() / 8 * 8 + 4);
+        QVERIFY(qAbs(greyAt(detail, QPointF(block - part.topLeft()) * dk) - test::largeJpegGrey(block.x(), block.y())) < 12);
     }
 
     void autoViewOpensOnTheUnfilteredItems()
