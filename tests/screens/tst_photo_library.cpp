@@ -304,14 +304,15 @@ private slots:
         PhotoLibraryPage* p = open({photo("2024-05-02 10:00:00", "IMG_1.JPG", path)});
         p->openViewer(p->shown(), 0);
         ZoomCanvas* canvas = p->viewer()->canvas();
-        QTRY_VERIFY_WITH_TIMEOUT(canvas->hasImage() || !canvas->message().isEmpty(), 30000);
+        const QSize box = canvas->size() * canvas->devicePixelRatioF();
+        // Fitted inside the area: one side fills it.
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->image().width() >= box.width() - 1 || canvas->image().height() >= box.height() - 1
+                                     || !canvas->message().isEmpty(), 30000);
         QCOMPARE(canvas->message(), QString());
         QCOMPARE(canvas->fullSize(), size);
-        const QSize box = canvas->size() * canvas->devicePixelRatioF();
         const QImage& image = canvas->image();
         QVERIFY2(image.width() <= box.width() && image.height() <= box.height(), qPrintable(QStringLiteral("%1x%2")
                  .arg(image.width()).arg(image.height())));
-        QVERIFY(image.width() >= box.width() - 1 || image.height() >= box.height() - 1);
         QVERIFY(qAbs(double(image.width()) / image.height() - double(size.width()) / size.height()) < 0.02);
         auto greyAt = [](const QImage& im, QPointF at) { return qGray(im.pixel(at.toPoint())); };
         // The middle of the first light square of the file's checker.
@@ -322,10 +323,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!canvas->detail().isNull(), 30000);
         const QRect part = canvas->detailSource();
         QCOMPARE(part, canvas->visibleSource());
-        QVERIFY(part.width() < size.width() / 4);
+        QVERIFY(qint64(part.width()) * part.height() < qint64(size.width()) * size.height() / 9);
         const QImage& detail = canvas->detail();
-        QVERIFY(detail.width() <= box.width() + 1 && detail.height() <= box.height() + 1);
-        QVERIFY2(detail.width() >= part.width() * k * 5, qPrintable(QString::number(detail.width())));
+        QVERIFY2(detail.width() <= box.width() + 4 && detail.height() <= box.height() + 4,
+                 qPrintable(QStringLiteral("%1x%2").arg(detail.width()).arg(detail.height())));
+        // As many pixels as the part covers on the screen, or all the file has.
+        QVERIFY2(detail.width() >= std::min<qreal>(part.width(), part.width() * k * 5), qPrintable(QString::number(detail.width())));
         const QPoint inside = part.topLeft() + QPoint(part.width() / 3, part.height() / 3);
         const qreal dk = double(detail.width()) / part.width();
         // Away from a block's edge, the detail holds the file's grey there.

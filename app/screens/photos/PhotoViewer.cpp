@@ -238,8 +238,9 @@ QSize PhotoViewer::deviceSize(QSize logical) const
 void PhotoViewer::decodeShown()
 {
     // Decoded for the area it shows in, so a picture of any size costs what the screen holds.
+    // Not laid out yet: its first resize decodes.
     const QSize box = deviceSize(_canvas->size());
-    if (_file.isEmpty() || box == _decodedFor)
+    if (_file.isEmpty() || box == _decodedFor || !_canvas->isVisible())
         return;
     _decodedFor = box;
     QPointer<PhotoViewer> self(this);
@@ -289,7 +290,7 @@ void PhotoViewer::placePlay()
 
 bool PhotoViewer::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == _canvas && event->type() == QEvent::Resize) {
+    if (watched == _canvas && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
         placePlay();
         // A larger area than the one decoded for gets a new decode.
         const QSize box = deviceSize(_canvas->size());
