@@ -336,6 +336,32 @@ private slots:
         QVERIFY(qAbs(greyAt(detail, QPointF(block - part.topLeft()) * dk) - test::largeJpegGrey(block.x(), block.y())) < 12);
     }
 
+    // On a tile without a picture the heart and the selection mark stand out from the tile.
+    void marksReadOnTilesWithoutAPicture()
+    {
+        PhotoLibraryPage* p = open({photo("2024-05-02 10:00:00", "a.jpg", QString(), false, true)});
+        PhotoGridView* grid = p->grid();
+        const QImage shot = grid->viewport()->grab().toImage();
+        const QRect box = grid->tileRectInView(0);
+        const QColor field = Theme::instance().colors().field;
+        const QColor heart = shot.pixelColor(box.right() - 13, box.bottom() - 13);
+        QVERIFY2(qAbs(qGray(heart.rgb()) - qGray(field.rgb())) > 60, qPrintable(heart.name() + u' ' + field.name()));
+    }
+
+    // The thumbnails asked for: the tiles in view first, top row first, then the screen below.
+    void theGridAsksForTheViewFirstTopRowFirst()
+    {
+        std::vector<PhotoRecord> all;
+        for (int i = 0; i < 300; ++i)
+            all.push_back(photo("2024-05-02 10:00:00", QStringLiteral("IMG_%1.JPG").arg(i), file("p")));
+        PhotoLibraryPage* p = open(std::move(all));
+        PhotoGridView* grid = p->grid();
+        QTRY_VERIFY(!grid->lastWanted().empty());
+        const std::vector<QString> wanted = grid->lastWanted();
+        for (size_t i = 0; i < 20; ++i)
+            QCOMPARE(wanted[i], grid->items()[i].record->path);
+    }
+
     void autoViewOpensOnTheUnfilteredItems()
     {
         makeSurface();
@@ -477,8 +503,13 @@ private slots:
         FakeDialogs dialogs;
         dialogs.file = _dir.filePath(QStringLiteral("saved.heic"));
         p->openViewer(p->shown(), 0);
+        // A bar that waits for the user gives way to the message, which shows above the viewer.
+        _snacks->show(QStringLiteral("3 files exported"), SnackBarAction{QStringLiteral("Show"), [] {}});
         p->viewer()->saveButton()->click();
         QTRY_COMPARE(_snacks->currentText(), QStringLiteral("Saved: saved.heic"));
+        const QRect bar = _snacks->current()->geometry();
+        QWidget* top = _surface->childAt(bar.center());
+        QVERIFY(top && (top == _snacks->current() || _snacks->current()->isAncestorOf(top)));
         QCOMPARE(dialogs.suggestions, QStringList{QStringLiteral("IMG_9.HEIC")});
         QCOMPARE(dialogs.confirms, QStringList{QStringLiteral("Save")});
         QCOMPARE(test::readBytes(*dialogs.file), QByteArray("heic bytes"));
