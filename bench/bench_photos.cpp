@@ -118,7 +118,7 @@ std::vector<QString> inView(const photos::PhotoGridView& grid)
     const auto [first, last] = grid.geometry().itemsIn(top, top + grid.viewport()->height());
     std::vector<QString> out;
     for (qsizetype i = first; i < last; ++i)
-        if (const photos::PhotoRecord& r = *grid.items()[size_t(i)].record; photos::isPresent(r))
+        if (const auto& r = *grid.items()[size_t(i)].record; photos::isPresent(r))
             out.push_back(r.path);
     return out;
 }
