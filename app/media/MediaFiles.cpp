@@ -128,10 +128,15 @@ bool finishPart(const QString& part, const QString& target, bool ok)
     return false;
 }
 
-// Runs `next` with the finished future on the UI thread.
+// Runs `next` with the finished future on the UI thread: at once when it is finished already (a
+// plain backup's file needs no decryption), which spares a turn of the event loop per step.
 template <class T, class F>
 void whenDone(QFuture<T> future, F next)
 {
+    if (future.isFinished() && QThread::currentThread() == uiContext()->thread()) {
+        next(future);
+        return;
+    }
     future.then(uiContext(), [next = std::move(next)](QFuture<T> done) mutable { next(done); });
 }
 

@@ -402,16 +402,20 @@ private slots:
         ff.release(QStringLiteral("ll01"));
         QVERIFY(ff.waitForCalls(5));
         QCOMPARE(ff.inputs().last(), QStringLiteral("ll05"));
-        // Scrolled on: what is no longer wanted is not asked for.
+        // Scrolled on: the one already waiting for a slot goes on; what is no longer wanted is not
+        // asked for.
         thumbs.want({wanted[8]});
         ff.release(QStringLiteral("ll02"));
         QVERIFY(ff.waitForCalls(6));
+        QCOMPARE(ff.inputs().last(), QStringLiteral("ll06"));
+        ff.release(QStringLiteral("ll03"));
+        QVERIFY(ff.waitForCalls(7));
         QCOMPARE(ff.inputs().last(), QStringLiteral("ll09"));
-        for (int i = 3; i <= 9; ++i)
+        for (int i = 4; i <= 9; ++i)
             ff.release(QStringLiteral("ll0%1").arg(i));
         QTRY_COMPARE(MediaFiles::convertingThumbnails(), 0);
         QTest::qWait(100);
-        QCOMPARE(ff.calls().size(), 6);
+        QCOMPARE(ff.calls().size(), 7);
     }
 
     // A newer backup of the phone keeps the file IDs but stores other files: the copies follow.

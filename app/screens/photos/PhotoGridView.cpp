@@ -60,7 +60,7 @@ PhotoGridView::PhotoGridView(PhotoThumbnails* thumbnails, QWidget* parent)
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(48);
-    connect(_thumbnails, &PhotoThumbnails::changed, viewport(), qOverload<>(&QWidget::update));
+    connect(_thumbnails, &PhotoThumbnails::changed, this, &PhotoGridView::repaintTileOf);
     _wantTimer = new QTimer(this);
     _wantTimer->setSingleShot(true);
     connect(_wantTimer, &QTimer::timeout, this, &PhotoGridView::askWanted);
@@ -159,6 +159,16 @@ void PhotoGridView::askWanted()
     for (const auto& w : wanted)
         _wanted.push_back(w.path);
     _thumbnails->want(wanted);
+}
+
+void PhotoGridView::repaintTileOf(const QString& path)
+{
+    // Only the tile whose picture came is painted again, and only when it is in view.
+    const int top = verticalScrollBar()->value();
+    const auto [first, last] = _geometry.itemsIn(top, top + viewport()->height());
+    for (qsizetype i = first; i < last; ++i)
+        if (_items[size_t(i)].record->path == path)
+            viewport()->update(tileRectInView(i));
 }
 
 std::vector<QString> PhotoGridView::lastWanted() const
