@@ -2,6 +2,7 @@
 
 #include "crypto/BackupCrypto.h"
 #include "device/DeviceLink.h"
+#include "media/MediaFiles.h"
 
 #include "MessageExplorerApp.h"
 #include "SnapshotMode.h"
@@ -59,6 +60,7 @@ int startApplication(QWidget* window, AppNavigator::HomeFactory home)
     bindToolkit();
     Telemetry::load();
     purgeDecryptedCopies();
+    media::MediaFiles::startRun();
     Telemetry::launch();
     l10n::LocaleController::instance().load();
     // The screenshot mode's start on the explorer (ZQ_PAGE=report) goes through the home screen.

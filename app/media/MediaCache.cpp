@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -68,6 +69,25 @@ QString partPathFor(const QString& target)
     const QString stem = suffix.isEmpty() ? info.fileName() : info.completeBaseName();
     const QString name = QStringLiteral("%1.part-%2-%3").arg(stem).arg(QCoreApplication::applicationPid()).arg(++counter);
     return info.dir().filePath(suffix.isEmpty() ? name : name + u'.' + suffix);
+}
+
+QString copyName(const QString& source, const QString& suffix)
+{
+    const QFileInfo info(source);
+    const QByteArray stamp = QByteArray::number(info.size()) + ':'
+        + QByteArray::number(info.lastModified().toMSecsSinceEpoch());
+    const QString hex = QString::fromLatin1(QCryptographicHash::hash(stamp, QCryptographicHash::Sha1).toHex().left(8));
+    return info.fileName() + u'-' + hex + suffix;
+}
+
+void removeLeftovers(const QDateTime& started)
+{
+    QDirIterator it(keptRoot(), {QStringLiteral("*.part-*")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (it.fileInfo().lastModified() < started)
+            QFile::remove(path);
+    }
 }
 
 bool publish(const QString& part, const QString& target)

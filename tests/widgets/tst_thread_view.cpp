@@ -133,6 +133,8 @@ private slots:
     void marks();
     void groupLabelsAndGaps();
     void attachmentsLayout();
+    void timesStayInNarrowPanes_data();
+    void timesStayInNarrowPanes();
     void imageTileHeights_data();
     void imageTileHeights();
     void renderedThread_data();
@@ -209,6 +211,35 @@ void TestThreadView::attachmentsLayout()
     QCOMPARE(missing.elements.size(), size_t(1));
     QCOMPARE(missing.elements[0].type, BubbleElement::Missing);
     QCOMPARE(missing.elements[0].rect.top(), 0.0);
+}
+
+void TestThreadView::timesStayInNarrowPanes_data()
+{
+    QTest::addColumn<qreal>("width");
+    for (qreal w : {260.0, 300.0, 340.0, 380.0, 420.0, 600.0})
+        QTest::addRow("%d px", int(w)) << w;
+}
+
+// Every bubble's time lies inside the pane, photo bubbles included, at the narrowest window.
+void TestThreadView::timesStayInNarrowPanes()
+{
+    QFETCH(qreal, width);
+    BackupResult r;
+    r.sms = {
+        msg("2024-03-05 22:58:00", "+1", "", false, {media("image", "/x/1.jpg")}),
+        msg("2024-03-05 22:59:00", "", "", true, {media("image", "/x/2.jpg")}),
+        msg("2024-03-05 23:00:00", "+1", "Two", false, {media("image", "/x/3.jpg"), media("image", "/x/4.jpg")}),
+        msg("2024-03-05 23:01:00", "", QString(60, u'w'), true),
+    };
+    Fixture f(std::move(r));
+    ThreadMedia thumbs;
+    for (qsizetype i = 0; i < f.convo->size(); ++i) {
+        const MessageRow& row = f.convo->row(i);
+        const ThreadItemGeometry g = placeThreadItem(row, {}, layoutBubble(row, thumbs, maxBubbleContentWidth(width)), width);
+        QVERIFY(!g.time.isEmpty());
+        QVERIFY2(g.time.left() >= 0 && g.time.right() <= width,
+                 qPrintable(QStringLiteral("row %1: %2..%3").arg(i).arg(g.time.left()).arg(g.time.right())));
+    }
 }
 
 void TestThreadView::imageTileHeights_data()

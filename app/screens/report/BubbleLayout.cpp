@@ -133,8 +133,8 @@ BubbleContent layoutBubble(const MessageRow& row, const ThreadMedia& media, qrea
     }
     qreal y = 0, width = 0;
     bool any = false;
-    // Image tiles side by side, wrapping.
-    const qreal tileWidth = imageTileWidth(row);
+    // Image tiles side by side, wrapping; narrower in a narrow pane, so the time beside stays in view.
+    const qreal tileWidth = qMin(imageTileWidth(row), maxWidth);
     qreal x = 0, rowHeight = 0;
     for (int i = 0; i < list.size(); ++i) {
         const MediaItem& m = list[i];
