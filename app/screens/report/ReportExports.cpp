@@ -57,12 +57,26 @@ void ReportExports::exportPdf()
     auto view = std::make_shared<exports::ViewExport>(exports::viewExport(_screen->state(), _screen->deviceName()));
     QPointer<ReportExports> self = this;
     _print(_screen, view->name, [view, self](std::shared_ptr<QPrinter> printer) {
+        auto failure = std::make_shared<QString>();
         exports::SerialWorker::reportPdfs().run(
-            [view, printer] {
+            [view, printer, failure] {
                 const auto theme = exports::PdfFontTheme::load();
-                exports::renderReport(*printer, view->heading, view->rows, theme.get());
+                // A PDF file chosen in the dialog is written as every export is: under a temporary
+                // name, renamed over the target once whole. A printer gets the pages directly.
+                if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+                    QString error;
+                    if (!exports::writeReportPdfFile(printer->outputFileName(), view->heading, view->rows, theme.get(), &error))
+                        *failure = error.isEmpty() ? printer->outputFileName() : error;
+                } else {
+                    exports::renderReport(*printer, view->heading, view->rows, theme.get());
+                }
             },
-            self, [self] { emit self->pdfPrinted(); });
+            self, [self, failure] {
+                SnackBarHost* snacks = self && self->_screen ? SnackBarHost::of(self->_screen) : nullptr;
+                if (snacks && !failure->isEmpty())
+                    snacks->show(l10n::tr().reportSaveFailed(*failure));
+                emit self->pdfPrinted();
+            });
     });
 }
 

@@ -83,7 +83,7 @@ double ThreadView::estimate(qsizetype i, double perLine) const
     if (cached != _cache.constEnd())
         return h + cached->size.height() + 2 * kPadY;
     if (row.media().isEmpty()) {
-        h += std::ceil(qMax<qsizetype>(1, row.text().size()) / perLine) * textLineStep();
+        h += std::ceil(qBound<qsizetype>(1, row.text().size(), kShownTextUnits) / perLine) * textLineStep();
     } else {
         h += 200;
     }
@@ -428,7 +428,7 @@ void ThreadView::mousePressEvent(QMouseEvent* event)
         const QRectF item = itemRect(hit.item);
         const QRectF r = e.rect.translated(g.bubble.topLeft() + QPointF(kPadX, kPadY + item.top()));
         const ThreadColors colors = this->colors();
-        openSelectable(row.text(), r, colors.ink(row.isSent()), colors.fill(row.isSent()));
+        openSelectable(row.shownText(), r, colors.ink(row.isSent()), colors.fill(row.isSent()));
         break;
     }
     default:
