@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     (void)homeSet;
     const QString backup = QStringLiteral("/backups/00008110-001A2B3C4D5E6F70");
-    const QString path = tw::AiHistory::file(backup);
+    const QString path = tw::assistant::AiHistory::file(backup);
     QDir().mkpath(QFileInfo(path).absolutePath());
     {
         QFile f(path);
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         f.write(reinterpret_cast<const char*>(data), qint64(size));
     }
     try {
-        for (const auto& e : tw::AiHistory::load(backup))
+        for (const auto& e : tw::assistant::AiHistory::load(backup))
             (void)(e.id.size() + e.atText().size());
     } catch (const tw::Error&) {
     }

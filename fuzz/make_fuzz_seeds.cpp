@@ -108,7 +108,7 @@ void histories(const QString& tmp)
     qputenv("APPDATA", QDir(tmp).filePath(u"appdata"_qs).toUtf8());
     const QString backup = u"/backups/00008110-001A2B3C4D5E6F70"_qs;
     for (int i = 0; i < 3; ++i) {
-        tw::AiHistoryEntry e = tw::AiHistoryEntry::stampedNow();
+        tw::assistant::AiHistoryEntry e = tw::assistant::AiHistoryEntry::stampedNow();
         e.id = QString::number(1700000000000000LL + i);
         e.atUs = 1700000000000000LL + i;
         e.cat = i == 2 ? u"whatsapp"_qs : u"sms"_qs;
@@ -117,9 +117,9 @@ void histories(const QString& tmp)
         e.question = u"Quand est le rendez-vous ? %1"_qs.arg(i);
         e.answer = u"Le 1er mars à la gare [1]."_qs;
         e.scope = u"conversation"_qs;
-        e.cited = {{1, tw::CitedMessage{u"2024-03-01 10:01:00"_qs, u"Rendez-vous à la gare"_qs, u"reçu"_qs}}};
-        tw::AiHistory::add(backup, e);
-        seed("ai_history", u"history%1"_qs.arg(i + 1), readAll(tw::AiHistory::file(backup)));
+        e.cited = {{1, tw::assistant::CitedMessage{u"2024-03-01 10:01:00"_qs, u"Rendez-vous à la gare"_qs, u"reçu"_qs}}};
+        tw::assistant::AiHistory::add(backup, e);
+        seed("ai_history", u"history%1"_qs.arg(i + 1), readAll(tw::assistant::AiHistory::file(backup)));
     }
 }
 

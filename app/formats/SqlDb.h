@@ -30,8 +30,8 @@ struct QueryGuard {
 // the database file, so that a query over everything a database holds (joined, sorted) stays inside
 // it while a view that never ends or joins that fan out stop within seconds. Past it the statement
 // throws QueryTooLong.
-inline constexpr qint64 kQueryStepFloor = 400'000'000;
-inline constexpr qint64 kQueryStepsPerByte = 200;
+inline constexpr qint64 kQueryStepFloor = 100'000'000;
+inline constexpr qint64 kQueryStepsPerByte = 50;
 
 // Interrupts every query running on a database opened here and makes later ones fail at once
 // (QueryInterrupted): called when the program quits, so no read outlives it.
