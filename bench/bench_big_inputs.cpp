@@ -16,24 +16,21 @@
 #include "support/BackupSmsDb.h"
 #include "support/BackupSqlite.h"
 #include "support/HostileFixtures.h"
+#include "support/ProcessMemory.h"
+
+#include "reader/BackupReader.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 using namespace tw::test;
 
@@ -125,29 +122,41 @@ void calendar(const QString& dir, bool recursive)
     b.writeManifestDb();
 }
 
-// Runs backup-dump on the backup, output discarded; its wall time, peak memory and exit status.
-void dump(const char* name, const QString& dir)
+// Reads the backup in this process: the time of readBackupData and the memory it adds at its peak.
+void readHere(const char* name, const QString& dir)
 {
-    const QByteArray tool = TW_BINARY_DIR "/tools/backup-dump";
-    const QByteArray folder = QFile::encodeName(dir);
-    char* argv[] = {const_cast<char*>(tool.constData()), const_cast<char*>(folder.constData()), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    resetPeakMemory();
+    const qint64 before = statusKb("VmRSS:");
     QElapsedTimer t;
     t.start();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, tool.constData(), &actions, nullptr, argv, environ) != 0) {
-        std::printf("%-20s cannot start backup-dump\n", name);
+    QString outcome;
+    try {
+        const tw::BackupResult r = tw::readBackupData(dir);
+        outcome = QStringLiteral("%1 sms, %2 errors").arg(r.sms.size()).arg(r.errors.size());
+    } catch (const std::exception& e) {
+        outcome = QString::fromUtf8(e.what());
+    }
+    std::printf("%-20s read        %6.2f s, peak added %7.1f MiB, %s\n", name, t.nsecsElapsed() / 1e9,
+                (statusKb("VmHWM:") - before) / 1024.0, qPrintable(outcome));
+    std::fflush(stdout);
+}
+
+// Runs backup-dump on the backup under /usr/bin/time, output discarded; its wall time, peak memory
+// and exit status.
+void dump(const char* name, const QString& dir)
+{
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(QStringLiteral("/usr/bin/time"), {QStringLiteral("-f"), QStringLiteral("%e %M %x"),
+                                               QStringLiteral(TW_BINARY_DIR "/tools/backup-dump"), dir});
+    p.waitForFinished(-1);
+    const QStringList last = QString::fromUtf8(p.readAllStandardError()).trimmed().split(u'\n').last().split(u' ');
+    if (last.size() != 3) {
+        std::printf("%-20s backup-dump did not run\n", name);
         return;
     }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    posix_spawn_file_actions_destroy(&actions);
-    std::printf("%-20s backup-dump %6.2f s, peak RSS %7.1f MiB, exit %d\n", name, t.nsecsElapsed() / 1e9,
-                usage.ru_maxrss / 1024.0, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    std::printf("%-20s backup-dump %6.2f s, peak RSS %7.1f MiB, exit %s\n", name, last[0].toDouble(),
+                last[1].toDouble() / 1024.0, qPrintable(last[2]));
     std::fflush(stdout);
 }
 
@@ -194,6 +203,7 @@ int main(int argc, char** argv)
             make(caseDir);
             std::printf("%-20s written in %.1f s\n", name, gen.elapsed() / 1000.0);
         }
+        readHere(name, backup);
         dump(name, backup);
     }
     return 0;

@@ -9,6 +9,8 @@
 #include "records/RecordWords.h"
 #include "widgets/IconFont.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QPainter>
 #include <QScrollBar>
@@ -462,6 +464,17 @@ void TestThreadView::hugeMessageIsLaidOutCut()
     auto* edit = view.viewport()->findChild<QTextEdit*>(QStringLiteral("selectableText"));
     QVERIFY(edit);
     QCOMPARE(edit->toPlainText(), shown);
+    // Copying all of the cut text copies the whole message; a part copies that part.
+    QApplication::clipboard()->clear();
+    edit->selectAll();
+    edit->copy();
+    QCOMPARE(QApplication::clipboard()->text().size(), huge.size());
+    QTextCursor some = edit->textCursor();
+    some.setPosition(0);
+    some.setPosition(4, QTextCursor::KeepAnchor);
+    edit->setTextCursor(some);
+    edit->copy();
+    QCOMPARE(QApplication::clipboard()->text(), u"mot\u0301"_qs);
 }
 
 void TestThreadView::lineBreaks_data()
