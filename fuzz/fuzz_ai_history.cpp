@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes in a backup's answer history file load as entries (none when the
 // file is not a history), without failing.
 #include "assistant/AiHistory.h"
+#include "errors/Error.h"
 
 #include <QDir>
 #include <QFile>
