@@ -2,6 +2,7 @@
 
 #include "crypto/BackupCrypto.h"
 #include "device/DeviceLink.h"
+#include "formats/SqlDb.h"
 #include "media/MediaFiles.h"
 
 #include "MessageExplorerApp.h"
@@ -67,8 +68,10 @@ int startApplication(QWidget* window, AppNavigator::HomeFactory home)
     auto* root = new MessageExplorerApp(SystemTheme::create(),
                                         home ? std::move(home) : AppNavigator::HomeFactory(&createHomeScreen));
     mount(window, root);
-    // A scan still running at the end must finish before the process's statics go away.
+    // A scan still running at the end must finish before the process's statics go away; a backup
+    // read still running is cut short, since the worker pool is waited for at exit.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+        interruptAllQueries();
         device::DeviceLink::pool()->waitForDone(15000);
     });
     takeSnapshot();

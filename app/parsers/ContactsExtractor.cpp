@@ -83,7 +83,7 @@ std::vector<ContactRecord> parseContacts(Manifest& manifest)
             if (list && !list->contains(value))
                 list->append(value);
         }
-    } catch (const TooManyRecords&) {
+    } catch (const ReadAborted&) {
         throw;
     } catch (const std::exception&) {
         return {};

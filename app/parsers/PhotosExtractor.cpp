@@ -111,7 +111,7 @@ std::vector<PhotoRecord> parsePhotos(Manifest& manifest)
                                photoDimensions(row.width, row.height), favourite ? words::favorite : QString(),
                                photoGeo(row.lat, row.lon)});
         }
-    } catch (const TooManyRecords&) {
+    } catch (const ReadAborted&) {
         throw;
     } catch (const std::exception&) {
         return {};

@@ -1,13 +1,36 @@
 #include "platform/ReplacingFile.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <filesystem>
 #include <system_error>
 
 namespace tw {
+
+namespace {
+
+// When this program started (its module was loaded): a temporary file last written before then was
+// left by a run that was killed or crashed.
+const QDateTime kProgramStart = QDateTime::currentDateTimeUtc();
+
+}
+
+void removeStaleReplacements(const QString& folder)
+{
+    static const QRegularExpression ours(QStringLiteral("^\\..+\\.[0-9a-f]{8}\\.tmp$"));
+    QDirIterator it(folder, {QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (ours.match(info.fileName()).hasMatch() && info.lastModified().toUTC() < kProgramStart)
+            QFile::remove(info.filePath());
+    }
+}
 
 ReplacingFile::ReplacingFile(QString target)
     : _target(std::move(target))
@@ -27,6 +50,8 @@ ReplacingFile::~ReplacingFile()
 
 bool ReplacingFile::open(QString* error)
 {
+    if (!_target.isEmpty())
+        removeStaleReplacements(QFileInfo(_target).absolutePath());
     if (_target.isEmpty() || !_file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::NewOnly)) {
         if (error)
             *error = _target.isEmpty() ? QStringLiteral("no file name") : _file.errorString();

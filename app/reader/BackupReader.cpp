@@ -17,6 +17,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -140,6 +141,13 @@ void enrich(BackupResult& result)
     name(result.whatsapp, &WhatsappRecord::chat, index);
 }
 
+bool everyCategoryFailed(const BackupResult& result)
+{
+    return std::all_of(kCategories.begin(), kCategories.end(), [&](Category c) {
+        return std::any_of(result.errors.begin(), result.errors.end(), [c](const CategoryError& e) { return e.category == c; });
+    });
+}
+
 QString errorCode(const std::exception& error)
 {
     if (auto e = dynamic_cast<const Error*>(&error))
@@ -156,6 +164,8 @@ BackupResult readBackupData(const QString& path, const EncryptedContentOpener& e
     result.encrypted = isEncryptedBackup(*dir);
     if (result.encrypted && !encrypted)
         throw EncryptedBackupError(path);
+    if (!result.encrypted && !manifestDbReadable(*dir))
+        throw DamagedBackupError(path);
     {
         Manifest manifest(*dir, result.encrypted ? encrypted(*dir) : std::make_unique<PlainBackupContent>());
         if (result.encrypted)

@@ -1,6 +1,7 @@
 #include "theme/Theme.h"
 #include "l10n/Catalog.h"
 #include "screens/report/BubbleLayout.h"
+#include "screens/report/ConvoListView.h"
 #include "explorer/ReportModel.h"
 #include "screens/report/ThreadMedia.h"
 #include "screens/report/ThreadPane.h"
@@ -8,6 +9,8 @@
 #include "records/RecordWords.h"
 #include "widgets/IconFont.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QPainter>
 #include <QScrollBar>
@@ -145,6 +148,7 @@ private slots:
     void keepsDistanceFromBottom();
     void longConversationMeasuresOnlyWhatIsSeen();
     void textIsSelectable();
+    void hugeMessageIsLaidOutCut();
     void lineBreaks_data();
     void lineBreaks();
     void multiLineBubble();
@@ -462,6 +466,46 @@ void TestThreadView::textIsSelectable()
     QCOMPARE(edit->toPlainText(), QStringLiteral("Who is coming on Saturday?"));
     edit->selectAll();
     QCOMPARE(edit->textCursor().selectedText(), QStringLiteral("Who is coming on Saturday?"));
+}
+
+// A message of a million characters: its bubble, its selectable copy and its conversation's
+// preview lay out a bounded head of it; the record keeps it whole.
+void TestThreadView::hugeMessageIsLaidOutCut()
+{
+    const QString huge = QStringLiteral("mot\u0301 ").repeated(200000);
+    BackupResult r;
+    r.sms = {msg("2024-03-04 18:00:00", "+1", huge)};
+    Fixture f(std::move(r));
+    const MessageRow& row = f.convo->row(0);
+    QCOMPARE(row.text().size(), huge.size());
+    const QString shown = row.shownText();
+    QVERIFY(shown.size() <= kShownTextUnits);
+    QVERIFY(shown.endsWith(u"…"_qs));
+    ThreadMedia media;
+    QCOMPARE(layoutBubble(row, media, 454).size, measureText(shown, 454));
+    QVERIFY(ConvoTileDelegate::lastLine(*f.convo).size() <= kPreviewTextUnits);
+
+    ThreadView view(&media);
+    view.resize(700, 900);
+    view.show();
+    view.setContent({f.convo->set, f.convo->rowIndex, false, true, {}});
+    const QRectF bubble = view.bubbleRect(0);
+    QVERIFY(bubble.height() < measureText(shown, 200).height());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, (bubble.topLeft() + QPointF(20, 12)).toPoint());
+    auto* edit = view.viewport()->findChild<QTextEdit*>(QStringLiteral("selectableText"));
+    QVERIFY(edit);
+    QCOMPARE(edit->toPlainText(), shown);
+    // Copying all of the cut text copies the whole message; a part copies that part.
+    QApplication::clipboard()->clear();
+    edit->selectAll();
+    edit->copy();
+    QCOMPARE(QApplication::clipboard()->text().size(), huge.size());
+    QTextCursor some = edit->textCursor();
+    some.setPosition(0);
+    some.setPosition(4, QTextCursor::KeepAnchor);
+    edit->setTextCursor(some);
+    edit->copy();
+    QCOMPARE(QApplication::clipboard()->text(), u"mot\u0301"_qs);
 }
 
 void TestThreadView::lineBreaks_data()

@@ -126,7 +126,7 @@ BubbleContent layoutBubble(const MessageRow& row, const ThreadMedia& media, qrea
     BubbleContent out;
     const MediaList& list = row.media();
     if (list.isEmpty()) {
-        const QSizeF s = measureText(row.text(), maxWidth);
+        const QSizeF s = measureText(row.shownText(), maxWidth);
         out.elements.push_back({BubbleElement::Text, QRectF(QPointF(0, 0), s), -1});
         out.size = s;
         return out;
@@ -184,7 +184,7 @@ BubbleContent layoutBubble(const MessageRow& row, const ThreadMedia& media, qrea
     }
     if (row.hasText) {
         y += thread::kMediaGap;
-        const QSizeF s = measureText(row.text(), maxWidth);
+        const QSizeF s = measureText(row.shownText(), maxWidth);
         out.elements.push_back({BubbleElement::Caption, QRectF(QPointF(0, y), s), -1});
         width = qMax(width, s.width());
         y += s.height();

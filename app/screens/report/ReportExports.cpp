@@ -2,7 +2,6 @@
 
 #include "exports/CsvWriter.h"
 #include "exports/PdfFontTheme.h"
-#include "exports/PdfGlyphLog.h"
 #include "exports/ReportPdf.h"
 #include "exports/SerialWorker.h"
 #include "l10n/Catalog.h"
@@ -63,16 +62,26 @@ void ReportExports::exportPdf()
     auto view = std::make_shared<exports::ViewExport>(exports::viewExport(_screen->state(), _screen->deviceName()));
     QPointer<ReportExports> self = this;
     _print(_screen, view->name, [view, self](std::shared_ptr<QPrinter> printer) {
+        auto failure = std::make_shared<QString>();
         exports::SerialWorker::reports().run(
-            [view, printer] {
+            [view, printer, failure] {
                 const auto theme = exports::PdfFontTheme::load();
-                exports::PdfGlyphLog glyphs;
-                exports::renderReport(*printer, view->heading, view->rows, theme.get(), &glyphs);
-                // A printer that writes a PDF file (Qt's own) leaves the same characters unnamed.
-                if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())
-                    exports::completeToUnicode(printer->outputFileName(), glyphs);
+                // A PDF file chosen in the dialog is written as every export is: under a temporary
+                // name, renamed over the target once whole. A printer gets the pages directly.
+                if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+                    QString error;
+                    if (!exports::writeReportPdfFile(printer->outputFileName(), view->heading, view->rows, theme.get(), &error))
+                        *failure = error.isEmpty() ? printer->outputFileName() : error;
+                } else {
+                    exports::renderReport(*printer, view->heading, view->rows, theme.get());
+                }
             },
-            self, [self] { emit self->pdfPrinted(); });
+            self, [self, failure] {
+                SnackBarHost* snacks = self && self->_screen ? SnackBarHost::of(self->_screen) : nullptr;
+                if (snacks && !failure->isEmpty())
+                    snacks->show(l10n::tr().reportSaveFailed(*failure));
+                emit self->pdfPrinted();
+            });
     });
 }
 
