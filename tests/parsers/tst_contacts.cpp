@@ -109,7 +109,7 @@ private slots:
             if (!nicknames)
                 schema.replace(u"Nickname TEXT, "_qs, QString());
             db.exec(schema);
-            db.run(u"INSERT INTO ABPerson (ROWID, First, Last, Organization) VALUES (1, ' Zoé ', 'Lefèvre', 'Atelier')"_qs, {});
+            db.run(u"INSERT INTO ABPerson (ROWID, First, Last, Organization) VALUES (1, ' Zoé', 'Lefèvre', 'Atelier')"_qs, {});
             if (nicknames)
                 db.run(u"UPDATE ABPerson SET Nickname = ' Zouzou ' WHERE ROWID = 1"_qs, {});
         }

@@ -297,7 +297,7 @@ private slots:
         }
         QVERIFY(r.sms[2].known);
         QCOMPARE(r.sms[2].known->names, QStringList());
-        QVERIFY(!tw::toJson(r.sms[0]).dump().contains("Zouzou"));
+        QVERIFY(tw::toJson(r.sms[0]).dump().find("Zouzou") == std::string::npos);
     }
 
     void noNamedContactsAddNoNames()
