@@ -16,8 +16,8 @@ struct ExcerptMessage {
     QString text;
     // Further names and addresses (phone numbers, e-mail addresses) the backup knows for the
     // message's other party; they are masked like the display name.
-    QStringList knownNames;
-    QStringList knownAddresses;
+    QStringList knownNames{};
+    QStringList knownAddresses{};
 
     static ExcerptMessage of(const SmsRecord& r)
     {
