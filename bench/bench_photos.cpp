@@ -79,7 +79,7 @@ QString writeBackup(const QString& dir, qint64 n)
     db.exec(QStringLiteral("BEGIN"));
     auto insert = db.prepare(QStringLiteral("INSERT INTO ZASSET (Z_PK, ZFAVORITE, ZKIND, ZHEIGHT, ZWIDTH, ZDATECREATED, "
                                             "ZLATITUDE, ZLONGITUDE, ZDIRECTORY, ZFILENAME) VALUES (?, ?, ?, 300, 400, ?, ?, ?, ?, ?)"));
-    const double start = test::appleLocal(2015, 1, 1, 9, 0);
+    const double start = test::appleParis(2015, 1, 1, 9, 0);
     for (qint64 i = 1; i <= n; ++i) {
         const QString folder = QStringLiteral("DCIM/%1APPLE").arg(100 + (i - 1) / 1000);
         const QString name = QStringLiteral("IMG_%1.JPG").arg(i, 5, 10, QLatin1Char('0'));

@@ -431,6 +431,16 @@ private slots:
         // A single save keeps the viewer open.
         QVERIFY(p->viewer());
     }
+
+    void singleSaveOfALongNameSuggestsItsExtension()
+    {
+        const QString name = QString(90, u'n') + QStringLiteral(".HEIC");
+        PhotoLibraryPage* p = open({photo("2022-12-24 18:05:00", name, file("heic bytes"))});
+        FakeDialogs dialogs;
+        p->openViewer(p->shown(), 0);
+        p->viewer()->saveButton()->click();
+        QCOMPARE(dialogs.suggestions, QStringList{QString(80, u'n') + QStringLiteral(".HEIC")});
+    }
 };
 
 QTEST_MAIN(TestPhotoLibrary)

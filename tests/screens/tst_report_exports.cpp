@@ -1,4 +1,5 @@
 #include "exports/CsvWriter.h"
+#include "exports/SerialWorker.h"
 #include "l10n/Catalog.h"
 #include "screens/ReportScreen.h"
 #include "screens/report/ReportExports.h"
@@ -14,6 +15,8 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -97,9 +100,9 @@ private slots:
         // Neither a type filter nor a confirm text of its own.
         QCOMPARE(_dialogs->types, QStringList{QString()});
         QCOMPARE(_dialogs->confirms, QStringList{QString()});
+        QTRY_COMPARE(_snacks->currentText(), QStringLiteral("CSV exported: ") + *_dialogs->file);
         QCOMPARE(readAll(*_dialogs->file), QByteArray("\xEF\xBB\xBF" "Date,Direction,Contact,Message\r\n"
                                               "2024-03-01 09:00:00,received,Élise Martin (+33612345678),Café à 10 € ?"));
-        QCOMPARE(_snacks->currentText(), QStringLiteral("CSV exported: ") + *_dialogs->file);
     }
 
     void searchMatchingTheTitleKeepsEveryRow()
@@ -144,7 +147,25 @@ private slots:
         open(test::exportSample());
         _dialogs->file = _dir.filePath(QStringLiteral("no/such/folder/x.csv"));
         _screen->header()->csvButton()->click();
-        QVERIFY2(_snacks->currentText().startsWith(QStringLiteral("Couldn't save: ")), qPrintable(_snacks->currentText()));
+        QTRY_VERIFY2(_snacks->currentText().startsWith(QStringLiteral("Couldn't save: ")), qPrintable(_snacks->currentText()));
+    }
+
+    // The CSV is written on the report worker, after the reports asked before it, and the window
+    // goes on meanwhile.
+    void csvIsWrittenOnTheReportWorker()
+    {
+        open(test::exportSample());
+        auto gate = std::make_shared<QSemaphore>();
+        auto release = qScopeGuard([gate] { gate->release(); });
+        exports::SerialWorker::reports().run([gate] { gate->acquire(); });
+        _dialogs->file = _dir.filePath(QStringLiteral("queued.csv"));
+        _screen->header()->csvButton()->click();
+        QTest::qWait(50);
+        QVERIFY(!QFile::exists(*_dialogs->file));
+        QVERIFY(_snacks->currentText().isEmpty());
+        gate->release();
+        QTRY_COMPARE(_snacks->currentText(), QStringLiteral("CSV exported: ") + *_dialogs->file);
+        QVERIFY(readAll(*_dialogs->file).startsWith("\xEF\xBB\xBF" "Date,"));
     }
 
     void closedScreenStillWritesTheFile()
@@ -155,6 +176,7 @@ private slots:
         delete _screen;
         const QString path = _dir.filePath(QStringLiteral("late.csv"));
         _dialogs->held(path);
+        exports::SerialWorker::reports().runAndWait([] {});
         QVERIFY(readAll(path).startsWith("\xEF\xBB\xBF" "Date,"));
         QVERIFY(_snacks->currentText().isEmpty());
     }

@@ -4,6 +4,7 @@
 #include "platform/Desktop.h"
 #include "platform/PreferenceStore.h"
 #include "platform/SnapshotSettings.h"
+#include "platform/UiContext.h"
 #include "screens/Failure.h"
 #include "screens/home/SnapshotScan.h"
 #include "device/DeviceLink.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFutureWatcher>
 #include <QPointer>
+#include <QtConcurrent>
 
 namespace tw {
 
@@ -51,6 +53,7 @@ HomeServices HomeServices::standard(Desktop& desktop)
         return device::DeviceLink().scanDevices();
     };
     services.listBackups = [](const QString& dir) { return tw::listBackups(dir); };
+    services.listOnWorker = true;
     services.desktop = &desktop;
     return services;
 }
@@ -110,8 +113,8 @@ void HomeScreenState::loadPrefs()
         folder = PreferenceStore::string(kOutputDirKey);
     if (folder && !folder->isEmpty())
         _outputDir = *folder;
-    loadBackups();
-    applySnapshotStart();
+    // The screenshot mode may start on a listed backup.
+    listBackups([this] { applySnapshotStart(); });
 }
 
 void HomeScreenState::applySnapshotStart()
@@ -198,13 +201,34 @@ void HomeScreenState::sendScanEvents(const device::DeviceScan& scan)
 
 void HomeScreenState::loadBackups()
 {
-    try {
-        _backups = _services.listBackups(_outputDir);
-    } catch (...) {
-        // A folder that cannot be listed keeps the previous list; the next load tries again.
-        return;
-    }
-    emit changed();
+    listBackups({});
+}
+
+void HomeScreenState::listBackups(std::function<void()> then)
+{
+    const quint64 request = ++_listing;
+    auto list = [list = _services.listBackups, dir = _outputDir]() -> std::optional<std::vector<BackupListEntry>> {
+        try {
+            return list(dir);
+        } catch (...) {
+            // A folder that cannot be listed keeps the previous list; the next load tries again.
+            return std::nullopt;
+        }
+    };
+    auto apply = [self = QPointer<HomeScreenState>(this), request, then = std::move(then)](std::optional<std::vector<BackupListEntry>> backups) {
+        if (!self)
+            return;
+        if (request == self->_listing && backups) {
+            self->_backups = std::move(*backups);
+            emit self->changed();
+        }
+        if (then)
+            then();
+    };
+    if (_services.listOnWorker)
+        QtConcurrent::run(std::move(list)).then(uiContext(), std::move(apply));
+    else
+        apply(list());
 }
 
 void HomeScreenState::pickFolder()
