@@ -95,7 +95,7 @@ void addWhatsapp(BackupBuilder& b)
         ++pk;
         db.run(QStringLiteral("INSERT INTO ZWAMESSAGE (Z_PK, Z_ENT, ZISFROMME, ZMESSAGETYPE, ZCHATSESSION, ZMESSAGEDATE, "
                               "ZFROMJID, ZTOJID, ZTEXT) VALUES (?, 9, ?, 0, ?, ?, ?, ?, ?)"),
-               {pk, m.fromMe ? 1 : 0, m.chat, appleLocal(2024, 2, 10 + pk, 12, 0), m.from, m.to, m.text});
+               {pk, m.fromMe ? 1 : 0, m.chat, appleParis(2024, 2, 10 + pk, 12, 0), m.from, m.to, m.text});
     }
 }
 
