@@ -131,8 +131,61 @@ QHash<QString, QString> contactIndex(const std::vector<ContactRecord>& contacts)
     return index;
 }
 
+namespace {
+
+// What the address book knows of each person, by phone key and by lower-case e-mail address.
+struct KnownIndex {
+    QHash<QString, KnownPersonRef> byAddress;
+
+    KnownPersonRef find(const QString& address) const
+    {
+        if (address.contains(u'@'))
+            return byAddress.value(address.trimmed().toLower());
+        const QString key = phoneKey(address);
+        return key.isEmpty() ? nullptr : byAddress.value(key);
+    }
+};
+
+KnownIndex knownIndex(const std::vector<ContactRecord>& contacts)
+{
+    KnownIndex index;
+    for (const ContactRecord& c : contacts) {
+        auto person = std::make_shared<KnownPerson>();
+        for (const QString& name : {c.name, c.first, c.last, c.nickname, c.organisation})
+            if (!name.isEmpty() && name != words::noName && !person->names.contains(name))
+                person->names << name;
+        for (const QString& list : {c.phones, c.emails})
+            for (const QString& piece : list.split(QStringLiteral(", "), Qt::SkipEmptyParts))
+                person->addresses << piece;
+        for (const QString& address : person->addresses) {
+            const QString key = address.contains(u'@') ? address.toLower() : phoneKey(address);
+            if (!key.isEmpty() && !index.byAddress.contains(key))
+                index.byAddress.insert(key, person);
+        }
+    }
+    return index;
+}
+
+void addKnown(BackupResult& result)
+{
+    const KnownIndex index = knownIndex(result.contacts);
+    if (index.byAddress.isEmpty())
+        return;
+    for (SmsRecord& r : result.sms)
+        if (!r.handle.isEmpty())
+            r.known = index.find(r.handle);
+    for (WhatsappRecord& r : result.whatsapp) {
+        r.known = r.number ? index.find(*r.number) : nullptr;
+        if (!r.known)
+            r.known = index.find(r.chat);
+    }
+}
+
+}
+
 void enrich(BackupResult& result)
 {
+    addKnown(result);
     const QHash<QString, QString> index = contactIndex(result.contacts);
     if (index.isEmpty())
         return;

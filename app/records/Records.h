@@ -3,8 +3,10 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <QStringList>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -34,6 +36,15 @@ struct MediaItem {
 // Empty means the record has no `media` field.
 using MediaList = QList<MediaItem>;
 
+// What the backup knows of a message's other party beyond its display name: the address book's
+// names and the WhatsApp push name, the address book's phone numbers and e-mail addresses. Used to
+// mask them; not part of the written record.
+struct KnownPerson {
+    QStringList names;
+    QStringList addresses;
+};
+using KnownPersonRef = std::shared_ptr<const KnownPerson>;
+
 struct SmsRecord {
     QString datetime;
     MessageDirection direction = MessageDirection::Received;
@@ -42,6 +53,7 @@ struct SmsRecord {
     QString text;
     MediaList media;
     std::optional<QString> name;  // set by the contact enrichment
+    KnownPersonRef known;         // set by the contact enrichment
 };
 
 struct CallRecord {
@@ -56,6 +68,11 @@ struct ContactRecord {
     QString name;
     QString phones;  // joined with ", "
     QString emails;
+    // The parts of the name and the nickname, trimmed; not part of the written record.
+    QString first;
+    QString last;
+    QString nickname;
+    QString organisation;
 };
 
 struct WhatsappRecord {
@@ -66,6 +83,8 @@ struct WhatsappRecord {
     QString text;
     MediaList media;
     std::optional<QString> name;
+    QString pushName;     // the name the partner gave themselves, when the chat storage has it
+    KnownPersonRef known; // set by the contact enrichment
 };
 
 struct NoteRecord {

@@ -336,6 +336,28 @@ private slots:
         QCOMPARE(r.whatsapp[1].name, std::optional(name));
     }
 
+    // What the address book knows of a message's other party, found by phone or by e-mail address.
+    void knownPersonOfMessages()
+    {
+        tw::BackupResult r;
+        tw::ContactRecord zoe{u"Zoé Lefèvre"_qs, u"06 12 34 56 78"_qs, u"Zoe.Lefevre@example.fr"_qs,
+                              u"Zoé"_qs, u"Lefèvre"_qs, u"Zouzou"_qs, u"Atelier"_qs};
+        r.contacts = {{u"(sans nom)"_qs, u"07 00 00 00 00"_qs, {}}, zoe};
+        r.sms.push_back({{}, {}, u"c"_qs, u"+33612345678"_qs, u"t"_qs, {}, {}});
+        r.sms.push_back({{}, {}, u"c"_qs, u"zoe.lefevre@EXAMPLE.fr"_qs, u"t"_qs, {}, {}});
+        r.sms.push_back({{}, {}, u"c"_qs, u"+33700000000"_qs, u"t"_qs, {}, {}});
+        r.whatsapp.push_back({{}, {}, u"Zouzou"_qs, u"+33612345678"_qs, u"t"_qs, {}, {}});
+        tw::enrich(r);
+        for (const tw::KnownPersonRef& known : {r.sms[0].known, r.sms[1].known, r.whatsapp[0].known}) {
+            QVERIFY(known);
+            QCOMPARE(known->names, (QStringList{u"Zoé Lefèvre"_qs, u"Zoé"_qs, u"Lefèvre"_qs, u"Zouzou"_qs, u"Atelier"_qs}));
+            QCOMPARE(known->addresses, (QStringList{u"06 12 34 56 78"_qs, u"Zoe.Lefevre@example.fr"_qs}));
+        }
+        QVERIFY(r.sms[2].known);
+        QCOMPARE(r.sms[2].known->names, QStringList());
+        QVERIFY(tw::toJson(r.sms[0]).dump().find("Zouzou") == std::string::npos);
+    }
+
     void noNamedContactsAddNoNames()
     {
         tw::BackupResult r;

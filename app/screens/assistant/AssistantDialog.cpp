@@ -361,7 +361,8 @@ void AssistantDialog::toBottom()
 void showAssistant(QWidget* context, const std::optional<QString>& autoAsk, const QString& backupPath,
                    const QString& kind, const QString& convoKey, const QString& partnerKey,
                    const QString& filtersText, const std::vector<ExcerptMessage>& messages,
-                   ShowInThread showInThread, const QString& convoTitle, bool isWhatsApp)
+                   ShowInThread showInThread, const QString& convoTitle, bool isWhatsApp,
+                   const std::vector<ExcerptMessage>& participants)
 {
     QPointer<QWidget> guard(context);
     ensureAiConsent(context, [=](bool granted) {
@@ -375,7 +376,7 @@ void showAssistant(QWidget* context, const std::optional<QString>& autoAsk, cons
         in.kind = kind;
         in.convoKey = convoKey;
         in.convoTitle = convoTitle;
-        in.payload = AssistantService::prepare(messages, partnerKey, convoTitle);
+        in.payload = AssistantService::prepare(messages, partnerKey, convoTitle, participants);
         in.total = int(messages.size());
         in.isWhatsApp = isWhatsApp;
         in.filtersText = filtersText;

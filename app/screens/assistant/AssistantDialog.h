@@ -113,6 +113,7 @@ private:
 void showAssistant(QWidget* context, const std::optional<QString>& autoAsk, const QString& backupPath,
                    const QString& kind, const QString& convoKey, const QString& partnerKey,
                    const QString& filtersText, const std::vector<ExcerptMessage>& messages,
-                   ShowInThread showInThread, const QString& convoTitle, bool isWhatsApp);
+                   ShowInThread showInThread, const QString& convoTitle, bool isWhatsApp,
+                   const std::vector<ExcerptMessage>& participants = {});
 
 }
