@@ -277,11 +277,14 @@ void AssistantDialog::buildNearby()
 
 TurnView* AssistantDialog::addTurnView(const Turn& turn, int at)
 {
-    const QString meta = turn.entry ? fmtDate(turn.entry->atText(), true) + QStringLiteral(" · ") + turn.entry->scope
-                                    : QString();
+    std::function<QString()> meta;
+    if (turn.entry)
+        meta = [at = turn.entry->atText(), scope = turn.entry->scope] {
+            return fmtDate(at, true) + QStringLiteral(" · ") + scope;
+        };
     TurnView* view = nullptr;
     if (!turn.answer) {
-        view = new TurnView(turn.question, meta);
+        view = new TurnView(turn.question, meta ? meta() : QString());
         view->showWaiting();
     } else {
         const CitedMessages cited = turn.entry ? turn.entry->cited : citedOf(turn.answer->text.value_or(QString()), _in.payload.numbered);

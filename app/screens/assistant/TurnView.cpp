@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace tw::assistant {
 
 namespace {
@@ -101,19 +103,26 @@ TurnView::TurnView(const QString& question, const QString& metaLine, QWidget* pa
     buildHead();
 }
 
-TurnView::TurnView(const QString& question, const QString& metaLine, std::optional<Pending> pending)
+TurnView::TurnView(const QString& question, std::function<QString()> metaLine, std::optional<Pending> pending)
     : _question(question)
-    , _metaLine(metaLine)
+    , _makeMeta(std::move(metaLine))
     , _pending(std::move(pending))
 {
     setObjectName(QStringLiteral("turnView"));
-    setFixedHeight(estimatedHeight(question, !metaLine.isEmpty(), _pending->answer));
+    setFixedHeight(estimatedHeight(question, bool(_makeMeta), _pending->answer));
 }
 
-TurnView* TurnView::deferred(const QString& question, const QString& metaLine, const AiAnswer& answer,
+TurnView* TurnView::deferred(const QString& question, std::function<QString()> metaLine, const AiAnswer& answer,
                              const CitedMessages& cited, std::function<void(int)> onCite)
 {
-    return new TurnView(question, metaLine, Pending{answer, cited, std::move(onCite)});
+    return new TurnView(question, std::move(metaLine), Pending{answer, cited, std::move(onCite)});
+}
+
+const QString& TurnView::metaLine() const
+{
+    if (_makeMeta)
+        _metaLine = std::exchange(_makeMeta, nullptr)();
+    return _metaLine;
 }
 
 void TurnView::build()
@@ -133,8 +142,8 @@ void TurnView::buildHead()
     _layout = new QVBoxLayout(this);
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(10);
-    if (!_metaLine.isEmpty()) {
-        QLabel* meta = plainLabel(_metaLine, appFont(11.5), Theme::instance().colors().textTertiary);
+    if (!metaLine().isEmpty()) {
+        QLabel* meta = plainLabel(metaLine(), appFont(11.5), Theme::instance().colors().textTertiary);
         meta->setObjectName(QStringLiteral("turnMeta"));
         meta->setAlignment(Qt::AlignHCenter);
         _layout->addWidget(meta);

@@ -29,7 +29,8 @@ class TurnView : public QWidget {
     Q_OBJECT
 public:
     TurnView(const QString& question, const QString& metaLine, QWidget* parent = nullptr);
-    static TurnView* deferred(const QString& question, const QString& metaLine, const AiAnswer& answer,
+    // The meta line of a deferred turn is made when first asked for (formatting dates is not free).
+    static TurnView* deferred(const QString& question, std::function<QString()> metaLine, const AiAnswer& answer,
                               const CitedMessages& cited, std::function<void(int)> onCite);
 
     bool isBuilt() const { return !_pending; }
@@ -41,7 +42,7 @@ public:
     const QString& state() const { return _state; }
     AnswerView* answerView() const { return _answerView; }
     QString errorText() const { return _errorText; }
-    const QString& metaLine() const { return _metaLine; }
+    const QString& metaLine() const;
 
 private:
     struct Pending {
@@ -50,12 +51,13 @@ private:
         std::function<void(int)> onCite;
     };
 
-    TurnView(const QString& question, const QString& metaLine, std::optional<Pending> pending);
+    TurnView(const QString& question, std::function<QString()> metaLine, std::optional<Pending> pending);
     void replaceBody(QWidget* body);
     void buildHead();
 
     QString _question;
-    QString _metaLine;
+    mutable QString _metaLine;
+    mutable std::function<QString()> _makeMeta;
     std::optional<Pending> _pending;
     QVBoxLayout* _layout = nullptr;
     QWidget* _body = nullptr;
