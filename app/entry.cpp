@@ -1,5 +1,6 @@
 #include "entry.h"
 
+#include "assistant/AiHistory.h"
 #include "crypto/BackupCrypto.h"
 #include "device/DeviceLink.h"
 #include "formats/SqlDb.h"
@@ -55,6 +56,7 @@ void purgeDecryptedCopies()
 
 int startApplication(QWidget* window, AppNavigator::HomeFactory home)
 {
+    const QDateTime startedAt = QDateTime::currentDateTimeUtc();
     // The screenshot settings are read here, once, before anything consults them.
     const SnapshotSettings& snapshot = SnapshotSettings::current();
     SnapshotMode::expectOutputs(snapshot);
@@ -62,6 +64,7 @@ int startApplication(QWidget* window, AppNavigator::HomeFactory home)
     Telemetry::load();
     purgeDecryptedCopies();
     media::MediaFiles::startRun();
+    assistant::AiHistory::removeLeftovers(startedAt);
     Telemetry::launch();
     l10n::LocaleController::instance().load();
     // The screenshot mode's start on the explorer (ZQ_PAGE=report) goes through the home screen.

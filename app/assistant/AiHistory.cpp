@@ -174,6 +174,16 @@ void AiHistory::clear(const QString& backupPath)
         throw FileSystemError(QStringLiteral("The history could not be deleted"), path);
 }
 
+void AiHistory::removeLeftovers(const QDateTime& startedAt)
+{
+    QDir folder(dir());
+    const QFileInfoList parts =
+        folder.entryInfoList({QStringLiteral("*.json.part")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& part : parts)
+        if (part.lastModified() < startedAt)
+            QFile::remove(part.absoluteFilePath());
+}
+
 void AiHistory::setBeforeReplaceForTesting(std::function<void()> hook)
 {
     beforeReplace() = std::move(hook);

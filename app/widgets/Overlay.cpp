@@ -136,6 +136,14 @@ void Overlay::keyPressEvent(QKeyEvent* event)
         QWidget::keyPressEvent(event);
 }
 
+void Overlay::keyReleaseEvent(QKeyEvent* event)
+{
+    if (_options.modal)
+        event->accept();
+    else
+        QWidget::keyReleaseEvent(event);
+}
+
 bool Overlay::focusNextPrevChild(bool next)
 {
     if (!_options.modal)

@@ -386,6 +386,8 @@ void EvidenceCoreTest::selectionRejectsBadFiles_data()
     QTest::newRow("element not object") << QByteArray(R"([1])");
     QTest::newRow("missing at") << QByteArray(R"([{"cat": "sms"}])");
     QTest::newRow("bad at") << QByteArray(R"([{"at": "hier", "cat": "sms"}])");
+    QTest::newRow("nested too deep") << QByteArray(R"([{"at": "2024-05-01T09:00", "x": )") + QByteArray(300000, '[')
+                                            + QByteArray(300000, ']') + "}]";
 }
 
 void EvidenceCoreTest::selectionRejectsBadFiles()
