@@ -1,5 +1,7 @@
 #include "entry.h"
 
+#include "platform/StaleFiles.h"
+
 #include "assistant/AiHistory.h"
 #include "crypto/BackupCrypto.h"
 #include "device/DeviceLink.h"
@@ -56,7 +58,6 @@ void purgeDecryptedCopies()
 
 int startApplication(QWidget* window, AppNavigator::HomeFactory home)
 {
-    const QDateTime startedAt = QDateTime::currentDateTimeUtc();
     // The screenshot settings are read here, once, before anything consults them.
     const SnapshotSettings& snapshot = SnapshotSettings::current();
     SnapshotMode::expectOutputs(snapshot);
@@ -64,7 +65,7 @@ int startApplication(QWidget* window, AppNavigator::HomeFactory home)
     Telemetry::load();
     purgeDecryptedCopies();
     media::MediaFiles::startRun();
-    assistant::AiHistory::removeLeftovers(startedAt);
+    assistant::AiHistory::removeLeftovers(programStart());
     Telemetry::launch();
     l10n::LocaleController::instance().load();
     // The screenshot mode's start on the explorer (ZQ_PAGE=report) goes through the home screen.

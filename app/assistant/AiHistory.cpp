@@ -1,5 +1,7 @@
 #include "assistant/AiHistory.h"
 
+#include "platform/StaleFiles.h"
+
 #include "formats/Utf8.h"
 #include "platform/UserDataRoot.h"
 #include "errors/FileSystemError.h"
@@ -176,12 +178,7 @@ void AiHistory::clear(const QString& backupPath)
 
 void AiHistory::removeLeftovers(const QDateTime& startedAt)
 {
-    QDir folder(dir());
-    const QFileInfoList parts =
-        folder.entryInfoList({QStringLiteral("*.json.part")}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo& part : parts)
-        if (part.lastModified() < startedAt)
-            QFile::remove(part.absoluteFilePath());
+    removeFilesWrittenBefore(dir(), {QStringLiteral("*.json.part")}, startedAt);
 }
 
 void AiHistory::setBeforeReplaceForTesting(std::function<void()> hook)

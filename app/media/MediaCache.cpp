@@ -1,5 +1,7 @@
 #include "media/MediaCache.h"
 
+#include "platform/StaleFiles.h"
+
 #include "crypto/BackupCrypto.h"
 #include "crypto/DecryptedCache.h"
 #include "errors/FileSystemError.h"
@@ -8,7 +10,6 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -82,12 +83,7 @@ QString copyName(const QString& source, const QString& suffix)
 
 void removeLeftovers(const QDateTime& started)
 {
-    QDirIterator it(keptRoot(), {QStringLiteral("*.part-*")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (it.fileInfo().lastModified() < started)
-            QFile::remove(path);
-    }
+    removeFilesWrittenBefore(keptRoot(), {QStringLiteral("*.part-*")}, started, true);
 }
 
 bool publish(const QString& part, const QString& target)

@@ -1,5 +1,7 @@
 #include "media/MediaFiles.h"
 
+#include "platform/StaleFiles.h"
+
 #include "media/FfmpegJobs.h"
 #include "media/HeifImage.h"
 #include "media/MediaCache.h"
@@ -30,9 +32,6 @@
 namespace tw::media {
 
 namespace {
-
-// When this program began; part files older than it were left by earlier runs.
-const QDateTime programStart = QDateTime::currentDateTime();
 
 template <class T>
 using Promise = std::shared_ptr<QPromise<T>>;
@@ -363,7 +362,7 @@ QFuture<MaybePath> aacCopy(const QString& readable)
 
 void MediaFiles::startRun()
 {
-    QThreadPool::globalInstance()->start([] { MediaCache::removeLeftovers(programStart); });
+    QThreadPool::globalInstance()->start([] { MediaCache::removeLeftovers(programStart()); });
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { endRun(); });
 }
 

@@ -1,8 +1,9 @@
 #include "platform/ReplacingFile.h"
 
+#include "platform/StaleFiles.h"
+
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUuid>
@@ -12,24 +13,10 @@
 
 namespace tw {
 
-namespace {
-
-// When this program started (its module was loaded): a temporary file last written before then was
-// left by a run that was killed or crashed.
-const QDateTime kProgramStart = QDateTime::currentDateTimeUtc();
-
-}
-
 void removeStaleReplacements(const QString& folder)
 {
     static const QRegularExpression ours(QStringLiteral("^\\..+\\.[0-9a-f]{8}\\.tmp$"));
-    QDirIterator it(folder, {QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        if (ours.match(info.fileName()).hasMatch() && info.lastModified().toUTC() < kProgramStart)
-            QFile::remove(info.filePath());
-    }
+    removeFilesWrittenBefore(folder, {QStringLiteral(".*.tmp")}, programStart(), false, ours);
 }
 
 ReplacingFile::ReplacingFile(QString target)
