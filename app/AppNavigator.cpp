@@ -1,8 +1,6 @@
 #include "AppNavigator.h"
 
 #include "jobs/JobController.h"
-#include "screens/MediaExport.h"
-#include "screens/photos/PhotoLibraryWiring.h"
 #include "widgets/ContentFrame.h"
 #include "widgets/OverlayHost.h"
 
@@ -48,8 +46,6 @@ ReportScreen* AppNavigator::openExplorer(const QString& backupPath, const QStrin
     dropExplorer();
     auto* screen = new ReportScreen(backupPath, deviceName, [this] { showHome(); }, _loader);
     screen->setObjectName(QStringLiteral("reportScreen"));
-    connectExplorerMedia(*screen);
-    connectPhotoLibrary(*screen);
     _explorer = screen;
     // Beside the home screen's sidebar when the home screen frames it, else in its place.
     auto* frame = dynamic_cast<ContentFrame*>(_home.data());

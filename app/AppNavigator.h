@@ -52,7 +52,7 @@ public:
 
 signals:
     void homeShown(QWidget* home);
-    // A new explorer: its owner connects its actions here.
+    // A new explorer: its owner connects its actions here (attachExplorer).
     void explorerOpened(ReportScreen* explorer);
     void explorerClosed();
 

@@ -1,16 +1,13 @@
 #include "MessageExplorerApp.h"
 
+#include "ExplorerWiring.h"
 #include "SnapshotExplorer.h"
 #include "SnapshotMode.h"
 #include "theme/Theme.h"
 #include "l10n/LocaleController.h"
 #include "l10n/QtTranslations.h"
-#include "platform/SnapshotSettings.h"
+#include "platform/SnapshotRun.h"
 #include "platform/SystemTheme.h"
-#include "screens/assistant/ConsentDialog.h"
-#include "screens/assistant/ExplorerLinks.h"
-#include "screens/evidence/EvidenceOpener.h"
-#include "screens/report/ReportExports.h"
 #include "widgets/CrossFade.h"
 #include "widgets/KeyboardFocus.h"
 #include "widgets/OverlayHost.h"
@@ -24,8 +21,10 @@
 namespace tw {
 
 MessageExplorerApp::MessageExplorerApp(std::unique_ptr<SystemTheme> systemTheme, HomeFactory home,
-                                       std::optional<ExplorerStart> start, QWidget* parent)
+                                       std::optional<ExplorerStart> start, std::unique_ptr<SnapshotRun> run,
+                                       QWidget* parent)
     : QWidget(parent)
+    , _run(run ? std::move(run) : std::make_unique<SnapshotRun>())
     , _systemTheme(std::move(systemTheme))
     , _surface(new QWidget(this))
     , _overlays(new OverlayHost(_surface))
@@ -37,7 +36,6 @@ MessageExplorerApp::MessageExplorerApp(std::unique_ptr<SystemTheme> systemTheme,
     setWindowTitle(QStringLiteral("Tallywick"));
     _surface->setObjectName(QStringLiteral("captureSurface"));
     _surface->setAutoFillBackground(true);
-    snapshotKey().attach(_surface);
 
     trackKeyboardFocus();
     applyTheme(false);
@@ -48,12 +46,8 @@ MessageExplorerApp::MessageExplorerApp(std::unique_ptr<SystemTheme> systemTheme,
     connect(&l10n::LocaleController::instance(), &l10n::LocaleController::valueChanged, this,
             &MessageExplorerApp::rebuild, Qt::QueuedConnection);
     // The owner of every explorer connects its actions.
-    connect(_navigator, &AppNavigator::explorerOpened, this, [this](ReportScreen* screen) {
-        report::ReportExports::attach(screen);
-        assistant::ExplorerLinks::attach(screen);
-        EvidenceOpener::attach(screen, assistant::ensureAiConsent);
-        SnapshotExplorer::attach(screen, SnapshotSettings::current(), _snapshotOutputs.get());
-    });
+    connect(_navigator, &AppNavigator::explorerOpened, this,
+            [this](ReportScreen* screen) { attachExplorer(*screen, *_run, _snapshotOutputs.get()); });
     _homeKey = applyLocale();
     if (start)
         _navigator->openExplorer(start->backupPath, start->deviceName);
@@ -64,6 +58,9 @@ MessageExplorerApp::MessageExplorerApp(std::unique_ptr<SystemTheme> systemTheme,
 
 MessageExplorerApp::~MessageExplorerApp()
 {
+    // The screens go before the run they were handed.
+    delete _surface;
+    _surface = nullptr;
     if (_qtTranslator)
         QCoreApplication::removeTranslator(_qtTranslator);
 }
@@ -105,9 +102,14 @@ void MessageExplorerApp::setSnapshotOutputs(std::unique_ptr<SnapshotExplorerOutp
     _snapshotOutputs = outputs ? std::move(outputs) : std::make_unique<SnapshotExplorerOutputs>();
 }
 
+void MessageExplorerApp::takeSnapshot()
+{
+    tw::takeSnapshot(*_run, _surface);
+}
+
 void MessageExplorerApp::applyTheme(bool animated)
 {
-    const bool dark = SnapshotSettings::current().snapshotDark() || (_systemTheme && _systemTheme->isDark());
+    const bool dark = _run->settings().snapshotDark() || (_systemTheme && _systemTheme->isDark());
     const Brightness brightness = dark ? Brightness::Dark : Brightness::Light;
     Theme& theme = Theme::instance();
     if (theme.isDark() == dark && animated)
@@ -125,7 +127,7 @@ void MessageExplorerApp::applyTheme(bool animated)
 
 void MessageExplorerApp::placeSurface()
 {
-    if (const auto& size = SnapshotSettings::current().snapshotSize()) {
+    if (const auto& size = _run->settings().snapshotSize()) {
         // Laid out at exactly that size from the top-left corner, whatever the window's size.
         _surface->setFixedSize(size->toSize());
         _surface->move(0, 0);

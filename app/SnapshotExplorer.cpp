@@ -1,7 +1,5 @@
 #include "SnapshotExplorer.h"
 
-#include "SnapshotMode.h"
-#include "platform/SnapshotSettings.h"
 #include "screens/BatchCapture.h"
 #include "screens/ReportScreen.h"
 #include "screens/report/ReportExports.h"
@@ -39,18 +37,18 @@ void SnapshotExplorerOutputs::runBatch(ReportScreen& screen, const QString& path
     (new BatchCapture(&screen, screen.capture(), path, std::move(done)))->start();
 }
 
-void SnapshotExplorer::attach(ReportScreen* screen, const SnapshotSettings& settings, SnapshotExplorerOutputs* outputs)
+void SnapshotExplorer::attach(ReportScreen* screen, SnapshotRun& run, SnapshotExplorerOutputs* outputs)
 {
-    if (!settings.modeOn())
+    if (!run.modeOn())
         return;
-    new SnapshotExplorer(screen, settings, outputs);
+    new SnapshotExplorer(screen, run, outputs);
 }
 
-SnapshotExplorer::SnapshotExplorer(ReportScreen* screen, const SnapshotSettings& settings,
-                                   SnapshotExplorerOutputs* outputs)
+SnapshotExplorer::SnapshotExplorer(ReportScreen* screen, SnapshotRun& run, SnapshotExplorerOutputs* outputs)
     : QObject(screen)
     , _screen(screen)
-    , _settings(settings)
+    , _run(&run)
+    , _settings(run.settings())
     , _outputs(outputs)
 {
     // The explorer's outputs are under way from the start: a slow load must not end the run first.
@@ -63,12 +61,12 @@ SnapshotExplorer::SnapshotExplorer(ReportScreen* screen, const SnapshotSettings&
     }};
     for (const auto& [variable, path] : expected)
         if (path && *path)
-            SnapshotMode::underway(variable);
+            run.underway(variable);
     connect(screen, &ReportScreen::loaded, this, &SnapshotExplorer::start);
-    connect(screen, &ReportScreen::failed, this, [expected] {
+    connect(screen, &ReportScreen::failed, this, [this, expected] {
         for (const auto& [variable, path] : expected)
-            if (path && *path)
-                SnapshotMode::fail(variable, **path, QStringLiteral("the backup could not be loaded"));
+            if (path && *path && _run)
+                _run->fail(variable, **path, QStringLiteral("the backup could not be loaded"));
     });
 }
 
@@ -111,22 +109,25 @@ void SnapshotExplorer::start()
         });
     if (const auto& shot = zq.snapshotShot())
         QTimer::singleShot(5000, this, [this, path = *shot] {
-            outputs().writeShot(*_screen, path, [path](bool written, const QString& error) {
-                written ? SnapshotMode::written("ZQ_SHOT") : SnapshotMode::fail("ZQ_SHOT", path, error);
+            outputs().writeShot(*_screen, path, [run = _run, path](bool written, const QString& error) {
+                if (run)
+                    written ? run->written("ZQ_SHOT") : run->fail("ZQ_SHOT", path, error);
             });
         });
     if (zq.snapshotEvidence())
         QTimer::singleShot(2000, this, [screen] { emit screen->evidenceRequested(); });
     if (const auto& batch = zq.snapshotBatch())
         QTimer::singleShot(3000, this, [this, path = *batch] {
-            outputs().runBatch(*_screen, path, [path](bool written, const QString& error) {
+            outputs().runBatch(*_screen, path, [run = _run, path](bool written, const QString& error) {
+                if (!run)
+                    return;
                 if (!written) {
-                    SnapshotMode::fail("ZQ_BATCH", path, error);
+                    run->fail("ZQ_BATCH", path, error);
                     return;
                 }
                 // A batch ends the run as soon as its summary is written.
-                SnapshotMode::written("ZQ_BATCH");
-                SnapshotMode::finish(0);
+                run->written("ZQ_BATCH");
+                run->finish(0);
             });
         });
     // After the next frame, in this order.
@@ -135,20 +136,19 @@ void SnapshotExplorer::start()
             emit screen->assistantRequested(*ask == QLatin1String("-") ? QString() : *ask);
         if (history)
             emit screen->aiHistoryRequested();
-        if (pdf) {
+        if (pdf && _run) {
             QString error;
             if (outputs().writePdf(*screen, *pdf, &error))
-                SnapshotMode::written("ZQ_PDF");
+                _run->written("ZQ_PDF");
             else
-                SnapshotMode::fail("ZQ_PDF", *pdf, error);
+                _run->fail("ZQ_PDF", *pdf, error);
         }
     });
 }
 
 SnapshotExplorerOutputs& SnapshotExplorer::outputs()
 {
-    static SnapshotExplorerOutputs fallback;
-    return _outputs ? *_outputs : fallback;
+    return _outputs ? *_outputs : _fallback;
 }
 
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SnapshotSettings.h"
+#include "platform/SnapshotRun.h"
 
 #include <QObject>
 #include <QPointer>
@@ -32,22 +32,24 @@ public:
 // The screenshot mode's prepared actions on an explorer: once it has loaded, the filters and the
 // conversation of the settings, then the scroll, the evidence builder, the captures, the batch and,
 // after the first frame, the assistant, the answer history and the PDF. Every output it is asked
-// for is reported to SnapshotMode, so a missing one ends the run with code 1.
+// for is reported to the run, so a missing one ends it with code 1.
 class SnapshotExplorer : public QObject {
     Q_OBJECT
 public:
     // Starts on the screen's `loaded` signal; does nothing outside the mode. Lives as long as the screen.
-    static void attach(ReportScreen* screen, const SnapshotSettings& settings, SnapshotExplorerOutputs* outputs);
+    static void attach(ReportScreen* screen, SnapshotRun& run, SnapshotExplorerOutputs* outputs);
 
 private:
-    SnapshotExplorer(ReportScreen* screen, const SnapshotSettings& settings, SnapshotExplorerOutputs* outputs);
+    SnapshotExplorer(ReportScreen* screen, SnapshotRun& run, SnapshotExplorerOutputs* outputs);
     void start();
     void applyFilters();
     SnapshotExplorerOutputs& outputs();
 
     ReportScreen* _screen;
+    QPointer<SnapshotRun> _run;
     SnapshotSettings _settings; // a copy: the value is fixed for the run
     SnapshotExplorerOutputs* _outputs;
+    SnapshotExplorerOutputs _fallback;
 };
 
 }

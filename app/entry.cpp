@@ -9,10 +9,9 @@
 #include "media/MediaFiles.h"
 
 #include "MessageExplorerApp.h"
-#include "SnapshotMode.h"
 #include "theme/Theme.h"
 #include "l10n/LocaleController.h"
-#include "platform/SnapshotSettings.h"
+#include "platform/SnapshotRun.h"
 #include "platform/SystemTheme.h"
 #include "screens/home/HomeScreen.h"
 #include "telemetry/Telemetry.h"
@@ -23,6 +22,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QProcessEnvironment>
 #include <QVBoxLayout>
 
 namespace tw {
@@ -58,19 +58,20 @@ void purgeDecryptedCopies()
 
 int startApplication(QWidget* window, AppNavigator::HomeFactory home)
 {
-    // The screenshot settings are read here, once, before anything consults them.
-    const SnapshotSettings& snapshot = SnapshotSettings::current();
-    SnapshotMode::expectOutputs(snapshot);
+    // The screenshot settings are read here, once, from the environment; the root owns the run.
+    auto run = std::make_unique<SnapshotRun>(SnapshotSettings(QProcessEnvironment::systemEnvironment()));
+    const SnapshotSettings& snapshot = run->settings();
     bindToolkit();
-    Telemetry::load();
+    Telemetry::load(snapshot.modeOn());
     purgeDecryptedCopies();
     media::MediaFiles::startRun();
     assistant::AiHistory::removeLeftovers(programStart());
     Telemetry::launch();
-    l10n::LocaleController::instance().load();
+    l10n::LocaleController::instance().load(snapshot.snapshotLang());
     // The screenshot mode's start on the explorer (ZQ_PAGE=report) goes through the home screen.
-    auto* root = new MessageExplorerApp(SystemTheme::create(),
-                                        home ? std::move(home) : AppNavigator::HomeFactory(&createHomeScreen));
+    if (!home)
+        home = [&snapshot](AppNavigator& navigator) { return createHomeScreen(navigator, snapshot); };
+    auto* root = new MessageExplorerApp(SystemTheme::create(), std::move(home), std::nullopt, std::move(run));
     mount(window, root);
     // A scan still running at the end must finish before the process's statics go away; a backup
     // read still running is cut short, since the worker pool is waited for at exit.
@@ -78,7 +79,7 @@ int startApplication(QWidget* window, AppNavigator::HomeFactory home)
         interruptAllQueries();
         device::DeviceLink::pool()->waitForDone(15000);
     });
-    takeSnapshot();
+    root->takeSnapshot();
     return 0;
 }
 

@@ -21,8 +21,9 @@ LocaleController& LocaleController::instance()
     return controller;
 }
 
-void LocaleController::load()
+void LocaleController::load(std::optional<QString> runLanguage)
 {
+    _runLanguage = std::move(runLanguage);
     // Date data needs no preparation: the formatters ask ICU for each locale on demand.
     _value = tw::PreferenceStore::string(kPrefKey, QString());
     setTr(lookupAppLocalizations(locale()));
@@ -39,9 +40,7 @@ void LocaleController::set(const QString& code)
 
 QLocale LocaleController::locale() const
 {
-    QString code = _value;
-    if (qEnvironmentVariableIsSet("ZQ_SNAPSHOT") && qEnvironmentVariableIsSet("ZQ_LANG"))
-        code = qEnvironmentVariable("ZQ_LANG");
+    const QString code = _runLanguage.value_or(_value);
 
     const QList<QLocale>& supported = supportedLocales();
     if (!code.isEmpty()) {
@@ -68,6 +67,7 @@ void LocaleController::setPreferredLocalesForTesting(PreferredLocales source)
 void LocaleController::resetForTesting()
 {
     _value.clear();
+    _runLanguage.reset();
     _preferred = nullptr;
     setTr(AppLocalizationsFr());
 }

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace l10n {
 
@@ -19,8 +20,9 @@ public:
 
     QString value() const { return _value; }
 
-    // Reads ui.locale and sets the current catalog to the effective locale's.
-    void load();
+    // Reads ui.locale and sets the current catalog to the effective locale's. A language of the
+    // screenshot run (ZQ_LANG) is used instead of the saved value; an empty one follows the system.
+    void load(std::optional<QString> runLanguage = std::nullopt);
     // Writes ui.locale (flushed), then changes the value; valueChanged only when it differs.
     void set(const QString& code);
     // The effective locale, computed afresh on every call.
@@ -37,6 +39,7 @@ signals:
 private:
     LocaleController() = default;
     QString _value;
+    std::optional<QString> _runLanguage;
     PreferredLocales _preferred;
 };
 

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <memory>
 
 namespace tw {
 
@@ -74,13 +73,6 @@ QList<int> numberList(const QString& text)
     return numbers;
 }
 
-std::unique_ptr<SnapshotSettings>& currentSlot()
-{
-    static std::unique_ptr<SnapshotSettings> slot =
-        std::make_unique<SnapshotSettings>(QProcessEnvironment::systemEnvironment());
-    return slot;
-}
-
 }
 
 SnapshotSettings::SnapshotSettings(const QProcessEnvironment& environment)
@@ -138,16 +130,7 @@ SnapshotSettings::SnapshotSettings(const QProcessEnvironment& environment)
     _evidencePdf = raw("ZQ_EVIDENCE_PDF");
     if (const auto v = raw("ZQ_VIEW"))
         _view = intValue(*v);
-}
-
-const SnapshotSettings& SnapshotSettings::current()
-{
-    return *currentSlot();
-}
-
-void SnapshotSettings::resetCurrentForTesting()
-{
-    currentSlot() = std::make_unique<SnapshotSettings>(QProcessEnvironment::systemEnvironment());
+    _lang = raw("ZQ_LANG");
 }
 
 }

@@ -11,18 +11,13 @@
 namespace tw {
 
 // The screenshot automation settings, one value per ZQ_ variable, read from the environment once
-// when the value is made and fixed from then on. The mode is on when ZQ_SNAPSHOT exists; without
-// it every mode-only value is absent. ZQ_DIR, ZQ_DARK, ZQ_PAGE and ZQ_EVIDENCE_RUN are read in
-// every run.
+// when the value is made and fixed from then on (the process reads its own once, at the start, into
+// its SnapshotRun). The mode is on when ZQ_SNAPSHOT exists; without it every mode-only value is
+// absent. ZQ_DIR, ZQ_DARK, ZQ_PAGE and ZQ_EVIDENCE_RUN are read in every run.
 class SnapshotSettings {
 public:
     SnapshotSettings() = default;
     explicit SnapshotSettings(const QProcessEnvironment& environment);
-
-    // The settings of this process, read from its environment at the first call.
-    static const SnapshotSettings& current();
-    // Reads the environment again for the next calls of current().
-    static void resetCurrentForTesting();
 
     bool modeOn() const { return _path.has_value(); }
 
@@ -63,6 +58,8 @@ public:
     const std::optional<QString>& snapshotEvidenceList() const { return _evidenceList; }
     const std::optional<QString>& snapshotEvidencePdf() const { return _evidencePdf; }
     std::optional<int> snapshotView() const { return _view; }
+    // ZQ_LANG as it stands: the interface language instead of the saved one; empty follows the system.
+    const std::optional<QString>& snapshotLang() const { return _lang; }
 
     static constexpr int kMaxWaitSeconds = 86400;
     static constexpr int kMaxCapturePixels = 16384;
@@ -101,6 +98,7 @@ private:
     std::optional<QString> _evidenceList;
     std::optional<QString> _evidencePdf;
     std::optional<int> _view;
+    std::optional<QString> _lang;
 };
 
 }

@@ -106,7 +106,7 @@ void saveAttachment(ReportScreen& screen, const MessageRow& row, const MediaItem
     });
 }
 
-void connectExplorerMedia(ReportScreen& screen)
+void attachExplorerMedia(ReportScreen& screen)
 {
     auto* files = new ThreadMediaFiles(&screen);
     screen.setThreadMedia(files);

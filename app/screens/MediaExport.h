@@ -20,6 +20,6 @@ void saveAttachment(ReportScreen& screen, const report::MessageRow& row, const M
 
 // Gives an explorer its media: thumbnails, opening and playing through the media files, the save
 // buttons and the media export; closing it stops the audio hand-off.
-void connectExplorerMedia(ReportScreen& screen);
+void attachExplorerMedia(ReportScreen& screen);
 
 }

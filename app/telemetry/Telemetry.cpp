@@ -3,7 +3,6 @@
 #include "net/JsonText.h"
 #include "net/ServerPost.h"
 #include "platform/PreferenceStore.h"
-#include "platform/SnapshotSettings.h"
 #include "platform/SystemLocale.h"
 
 #include <QCoreApplication>
@@ -21,6 +20,7 @@ const QString kLaunchedKey = QStringLiteral("stats.launched");
 
 struct State {
     bool enabled = true;
+    bool snapshotRun = false;
     QSet<QString> once;
     int pending = 0;
     std::chrono::milliseconds connectTimeout{10000};
@@ -50,8 +50,9 @@ const QString& Telemetry::source()
     return value;
 }
 
-void Telemetry::load()
+void Telemetry::load(bool snapshotRun)
 {
+    state().snapshotRun = snapshotRun;
     state().enabled = PreferenceStore::boolean(kEnabledKey, true);
 }
 
@@ -75,7 +76,7 @@ void Telemetry::send(const QString& name, Properties properties)
 {
     if (!state().enabled)
         return;
-    if (SnapshotSettings::current().modeOn())
+    if (state().snapshotRun)
         return;
     post(name, properties);
 }
@@ -145,6 +146,7 @@ void Telemetry::resetForTesting()
 {
     State& s = state();
     s.enabled = true;
+    s.snapshotRun = false;
     s.once.clear();
     s.connectTimeout = std::chrono::milliseconds(10000);
     s.replyTimeout = std::chrono::milliseconds(15000);

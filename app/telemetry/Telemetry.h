@@ -22,8 +22,8 @@ public:
     // "microsoft_store" when the executable runs from the store's folder, else "installateur".
     static const QString& source();
 
-    // Reads the switch stats.enabled (on when absent).
-    static void load();
+    // Reads the switch stats.enabled (on when absent). A screenshot run posts nothing.
+    static void load(bool snapshotRun = false);
     // Writes the first-launch flag on the first launch, then sends "lancement".
     static void launch();
     static void send(const QString& name, Properties properties);

@@ -1,5 +1,6 @@
 #include "l10n/LocaleController.h"
 #include "platform/PreferenceStore.h"
+#include "platform/SnapshotSettings.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -29,8 +30,6 @@ private slots:
         tw::PreferenceStore::setFileForTesting(prefsFile());
         QFile::remove(prefsFile());
         LocaleController::instance().resetForTesting();
-        qunsetenv("ZQ_SNAPSHOT");
-        qunsetenv("ZQ_LANG");
     }
 
     void effectiveLocale_data()
@@ -65,13 +64,14 @@ private slots:
         QFETCH(QString, zqLang);
         QFETCH(QString, expected);
         save(saved);
+        QProcessEnvironment env;
         if (snapshot != u"<unset>")
-            qputenv("ZQ_SNAPSHOT", snapshot.toUtf8());
+            env.insert(u"ZQ_SNAPSHOT"_qs, snapshot);
         if (zqLang != u"<unset>")
-            qputenv("ZQ_LANG", zqLang.toUtf8());
+            env.insert(u"ZQ_LANG"_qs, zqLang);
         auto& controller = LocaleController::instance();
         controller.setPreferredLocalesForTesting([system] { return system; });
-        controller.load();
+        controller.load(tw::SnapshotSettings(env).snapshotLang());
         QCOMPARE(l10n::languageCode(controller.locale()), expected);
         QCOMPARE(l10n::tr().localeName(), expected);
         QCOMPARE(controller.value(), saved == u"<absent>" ? QString() : saved);

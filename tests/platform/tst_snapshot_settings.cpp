@@ -1,7 +1,9 @@
+#include "platform/SnapshotRun.h"
 #include "platform/SnapshotSettings.h"
 
 #include <QtTest>
 
+using tw::SnapshotRun;
 using tw::SnapshotSettings;
 
 namespace {
@@ -159,23 +161,20 @@ private slots:
         QCOMPARE(render(settings, setting), expected);
     }
 
-    void valuesAreFixedAtTheirFirstRead()
+    void valuesAreFixedWhenTheRunIsMade()
     {
         qputenv("ZQ_SNAPSHOT", "/tmp/out.png");
         qputenv("ZQ_WAIT", "3");
-        SnapshotSettings::resetCurrentForTesting();
-        const SnapshotSettings& settings = SnapshotSettings::current();
-        QCOMPARE(settings.snapshotWait(), 3);
+        const SnapshotRun run(SnapshotSettings(QProcessEnvironment::systemEnvironment()));
+        QCOMPARE(run.settings().snapshotWait(), 3);
         qputenv("ZQ_WAIT", "5");
         qputenv("ZQ_PCT", "70");
-        // Every value was read with the first: later changes of the environment have no effect.
-        QCOMPARE(settings.snapshotWait(), 3);
-        QCOMPARE(settings.snapshotPct(), std::optional<int>());
-        QCOMPARE(SnapshotSettings::current().snapshotWait(), 3);
+        // Every value was read at the start: later changes of the environment have no effect.
+        QCOMPARE(run.settings().snapshotWait(), 3);
+        QCOMPARE(run.settings().snapshotPct(), std::optional<int>());
         qunsetenv("ZQ_SNAPSHOT");
         qunsetenv("ZQ_WAIT");
         qunsetenv("ZQ_PCT");
-        SnapshotSettings::resetCurrentForTesting();
     }
 };
 

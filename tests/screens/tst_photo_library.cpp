@@ -95,7 +95,7 @@ private:
         BackupResult r;
         r.photos = std::move(photos);
         _screen = new ReportScreen(QStringLiteral("/backup"), device, [] {}, loaderOf(std::move(r)), _surface.get());
-        connectPhotoLibrary(*_screen);
+        attachPhotoLibrary(*_screen);
         _screen->resize(1100, 760);
         _surface->show();
         QSignalSpy loaded(_screen, &ReportScreen::loaded);
@@ -418,7 +418,7 @@ private slots:
         makeSurface();
         const QString backup = test::writeSampleBackup(_dir.filePath(QStringLiteral("sample")));
         _screen = new ReportScreen(backup, QStringLiteral("iPhone de Zoé & Ana"), [] {}, ReportLoader::standard(), _surface.get());
-        connectPhotoLibrary(*_screen);
+        attachPhotoLibrary(*_screen);
         _surface->show();
         QSignalSpy loaded(_screen, &ReportScreen::loaded);
         QTRY_VERIFY(!loaded.isEmpty());

@@ -38,8 +38,6 @@ private slots:
     void cleanup()
     {
         QTRY_COMPARE(Telemetry::pendingPosts(), 0);
-        qunsetenv("ZQ_SNAPSHOT");
-        tw::SnapshotSettings::resetCurrentForTesting();
         tw::setServerBaseForTesting(std::nullopt);
     }
 
@@ -90,9 +88,9 @@ private slots:
     {
         HttpDouble server;
         tw::setServerBaseForTesting(server.baseUrl());
-        qputenv("ZQ_SNAPSHOT", "");
-        tw::SnapshotSettings::resetCurrentForTesting();
-        Telemetry::load();
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("ZQ_SNAPSHOT"), QString());
+        Telemetry::load(tw::SnapshotSettings(env).modeOn());
         Telemetry::launch();
         Telemetry::send(QStringLiteral("sauvegarde_lancee"), {{"ios", "17.5"}});
         QCOMPARE(Telemetry::pendingPosts(), 0);

@@ -4,7 +4,7 @@
 #include "entry.h"
 #include "l10n/LocaleController.h"
 #include "platform/PreferenceStore.h"
-#include "platform/SnapshotSettings.h"
+#include "platform/SnapshotRun.h"
 #include "platform/SystemTheme.h"
 #include "telemetry/Telemetry.h"
 #include "support/HttpDouble.h"
@@ -47,10 +47,13 @@ class TestRoot : public QObject {
 private:
     QTemporaryDir _dir;
 
-    void setEnvironment(const char* name, const QByteArray& value)
+    // A screenshot run made of these variables only.
+    static std::unique_ptr<SnapshotRun> runWith(const QList<std::pair<QString, QString>>& variables)
     {
-        qputenv(name, value);
-        SnapshotSettings::resetCurrentForTesting();
+        QProcessEnvironment env;
+        for (const auto& [name, value] : variables)
+            env.insert(name, value);
+        return std::make_unique<SnapshotRun>(SnapshotSettings(env));
     }
 
 private slots:
@@ -64,9 +67,6 @@ private slots:
 
     void cleanup()
     {
-        for (const char* name : {"ZQ_SNAPSHOT", "ZQ_DARK", "ZQ_SIZE"})
-            qunsetenv(name);
-        SnapshotSettings::resetCurrentForTesting();
         setServerBaseForTesting(std::nullopt);
         Theme::instance().apply(Brightness::Light);
     }
@@ -143,10 +143,9 @@ private slots:
 
     void darkVariableForcesTheDarkThemeOutsideTheMode()
     {
-        setEnvironment("ZQ_DARK", "1");
         auto system = std::make_unique<FakeSystemTheme>(false);
         FakeSystemTheme* fake = system.get();
-        MessageExplorerApp root(std::move(system));
+        MessageExplorerApp root(std::move(system), {}, std::nullopt, runWith({{"ZQ_DARK", "1"}}));
         QVERIFY(Theme::instance().isDark());
         QCOMPARE(root.surface()->palette().color(QPalette::Window), AppColors::dark().background);
         fake->set(false);
@@ -186,10 +185,10 @@ private slots:
         QFETCH(bool, mode);
         QFETCH(QByteArray, size);
         QFETCH(QSize, expected);
+        QList<std::pair<QString, QString>> variables{{"ZQ_SIZE", QString::fromLatin1(size)}};
         if (mode)
-            setEnvironment("ZQ_SNAPSHOT", _dir.filePath(QStringLiteral("x.png")).toUtf8());
-        setEnvironment("ZQ_SIZE", size);
-        MessageExplorerApp root(std::make_unique<FakeSystemTheme>(false));
+            variables.append({"ZQ_SNAPSHOT", _dir.filePath(QStringLiteral("x.png"))});
+        MessageExplorerApp root(std::make_unique<FakeSystemTheme>(false), {}, std::nullopt, runWith(variables));
         root.resize(400, 300);
         root.show();
         QVERIFY(QTest::qWaitForWindowExposed(&root));

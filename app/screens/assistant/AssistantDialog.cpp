@@ -423,14 +423,14 @@ void AssistantDialog::toBottom()
     });
 }
 
-void showAssistant(QWidget* context, const std::optional<QString>& autoAsk, const QString& backupPath,
+void showAssistant(QWidget* context, const EnsureConsent& ensure, const std::optional<QString>& autoAsk, const QString& backupPath,
                    const QString& kind, const QString& convoKey, const QString& partnerKey,
                    const QString& filtersText, const std::vector<ExcerptMessage>& messages,
                    ShowInThread showInThread, const QString& convoTitle, bool isWhatsApp,
                    const std::vector<ExcerptMessage>& participants)
 {
     QPointer<QWidget> guard(context);
-    ensureAiConsent(context, [=](bool granted) {
+    ensure(context, [=](bool granted) {
         if (!granted || !guard)
             return;
         OverlayHost* host = OverlayHost::of(guard);

@@ -5,6 +5,7 @@
 #include "assistant/AiPayload.h"
 #include "assistant/AssistantService.h"
 #include "screens/assistant/AnswerMarkup.h"
+#include "screens/assistant/ConsentDialog.h"
 #include "screens/assistant/ShowInThread.h"
 
 #include <QWidget>
@@ -113,9 +114,9 @@ private:
     std::vector<QPushButton*> _chips;
 };
 
-// Opens the assistant on a conversation's shown messages (never empty) once consent is there; the
-// screen's context closing meanwhile stops it.
-void showAssistant(QWidget* context, const std::optional<QString>& autoAsk, const QString& backupPath,
+// Opens the assistant on a conversation's shown messages (never empty) once the consent step agrees;
+// the screen's context closing meanwhile stops it.
+void showAssistant(QWidget* context, const EnsureConsent& ensure, const std::optional<QString>& autoAsk, const QString& backupPath,
                    const QString& kind, const QString& convoKey, const QString& partnerKey,
                    const QString& filtersText, const std::vector<ExcerptMessage>& messages,
                    ShowInThread showInThread, const QString& convoTitle, bool isWhatsApp,

@@ -2,7 +2,6 @@
 
 #include "assistant/AssistantService.h"
 #include "l10n/Catalog.h"
-#include "platform/SnapshotSettings.h"
 #include "screens/assistant/DialogParts.h"
 #include "theme/Theme.h"
 #include "widgets/IconGlyph.h"
@@ -50,7 +49,7 @@ ConsentDialog::ConsentDialog()
 
 void ensureAiConsent(QWidget* context, std::function<void(bool)> done)
 {
-    if (SnapshotSettings::current().modeOn() || AssistantService::hasConsent()) {
+    if (AssistantService::hasConsent()) {
         done(true);
         return;
     }
@@ -65,6 +64,13 @@ void ensureAiConsent(QWidget* context, std::function<void(bool)> done)
             AssistantService::giveConsent();
         done(agreed && guard);
     });
+}
+
+EnsureConsent consentStep(bool snapshotRun)
+{
+    if (snapshotRun)
+        return [](QWidget*, std::function<void(bool)> done) { done(true); };
+    return &ensureAiConsent;
 }
 
 }

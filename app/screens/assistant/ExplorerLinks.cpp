@@ -30,10 +30,10 @@ ShowInThread showInThreadOf(ReportScreen* screen)
 
 }
 
-void ExplorerLinks::attach(ReportScreen* screen)
+void ExplorerLinks::attach(ReportScreen* screen, EnsureConsent ensure)
 {
     QObject::connect(screen, &ReportScreen::assistantRequested, screen,
-                     [screen](const QString& autoAsk) { openAssistant(screen, autoAsk); });
+                     [screen, ensure = std::move(ensure)](const QString& autoAsk) { openAssistant(screen, autoAsk, ensure); });
     QObject::connect(screen, &ReportScreen::aiHistoryRequested, screen, [screen] { openAiHistory(screen); });
 }
 
@@ -54,7 +54,7 @@ QString ExplorerLinks::aiFilters(const report::ReportFilters& f)
     return parts.join(QStringLiteral(" · "));
 }
 
-void ExplorerLinks::openAssistant(ReportScreen* screen, const QString& autoAsk)
+void ExplorerLinks::openAssistant(ReportScreen* screen, const QString& autoAsk, const EnsureConsent& ensure)
 {
     ReportScreenState& s = screen->state();
     if (!s.data || !s.isMessaging())
@@ -79,7 +79,7 @@ void ExplorerLinks::openAssistant(ReportScreen* screen, const QString& autoAsk)
         participants.back().text.clear();
     }
     const QString category = s.filters.category;
-    showAssistant(screen, autoAsk.isEmpty() ? std::nullopt : std::optional<QString>(autoAsk), screen->backupPath(),
+    showAssistant(screen, ensure, autoAsk.isEmpty() ? std::nullopt : std::optional<QString>(autoAsk), screen->backupPath(),
                   category, open->key, open->key, aiFilters(s.filters), messages, showInThreadOf(screen), open->title,
                   category == QLatin1String("whatsapp"), participants);
 }

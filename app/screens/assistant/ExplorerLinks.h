@@ -1,6 +1,7 @@
 #pragma once
 
 #include "explorer/ReportFilters.h"
+#include "screens/assistant/ConsentDialog.h"
 
 #include <QDate>
 #include <QString>
@@ -18,12 +19,13 @@ namespace assistant {
 // entries show places back in the explorer's thread.
 class ExplorerLinks {
 public:
-    // Connects the screen's assistantRequested and aiHistoryRequested signals.
-    static void attach(ReportScreen* screen);
+    // Connects the screen's assistantRequested and aiHistoryRequested signals; the assistant opens
+    // after the consent step.
+    static void attach(ReportScreen* screen, EnsureConsent ensure = &ensureAiConsent);
 
     // Opens the assistant on the messages the thread shows under the filters; nothing without an
     // open conversation or when no message is shown. An empty autoAsk asks nothing.
-    static void openAssistant(ReportScreen* screen, const QString& autoAsk);
+    static void openAssistant(ReportScreen* screen, const QString& autoAsk, const EnsureConsent& ensure);
     static void openAiHistory(ReportScreen* screen);
     // The active filters in words, joined with " · "; empty when none is active.
     static QString aiFilters(const report::ReportFilters& filters);

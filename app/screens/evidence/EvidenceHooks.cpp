@@ -1,11 +1,10 @@
 #include "screens/evidence/EvidenceHooks.h"
 
-#include "SnapshotMode.h"
 #include "evidence/EvidenceList.h"
 #include "evidence/EvidenceSelection.h"
 #include "l10n/Catalog.h"
 #include "platform/ReplacingFile.h"
-#include "platform/SnapshotSettings.h"
+#include "platform/SnapshotRun.h"
 #include "screens/evidence/EvidenceBuilder.h"
 #include "screens/evidence/EvidenceSetupPage.h"
 
@@ -21,25 +20,25 @@ namespace {
 
 using evidence::EvidenceStep;
 
-void reportPdf(const QString& path, bool written, const QString& error)
+void buildPdf(EvidenceBuilder* builder, SnapshotRun& run)
 {
-    written ? SnapshotMode::written("ZQ_EVIDENCE_PDF") : SnapshotMode::fail("ZQ_EVIDENCE_PDF", path, error);
-}
-
-void buildPdf(EvidenceBuilder* builder, const SnapshotSettings& zq)
-{
-    const auto& pdf = zq.snapshotEvidencePdf();
+    const auto& pdf = run.settings().snapshotEvidencePdf();
     if (!pdf)
         return;
     if (builder->state().keptCount() == 0) {
-        SnapshotMode::fail("ZQ_EVIDENCE_PDF", *pdf, QStringLiteral("no message is kept"));
+        run.fail("ZQ_EVIDENCE_PDF", *pdf, QStringLiteral("no message is kept"));
         return;
     }
-    builder->build(*pdf, [path = *pdf](bool written, const QString& error) { reportPdf(path, written, error); });
+    builder->build(*pdf, [path = *pdf, run = QPointer<SnapshotRun>(&run)](bool written, const QString& error) {
+        if (!run)
+            return;
+        written ? run->written("ZQ_EVIDENCE_PDF") : run->fail("ZQ_EVIDENCE_PDF", path, error);
+    });
 }
 
-void afterRun(EvidenceBuilder* builder, const SnapshotSettings& zq)
+void afterRun(EvidenceBuilder* builder, SnapshotRun& run)
 {
+    const SnapshotSettings& zq = run.settings();
     evidence::EvidenceState& state = builder->state();
     if (zq.snapshotEvidenceSearch())
         state.reviewSearch = *zq.snapshotEvidenceSearch();
@@ -50,57 +49,60 @@ void afterRun(EvidenceBuilder* builder, const SnapshotSettings& zq)
     if (const auto& list = zq.snapshotEvidenceList()) {
         QString error;
         if (replaceFile(*list, evidence::itemListJson(state, l10n::tr().evidenceMe()), &error))
-            SnapshotMode::written("ZQ_EVIDENCE_LIST");
+            run.written("ZQ_EVIDENCE_LIST");
         else
-            SnapshotMode::fail("ZQ_EVIDENCE_LIST", *list, error);
+            run.fail("ZQ_EVIDENCE_LIST", *list, error);
     }
-    buildPdf(builder, zq);
+    buildPdf(builder, run);
 }
 
-void stopSelection(const SnapshotSettings& zq, const QString& why)
+void stopSelection(SnapshotRun& run, const QString& why)
 {
+    const SnapshotSettings& zq = run.settings();
     std::fprintf(stderr, "Tallywick: the evidence selection %s was not used: %s\n",
                  qPrintable(*zq.snapshotEvidenceSelect()), qPrintable(why));
     if (const auto& pdf = zq.snapshotEvidencePdf())
-        SnapshotMode::fail("ZQ_EVIDENCE_PDF", *pdf, why);
+        run.fail("ZQ_EVIDENCE_PDF", *pdf, why);
 }
 
-void buildFromSelection(EvidenceBuilder* builder, const SnapshotSettings& zq)
+void buildFromSelection(EvidenceBuilder* builder, SnapshotRun& run)
 {
+    const SnapshotSettings& zq = run.settings();
     const QString path = *zq.snapshotEvidenceSelect();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        stopSelection(zq, file.errorString());
+        stopSelection(run, file.errorString());
         return;
     }
     evidence::EvidenceState& state = builder->state();
     if (state.chosen().empty()) {
-        stopSelection(zq, QStringLiteral("no conversation is chosen"));
+        stopSelection(run, QStringLiteral("no conversation is chosen"));
         return;
     }
     const auto result = evidence::matchSelection(file.readAll(), state.excerpt().byNumber);
     if (!result) {
-        stopSelection(zq, QStringLiteral("not an array of entries with a date"));
+        stopSelection(run, QStringLiteral("not an array of entries with a date"));
         return;
     }
     QString error;
     if (!replaceFile(path + QStringLiteral(".bilan.json"), evidence::selectionSummaryJson(*result), &error)) {
-        stopSelection(zq, error);
+        stopSelection(run, error);
         return;
     }
     state.acceptItems(result->items);
     state.step = EvidenceStep::Review;
     builder->refresh();
     if (zq.snapshotEvidencePdf() && !result->items.empty())
-        buildPdf(builder, zq);
+        buildPdf(builder, run);
     else if (const auto& pdf = zq.snapshotEvidencePdf())
-        SnapshotMode::fail("ZQ_EVIDENCE_PDF", *pdf, QStringLiteral("no message of the selection was found"));
+        run.fail("ZQ_EVIDENCE_PDF", *pdf, QStringLiteral("no message of the selection was found"));
 }
 
 }
 
-void applyEvidenceHooks(EvidenceBuilder* builder, const SnapshotSettings& zq)
+void applyEvidenceHooks(EvidenceBuilder* builder, SnapshotRun& run)
 {
+    const SnapshotSettings& zq = run.settings();
     if (!zq.snapshotEvidence())
         return;
     evidence::EvidenceState& state = builder->state();
@@ -120,21 +122,21 @@ void applyEvidenceHooks(EvidenceBuilder* builder, const SnapshotSettings& zq)
         return;
     // The outputs are on their way: the end of the run waits for them.
     if (zq.snapshotEvidenceList() && !select)
-        SnapshotMode::underway("ZQ_EVIDENCE_LIST");
+        run.underway("ZQ_EVIDENCE_LIST");
     if (zq.snapshotEvidencePdf())
-        SnapshotMode::underway("ZQ_EVIDENCE_PDF");
+        run.underway("ZQ_EVIDENCE_PDF");
     QPointer<EvidenceBuilder> guard(builder);
-    SnapshotSettings settings = zq;
-    QTimer::singleShot(1000, builder, [guard, settings, select] {
-        if (!guard)
+    QPointer<SnapshotRun> runGuard(&run);
+    QTimer::singleShot(1000, builder, [guard, runGuard, select] {
+        if (!guard || !runGuard)
             return;
         if (select) {
-            buildFromSelection(guard, settings);
+            buildFromSelection(guard, *runGuard);
             return;
         }
-        guard->run([guard, settings] {
-            if (guard)
-                afterRun(guard, settings);
+        guard->run([guard, runGuard] {
+            if (guard && runGuard)
+                afterRun(guard, *runGuard);
         });
     });
 }

@@ -4,7 +4,7 @@
 #include "evidence/EvidenceSource.h"
 #include "l10n/Catalog.h"
 #include "platform/DesktopLauncher.h"
-#include "platform/SnapshotSettings.h"
+#include "platform/SnapshotRun.h"
 #include "screens/ReportScreen.h"
 #include "screens/ThreadCapture.h"
 #include "screens/evidence/EvidenceBuilder.h"
@@ -19,7 +19,7 @@ namespace tw {
 
 namespace {
 
-void showBuilder(ReportScreen* screen, const std::function<void(EvidenceBuilder*)>& opened)
+void showBuilder(ReportScreen* screen, SnapshotRun* run, const std::function<void(EvidenceBuilder*)>& opened)
 {
     OverlayHost* host = OverlayHost::of(screen);
     ReportScreenState& state = screen->state();
@@ -30,7 +30,7 @@ void showBuilder(ReportScreen* screen, const std::function<void(EvidenceBuilder*
     if (state.isMessaging())
         if (const report::Convo* open = state.openConvo())
             openTitle = open->title;
-    const SnapshotSettings& zq = SnapshotSettings::current();
+    const SnapshotSettings zq = run ? run->settings() : SnapshotSettings();
     std::optional<QString> titlePart;
     if (zq.modeOn() && zq.snapshotEvidence() && zq.snapshotConvo())
         titlePart = zq.snapshotConvo();
@@ -61,29 +61,29 @@ void showBuilder(ReportScreen* screen, const std::function<void(EvidenceBuilder*
     Overlay* overlay = host->open(builder, EvidenceBuilder::overlayOptions());
     builder->setOverlay(overlay);
     QObject::connect(builder, &EvidenceBuilder::closeRequested, overlay, [overlay] { overlay->close(); });
-    if (zq.modeOn() && zq.snapshotEvidence())
-        applyEvidenceHooks(builder, zq);
+    if (run && zq.modeOn() && zq.snapshotEvidence())
+        applyEvidenceHooks(builder, *run);
     if (opened)
         opened(builder);
 }
 
 }
 
-void EvidenceOpener::attach(ReportScreen* screen, EnsureConsent ensure)
+void EvidenceOpener::attach(ReportScreen* screen, EnsureConsent ensure, SnapshotRun* run)
 {
     QObject::connect(screen, &ReportScreen::evidenceRequested, screen,
-                     [screen, ensure = std::move(ensure)] { open(screen, ensure); });
+                     [screen, ensure = std::move(ensure), run = QPointer<SnapshotRun>(run)] { open(screen, ensure, run); });
 }
 
-void EvidenceOpener::open(ReportScreen* screen, const EnsureConsent& ensure,
+void EvidenceOpener::open(ReportScreen* screen, const EnsureConsent& ensure, SnapshotRun* run,
                           std::function<void(EvidenceBuilder*)> opened)
 {
     QPointer<ReportScreen> guard(screen);
-    auto then = [guard, opened = std::move(opened)](bool agreed) {
+    auto then = [guard, run = QPointer<SnapshotRun>(run), opened = std::move(opened)](bool agreed) {
         if (agreed && guard)
-            showBuilder(guard, opened);
+            showBuilder(guard, run, opened);
     };
-    if (SnapshotSettings::current().modeOn() || assistant::AssistantService::hasConsent()) {
+    if ((run && run->modeOn()) || assistant::AssistantService::hasConsent()) {
         then(true);
         return;
     }

@@ -8,7 +8,7 @@ namespace tw {
 
 class EvidenceBuilder;
 class ReportScreen;
-class SnapshotSettings;
+class SnapshotRun;
 
 // Opens the evidence builder over an explorer: every one-to-one SMS and WhatsApp conversation,
 // unfiltered, those titled like the open conversation ticked, captures through the explorer's
@@ -20,10 +20,10 @@ public:
 
     // Opens the builder on the screen's evidenceRequested, after the consent step (the assistant's
     // consent dialog). Without one, the builder opens in the screenshot mode or once consent was
-    // given, and never otherwise.
-    static void attach(ReportScreen* screen, EnsureConsent ensure = {});
+    // given, and never otherwise. In the screenshot mode of `run` the builder takes its hooks.
+    static void attach(ReportScreen* screen, EnsureConsent ensure = {}, SnapshotRun* run = nullptr);
     // After consent: the builder shown in an overlay, or null when the backup is not loaded.
-    static void open(ReportScreen* screen, const EnsureConsent& ensure,
+    static void open(ReportScreen* screen, const EnsureConsent& ensure, SnapshotRun* run = nullptr,
                      std::function<void(EvidenceBuilder*)> opened = {});
 };
 

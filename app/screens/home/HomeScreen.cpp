@@ -25,10 +25,10 @@
 
 namespace tw {
 
-HomeScreenDeps HomeScreenDeps::standard(Desktop& desktop, AppNavigator& navigator)
+HomeScreenDeps HomeScreenDeps::standard(Desktop& desktop, AppNavigator& navigator, const SnapshotSettings& settings)
 {
     HomeScreenDeps deps;
-    deps.state = HomeServices::standard(desktop);
+    deps.state = HomeServices::standard(desktop, settings);
     deps.unlock = [](const QString& path, const QString& password) { return BackupCrypto::unlock(path, password); };
     deps.isUnlocked = [](const QString& path) { return BackupCrypto::keysFor(path).has_value(); };
     deps.details = [](const QString& udid) { return device::DeviceLink().deviceDetails(udid); };
@@ -42,10 +42,9 @@ HomeScreenDeps HomeScreenDeps::standard(Desktop& desktop, AppNavigator& navigato
     return deps;
 }
 
-QWidget* createHomeScreen(AppNavigator& navigator)
+QWidget* createHomeScreen(AppNavigator& navigator, const SnapshotSettings& settings)
 {
-    auto* home = new HomeScreen(HomeScreenDeps::standard(SystemDesktop::instance(), navigator),
-                                SnapshotSettings::current());
+    auto* home = new HomeScreen(HomeScreenDeps::standard(SystemDesktop::instance(), navigator, settings), settings);
     QObject::connect(&navigator, &AppNavigator::homeShown, home, [home](QWidget* shown) {
         if (shown == home && home->state().openedBackup())
             home->state().closeBackup();

@@ -36,7 +36,7 @@ struct HomeScreenDeps {
     // when empty.
     std::function<device::DeviceLink()> link;
 
-    static HomeScreenDeps standard(Desktop& desktop, AppNavigator& navigator);
+    static HomeScreenDeps standard(Desktop& desktop, AppNavigator& navigator, const SnapshotSettings& settings);
 };
 
 // The content of the window: the sidebar and one page (backup, library, settings) or the explorer of
@@ -103,6 +103,7 @@ private:
 
 // The home screen of the navigator: the system's desktop, the device link, the navigator's job
 // controller and explorer; the opened backup is closed when the navigator shows the home again.
-QWidget* createHomeScreen(AppNavigator& navigator);
+// The settings are the screenshot run's and outlive the screen.
+QWidget* createHomeScreen(AppNavigator& navigator, const SnapshotSettings& settings);
 
 }

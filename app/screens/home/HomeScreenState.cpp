@@ -43,11 +43,11 @@ device::DeviceScan failedScan(const QString& text)
 
 }
 
-HomeServices HomeServices::standard(Desktop& desktop)
+HomeServices HomeServices::standard(Desktop& desktop, const SnapshotSettings& settings)
 {
     HomeServices services;
-    services.scan = [] {
-        if (std::optional<device::DeviceScan> prepared = snapshotScan(SnapshotSettings::current()))
+    services.scan = [settings] {
+        if (std::optional<device::DeviceScan> prepared = snapshotScan(settings))
             return QtFuture::makeReadyFuture(*prepared);
         // A link per scan: it carries the catalog of the moment.
         return device::DeviceLink().scanDevices();

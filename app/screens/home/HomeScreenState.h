@@ -32,7 +32,8 @@ struct HomeServices {
     Desktop* desktop = nullptr;
     int pollIntervalMs = 3000;
 
-    static HomeServices standard(Desktop& desktop);
+    // The prepared scan comes from `settings` (the screenshot run's).
+    static HomeServices standard(Desktop& desktop, const SnapshotSettings& settings);
 };
 
 // The state of the home screen: the devices of the last scan and the chosen one, the backup folder

@@ -1,6 +1,5 @@
 #include "screens/photos/PhotoLibraryWiring.h"
 
-#include "platform/SnapshotSettings.h"
 #include "screens/ReportScreen.h"
 #include "screens/photos/PhotoExport.h"
 #include "screens/photos/PhotoLibraryPage.h"
@@ -24,17 +23,17 @@ PhotoItems itemsOf(const BackupResult& result, const std::vector<const report::I
 
 }
 
-void connectPhotoLibrary(ReportScreen& screen)
+void attachPhotoLibrary(ReportScreen& screen, std::optional<int> view)
 {
     auto page = std::make_shared<QPointer<PhotoLibraryPage>>();
-    screen.setPhotoLibrary([page](ReportScreen& s, const std::vector<const report::ItemRow*>& rows) -> QWidget* {
+    screen.setPhotoLibrary([page, view](ReportScreen& s, const std::vector<const report::ItemRow*>& rows) -> QWidget* {
         PhotoItems items = itemsOf(s.state().data->result, rows);
         // The page shown keeps its state; one left behind is on its way out.
         if (*page && s.photosPage() == *page) {
             (*page)->setItems(std::move(items));
             return *page;
         }
-        auto* library = new PhotoLibraryPage(std::move(items), SnapshotSettings::current().snapshotView());
+        auto* library = new PhotoLibraryPage(std::move(items), view);
         *page = library;
         QPointer<ReportScreen> screen(&s);
         QObject::connect(library, &PhotoLibraryPage::exportRequested, library,

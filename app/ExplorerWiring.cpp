@@ -1,0 +1,26 @@
+#include "ExplorerWiring.h"
+
+#include "SnapshotExplorer.h"
+#include "platform/SnapshotRun.h"
+#include "screens/MediaExport.h"
+#include "screens/ReportScreen.h"
+#include "screens/assistant/ConsentDialog.h"
+#include "screens/assistant/ExplorerLinks.h"
+#include "screens/evidence/EvidenceOpener.h"
+#include "screens/photos/PhotoLibraryWiring.h"
+#include "screens/report/ReportExports.h"
+
+namespace tw {
+
+void attachExplorer(ReportScreen& screen, SnapshotRun& run, SnapshotExplorerOutputs* outputs)
+{
+    attachExplorerMedia(screen);
+    attachPhotoLibrary(screen, run.settings().snapshotView());
+    report::ReportExports::attach(&screen);
+    const assistant::EnsureConsent consent = assistant::consentStep(run.modeOn());
+    assistant::ExplorerLinks::attach(&screen, consent);
+    EvidenceOpener::attach(&screen, consent, &run);
+    SnapshotExplorer::attach(&screen, run, outputs);
+}
+
+}
