@@ -22,12 +22,6 @@ namespace tw::assistant {
 
 namespace {
 
-std::function<void()>& beforeReplace()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
 enum class FileState { Missing, Whole, Damaged, Unreadable };
 
 struct Loaded {
@@ -87,7 +81,7 @@ void keepAside(const QString& path, FileState state)
         throw FileSystemError(QStringLiteral("The unreadable history could not be kept aside"), path);
 }
 
-void save(const QString& path, const std::vector<AiHistoryEntry>& entries)
+void save(const QString& path, const std::vector<AiHistoryEntry>& entries, const std::function<void()>& beforeReplace = {})
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         throw FileSystemError(QStringLiteral("The history folder could not be created"), path);
@@ -105,8 +99,8 @@ void save(const QString& path, const std::vector<AiHistoryEntry>& entries)
         throw FileSystemError(QStringLiteral("The history could not be written"), part);
 #endif
     file.close();
-    if (beforeReplace())
-        beforeReplace()();
+    if (beforeReplace)
+        beforeReplace();
     // Replaces the old file in one step (rename(2); MoveFileEx with replacing on Windows).
     std::error_code error;
     std::filesystem::rename(std::filesystem::path(part.toStdU16String()), std::filesystem::path(path.toStdU16String()),
@@ -148,7 +142,7 @@ std::vector<AiHistoryEntry> AiHistory::load(const QString& backupPath)
     return readFile(file(backupPath)).entries;
 }
 
-void AiHistory::add(const QString& backupPath, const AiHistoryEntry& entry)
+void AiHistory::add(const QString& backupPath, const AiHistoryEntry& entry, const std::function<void()>& beforeReplace)
 {
     const QString path = file(backupPath);
     Loaded loaded = readFile(path);
@@ -157,7 +151,7 @@ void AiHistory::add(const QString& backupPath, const AiHistoryEntry& entry)
     entries.reserve(loaded.entries.size() + 1);
     entries.push_back(entry);
     std::move(loaded.entries.begin(), loaded.entries.end(), std::back_inserter(entries));
-    save(path, entries);
+    save(path, entries, beforeReplace);
 }
 
 void AiHistory::remove(const QString& backupPath, const QString& id)
@@ -179,11 +173,6 @@ void AiHistory::clear(const QString& backupPath)
 void AiHistory::removeLeftovers(const QDateTime& startedAt)
 {
     removeFilesWrittenBefore(dir(), {QStringLiteral("*.json.part")}, startedAt);
-}
-
-void AiHistory::setBeforeReplaceForTesting(std::function<void()> hook)
-{
-    beforeReplace() = std::move(hook);
 }
 
 }

@@ -21,17 +21,16 @@ public:
 
     // Empty when there is no history or it cannot be read; entries whose time does not parse are left out.
     static std::vector<AiHistoryEntry> load(const QString& backupPath);
-    // These throw FileSystemError when the history cannot be written.
-    static void add(const QString& backupPath, const AiHistoryEntry& entry);
+    // These throw FileSystemError when the history cannot be written. `beforeReplace` runs between
+    // writing the ".part" file and renaming it (tests stop a process there).
+    static void add(const QString& backupPath, const AiHistoryEntry& entry,
+                    const std::function<void()>& beforeReplace = {});
     static void remove(const QString& backupPath, const QString& id);
     static void clear(const QString& backupPath);
 
     // Removes the ".part" files a save cut short left in dir(), those last written before
     // `startedAt` (the start of the running program), so that a save running meanwhile is spared.
     static void removeLeftovers(const QDateTime& startedAt);
-
-    // Runs between writing the ".part" file and renaming it (to stop a process there in tests).
-    static void setBeforeReplaceForTesting(std::function<void()> hook);
 };
 
 }

@@ -10,12 +10,6 @@ namespace {
 
 const QString kConsentKey = QStringLiteral("ai.consent");
 
-std::optional<AssistantService::Limits>& limitsOverride()
-{
-    static std::optional<AssistantService::Limits> value;
-    return value;
-}
-
 }
 
 AiPayload AssistantService::prepare(const std::vector<ExcerptMessage>& messages, const QString& partnerKey,
@@ -31,23 +25,16 @@ QString AssistantService::unmask(const QString& text, const QList<QPair<QString,
 
 AssistantService::Limits AssistantService::limits()
 {
-    if (limitsOverride())
-        return *limitsOverride();
     Limits l;
     l.ask.reply = kAskTimeout;
     l.evidence.reply = kEvidenceTimeout;
     return l;
 }
 
-void AssistantService::setLimitsForTesting(std::optional<Limits> limits)
-{
-    limitsOverride() = std::move(limits);
-}
-
 AiCall AssistantService::ask(const QString& question, const AiPayload& payload, bool isWhatsApp, QObject* context,
-                             std::function<void(const AiAnswer&)> done)
+                             std::function<void(const AiAnswer&)> done, const net::PostLimits& limits)
 {
-    return net::postJson(QStringLiteral("/api/ai"), askBody(question, payload, isWhatsApp), limits().ask, context,
+    return net::postJson(QStringLiteral("/api/ai"), askBody(question, payload, isWhatsApp), limits, context,
                          [aliases = payload.aliases, done = std::move(done)](const net::PostReply& reply) {
                              if (done)
                                  done(answerFromReply(reply, aliases));
@@ -55,10 +42,11 @@ AiCall AssistantService::ask(const QString& question, const AiPayload& payload, 
 }
 
 AiCall AssistantService::evidence(const QString& goal, const QStringList& themes, const AiPayload& payload,
-                                  bool isWhatsApp, QObject* context, std::function<void(const EvidenceAnswer&)> done)
+                                  bool isWhatsApp, QObject* context, std::function<void(const EvidenceAnswer&)> done,
+                                  const net::PostLimits& limits)
 {
     return net::postJson(QStringLiteral("/api/ai/evidence"), evidenceBody(goal, themes, payload, isWhatsApp),
-                         limits().evidence, context,
+                         limits, context,
                          [aliases = payload.aliases, done = std::move(done)](const net::PostReply& reply) {
                              if (done)
                                  done(evidenceFromReply(reply, aliases));

@@ -28,25 +28,25 @@ public:
                              const QString& partnerName, const std::vector<ExcerptMessage>& participants = {});
     static QString unmask(const QString& text, const QList<QPair<QString, QString>>& aliases);
 
-    // POST /api/ai. `done` runs once with the answer, unless the call is cancelled or `context`
-    // is destroyed first.
-    static AiCall ask(const QString& question, const AiPayload& payload, bool isWhatsApp, QObject* context,
-                      std::function<void(const AiAnswer&)> done);
-    // POST /api/ai/evidence.
-    static AiCall evidence(const QString& goal, const QStringList& themes, const AiPayload& payload, bool isWhatsApp,
-                           QObject* context, std::function<void(const EvidenceAnswer&)> done);
-
-    // The preference ai.consent (false when absent). giveConsent is false when it could not be saved.
-    static bool hasConsent();
-    static bool giveConsent();
-
-    // Shorter limits for tests; nullopt restores the production ones.
+    // The limits of the two calls.
     struct Limits {
         net::PostLimits ask;
         net::PostLimits evidence;
     };
-    static void setLimitsForTesting(std::optional<Limits> limits);
     static Limits limits();
+
+    // POST /api/ai. `done` runs once with the answer, unless the call is cancelled or `context`
+    // is destroyed first.
+    static AiCall ask(const QString& question, const AiPayload& payload, bool isWhatsApp, QObject* context,
+                      std::function<void(const AiAnswer&)> done, const net::PostLimits& limits = AssistantService::limits().ask);
+    // POST /api/ai/evidence.
+    static AiCall evidence(const QString& goal, const QStringList& themes, const AiPayload& payload, bool isWhatsApp,
+                           QObject* context, std::function<void(const EvidenceAnswer&)> done,
+                           const net::PostLimits& limits = AssistantService::limits().evidence);
+
+    // The preference ai.consent (false when absent). giveConsent is false when it could not be saved.
+    static bool hasConsent();
+    static bool giveConsent();
 };
 
 }

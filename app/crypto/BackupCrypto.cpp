@@ -33,7 +33,6 @@ struct State {
     QHash<QString, std::shared_ptr<Task>> pending;   // by cleaned cache path
     QQueue<std::function<void()>> waiting;
     int running = 0;
-    std::function<void(const QString&)> hook;
 };
 
 State& state()
@@ -81,7 +80,8 @@ void releaseNext()
         s.waiting.dequeue()();
 }
 
-void runTask(const QString& path, std::shared_ptr<Task> task, std::shared_ptr<QPromise<QString>> promise)
+void runTask(const QString& path, std::shared_ptr<Task> task, std::shared_ptr<QPromise<QString>> promise,
+             BackupCrypto::DecryptHook hook)
 {
     State& s = state();
     const BackupKeys* found = sessionFor(path);
@@ -91,13 +91,13 @@ void runTask(const QString& path, std::shared_ptr<Task> task, std::shared_ptr<QP
         return;
     }
     if (s.running >= BackupCrypto::kMaxRunning) {
-        s.waiting.enqueue([path, task, promise] { runTask(path, task, promise); });
+        s.waiting.enqueue([path, task, promise, hook] { runTask(path, task, promise, hook); });
         return;
     }
     ++s.running;
     const BackupKeys keys = *found;
     const QString fileId = QFileInfo(path).fileName();
-    QtConcurrent::run([keys, fileId, hook = s.hook] {
+    QtConcurrent::run([keys, fileId, hook] {
         CryptoThreadScope scope;
         return decryptOnWorker(keys, fileId, hook);
     })
@@ -163,7 +163,7 @@ std::optional<BackupKeys> BackupCrypto::keysFor(const QString& path)
     return std::nullopt;
 }
 
-QFuture<QString> BackupCrypto::materialize(const QString& path)
+QFuture<QString> BackupCrypto::materialize(const QString& path, DecryptHook beforeDecrypt)
 {
     if (path.isEmpty() || !DecryptedCache::isInside(path, root()))
         return QtFuture::makeReadyFuture(path);
@@ -182,7 +182,7 @@ QFuture<QString> BackupCrypto::materialize(const QString& path)
     task->future = promise->future();
     promise->start();
     s.pending.insert(key, task);
-    runTask(path, task, promise);
+    runTask(path, task, promise, std::move(beforeDecrypt));
     return task->future;
 }
 
@@ -194,11 +194,6 @@ void BackupCrypto::purge()
 int BackupCrypto::running()
 {
     return state().running;
-}
-
-void BackupCrypto::setDecryptHookForTesting(std::function<void(const QString&)> hook)
-{
-    state().hook = std::move(hook);
 }
 
 void BackupCrypto::resetForTesting()

@@ -31,7 +31,9 @@ public:
     // A readable path for a media path: a path outside the cache root, or of a backup that is not
     // unlocked, comes back unchanged; a cache path is decrypted once per run (again when its copy
     // became older than its source). A failure is kept for that path.
-    static QFuture<QString> materialize(const QString& path);
+    // `beforeDecrypt` runs on the worker before the decryption, with the file ID (tests hold it there).
+    using DecryptHook = std::function<void(const QString& fileId)>;
+    static QFuture<QString> materialize(const QString& path, DecryptHook beforeDecrypt = {});
 
     // Deletes the cache root; never fails.
     static void purge();
@@ -39,8 +41,6 @@ public:
     // Decryptions of materialize in progress.
     static int running();
 
-    // Called on the worker before each decryption of materialize, with the file ID.
-    static void setDecryptHookForTesting(std::function<void(const QString&)> hook);
     // Forgets every session and task (decryptions still running finish on their own).
     static void resetForTesting();
 };

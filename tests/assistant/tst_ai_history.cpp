@@ -65,7 +65,6 @@ private slots:
     {
         _root = std::make_unique<QTemporaryDir>();
         qputenv("APPDATA", _root->path().toUtf8());
-        AiHistory::setBeforeReplaceForTesting(nullptr);
     }
 
     void fileNames_data()
@@ -209,8 +208,7 @@ private slots:
         const QByteArray before = readAll(AiHistory::file(kBackup));
         const pid_t child = fork();
         if (child == 0) {
-            AiHistory::setBeforeReplaceForTesting([] { ::raise(SIGKILL); });
-            AiHistory::add(kBackup, entry(kAt + 5, QStringLiteral("lost")));
+            AiHistory::add(kBackup, entry(kAt + 5, QStringLiteral("lost")), [] { ::raise(SIGKILL); });
             ::_exit(0);
         }
         int status = 0;

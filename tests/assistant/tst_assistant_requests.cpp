@@ -33,32 +33,6 @@ QByteArray nested(int depth)
     return QByteArray(depth, '[') + QByteArray(depth, ']');
 }
 
-AiAnswer askAndWait(const QString& question = QStringLiteral("Que dit Marie ?"))
-{
-    std::optional<AiAnswer> result;
-    int calls = 0;
-    QObject context;
-    AssistantService::ask(question, samplePayload(), false, &context, [&](const AiAnswer& a) {
-        result = a;
-        ++calls;
-    });
-    if (!QTest::qWaitFor([&] { return result.has_value(); }, 5000))
-        return {};
-    QTest::qWait(50);
-    return calls == 1 ? *result : AiAnswer{};
-}
-
-EvidenceAnswer evidenceAndWait()
-{
-    std::optional<EvidenceAnswer> result;
-    QObject context;
-    AssistantService::evidence(QStringLiteral("Ce que Marie a promis"), {QStringLiteral("Promesses")}, samplePayload(),
-                               true, &context, [&](const EvidenceAnswer& a) { result = a; });
-    if (!QTest::qWaitFor([&] { return result.has_value(); }, 5000))
-        return {};
-    return *result;
-}
-
 AssistantService::Limits shortLimits()
 {
     AssistantService::Limits l;
@@ -71,6 +45,33 @@ AssistantService::Limits shortLimits()
     return l;
 }
 
+AiAnswer askAndWait(const QString& question = QStringLiteral("Que dit Marie ?"))
+{
+    std::optional<AiAnswer> result;
+    int calls = 0;
+    QObject context;
+    AssistantService::ask(question, samplePayload(), false, &context, [&](const AiAnswer& a) {
+        result = a;
+        ++calls;
+    }, shortLimits().ask);
+    if (!QTest::qWaitFor([&] { return result.has_value(); }, 5000))
+        return {};
+    QTest::qWait(50);
+    return calls == 1 ? *result : AiAnswer{};
+}
+
+EvidenceAnswer evidenceAndWait()
+{
+    std::optional<EvidenceAnswer> result;
+    QObject context;
+    AssistantService::evidence(QStringLiteral("Ce que Marie a promis"), {QStringLiteral("Promesses")}, samplePayload(),
+                               true, &context, [&](const EvidenceAnswer& a) { result = a; }, shortLimits().evidence);
+    if (!QTest::qWaitFor([&] { return result.has_value(); }, 5000))
+        return {};
+    return *result;
+}
+
+
 }
 
 class TestAssistantRequests : public QObject {
@@ -81,20 +82,17 @@ private:
 private slots:
     void init()
     {
-        AssistantService::setLimitsForTesting(shortLimits());
         tw::PreferenceStore::setFileForTesting(_dir.filePath(QStringLiteral("prefs.ini")));
     }
 
     void cleanup()
     {
-        AssistantService::setLimitsForTesting(std::nullopt);
         tw::setServerBaseForTesting(std::nullopt);
         QTRY_COMPARE(tw::net::runningPosts(), 0);
     }
 
     void productionLimits()
     {
-        AssistantService::setLimitsForTesting(std::nullopt);
         const auto l = AssistantService::limits();
         QCOMPARE(l.ask.connect, std::chrono::milliseconds(10000));
         QCOMPARE(l.ask.reply, std::chrono::milliseconds(120000));
@@ -229,7 +227,7 @@ private slots:
         tw::setServerBaseForTesting(server.baseUrl());
         bool called = false;
         AiCall call = AssistantService::ask(QStringLiteral("q"), samplePayload(), false, nullptr,
-                                            [&](const AiAnswer&) { called = true; });
+                                            [&](const AiAnswer&) { called = true; }, shortLimits().ask);
         QTRY_COMPARE(server.requests().size(), 1);
         call.cancel();
         QTest::qWait(300);
@@ -244,7 +242,8 @@ private slots:
         tw::setServerBaseForTesting(server.baseUrl());
         bool called = false;
         auto* context = new QObject;
-        AssistantService::ask(QStringLiteral("q"), samplePayload(), false, context, [&](const AiAnswer&) { called = true; });
+        AssistantService::ask(QStringLiteral("q"), samplePayload(), false, context, [&](const AiAnswer&) { called = true; },
+                              shortLimits().ask);
         QTRY_COMPARE(server.requests().size(), 1);
         delete context;
         QTest::qWait(300);

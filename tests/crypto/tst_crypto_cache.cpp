@@ -110,7 +110,6 @@ private slots:
     void init()
     {
         BackupCrypto::resetForTesting();
-        BackupCrypto::setDecryptHookForTesting({});
     }
 
     void decryptsInChunksByteForByte_data()
@@ -409,13 +408,12 @@ private slots:
         QSemaphore gate;
         const auto openGate = qScopeGuard([&] {
             gate.release(100); // a failed check must not leave workers blocked
-            BackupCrypto::setDecryptHookForTesting({});
             QThreadPool::globalInstance()->waitForDone();
         });
         std::atomic<int> inside{0}, most{0};
         QMutex lock;
         QStringList started;
-        BackupCrypto::setDecryptHookForTesting([&](const QString& id) {
+        const BackupCrypto::DecryptHook hold = [&](const QString& id) {
             {
                 QMutexLocker l(&lock);
                 started << id;
@@ -426,11 +424,11 @@ private slots:
             }
             gate.acquire();
             --inside;
-        });
+        };
         QList<QFuture<QString>> futures;
         for (const QString& id : ids)
-            futures << BackupCrypto::materialize(keys.cachePath(id));
-        QFuture<QString> again = BackupCrypto::materialize(keys.cachePath(ids[0]));
+            futures << BackupCrypto::materialize(keys.cachePath(id), hold);
+        QFuture<QString> again = BackupCrypto::materialize(keys.cachePath(ids[0]), hold);
 
         const auto startedCount = [&] {
             QMutexLocker l(&lock);
@@ -469,9 +467,9 @@ private slots:
         builder.write(dir.path());
         const BackupKeys keys = unlocked(dir.path());
         std::atomic<int> calls{0};
-        BackupCrypto::setDecryptHookForTesting([&](const QString&) { ++calls; });
+        const BackupCrypto::DecryptHook count = [&](const QString&) { ++calls; };
         for (int round = 0; round < 2; ++round) {
-            QFuture<QString> f = BackupCrypto::materialize(keys.cachePath(id));
+            QFuture<QString> f = BackupCrypto::materialize(keys.cachePath(id), count);
             QVERIFY(settle(f));
             QCOMPARE(failureOf([&] { f.result(); }), u"CryptoError: clé de fichier absente"_qs);
         }
