@@ -12,15 +12,16 @@
 
 namespace tw {
 
-void attachExplorer(ReportScreen& screen, SnapshotRun& run, SnapshotExplorerOutputs* outputs)
+void attachExplorer(ReportScreen& screen, const ExplorerServices& services)
 {
-    attachExplorerMedia(screen);
+    SnapshotRun& run = *services.run;
+    attachExplorerMedia(screen, services.media);
     attachPhotoLibrary(screen, run.settings().snapshotView());
     report::ReportExports::attach(&screen);
     const assistant::EnsureConsent consent = assistant::consentStep(run.modeOn());
     assistant::ExplorerLinks::attach(&screen, consent);
     EvidenceOpener::attach(&screen, consent, &run);
-    SnapshotExplorer::attach(&screen, run, outputs);
+    SnapshotExplorer::attach(&screen, run, services.snapshotOutputs);
 }
 
 }

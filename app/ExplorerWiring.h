@@ -1,14 +1,29 @@
 #pragma once
 
+#include <memory>
+
 namespace tw {
 
 class ReportScreen;
 class SnapshotExplorerOutputs;
 class SnapshotRun;
 
+namespace report {
+struct ThreadMediaMemory;
+}
+
+// What the root hands to every explorer it opens; all of it outlives the explorers.
+struct ExplorerServices {
+    SnapshotRun* run = nullptr;
+    // The writers of the screenshot mode's outputs; the default ones when null.
+    SnapshotExplorerOutputs* snapshotOutputs = nullptr;
+    // What the run knows of media paths, shared by the explorers.
+    std::shared_ptr<report::ThreadMediaMemory> media;
+};
+
 // Everything an opened explorer is connected to, in one place: its media and photo library, the
 // report exports, the assistant and the answer history, the evidence builder and, in the screenshot
-// mode, the run's prepared actions and outputs (written by `outputs`).
-void attachExplorer(ReportScreen& screen, SnapshotRun& run, SnapshotExplorerOutputs* outputs);
+// mode, the run's prepared actions and outputs.
+void attachExplorer(ReportScreen& screen, const ExplorerServices& services);
 
 }

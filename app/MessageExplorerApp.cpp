@@ -8,6 +8,7 @@
 #include "l10n/QtTranslations.h"
 #include "platform/SnapshotRun.h"
 #include "platform/SystemTheme.h"
+#include "screens/report/ThreadMediaFiles.h"
 #include "widgets/CrossFade.h"
 #include "widgets/KeyboardFocus.h"
 #include "widgets/OverlayHost.h"
@@ -30,6 +31,7 @@ MessageExplorerApp::MessageExplorerApp(std::unique_ptr<SystemTheme> systemTheme,
     , _overlays(new OverlayHost(_surface))
     , _snackBars(new SnackBarHost(_overlays))
     , _snapshotOutputs(std::make_unique<SnapshotExplorerOutputs>())
+    , _mediaMemory(std::make_shared<report::ThreadMediaMemory>())
     , _navigator(new AppNavigator(_surface, _overlays, _snackBars,
                                   std::move(home), this))
 {
@@ -47,7 +49,9 @@ MessageExplorerApp::MessageExplorerApp(std::unique_ptr<SystemTheme> systemTheme,
             &MessageExplorerApp::rebuild, Qt::QueuedConnection);
     // The owner of every explorer connects its actions.
     connect(_navigator, &AppNavigator::explorerOpened, this,
-            [this](ReportScreen* screen) { attachExplorer(*screen, *_run, _snapshotOutputs.get()); });
+            [this](ReportScreen* screen) {
+                attachExplorer(*screen, {_run.get(), _snapshotOutputs.get(), _mediaMemory});
+            });
     _homeKey = applyLocale();
     if (start)
         _navigator->openExplorer(start->backupPath, start->deviceName);

@@ -19,6 +19,10 @@ class SnapshotExplorerOutputs;
 class SnackBarHost;
 class SystemTheme;
 
+namespace report {
+struct ThreadMediaMemory;
+}
+
 // The explorer to start on instead of the home screen.
 struct ExplorerStart {
     QString backupPath;
@@ -72,6 +76,7 @@ private:
     OverlayHost* _overlays;
     SnackBarHost* _snackBars;
     std::unique_ptr<SnapshotExplorerOutputs> _snapshotOutputs;
+    std::shared_ptr<report::ThreadMediaMemory> _mediaMemory;
     AppNavigator* _navigator;
     QString _homeKey;
     QTranslator* _qtTranslator = nullptr;

@@ -137,7 +137,7 @@ int main(int argc, char** argv)
     auto data = report::prepareBackup(std::move(r));
     report::ReportModel model(data.get());
     const report::Convo* convo = model.convos(report::ReportFilters{}).front();
-    report::ThreadMediaFiles thumbs;
+    report::ThreadMediaFiles thumbs(std::make_shared<report::ThreadMediaMemory>());
     report::ThreadView view(&thumbs);
     view.resize(900, 800);
     view.show();

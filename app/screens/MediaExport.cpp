@@ -106,9 +106,9 @@ void saveAttachment(ReportScreen& screen, const MessageRow& row, const MediaItem
     });
 }
 
-void attachExplorerMedia(ReportScreen& screen)
+void attachExplorerMedia(ReportScreen& screen, std::shared_ptr<report::ThreadMediaMemory> memory)
 {
-    auto* files = new ThreadMediaFiles(&screen);
+    auto* files = new ThreadMediaFiles(std::move(memory), &screen);
     screen.setThreadMedia(files);
     ReportScreen* s = &screen;
     QObject::connect(files, &ThreadMediaFiles::saveRequested, s,

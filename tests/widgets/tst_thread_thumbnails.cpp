@@ -48,6 +48,8 @@ QString picture(const QString& path, QSize size, QColor colour)
 class TestThreadThumbnails : public QObject {
     Q_OBJECT
 private:
+    // What the run knows of the paths; each test starts a run of its own.
+    std::shared_ptr<ThreadMediaMemory> _memory;
     QTemporaryDir _dir;
     QString _portrait, _landscape, _odd;
 
@@ -63,7 +65,7 @@ private slots:
         test::writeBytes(_odd, "not a picture");
     }
 
-    void init() { ThreadMediaFiles::resetForTesting(); }
+    void init() { _memory = std::make_shared<ThreadMediaMemory>(); }
 
     // Boxes follow the proportions (at most 1.25 × the width); a missing copy keeps 0.75 and the icon.
     void boxesFollowTheProportions()
@@ -72,7 +74,7 @@ private slots:
         r.sms = {msg(1, "Photo", {image(_portrait)}), msg(2, "Photo", {image(_landscape)}),
                  msg(3, "Photo", {image(_odd, QStringLiteral("tiff"))})};
         auto data = prepareBackup(std::move(r));
-        ThreadMediaFiles media;
+        ThreadMediaFiles media(_memory);
         for (const MessageRow& row : data->sms.rows)
             QCOMPARE(layoutBubble(row, media, 454).elements.front().rect.height(), 195.0);
         for (const MessageRow& row : data->sms.rows)
@@ -89,7 +91,7 @@ private slots:
         QVERIFY(media.thumbnail(_odd, QStringLiteral("tiff"), 260).image.isNull());
         QVERIFY(!media.ratio(_odd));
         // A new view of the same paths knows their answers at once.
-        ThreadMediaFiles again;
+        ThreadMediaFiles again(_memory);
         QCOMPARE(*again.ratio(_portrait), 3.0);
         QVERIFY(again.thumbnail(_odd, QStringLiteral("tiff"), 150).loaded);
     }
@@ -106,7 +108,7 @@ private slots:
         auto data = prepareBackup(std::move(r));
         ReportModel model(data.get());
         const Convo* convo = model.convos(ReportFilters{}).front();
-        ThreadMediaFiles media;
+        ThreadMediaFiles media(_memory);
         ThreadView view(&media);
         view.resize(700, 900);
         view.show();

@@ -14,19 +14,6 @@ namespace tw::report {
 
 namespace {
 
-// Run-wide: the display copy of a path (none: there is none) and its height divided by its width.
-QHash<QString, std::optional<QString>>& shown()
-{
-    static QHash<QString, std::optional<QString>> map;
-    return map;
-}
-
-QHash<QString, double>& ratios()
-{
-    static QHash<QString, double> map;
-    return map;
-}
-
 QString keyOf(const QString& path, int pixels)
 {
     return path + u'|' + QString::number(pixels);
@@ -60,8 +47,9 @@ Decoded decodeAt(const QString& file, int pixels)
 
 }
 
-ThreadMediaFiles::ThreadMediaFiles(QObject* parent)
+ThreadMediaFiles::ThreadMediaFiles(std::shared_ptr<ThreadMediaMemory> memory, QObject* parent)
     : ThreadMedia(parent)
+    , _memory(memory ? std::move(memory) : std::make_shared<ThreadMediaMemory>())
     , _images(96 * 1024)  // KiB
 {
     _pool.setMaxThreadCount(2);
@@ -75,8 +63,8 @@ ThreadMediaFiles::~ThreadMediaFiles()
 
 std::optional<double> ThreadMediaFiles::ratio(const QString& path) const
 {
-    auto it = ratios().constFind(path);
-    if (it == ratios().constEnd())
+    auto it = _memory->ratios.constFind(path);
+    if (it == _memory->ratios.constEnd())
         return std::nullopt;
     return *it;
 }
@@ -88,8 +76,8 @@ ThreadMedia::Thumb ThreadMediaFiles::thumbnail(const QString& path, const QStrin
         return {true, *image};
     if (_failed.contains(path))
         return {true, {}};
-    auto known = shown().constFind(path);
-    if (known == shown().constEnd()) {
+    auto known = _memory->shown.constFind(path);
+    if (known == _memory->shown.constEnd()) {
         request(path, ext, pixels);
         return {false, {}};
     }
@@ -105,11 +93,11 @@ void ThreadMediaFiles::request(const QString& path, const QString& ext, int pixe
         return;
     _asked.insert(path);
     QPointer<ThreadMediaFiles> self(this);
-    media::MediaFiles::displayable(path, ext).then(uiContext(), [self, path, pixels](QFuture<media::MaybePath> f) {
+    media::MediaFiles::displayable(path, ext).then(uiContext(), [self, memory = _memory, path, pixels](QFuture<media::MaybePath> f) {
         std::optional<QString> copy;
         try {
             copy = f.result();
-            shown().insert(path, copy);
+            memory->shown.insert(path, copy);
         } catch (...) {
             // The copy failed (a decryption error): the image icon here, nothing remembered for the run.
             if (self)
@@ -139,8 +127,8 @@ void ThreadMediaFiles::decode(const QString& path, const QString& file, int pixe
         if (d.image.isNull()) {
             self->_undecodable.insert(path);
         } else {
-            if (!ratios().contains(path))
-                ratios().insert(path, d.ratio);
+            if (!self->_memory->ratios.contains(path))
+                self->_memory->ratios.insert(path, d.ratio);
             const int cost = int(qMax<qsizetype>(1, d.image.sizeInBytes() / 1024));
             self->_images.insert(key, new QImage(std::move(d.image)), cost);
         }
@@ -161,12 +149,6 @@ void ThreadMediaFiles::toggleAudio(const QString& path, const QString& ext)
 void ThreadMediaFiles::save(const MessageRow& row, const MediaItem& media)
 {
     emit saveRequested(&row, &media);
-}
-
-void ThreadMediaFiles::resetForTesting()
-{
-    shown().clear();
-    ratios().clear();
 }
 
 }

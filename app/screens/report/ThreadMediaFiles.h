@@ -7,17 +7,26 @@
 #include <QSet>
 #include <QThreadPool>
 
+#include <memory>
+#include <optional>
 
 namespace tw::report {
 
+// What the run knows of media paths, shared by the explorers' media: the display copy of a path
+// (none: there is none) and its height divided by its width.
+struct ThreadMediaMemory {
+    QHash<QString, std::optional<QString>> shown;
+    QHash<QString, double> ratios;
+};
+
 // The thread's media through the media files service: thumbnails from display copies, decoded off
 // the UI thread at twice the tile width, opening, the audio hand-off and saving. Which copy a path
-// has and its proportions are remembered for the whole run, so a tile scrolled back into view gets
-// its final size at once; decoded pictures are kept in a bounded cache.
+// has and its proportions are remembered in `memory` (the run's), so a tile scrolled back into view
+// gets its final size at once; decoded pictures are kept in a bounded cache.
 class ThreadMediaFiles : public ThreadMedia {
     Q_OBJECT
 public:
-    explicit ThreadMediaFiles(QObject* parent = nullptr);
+    explicit ThreadMediaFiles(std::shared_ptr<ThreadMediaMemory> memory, QObject* parent = nullptr);
     ~ThreadMediaFiles() override;
 
     std::optional<double> ratio(const QString& path) const override;
@@ -25,9 +34,6 @@ public:
     void open(const QString& path, const QString& ext) override;
     void toggleAudio(const QString& path, const QString& ext) override;
     void save(const MessageRow& row, const MediaItem& media) override;
-
-    // Forgets the run-wide answers and proportions.
-    static void resetForTesting();
 
 signals:
     // The save button of an attachment was pressed (both stay valid with the loaded backup).
@@ -37,6 +43,7 @@ private:
     void request(const QString& path, const QString& ext, int pixels);
     void decode(const QString& path, const QString& file, int pixels);
 
+    std::shared_ptr<ThreadMediaMemory> _memory;
     QSet<QString> _asked;      // display copies requested by this provider
     QSet<QString> _decoding;   // path|pixels
     QSet<QString> _undecodable;
