@@ -17,12 +17,6 @@ namespace tw::media::MediaCache {
 
 namespace {
 
-QString& keptOverride()
-{
-    static QString root;
-    return root;
-}
-
 QString backupFolderOf(const QString& source)
 {
     // A stored file is {backup}/{2 hex}/{file ID}; a decrypted copy keeps that layout.
@@ -40,8 +34,6 @@ QString digest(const QString& text)
 
 QString keptRoot()
 {
-    if (!keptOverride().isEmpty())
-        return keptOverride();
     return QDir(QDir::tempPath()).filePath(QStringLiteral("quenbry_media"));
 }
 
@@ -98,11 +90,6 @@ bool publish(const QString& part, const QString& target)
         return true;
     QFile::remove(part);
     return QFileInfo::exists(target);
-}
-
-void setKeptRootForTesting(const QString& root)
-{
-    keptOverride() = root;
 }
 
 }

@@ -36,9 +36,6 @@ void removeLeftovers(const QDateTime& started);
 // made it), the part file is dropped and the existing target kept. False when neither exists after.
 bool publish(const QString& part, const QString& target);
 
-// Replaces the kept root for tests (empty restores the default).
-void setKeptRootForTesting(const QString& root);
-
 }
 
 }
