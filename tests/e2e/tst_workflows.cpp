@@ -11,7 +11,7 @@
 #include "screens/home/EncryptionDialog.h"
 #include "screens/home/HeroCard.h"
 #include "screens/home/HomeScreen.h"
-#include "screens/home/IosVersion.h"
+#include "device/IosVersion.h"
 #include "screens/home/LibraryPage.h"
 #include "screens/home/OpenUrlDialog.h"
 #include "screens/home/OptionsCard.h"

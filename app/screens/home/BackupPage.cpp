@@ -2,7 +2,7 @@
 
 #include "l10n/Catalog.h"
 #include "theme/Theme.h"
-#include "screens/home/BackupRule.h"
+#include "jobs/BackupRule.h"
 #include "screens/home/CategoriesStrip.h"
 #include "screens/home/HeroCard.h"
 #include "screens/home/OptionsCard.h"

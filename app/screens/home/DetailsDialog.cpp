@@ -2,7 +2,7 @@
 
 #include "l10n/Catalog.h"
 #include "theme/Theme.h"
-#include "screens/Failure.h"
+#include "errors/Failure.h"
 #include "screens/report/ProgressRing.h"
 #include "widgets/Divider.h"
 #include "widgets/ElidedLabel.h"

@@ -2,7 +2,7 @@
 
 #include "l10n/Catalog.h"
 #include "theme/Theme.h"
-#include "screens/Failure.h"
+#include "errors/Failure.h"
 #include "telemetry/Telemetry.h"
 #include "widgets/Buttons.h"
 #include "widgets/DialogParts.h"

@@ -7,7 +7,7 @@
 #include "screens/home/BackupPage.h"
 #include "screens/home/PairMessage.h"
 #include "screens/home/LibraryPage.h"
-#include "screens/home/PreparedJob.h"
+#include "jobs/PreparedJob.h"
 #include "screens/home/Sidebar.h"
 #include "screens/settings/SettingsScreen.h"
 #include "crypto/BackupCrypto.h"

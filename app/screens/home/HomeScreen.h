@@ -1,7 +1,7 @@
 #pragma once
 
 #include "screens/home/DetailsDialog.h"
-#include "screens/home/HomeScreenState.h"
+#include "home/HomeScreenState.h"
 #include "screens/home/JobProgress.h"
 #include "screens/home/UnlockDialog.h"
 #include "jobs/JobState.h"

@@ -1,11 +1,11 @@
-#include "screens/home/HomeScreenState.h"
+#include "home/HomeScreenState.h"
 
 #include "l10n/Catalog.h"
 #include "platform/Desktop.h"
 #include "platform/PreferenceStore.h"
 #include "platform/SnapshotSettings.h"
-#include "screens/Failure.h"
-#include "screens/home/SnapshotScan.h"
+#include "errors/Failure.h"
+#include "home/SnapshotScan.h"
 #include "device/DeviceLink.h"
 #include "telemetry/Telemetry.h"
 
