@@ -4,7 +4,7 @@
 #include "platform/SnapshotSettings.h"
 #include "screens/BatchCapture.h"
 #include "screens/ReportScreen.h"
-#include "screens/report/ReportExports.h"
+#include "screens/ReportExports.h"
 #include "screens/ThreadShot.h"
 #include "screens/report/ThreadPane.h"
 #include "screens/report/ThreadView.h"

@@ -8,7 +8,7 @@
 #include "media/SafeFileName.h"
 #include "platform/DesktopLauncher.h"
 #include "screens/ReportScreen.h"
-#include "screens/report/MediaExportDialog.h"
+#include "widgets/MediaExportDialog.h"
 #include "screens/report/ThreadMediaFiles.h"
 #include "explorer/MediaExportItems.h"
 #include "explorer/RecordDate.h"

@@ -13,7 +13,7 @@
 #include "screens/report/ConvoListView.h"
 #include "screens/report/ItemListView.h"
 #include "screens/report/KindBar.h"
-#include "screens/report/ProgressRing.h"
+#include "widgets/ProgressRing.h"
 #include "screens/report/ReportHeader.h"
 #include "screens/report/ReportRail.h"
 #include "screens/report/ReportToolbar.h"

@@ -1,6 +1,6 @@
 #include "screens/ThreadCapture.h"
 
-#include "WidgetCapture.h"
+#include "widgets/WidgetCapture.h"
 #include "screens/ReportScreen.h"
 #include "screens/report/ThreadPane.h"
 

@@ -3,7 +3,7 @@
 #include "media/MediaFiles.h"
 #include "screens/MediaExport.h"
 #include "screens/ReportScreen.h"
-#include "screens/report/MediaExportDialog.h"
+#include "widgets/MediaExportDialog.h"
 #include "records/RecordWords.h"
 #include "support/BackupSample.h"
 #include "support/FakeFileDialogs.h"

@@ -3,7 +3,7 @@
 #include "media/MediaFiles.h"
 #include "records/RecordWords.h"
 #include "screens/ReportScreen.h"
-#include "screens/report/MediaExportDialog.h"
+#include "widgets/MediaExportDialog.h"
 #include "screens/photos/PhotoGridView.h"
 #include "screens/photos/PhotoLibraryPage.h"
 #include "screens/photos/PhotoLibraryWiring.h"

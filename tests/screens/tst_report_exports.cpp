@@ -1,7 +1,7 @@
 #include "exports/CsvWriter.h"
 #include "l10n/Catalog.h"
 #include "screens/ReportScreen.h"
-#include "screens/report/ReportExports.h"
+#include "screens/ReportExports.h"
 #include "screens/report/ReportHeader.h"
 #include "records/RecordWords.h"
 #include "support/ExportFixtures.h"

@@ -4,7 +4,7 @@
 #include "l10n/Catalog.h"
 #include "screens/assistant/AnswerView.h"
 #include "screens/assistant/DialogParts.h"
-#include "screens/report/ProgressRing.h"
+#include "widgets/ProgressRing.h"
 #include "theme/Theme.h"
 #include "widgets/IconGlyph.h"
 

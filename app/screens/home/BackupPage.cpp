@@ -6,7 +6,7 @@
 #include "screens/home/CategoriesStrip.h"
 #include "screens/home/HeroCard.h"
 #include "screens/home/OptionsCard.h"
-#include "screens/home/PageScaffold.h"
+#include "widgets/PageScaffold.h"
 #include "widgets/Buttons.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/EmptyState.h"

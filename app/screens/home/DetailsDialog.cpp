@@ -3,7 +3,7 @@
 #include "l10n/Catalog.h"
 #include "theme/Theme.h"
 #include "errors/Failure.h"
-#include "screens/report/ProgressRing.h"
+#include "widgets/ProgressRing.h"
 #include "widgets/Divider.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/IconFont.h"

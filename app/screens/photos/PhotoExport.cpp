@@ -11,7 +11,7 @@
 #include "photos/PhotoExportNames.h"
 #include "photos/PhotoItems.h"
 #include "platform/DesktopLauncher.h"
-#include "screens/report/MediaExportDialog.h"
+#include "widgets/MediaExportDialog.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/Overlay.h"
 #include "widgets/OverlayHost.h"

@@ -3,7 +3,7 @@
 #include "theme/Theme.h"
 #include "l10n/LocaleController.h"
 #include "platform/Desktop.h"
-#include "screens/home/PageScaffold.h"
+#include "widgets/PageScaffold.h"
 #include "screens/settings/MakerContact.h"
 #include "screens/settings/SettingsRow.h"
 #include "telemetry/Telemetry.h"

@@ -1,4 +1,4 @@
-#include "screens/report/MediaExportDialog.h"
+#include "widgets/MediaExportDialog.h"
 
 #include "theme/Theme.h"
 #include "l10n/Catalog.h"
