@@ -12,7 +12,7 @@
 
 namespace tw {
 
-class AppNavigator;
+class HomeNavigator;
 class BackupPage;
 class JobController;
 class LibraryPage;
@@ -34,7 +34,7 @@ struct HomeScreenDeps {
     // when empty.
     std::function<device::DeviceLink()> link;
 
-    static HomeScreenDeps standard(Desktop& desktop, AppNavigator& navigator);
+    static HomeScreenDeps standard(Desktop& desktop, HomeNavigator& navigator);
 };
 
 // The content of the window: the sidebar and one page (backup, library, settings) or the explorer of
@@ -91,6 +91,6 @@ private:
 
 // The home screen of the navigator: the system's desktop, the device link, the navigator's job
 // controller and explorer; the opened backup is closed when the navigator shows the home again.
-QWidget* createHomeScreen(AppNavigator& navigator);
+QWidget* createHomeScreen(HomeNavigator& navigator);
 
 }
