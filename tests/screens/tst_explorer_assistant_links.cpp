@@ -80,7 +80,7 @@ private slots:
     void cleanup()
     {
         _host->closeDownTo(0);
-        _screen->update([](ReportScreenState& s) { s.showUnfiltered(QStringLiteral("sms")); });
+        _screen->update([](ReportScreenState& s) { s.showUnfiltered(Category::Sms); });
     }
 
     void filtersInWords_data()

@@ -84,7 +84,7 @@ private:
     PhotoLibraryPage* open(std::vector<PhotoRecord> photos, const QString& device = QStringLiteral("iPhone"))
     {
         load(std::move(photos), device);
-        _screen->update([](ReportScreenState& s) { s.setCategory(QStringLiteral("photos")); });
+        _screen->update([](ReportScreenState& s) { s.setCategory(Category::Photos); });
         return page();
     }
 
@@ -203,8 +203,8 @@ private slots:
         QCOMPARE(p->state().filter, filters::video);
         // The selection keeps records that are no longer shown.
         QCOMPARE(p->state().selection.size(), 3);
-        _screen->update([](ReportScreenState& s) { s.setCategory(QStringLiteral("calls")); });
-        _screen->update([](ReportScreenState& s) { s.setCategory(QStringLiteral("photos")); });
+        _screen->update([](ReportScreenState& s) { s.setCategory(Category::Calls); });
+        _screen->update([](ReportScreenState& s) { s.setCategory(Category::Photos); });
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         PhotoLibraryPage* again = page();
         QVERIFY(again);
@@ -341,7 +341,7 @@ private slots:
         _surface->show();
         QSignalSpy loaded(_screen, &ReportScreen::loaded);
         QTRY_VERIFY(!loaded.isEmpty());
-        _screen->update([](ReportScreenState& s) { s.setCategory(QStringLiteral("photos")); });
+        _screen->update([](ReportScreenState& s) { s.setCategory(Category::Photos); });
         PhotoLibraryPage* p = page();
         QCOMPARE(p->items().size(), size_t(6));
         FakeDialogs dialogs;
@@ -399,7 +399,7 @@ private slots:
         p->exportButton()->click();
         QCOMPARE(_overlays->depth(), 1);
         QPointer<PhotoLibraryPage> library(p);
-        _screen->update([](ReportScreenState& s) { s.setCategory(QStringLiteral("calls")); });
+        _screen->update([](ReportScreenState& s) { s.setCategory(Category::Calls); });
         QTRY_VERIFY(!library);
         QTRY_COMPARE(_snacks->currentText(), QStringLiteral("4 files exported"));
         QCOMPARE(_overlays->depth(), 0);

@@ -118,7 +118,7 @@ private slots:
     {
         open(test::exportSample());
         change([](ReportScreenState& s) {
-            s.setCategory(QStringLiteral("calls"));
+            s.setCategory(Category::Calls);
             s.typeQuery(QStringLiteral("manqué"));
         });
         const exports::ViewExport view = exports::viewExport(_screen->state(), _screen->deviceName());
@@ -203,7 +203,7 @@ private slots:
         });
         QSignalSpy printed(_exports, &ReportExports::pdfPrinted);
         _screen->header()->pdfButton()->click();
-        change([](ReportScreenState& s) { s.setCategory(QStringLiteral("calls")); });
+        change([](ReportScreenState& s) { s.setCategory(Category::Calls); });
         _screen->header()->pdfButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(printed.size(), 2, 60000);
         const QStringList headings{"Messages_Élise_Martin — 4 entries", "Calls_Élise's_iPhone — 3 entries"};

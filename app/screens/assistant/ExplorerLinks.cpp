@@ -70,7 +70,7 @@ void ExplorerLinks::openAssistant(ReportScreen* screen, const QString& autoAsk)
     }
     if (messages.empty())
         return;
-    const QString category = s.filters.category;
+    const QString category = categoryKey(s.filters.category);
     showAssistant(screen, autoAsk.isEmpty() ? std::nullopt : std::optional<QString>(autoAsk), screen->backupPath(),
                   category, open->key, open->key, aiFilters(s.filters), messages, showInThreadOf(screen), open->title,
                   category == QLatin1String("whatsapp"));
@@ -85,7 +85,7 @@ void ExplorerLinks::openAiHistory(ReportScreen* screen)
 void ExplorerLinks::showInThread(ReportScreen* screen, const QString& category, const QString& key,
                                  const std::optional<QDate>& day)
 {
-    screen->update([&](ReportScreenState& s) { s.showInThread(category, key, day); });
+    screen->update([&](ReportScreenState& s) { s.showInThread(categoryOf(category), key, day); });
 }
 
 }
