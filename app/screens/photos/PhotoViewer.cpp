@@ -1,5 +1,6 @@
 #include "screens/photos/PhotoViewer.h"
 
+#include "platform/Log.h"
 #include "platform/UiContext.h"
 #include "explorer/RecordDate.h"
 #include "l10n/Catalog.h"
@@ -193,26 +194,26 @@ void PhotoViewer::show(const PhotoRecord& r)
         placePlay();
         return;
     }
-    QPointer<PhotoViewer> self(this);
-    media::MediaFiles::large(r.path, r.ext).then(uiContext(), [self, shown](QFuture<media::MaybePath> f) {
-        if (!self || self->_shown != shown)
+    thenOnUi(media::MediaFiles::large(r.path, r.ext), this, [shown](PhotoViewer& self, QFuture<media::MaybePath> f) {
+        if (self._shown != shown)
             return;
         media::MaybePath file;
         try {
             file = f.result();
         } catch (...) {
+            qCWarning(lcPhotos) << "a photo could not be copied for the viewer:" << currentErrorType();
         }
         if (!file) {
-            self->_canvas->setMessage(l10n::tr().photosUnreadable());
+            self._canvas->setMessage(l10n::tr().photosUnreadable());
             return;
         }
-        QtConcurrent::run(readImage, *file).then(uiContext(), [self, shown](QImage image) {
-            if (!self || self->_shown != shown)
+        thenOnUi(QtConcurrent::run(readImage, *file), &self, [shown](PhotoViewer& self, QImage image) {
+            if (self._shown != shown)
                 return;
             if (image.isNull())
-                self->_canvas->setMessage(l10n::tr().photosUnreadable());
+                self._canvas->setMessage(l10n::tr().photosUnreadable());
             else
-                self->_canvas->setImage(std::move(image));
+                self._canvas->setImage(std::move(image));
         });
     });
 }
