@@ -86,7 +86,7 @@ DayPickerPanel::DayPickerPanel(const QString& title, QDate initial, QWidget* par
 void DayPickerPanel::restyle()
 {
     const AppColors& c = Theme::instance().colors();
-    const QString accent = QColor::fromRgba(kAccentRgb).name();
+    const QString accent = Theme::instance().colors().accent.name();
     _calendar->setStyleSheet(
         QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; }"
                        " QCalendarWidget QToolButton { color: %2; background: transparent; border: 2px solid transparent;"

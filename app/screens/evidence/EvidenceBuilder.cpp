@@ -123,7 +123,7 @@ QWidget* EvidenceBuilder::doneView()
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignCenter);
     hint->setMaximumWidth(460);
-    hint->setStyleSheet(QStringLiteral("color: %1;").arg(c.textSecondary.name()));
+    setTextColor(hint, c.textSecondary);
     column->addWidget(hint, 0, Qt::AlignHCenter);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

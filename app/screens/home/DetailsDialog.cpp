@@ -86,7 +86,7 @@ DetailsDialog::DetailsDialog(const QString& name)
     auto* ring = new QWidget;
     ring->setFixedHeight(140);
     auto* ringLayout = new QHBoxLayout(ring);
-    ringLayout->addWidget(new report::ProgressRing(28, QColor::fromRgba(kAccentRgb)), 0, Qt::AlignCenter);
+    ringLayout->addWidget(new report::ProgressRing(28, Theme::instance().colors().accent), 0, Qt::AlignCenter);
     _body = ring;
     _bodyLayout->addWidget(ring);
 }

@@ -50,7 +50,7 @@ EncryptionDialog::EncryptionDialog(QString udid, QString ios, Disable disable, s
     setFixedWidth(460);
     const l10n::AppLocalizations& t = l10n::tr();
     QHBoxLayout* titleRow =
-        dialogTitleRow(QStringLiteral("lock"), QColor::fromRgba(kAccentRgb), t.homeDisableEncryptionTitle());
+        dialogTitleRow(QStringLiteral("lock"), Theme::instance().colors().accent, t.homeDisableEncryptionTitle());
 
     _password->setObjectName(QStringLiteral("encryptionPassword"));
     makePasswordField(_password, t.homeBackupPasswordHint());

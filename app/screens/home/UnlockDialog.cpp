@@ -51,7 +51,7 @@ UnlockDialog::UnlockDialog(QString path, Unlock unlock, const std::optional<QStr
     setFixedWidth(440);
     const l10n::AppLocalizations& t = l10n::tr();
 
-    QHBoxLayout* titleRow = dialogTitleRow(QStringLiteral("lock"), QColor::fromRgba(kAccentRgb), t.homeUnlockTitle());
+    QHBoxLayout* titleRow = dialogTitleRow(QStringLiteral("lock"), Theme::instance().colors().accent, t.homeUnlockTitle());
     ElidedLabel* body = dialogParagraph(t.homeUnlockBody(), 13, &AppColors::textSecondary);
 
     _password->setObjectName(QStringLiteral("unlockPassword"));

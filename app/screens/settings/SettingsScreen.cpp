@@ -104,7 +104,7 @@ SettingsScreen::SettingsScreen(Desktop& desktop, QWidget* parent)
     auto* aboutLayout = new QVBoxLayout(about);
     aboutLayout->setContentsMargins(0, 8, 0, 8);
     aboutLayout->setSpacing(6);
-    aboutLayout->addWidget(new IconTile(QStringLiteral("forum"), QColor::fromRgba(kAccentRgb), 76), 0, Qt::AlignHCenter);
+    aboutLayout->addWidget(new IconTile(QStringLiteral("forum"), Theme::instance().colors().accent, 76), 0, Qt::AlignHCenter);
     aboutLayout->addSpacing(6);
     auto* product = new ElidedLabel(QStringLiteral("Tallywick"));
     product->setTextFont(appFont(20, QFont::Bold));
@@ -129,7 +129,7 @@ SettingsScreen::SettingsScreen(Desktop& desktop, QWidget* parent)
     connect(_folder, &QPushButton::clicked, this, &SettingsScreen::folderChangeRequested);
     _folderText->setMaxLines(2);
     body->addWidget(new SectionLabel(t.homeDestinationFolder()));
-    body->addWidget(optionPanel(new IconTile(QStringLiteral("folder"), QColor::fromRgba(kAccentRgb), 40),
+    body->addWidget(optionPanel(new IconTile(QStringLiteral("folder"), Theme::instance().colors().accent, 40),
                                 t.homeDestinationFolder(), _folderText, _folder));
     body->addSpacing(22);
 
