@@ -3,7 +3,7 @@
 #include "assistant/AiErrorText.h"
 #include "l10n/Catalog.h"
 #include "screens/assistant/AnswerView.h"
-#include "screens/assistant/DialogParts.h"
+#include "widgets/DialogParts.h"
 #include "widgets/ProgressRing.h"
 #include "theme/Theme.h"
 #include "widgets/IconGlyph.h"
