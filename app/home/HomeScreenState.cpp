@@ -1,5 +1,6 @@
 #include "home/HomeScreenState.h"
 
+#include "platform/Log.h"
 #include "l10n/Catalog.h"
 #include "platform/Desktop.h"
 #include "platform/PreferenceStore.h"
@@ -202,6 +203,7 @@ void HomeScreenState::loadBackups()
         _backups = _services.listBackups(_outputDir);
     } catch (...) {
         // A folder that cannot be listed keeps the previous list; the next load tries again.
+        qCWarning(lcHome) << "the backup folder could not be listed:" << currentErrorType();
         return;
     }
     emit changed();
@@ -225,6 +227,7 @@ void HomeScreenState::setOutputDir(const QString& folder)
         PreferenceStore::setString(kOutputDirKey, folder);
     } catch (const PreferenceStoreError&) {
         // The folder still serves this run.
+        qCWarning(lcHome) << "the backup folder could not be kept in the preferences";
     }
     _outputDir = folder;
     loadBackups();

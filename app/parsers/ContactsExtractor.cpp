@@ -1,5 +1,6 @@
 #include "parsers/ContactsExtractor.h"
 
+#include "platform/Log.h"
 #include "parsers/RowBudget.h"
 #include "backup/Manifest.h"
 #include "records/RecordWords.h"
@@ -86,6 +87,7 @@ std::vector<ContactRecord> parseContacts(Manifest& manifest)
     } catch (const TooManyRecords&) {
         throw;
     } catch (const std::exception&) {
+        qCWarning(lcParsers) << "contacts could not be read:" << currentErrorType();
         return {};
     }
 

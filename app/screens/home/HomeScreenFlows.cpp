@@ -2,6 +2,7 @@
 // install of Apple Devices.
 #include "screens/home/HomeScreen.h"
 
+#include "platform/Log.h"
 #include "l10n/Catalog.h"
 #include "jobs/JobController.h"
 #include "platform/Desktop.h"
@@ -179,6 +180,7 @@ void HomeScreen::installAppleDevices()
                  try {
                      outcome = future.result();
                  } catch (...) {
+                     qCWarning(lcHome) << "the Apple Devices install failed:" << currentErrorType();
                  }
                  _state->setInstallingApple(false);
                  const l10n::AppLocalizations& t = l10n::tr();
