@@ -13,6 +13,10 @@
 #include "formats/Plist.h"
 #include "records/RecordJson.h"
 
+#include "l10n/Catalog.h"
+#include "l10n/LocaleController.h"
+#include "reader/BackupReadErrors.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -167,6 +171,8 @@ int usage()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // The same interface language as the window: the saved one, else the system's.
+    l10n::LocaleController::instance().load();
     const QStringList args = app.arguments().mid(1);
     try {
         if (args.size() == 2 && args[0] == u"--plist") {
@@ -185,7 +191,12 @@ int main(int argc, char** argv)
         std::fputc('\n', stdout);
         return 0;
     } catch (const tw::Error& e) {
-        const QString line = e.detail().isEmpty() ? e.message() : e.message() + u" ("_qs + e.detail() + u')';
+        // The reader's two fixed failures read as the explorer shows them.
+        const auto& t = l10n::tr();
+        const QString message = dynamic_cast<const tw::EncryptedBackupError*>(&e) ? t.reportEncryptedBackup()
+                                : dynamic_cast<const tw::NoBackupError*>(&e)      ? t.reportNoBackupFound()
+                                                                                  : e.message();
+        const QString line = e.detail().isEmpty() ? message : message + u" ("_qs + e.detail() + u')';
         std::fprintf(stderr, "backup-dump: %s\n", line.toUtf8().constData());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "backup-dump: %s\n", e.what());

@@ -8,6 +8,8 @@
 #include "device/DeviceScan.h"
 #include "device/Pairing.h"
 
+#include "l10n/LocaleController.h"
+
 #include <QCoreApplication>
 #include <QTextStream>
 
@@ -138,6 +140,8 @@ int run(const QStringList& args)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // Catalog texts of the errors in the window's language: the saved one, else the system's.
+    l10n::LocaleController::instance().load();
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
     try {

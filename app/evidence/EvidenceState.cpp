@@ -85,6 +85,29 @@ void EvidenceState::clearPeriod()
     discardExcerpt();
 }
 
+QDate EvidenceState::pickerDay(bool from) const
+{
+    if (const auto& own = from ? _period.from : _period.to)
+        return *own;
+    if (_period.to)
+        return *_period.to;
+    if (_period.from)
+        return *_period.from;
+    qint64 newest = report::kNoDate;
+    auto scan = [&newest](const EvidenceSource& source) {
+        for (const report::MessageRow* row : source.messages)
+            newest = std::max(newest, row->civil);
+    };
+    for (const EvidenceSource* source : _chosen)
+        scan(*source);
+    if (_chosen.empty())
+        for (const EvidenceSource& source : _sources)
+            scan(source);
+    if (const auto at = report::civilDateTime(newest))
+        return at->date();
+    return QDate::currentDate();
+}
+
 qsizetype EvidenceState::messageCount() const
 {
     qsizetype n = 0;

@@ -49,6 +49,9 @@ public:
     void setFrom(const QDate& day);
     void setTo(const QDate& day);
     void clearPeriod();
+    // The day a date picker opens on: the bound it edits, else the period's end, else its start, else
+    // the newest message of the chosen sources (of all sources when none is chosen), else today.
+    QDate pickerDay(bool from) const;
 
     // Messages of the chosen sources inside the period.
     qsizetype messageCount() const;

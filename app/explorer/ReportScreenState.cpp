@@ -1,5 +1,9 @@
 #include "explorer/ReportScreenState.h"
 
+#include "explorer/RecordDate.h"
+
+#include <algorithm>
+
 namespace tw {
 
 Category firstCategoryWithRecords(const report::PreparedBackup& data)
@@ -48,6 +52,29 @@ void ReportScreenState::pickFrom(QDate day)
 void ReportScreenState::pickTo(QDate day)
 {
     filters.to = day;
+}
+
+QDate ReportScreenState::pickerDay(bool from) const
+{
+    if (const auto& own = from ? filters.from : filters.to)
+        return *own;
+    if (filters.to)
+        return *filters.to;
+    if (filters.from)
+        return *filters.from;
+    qint64 newest = report::kNoDate;
+    if (data) {
+        if (const report::MessageSet* set = data->messages(filters.category)) {
+            for (const report::MessageRow& row : set->rows)
+                newest = std::max(newest, row.civil);
+        } else if (const report::ItemSet* items = data->itemSet(filters.category)) {
+            for (const report::ItemRow& row : items->rows)
+                newest = std::max(newest, row.civil);
+        }
+    }
+    if (const auto at = report::civilDateTime(newest))
+        return at->date();
+    return QDate::currentDate();
 }
 
 void ReportScreenState::clearDates()

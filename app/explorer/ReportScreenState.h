@@ -47,6 +47,9 @@ struct ReportScreenState {
     void pickFrom(QDate day);
     void pickTo(QDate day);
     void clearDates();
+    // The day a date picker opens on: the bound it edits, else the filter's end, else its start, else
+    // the newest record's day of the category shown, else today.
+    QDate pickerDay(bool from) const;
     void chooseConvo(const QString& key);
     // The conversation `key` on `day` (its category, unless none is given).
     void showInThread(std::optional<Category> category, const QString& key, const std::optional<QDate>& day);

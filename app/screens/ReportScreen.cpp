@@ -529,10 +529,9 @@ void ReportScreen::refreshThread(const Convo* open, std::shared_ptr<const std::v
 
 void ReportScreen::pickDate(bool from)
 {
-    const std::optional<QDate>& current = from ? _state.filters.from : _state.filters.to;
     QPointer<ReportScreen> self(this);
     const QString title = from ? _toolbar->fromChip()->text() : _toolbar->toChip()->text();
-    _pickDay(this, title, current.value_or(QDate::currentDate()), [self, from](QDate day) {
+    _pickDay(this, title, _state.pickerDay(from), [self, from](QDate day) {
         if (!self)
             return;
         self->update([&](ReportScreenState& s) { from ? s.pickFrom(day) : s.pickTo(day); });

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTextCharFormat>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -95,12 +96,22 @@ void DayPickerPanel::restyle()
                        " QCalendarWidget QToolButton:focus { border-color: %4; }"
                        " QCalendarWidget QToolButton::menu-indicator { image: none; width: 0; }"
                        " QCalendarWidget QMenu { background: %1; color: %2; }"
-                       " QCalendarWidget QSpinBox { background: %5; color: %2; border: none; border-radius: 6px;"
-                       " padding: 2px 6px; selection-background-color: %4; }"
                        " QCalendarWidget QAbstractItemView { background: %1; color: %2; outline: 0; border: none;"
                        " selection-background-color: %4; selection-color: #ffffff; }"
-                       " QCalendarWidget QAbstractItemView:disabled { color: %6; }")
-            .arg(c.panel.name(), c.textPrimary.name(), c.hover.name(), accent, c.field.name(), c.textTertiary.name()));
+                       " QCalendarWidget QAbstractItemView:disabled { color: %5; }")
+            .arg(c.panel.name(), c.textPrimary.name(), c.hover.name(), accent, c.textTertiary.name()));
+    // The year field keeps the style's own arrows, which a style sheet would squeeze out of it; its
+    // colours come from the palette.
+    if (auto* year = _calendar->findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit"))) {
+        QPalette p = year->palette();
+        p.setColor(QPalette::Base, c.field);
+        p.setColor(QPalette::Button, c.field);
+        p.setColor(QPalette::Text, c.textPrimary);
+        p.setColor(QPalette::ButtonText, c.textPrimary);
+        p.setColor(QPalette::Highlight, QColor::fromRgba(kAccentRgb));
+        p.setColor(QPalette::HighlightedText, Qt::white);
+        year->setPalette(p);
+    }
     auto chevron = [&](const char* name, const QString& glyph) {
         if (auto* b = _calendar->findChild<QToolButton*>(QString::fromLatin1(name))) {
             b->setIcon(glyphIcon(glyph, 20, c.textPrimary, c.textTertiary));

@@ -1,7 +1,9 @@
 #include "widgets/FileDialogs.h"
 
+#include "platform/DialogStartFolder.h"
+
 #include <QFileDialog>
-#include <QStandardPaths>
+#include <QFileInfo>
 
 namespace tw {
 
@@ -15,7 +17,9 @@ public:
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly);
         dialog->setLabelText(QFileDialog::Accept, confirm);
-        finish(dialog, std::move(done));
+        // Folder exports hold media.
+        dialog->setDirectory(dialogStartFolder(_lastFolder, DialogContent::Picture));
+        finish(dialog, std::move(done), true);
     }
 
     void saveFile(QWidget* parent, const QString& suggestedName, const QString& confirm, Done done,
@@ -24,28 +28,34 @@ public:
         auto* dialog = new QFileDialog(parent);
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
-        dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+        const QString kindName = type ? QStringLiteral("x.") + type->extension : suggestedName;
+        dialog->setDirectory(dialogStartFolder(_lastFolder, dialogContentOf(kindName)));
         if (type)
             dialog->setNameFilter(QStringLiteral("%1 (*.%2)").arg(type->label, type->extension));
         dialog->selectFile(suggestedName);
         if (!confirm.isEmpty())
             dialog->setLabelText(QFileDialog::Accept, confirm);
-        finish(dialog, std::move(done));
+        finish(dialog, std::move(done), false);
     }
 
 private:
-    static void finish(QFileDialog* dialog, Done done)
+    void finish(QFileDialog* dialog, Done done, bool folder)
     {
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
+        QObject::connect(dialog, &QFileDialog::finished, dialog, [this, dialog, done, folder](int result) {
             const QStringList files = dialog->selectedFiles();
-            if (result == QDialog::Accepted && !files.isEmpty())
+            if (result == QDialog::Accepted && !files.isEmpty()) {
+                _lastFolder = folder ? files.first() : QFileInfo(files.first()).absolutePath();
                 done(files.first());
-            else
+            } else {
                 done(std::nullopt);
+            }
         });
         dialog->open();
     }
+
+    // The folder of the last choice in this run, where the next dialog opens.
+    QString _lastFolder;
 };
 
 FileDialogs* replaced = nullptr;

@@ -47,6 +47,7 @@ private slots:
     void prepareAttributesAndNumbers();
     void rerunKeepsExcerptUntilAChange();
     void shownItemsSearch();
+    void pickerOpensOnTheMessages();
     void itemListKeysInOrder();
     void selectionMatching();
     void selectionRejectsBadFiles_data();
@@ -233,6 +234,25 @@ void EvidenceCoreTest::rerunKeepsExcerptUntilAChange()
     QCOMPARE(state.goal().size(), kGoalMaxLength);
     state.setGoal("   ");
     QCOMPARE(state.goalText([](const QString& t) { return "themes: " + t; }), QStringLiteral("themes: Menaces"));
+}
+
+void EvidenceCoreTest::pickerOpensOnTheMessages()
+{
+    Fixture f;
+    std::vector<EvidenceSource> sources{{"sms", "c1", "Marie", {}}, {"sms", "c2", "Paul", {}}};
+    sources[0].messages = {f.addSms("2019-05-03 09:00:00", "b"), f.addSms("2019-05-01 09:00:00", "a")};
+    sources[1].messages = {f.addSms("2021-11-20 09:00:00", "c")};
+    EvidenceState state(std::move(sources), {"sms|c1"});
+    // The chosen conversation's newest message, for both ends.
+    QCOMPARE(state.pickerDay(true), QDate(2019, 5, 3));
+    QCOMPARE(state.pickerDay(false), QDate(2019, 5, 3));
+    state.setChosen(state.chosen().front(), false);
+    QCOMPARE(state.pickerDay(true), QDate(2021, 11, 20));
+    state.setTo(QDate(2020, 1, 2));
+    QCOMPARE(state.pickerDay(true), QDate(2020, 1, 2));
+    state.setFrom(QDate(2019, 12, 1));
+    QCOMPARE(state.pickerDay(true), QDate(2019, 12, 1));
+    QCOMPARE(state.pickerDay(false), QDate(2020, 1, 2));
 }
 
 void EvidenceCoreTest::shownItemsSearch()

@@ -102,6 +102,8 @@ private slots:
     void recordsKeepTheirAddress();
     void substring_data();
     void substring();
+    void pickerDay_data();
+    void pickerDay();
 };
 
 void TestReportModel::conversations_data()
@@ -392,3 +394,45 @@ void TestReportModel::substring()
 
 QTEST_GUILESS_MAIN(TestReportModel)
 #include "tst_report_model.moc"
+
+// The date picker opens where the records are, not on today's month years after the last message.
+void TestReportModel::pickerDay_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<bool>("from");
+    QTest::addColumn<QDate>("filterFrom");
+    QTest::addColumn<QDate>("filterTo");
+    QTest::addColumn<QDate>("expected");
+
+    const QDate none;
+    QTest::newRow("sms: newest message, not the last in reader order")
+        << "sms" << true << none << none << QDate(2019, 6, 30);
+    QTest::newRow("whatsapp: its own newest") << "whatsapp" << false << none << none << QDate(2018, 2, 1);
+    QTest::newRow("calls: newest call") << "calls" << true << none << none << QDate(2016, 9, 1);
+    QTest::newRow("the edited bound") << "sms" << true << QDate(2017, 1, 3) << QDate(2017, 5, 1) << QDate(2017, 1, 3);
+    QTest::newRow("start picker on the filter end") << "sms" << true << none << QDate(2017, 5, 1) << QDate(2017, 5, 1);
+    QTest::newRow("end picker on the filter start") << "sms" << false << QDate(2017, 1, 3) << none << QDate(2017, 1, 3);
+    QTest::newRow("no dated record: today") << "contacts" << true << none << none << QDate::currentDate();
+}
+
+void TestReportModel::pickerDay()
+{
+    QFETCH(QString, category);
+    QFETCH(bool, from);
+    QFETCH(QDate, filterFrom);
+    QFETCH(QDate, filterTo);
+    QFETCH(QDate, expected);
+    ReportScreenState s;
+    s.setData(prepared([](BackupResult& r) {
+        r.sms = {sms("2019-06-30 22:10:00", "+1", "+1", "last"), sms("2015-01-01 08:00:00", "+2", "+2", "old")};
+        r.whatsapp = {wa("2018-02-01 09:00:00", "x@s.whatsapp.net", "hi")};
+        r.calls = {CallRecord{"2016-09-01 10:00:00", CallDirection::Missed, "+1", "0:00", {}}};
+        r.contacts = {ContactRecord{"Zoé", "+33 7", ""}};
+    }));
+    s.setCategory(category);
+    if (filterFrom.isValid())
+        s.pickFrom(filterFrom);
+    if (filterTo.isValid())
+        s.pickTo(filterTo);
+    QCOMPARE(s.pickerDay(from), expected);
+}

@@ -14,9 +14,11 @@ struct Run {
     QByteArray out, err;
 };
 
-Run run(const QString& tool, const QStringList& args)
+Run run(const QString& tool, const QStringList& args,
+        const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(TW_BINARY_DIR "/tools/") + tool, args);
     p.waitForFinished(120000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(), p.readAllStandardError()};
@@ -118,12 +120,36 @@ private slots:
         QCOMPARE(QString::fromUtf8(dump.out), u"Ça marche 👍\n"_qs);
     }
 
+    // The tools speak the window's language: the saved choice, else the system's, else English.
+    void aFolderThatIsNoBackup_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("C locale") << u"C.UTF-8"_qs << QString() << QByteArray("backup-dump: No backup found");
+        QTest::newRow("French system") << u"fr_FR.UTF-8"_qs << QString() << QByteArray("backup-dump: Aucune sauvegarde trouvée");
+        QTest::newRow("saved German") << u"fr_FR.UTF-8"_qs << u"de"_qs << QByteArray("backup-dump: Keine Sicherung gefunden");
+    }
+
     void aFolderThatIsNoBackup()
     {
-        const Run dump = run(u"backup-dump"_qs, {QDir(_tmp.path()).filePath(u"nothing"_qs)});
+        QFETCH(QString, lang);
+        QFETCH(QString, saved);
+        QFETCH(QByteArray, expected);
+        QTemporaryDir config;
+        if (!saved.isEmpty()) {
+            QSettings prefs(QDir(config.path()).filePath(u"Orrendel/Tallywick.ini"_qs), QSettings::IniFormat);
+            prefs.setValue(u"ui.locale"_qs, saved);
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"LANG"_qs, lang);
+        env.insert(u"LC_ALL"_qs, lang);
+        env.remove(u"LANGUAGE"_qs);
+        env.insert(u"XDG_CONFIG_HOME"_qs, config.path());
+        const Run dump = run(u"backup-dump"_qs, {QDir(_tmp.path()).filePath(u"nothing"_qs)}, env);
         QCOMPARE(dump.code, 1);
         QVERIFY(dump.out.isEmpty());
-        QVERIFY(dump.err.startsWith("backup-dump: Aucune sauvegarde trouvée"));
+        QVERIFY2(dump.err.startsWith(expected), dump.err.constData());
         QCOMPARE(dump.err.count('\n'), 1);
     }
 };

@@ -212,9 +212,8 @@ void EvidenceSetupPage::fillSources()
 
 void EvidenceSetupPage::pick(bool start)
 {
-    const auto& end = start ? _state.period().from : _state.period().to;
     QPointer<EvidenceSetupPage> self(this);
-    _pickDay(start, end.value_or(QDate::currentDate()), [self, start](QDate day) {
+    _pickDay(start, _state.pickerDay(start), [self, start](QDate day) {
         if (!self)
             return;
         start ? self->_state.setFrom(day) : self->_state.setTo(day);
