@@ -429,7 +429,7 @@ void TestReportModel::pickerDay()
         r.calls = {CallRecord{"2016-09-01 10:00:00", CallDirection::Missed, "+1", "0:00", {}}};
         r.contacts = {ContactRecord{"Zoé", "+33 7", ""}};
     }));
-    s.setCategory(category);
+    s.setCategory(*categoryOf(category));
     if (filterFrom.isValid())
         s.pickFrom(filterFrom);
     if (filterTo.isValid())
