@@ -31,7 +31,7 @@ QString nodeOf(const QString& relativePath)
 QMap<QString, QSet<QString>> nodeIncludes(const QString& appPath)
 {
     const QDir app(appPath);
-    static const QRegularExpression include(QStringLiteral(R"(^\s*#\s*include\s+"([^"]+)")"),
+    static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s+\"([^\"]+)\""),
                                             QRegularExpression::MultilineOption);
     QMap<QString, QSet<QString>> edges;
     QDirIterator it(app.path(), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,

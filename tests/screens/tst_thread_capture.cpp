@@ -139,7 +139,7 @@ private slots:
         const MessageRow* record = rowWithText(*screen, text);
         QVERIFY(record);
         std::optional<std::optional<QByteArray>> got;
-        screen->capture()->captureMessage(QStringLiteral("sms"), QStringLiteral("+33611111111"), record,
+        screen->capture()->captureMessage(Category::Sms, QStringLiteral("+33611111111"), record,
                                           [&](std::optional<QByteArray> png) { got = std::move(png); });
         ReportScreenState& s = screen->state();
         QVERIFY(s.captureWindow);
@@ -170,7 +170,7 @@ private slots:
         auto screen = open();
         const MessageRow* other = rowWithText(*screen, QStringLiteral("Newer"));
         std::optional<std::optional<QByteArray>> got;
-        screen->capture()->captureMessage(QStringLiteral("sms"), QStringLiteral("+33611111111"), other,
+        screen->capture()->captureMessage(Category::Sms, QStringLiteral("+33611111111"), other,
                                           [&](std::optional<QByteArray> png) { got = std::move(png); });
         QVERIFY(!screen->state().captureWindow);
         QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 10000);
