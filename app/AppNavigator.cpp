@@ -3,6 +3,7 @@
 #include "jobs/JobController.h"
 #include "screens/MediaExport.h"
 #include "screens/photos/PhotoLibraryWiring.h"
+#include "widgets/ContentFrame.h"
 #include "widgets/OverlayHost.h"
 
 #include <QStackedLayout>
@@ -50,7 +51,12 @@ ReportScreen* AppNavigator::openExplorer(const QString& backupPath, const QStrin
     connectExplorerMedia(*screen);
     connectPhotoLibrary(*screen);
     _explorer = screen;
-    place(screen);
+    // Beside the home screen's sidebar when the home screen frames it, else in its place.
+    auto* frame = dynamic_cast<ContentFrame*>(_home.data());
+    if (frame && frame->frameContent(screen))
+        place(_home);
+    else
+        place(screen);
     emit explorerOpened(screen);
     return screen;
 }

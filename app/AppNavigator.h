@@ -42,7 +42,8 @@ public:
 
     // Closes the explorer (if any) and the overlays, and shows the home screen.
     void showHome();
-    // Opens the explorer of a backup in place of the home screen (closing one already open).
+    // Opens the explorer of a backup (closing one already open): as the home screen's content beside
+    // its sidebar when the home screen frames it, else in place of the home screen.
     ReportScreen* openExplorer(const QString& backupPath, const QString& deviceName) override;
     // Builds the screens again for the new language; an open explorer opens the same backup again.
     void rebuildScreens();

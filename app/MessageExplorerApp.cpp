@@ -4,6 +4,7 @@
 #include "SnapshotMode.h"
 #include "theme/Theme.h"
 #include "l10n/LocaleController.h"
+#include "l10n/QtTranslations.h"
 #include "platform/SnapshotSettings.h"
 #include "platform/SystemTheme.h"
 #include "screens/assistant/ConsentDialog.h"
@@ -16,22 +17,11 @@
 #include "widgets/SnackBarHost.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
 #include <QTranslator>
 
 #include <optional>
 
 namespace tw {
-
-namespace {
-
-// Qt's own texts for its standard controls; Portuguese ships as Brazilian.
-QString qtTranslationName(const QString& code)
-{
-    return code == QStringLiteral("pt") ? QStringLiteral("qtbase_pt_BR") : QStringLiteral("qtbase_") + code;
-}
-
-}
 
 MessageExplorerApp::MessageExplorerApp(std::unique_ptr<SystemTheme> systemTheme, HomeFactory home,
                                        std::optional<ExplorerStart> start, QWidget* parent)
@@ -87,8 +77,8 @@ QString MessageExplorerApp::applyLocale()
     QLocale::setDefault(locale);
 
     const QString code = l10n::languageCode(locale);
-    auto* translator = new QTranslator(this);
-    if (translator->load(qtTranslationName(code), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    auto* translator = new l10n::QtTranslations(this);
+    if (translator->loadFor(code)) {
         if (_qtTranslator) {
             QCoreApplication::removeTranslator(_qtTranslator);
             _qtTranslator->deleteLater();

@@ -1,7 +1,12 @@
 #include "entry.h"
 
+#include "platform/StaleFiles.h"
+
+#include "assistant/AiHistory.h"
 #include "crypto/BackupCrypto.h"
 #include "device/DeviceLink.h"
+#include "formats/SqlDb.h"
+#include "media/MediaFiles.h"
 
 #include "MessageExplorerApp.h"
 #include "SnapshotMode.h"
@@ -59,14 +64,18 @@ int startApplication(QWidget* window, AppNavigator::HomeFactory home)
     bindToolkit();
     Telemetry::load();
     purgeDecryptedCopies();
+    media::MediaFiles::startRun();
+    assistant::AiHistory::removeLeftovers(programStart());
     Telemetry::launch();
     l10n::LocaleController::instance().load();
     // The screenshot mode's start on the explorer (ZQ_PAGE=report) goes through the home screen.
     auto* root = new MessageExplorerApp(SystemTheme::create(),
                                         home ? std::move(home) : AppNavigator::HomeFactory(&createHomeScreen));
     mount(window, root);
-    // A scan still running at the end must finish before the process's statics go away.
+    // A scan still running at the end must finish before the process's statics go away; a backup
+    // read still running is cut short, since the worker pool is waited for at exit.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+        interruptAllQueries();
         device::DeviceLink::pool()->waitForDone(15000);
     });
     takeSnapshot();

@@ -124,7 +124,7 @@ void pdfFigure(const char* what, const std::shared_ptr<const BackupResult>& r, C
     const exports::ExportRows rows = exports::exportRows(r, everything(c, n));
     QString error;
     bool written = false;
-    exports::SerialWorker::reportPdfs().runAndWait([&] {
+    exports::SerialWorker::reports().runAndWait([&] {
         const auto theme = exports::PdfFontTheme::load();
         written = exports::writeReportPdfFile(path, QStringLiteral("Bench — %1 entries").arg(n), rows, theme.get(), &error);
     });

@@ -1,7 +1,10 @@
-// bench_photos [--photos N] [--size WxH] [--ffmpeg] [--rest]
-// A generated backup with a camera roll of N photos (default 50,000; every one a small JPEG, hard
-// links of one file), read by the backup reader and shown in the photo library at the window size
-// (default 1280x800): time until the grid's first frame, frame times while scrolling from the top to
+// bench_photos [--photos N] [--size WxH] [--megapixels M] [--ffmpeg] [--rest]
+// A generated backup with a camera roll of N photos (default 50,000; every one a JPEG of M
+// megapixels, default 0.12, hard links of one file), read by the backup reader and shown in the
+// photo library at the window size (default 1280x800): time until the grid's first frame, until every
+// tile in view has its thumbnail (against the time the same files take to decode scaled in this
+// process, on as many threads as the thumbnail slots, measured in the same run, and the machine's
+// load), frame times while scrolling from the top to
 // the bottom with the thumbnails loading (median, 95th percentile, worst), the decoded-thumbnail
 // cache, and the resident memory after the read and at its peak. Run once per size, in its own
 // process, so that the peaks compare: the peak above the read must not grow with N. A fast scroll
@@ -11,6 +14,7 @@
 #include "explorer/PreparedBackup.h"
 #include "l10n/Catalog.h"
 #include "media/MediaFiles.h"
+#include "media/ScaledImage.h"
 #include "photos/PhotoThumbnails.h"
 #include "reader/BackupReader.h"
 #include "screens/photos/PhotoGridView.h"
@@ -29,8 +33,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <unistd.h>
 
@@ -54,9 +60,11 @@ double percentile(std::vector<double> v, double p)
 QByteArray jpegOf(QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y, qRgb((x * 255) / size.width(), (y * 255) / size.height(), 140));
+            line[x] = qRgb((x * 255) / size.width(), (y * 255) / size.height(), (x ^ y) & 0xFF);
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -65,21 +73,22 @@ QByteArray jpegOf(QSize size)
 }
 
 // A plain backup whose camera roll has n JPEG photos, one a minute apart over the months.
-QString writeBackup(const QString& dir, qint64 n)
+QString writeBackup(const QString& dir, qint64 n, QSize photo)
 {
     test::BackupBuilder b(dir);
     const QString master = QDir(dir).filePath(QStringLiteral("master.jpg"));
     {
         QFile f(master);
         f.open(QIODevice::WriteOnly);
-        f.write(jpegOf(QSize(400, 300)));
+        f.write(jpegOf(photo));
     }
     test::FixtureDb db(b.reserveFile(test::where::cameraRollDomain, test::where::photosDb));
     db.exec(test::schema::photos());
     db.exec(QStringLiteral("BEGIN"));
     auto insert = db.prepare(QStringLiteral("INSERT INTO ZASSET (Z_PK, ZFAVORITE, ZKIND, ZHEIGHT, ZWIDTH, ZDATECREATED, "
-                                            "ZLATITUDE, ZLONGITUDE, ZDIRECTORY, ZFILENAME) VALUES (?, ?, ?, 300, 400, ?, ?, ?, ?, ?)"));
-    const double start = test::appleLocal(2015, 1, 1, 9, 0);
+                                            "ZLATITUDE, ZLONGITUDE, ZDIRECTORY, ZFILENAME) VALUES (?, ?, ?, %1, %2, ?, ?, ?, ?, ?)")
+                                 .arg(photo.height()).arg(photo.width()));
+    const double start = test::appleParis(2015, 1, 1, 9, 0);
     for (qint64 i = 1; i <= n; ++i) {
         const QString folder = QStringLiteral("DCIM/%1APPLE").arg(100 + (i - 1) / 1000);
         const QString name = QStringLiteral("IMG_%1.JPG").arg(i, 5, 10, QLatin1Char('0'));
@@ -94,6 +103,41 @@ QString writeBackup(const QString& dir, qint64 n)
     b.writeManifestPlist(false);
     b.writeManifestDb();
     return dir;
+}
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(u' ', 0, 2) : QStringLiteral("?");
+}
+
+// The stored files of the present tiles in view.
+std::vector<QString> inView(const photos::PhotoGridView& grid)
+{
+    const int top = grid.verticalScrollBar()->value();
+    const auto [first, last] = grid.geometry().itemsIn(top, top + grid.viewport()->height());
+    std::vector<QString> out;
+    for (qsizetype i = first; i < last; ++i)
+        if (const auto& r = *grid.items()[size_t(i)].record; photos::isPresent(r))
+            out.push_back(r.path);
+    return out;
+}
+
+// Decodes the files scaled to a thumbnail's size, in this process, on as many threads as there are
+// thumbnail slots: what the thumbnails of a screen cost at the least.
+double scaledDecodeMs(const std::vector<QString>& files)
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(media::MediaFiles::kThumbnailSlots);
+    QElapsedTimer t;
+    t.start();
+    for (const QString& f : files)
+        pool.start([f] {
+            const QSize size = media::uprightSize(f);
+            media::readScaled(f, media::fitInSquare(size, media::MediaFiles::kThumbnailSize));
+        });
+    pool.waitForDone();
+    return ms(t);
 }
 
 void settle(photos::PhotoThumbnails& thumbs)
@@ -116,6 +160,7 @@ int main(int argc, char** argv)
     QSize window(1280, 800);
     bool ffmpeg = false;
     bool rest = false;
+    double megapixels = 0.12;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == u"--photos" && i + 1 < args.size())
@@ -125,6 +170,8 @@ int main(int argc, char** argv)
             window = QSize(s.section(u'x', 0, 0).toInt(), s.section(u'x', 1, 1).toInt());
         } else if (args[i] == u"--ffmpeg") {
             ffmpeg = true;
+        } else if (args[i] == u"--megapixels" && i + 1 < args.size()) {
+            megapixels = args[++i].toDouble();
         } else if (args[i] == u"--rest") {
             rest = true;
         }
@@ -139,9 +186,13 @@ int main(int argc, char** argv)
 
     QElapsedTimer timer;
     timer.start();
-    const QString backup = writeBackup(tmp.filePath(QStringLiteral("backup")), n);
-    std::printf("photos: %lld, window %dx%d, thumbnails %s, %s scroll\n", n, window.width(), window.height(),
-                ffmpeg ? "by ffmpeg" : "the photos themselves", rest ? "resting" : "fast");
+    const int photoWidth = int(std::lround(std::sqrt(megapixels * 1e6 * 4 / 3)));
+    const QSize photo(photoWidth, photoWidth * 3 / 4);
+    const QString backup = writeBackup(tmp.filePath(QStringLiteral("backup")), n, photo);
+    std::printf("photos: %lld of %dx%d, window %dx%d, thumbnails %s, %s scroll; load average %s\n", n, photo.width(),
+                photo.height(), window.width(), window.height(),
+                ffmpeg ? "made with ffmpeg present" : "the photos themselves", rest ? "resting" : "fast",
+                qPrintable(loadAverage()));
     std::printf("backup written in %.0f ms\n", ms(timer));
 
     const qint64 rssStart = test::statusKb("VmRSS:");
@@ -164,9 +215,28 @@ int main(int argc, char** argv)
     photos::PhotoGridView* grid = page.grid();
     grid->viewport()->repaint();
     const double toGrid = ms(timer);
+    const std::vector<QString> screen = inView(*grid);
+    auto screenIn = [&] {
+        for (const QString& path : screen)
+            if (!page.thumbnails()->cache().contains(path) && !page.thumbnails()->hasNone(path))
+                return false;
+        return true;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!screenIn() && waited.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double toScreen = ms(timer);
     settle(*page.thumbnails());
-    std::printf("time to the grid's first frame: %.1f ms (%zu month groups, %d columns); first screen of thumbnails "
-                "after %.0f ms\n", toGrid, grid->groups().size(), grid->geometry().columns(), ms(timer));
+    const double toNeighbours = ms(timer);
+    // The same files again, decoded scaled in this process (their page cache is as warm).
+    const double decode = scaledDecodeMs(screen);
+    std::printf("time to the grid's first frame: %.1f ms (%zu month groups, %d columns)\n", toGrid, grid->groups().size(),
+                grid->geometry().columns());
+    std::printf("first screen of thumbnails (%zu tiles) after %.0f ms; in-process scaled decode of those files %.0f ms "
+                "(ratio %.2f); the screens around in view after %.0f ms; load average %s\n",
+                screen.size(), toScreen, decode, decode > 0 ? toScreen / decode : 0.0, toNeighbours,
+                qPrintable(loadAverage()));
 
     std::vector<double> frames;
     QScrollBar* bar = grid->verticalScrollBar();

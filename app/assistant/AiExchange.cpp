@@ -25,16 +25,12 @@ void addExcerpt(Ordered& body, const AiPayload& payload, bool isWhatsApp)
     body["messages"] = std::move(rows);
 }
 
-// The reply object; an empty object for a body that is no JSON object. None for ill-formed UTF-8.
-std::optional<Ordered> replyObject(const QByteArray& body)
-{
-    if (!isStrictUtf8(body))
-        return std::nullopt;
-    std::optional<Ordered> value = json::parse(body);
-    if (!value || !value->is_object())
-        return Ordered::object();
-    return value;
-}
+// A reply read as far as its status and body allow: an error code, or the reply object (an empty
+// object for a body that is no JSON object).
+struct ReplyRead {
+    std::optional<QString> error;
+    Ordered object = Ordered::object();
+};
 
 QString errorCode(int status, const Ordered& reply)
 {
@@ -44,6 +40,26 @@ QString errorCode(int status, const Ordered& reply)
         return QStringLiteral("unavailable");
     const QString own = json::memberText(reply, "error");
     return own.isEmpty() ? QStringLiteral("unavailable") : own;
+}
+
+// A failed post and ill-formed UTF-8 are "network"; a body nested too deep to parse is a malformed
+// reply, "server" (413 stays "too_long" whatever its body); any other status is its error code.
+ReplyRead readReply(const net::PostReply& reply)
+{
+    ReplyRead read;
+    if (!reply.ok() || !isStrictUtf8(reply.body)) {
+        read.error = QStringLiteral("network");
+        return read;
+    }
+    if (reply.status != 413 && !json::nestsWithin(reply.body)) {
+        read.error = QStringLiteral("server");
+        return read;
+    }
+    if (std::optional<Ordered> value = json::parse(reply.body); value && value->is_object())
+        read.object = std::move(*value);
+    if (reply.status != 200)
+        read.error = errorCode(reply.status, read.object);
+    return read;
 }
 
 // An integer within int range: 12 but not 12.0, "12" or 1e20.
@@ -99,33 +115,25 @@ QByteArray evidenceBody(const QString& goal, const QStringList& themes, const Ai
 AiAnswer answerFromReply(const net::PostReply& reply, const QList<QPair<QString, QString>>& aliases)
 {
     AiAnswer answer;
-    const std::optional<Ordered> object = reply.ok() ? replyObject(reply.body) : std::nullopt;
-    if (!object) {
-        answer.error = QStringLiteral("network");
-        return answer;
-    }
-    if (reply.status == 200)
-        answer.text = unmask(json::memberText(*object, "answer"), aliases);
+    const ReplyRead read = readReply(reply);
+    if (read.error)
+        answer.error = read.error;
     else
-        answer.error = errorCode(reply.status, *object);
+        answer.text = unmask(json::memberText(read.object, "answer"), aliases);
     return answer;
 }
 
 EvidenceAnswer evidenceFromReply(const net::PostReply& reply, const QList<QPair<QString, QString>>& aliases)
 {
     EvidenceAnswer answer;
-    const std::optional<Ordered> object = reply.ok() ? replyObject(reply.body) : std::nullopt;
-    if (!object) {
-        answer.info.error = QStringLiteral("network");
-        return answer;
-    }
-    if (reply.status != 200) {
-        answer.info.error = errorCode(reply.status, *object);
+    const ReplyRead read = readReply(reply);
+    if (read.error) {
+        answer.info.error = read.error;
         return answer;
     }
     std::vector<EvidenceItem> items;
-    const auto list = object->find("items");
-    if (list != object->end() && !list->is_null()) {
+    const auto list = read.object.find("items");
+    if (list != read.object.end() && !list->is_null()) {
         if (!list->is_array()) {
             answer.info.error = QStringLiteral("network");
             return answer;

@@ -1,5 +1,7 @@
 #include "assistant/AiHistory.h"
 
+#include "platform/StaleFiles.h"
+
 #include "formats/Utf8.h"
 #include "platform/UserDataRoot.h"
 #include "errors/FileSystemError.h"
@@ -172,6 +174,11 @@ void AiHistory::clear(const QString& backupPath)
     const QString path = file(backupPath);
     if (QFile::exists(path) && !QFile::remove(path))
         throw FileSystemError(QStringLiteral("The history could not be deleted"), path);
+}
+
+void AiHistory::removeLeftovers(const QDateTime& startedAt)
+{
+    removeFilesWrittenBefore(dir(), {QStringLiteral("*.json.part")}, startedAt);
 }
 
 void AiHistory::setBeforeReplaceForTesting(std::function<void()> hook)

@@ -2,6 +2,7 @@
 
 #include "assistant/AiHistoryEntry.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -24,6 +25,10 @@ public:
     static void add(const QString& backupPath, const AiHistoryEntry& entry);
     static void remove(const QString& backupPath, const QString& id);
     static void clear(const QString& backupPath);
+
+    // Removes the ".part" files a save cut short left in dir(), those last written before
+    // `startedAt` (the start of the running program), so that a save running meanwhile is spared.
+    static void removeLeftovers(const QDateTime& startedAt);
 
     // Runs between writing the ".part" file and renaming it (to stop a process there in tests).
     static void setBeforeReplaceForTesting(std::function<void()> hook);

@@ -19,9 +19,9 @@ std::optional<AssistantService::Limits>& limitsOverride()
 }
 
 AiPayload AssistantService::prepare(const std::vector<ExcerptMessage>& messages, const QString& partnerKey,
-                                    const QString& partnerName)
+                                    const QString& partnerName, const std::vector<ExcerptMessage>& participants)
 {
-    return prepareExcerpt(messages, partnerKey, partnerName);
+    return prepareExcerpt(messages, partnerKey, partnerName, participants);
 }
 
 QString AssistantService::unmask(const QString& text, const QList<QPair<QString, QString>>& aliases)

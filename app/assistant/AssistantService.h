@@ -25,7 +25,7 @@ public:
     static constexpr std::chrono::seconds kEvidenceTimeout{900};
 
     static AiPayload prepare(const std::vector<ExcerptMessage>& messages, const QString& partnerKey,
-                             const QString& partnerName);
+                             const QString& partnerName, const std::vector<ExcerptMessage>& participants = {});
     static QString unmask(const QString& text, const QList<QPair<QString, QString>>& aliases);
 
     // POST /api/ai. `done` runs once with the answer, unless the call is cancelled or `context`

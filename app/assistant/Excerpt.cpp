@@ -3,6 +3,7 @@
 #include "assistant/ExcerptStats.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace tw::assistant {
 
@@ -10,19 +11,26 @@ namespace {
 
 const QString kMe = QStringLiteral("Moi");
 
+// The key and display name of a message's other party: its handle or name, else the partner.
+QPair<QString, QString> personOf(const ExcerptMessage& m, const QString& partnerKey, const QString& partnerName)
+{
+    if (!m.handle.isEmpty() || !m.name.isEmpty())
+        return {m.handle.isEmpty() ? m.name : m.handle, m.name.isEmpty() ? m.handle : m.name};
+    return {partnerKey, partnerName};
+}
+
 QString authorOf(MaskTables& tables, const ExcerptMessage& m, const QString& partnerKey, const QString& partnerName)
 {
     if (m.direction == MessageDirection::Sent)
         return kMe;
-    if (!m.handle.isEmpty() || !m.name.isEmpty())
-        return tables.alias(m.handle.isEmpty() ? m.name : m.handle, m.name.isEmpty() ? m.handle : m.name);
-    return tables.alias(partnerKey, partnerName);
+    const auto [key, name] = personOf(m, partnerKey, partnerName);
+    return tables.alias(key, name);
 }
 
 }
 
 AiPayload prepareExcerpt(const std::vector<ExcerptMessage>& messages, const QString& partnerKey,
-                         const QString& partnerName)
+                         const QString& partnerName, const std::vector<ExcerptMessage>& participants)
 {
     auto tables = std::make_shared<MaskTables>();
     tables->alias(partnerKey, partnerName);
@@ -46,6 +54,20 @@ AiPayload prepareExcerpt(const std::vector<ExcerptMessage>& messages, const QStr
         payload.messages.push_back({number, withDay(messages[i].datetime),
                                     authorOf(*tables, messages[i], partnerKey, partnerName), QString()});
     }
+    // Then everyone else: the other party of every given message (also of those the budget leaves
+    // out) and of every participant given, with the names and addresses the backup knows of them.
+    QSet<QString> known;
+    auto know = [&](const ExcerptMessage& m) {
+        const auto [key, name] = personOf(m, partnerKey, partnerName);
+        if (known.contains(key))
+            return;
+        known.insert(key);
+        tables->addKnown(tables->alias(key, name), m.knownNames, m.knownAddresses);
+    };
+    for (const ExcerptMessage& m : messages)
+        know(m);
+    for (const ExcerptMessage& m : participants)
+        know(m);
     // Then every text, with the final tables.
     for (ExcerptRow& row : payload.messages)
         row.text = tables->mask(messages[std::size_t(row.number - 1)].text);

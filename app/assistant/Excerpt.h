@@ -16,9 +16,11 @@ inline constexpr qint64 kExcerptBudget = 3'500'000;
 // The excerpt of messages given oldest first: the newest that fit the budget, numbered by their
 // position in the list, dated, attributed to aliases and masked. The partner always gets
 // "Personne A". Every author is known before any text is masked, so a person is masked also in the
-// messages before their own first one.
+// messages before their own first one. Aliases go to the authors in the order they write, then to
+// the other parties of the other messages and to `participants` (people of the conversation that
+// the given messages may not show), each with the names and addresses the backup knows of them.
 AiPayload prepareExcerpt(const std::vector<ExcerptMessage>& messages, const QString& partnerKey,
-                         const QString& partnerName);
+                         const QString& partnerName, const std::vector<ExcerptMessage>& participants = {});
 
 // The display names put back in place of the aliases (longest alias first, case-sensitive).
 QString unmask(const QString& text, const QList<QPair<QString, QString>>& aliases);

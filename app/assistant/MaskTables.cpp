@@ -2,6 +2,9 @@
 
 #include <QHash>
 
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
 #include <algorithm>
 
 namespace tw::assistant {
@@ -12,19 +15,133 @@ namespace {
 constexpr int kPiecesPerPattern = 200;
 
 const QString kNumberPlaceholder = QStringLiteral("[numéro]");
+const QString kAddressPlaceholder = QStringLiteral("[adresse]");
 
-bool isDigit(QChar c)
+// The joiner every hyphen, dash and apostrophe folds to.
+constexpr char16_t kJoiner = u'-';
+
+bool isAsciiDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
+}
+
+bool isJoiner(char32_t c)
+{
+    switch (c) {
+    case u'-': case u'\'': case 0x02BC: case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014:
+    case 0x2015: case 0x2018: case 0x2019: case 0x2212: case 0xFE63: case 0xFF07: case 0xFF0D:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The ASCII digit of a decimal digit of any script, else 0.
+char16_t asciiDigit(char32_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return char16_t(c);
+    if (c >= 0x80 && QChar::category(c) == QChar::Number_DecimalDigit) {
+        const int v = QChar::digitValue(c);
+        if (v >= 0 && v <= 9)
+            return char16_t(u'0' + v);
+    }
+    return 0;
 }
 
 QString digitsOf(QStringView text)
 {
     QString digits;
-    for (QChar c : text)
-        if (isDigit(c))
-            digits += c;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(text[i], text[++i]);
+        if (const char16_t d = asciiDigit(c))
+            digits += QChar(d);
+    }
     return digits;
+}
+
+// The text with every decimal digit of the Basic Multilingual Plane as its ASCII digit; same length.
+QString asciiDigits(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out)
+        if (c.unicode() >= 0x80 && !c.isSurrogate())
+            if (const char16_t d = asciiDigit(c.unicode()))
+                c = QChar(d);
+    return out;
+}
+
+QString icuFoldCase(const QString& s)
+{
+    QString out(s.size() * 3 + 4, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t n = u_strFoldCase(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
+                                    reinterpret_cast<const UChar*>(s.utf16()), int32_t(s.size()), U_FOLD_CASE_DEFAULT,
+                                    &status);
+    if (U_FAILURE(status))
+        return s.toCaseFolded();
+    out.truncate(n);
+    return out;
+}
+
+// The folded form of one code point outside ASCII.
+const QString& foldedCodePoint(char32_t c)
+{
+    thread_local QHash<char32_t, QString> cache;
+    auto it = cache.constFind(c);
+    if (it != cache.constEnd())
+        return *it;
+    const QString decomposed =
+        icuFoldCase(QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KD)).normalized(QString::NormalizationForm_KD);
+    QString out;
+    for (qsizetype i = 0; i < decomposed.size(); ++i) {
+        char32_t d = decomposed[i].unicode();
+        if (QChar::isHighSurrogate(d) && i + 1 < decomposed.size())
+            d = QChar::surrogateToUcs4(decomposed[i], decomposed[++i]);
+        if (QChar::isMark(d))
+            continue;
+        if (isJoiner(d))
+            out += QChar(kJoiner);
+        else if (const char16_t digit = asciiDigit(d))
+            out += QChar(digit);
+        else
+            out += QChar::fromUcs4(d);
+    }
+    return *cache.insert(c, out);
+}
+
+// The folded text and, for each of its units, the index in `text` of the code point it came from.
+struct FoldedText {
+    QString text;
+    std::vector<qint32> origin;
+};
+
+FoldedText foldWithOrigin(QStringView text)
+{
+    FoldedText f;
+    f.text.reserve(text.size());
+    f.origin.reserve(std::size_t(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qint32 at = qint32(i);
+        char32_t c = text[i].unicode();
+        if (c < 0x80) {
+            if (c >= u'A' && c <= u'Z')
+                c += 32;
+            else if (c == u'\'')
+                c = kJoiner;
+            f.text += QChar(char16_t(c));
+            f.origin.push_back(at);
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(text[i], text[++i]);
+        const QString& folded = foldedCodePoint(c);
+        f.text += folded;
+        f.origin.insert(f.origin.end(), std::size_t(folded.size()), at);
+    }
+    return f;
 }
 
 // A piece's edges: letters and digits at both ends, combining marks also at the end.
@@ -36,6 +153,88 @@ bool keepsStart(QChar c)
 bool keepsEnd(QChar c)
 {
     return c.isLetterOrNumber() || c.isMark();
+}
+
+QString stripEdges(const QString& piece)
+{
+    qsizetype start = 0;
+    qsizetype end = piece.size();
+    while (start < end && !keepsStart(piece.at(start)))
+        ++start;
+    while (end > start && !keepsEnd(piece.at(end - 1)))
+        --end;
+    return piece.mid(start, end - start);
+}
+
+// At least three characters and not digits only.
+bool isNamePiece(const QString& piece)
+{
+    return piece.toUcs4().size() >= 3
+        && !std::all_of(piece.cbegin(), piece.cend(), [](QChar c) { return c.isDigit(); });
+}
+
+bool hasJoiner(const QString& piece)
+{
+    return std::any_of(piece.cbegin(), piece.cend(), [](QChar c) { return isJoiner(c.unicode()); });
+}
+
+const QRegularExpression& emailPattern()
+{
+    static const QRegularExpression re(
+        QStringLiteral("[\\p{L}\\p{N}._%+\\-]+@[\\p{L}\\p{N}\\-]+(?:\\.[\\p{L}\\p{N}\\-]+)+"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    return re;
+}
+
+bool isEmail(const QString& text)
+{
+    const auto m = emailPattern().match(text);
+    return m.hasMatch() && m.capturedStart() == 0 && m.capturedLength() == text.size();
+}
+
+// The pieces of a display name and the e-mail addresses it holds.
+struct SplitName {
+    QStringList pieces;
+    QStringList emails;
+};
+
+void addPiece(QStringList& pieces, const QString& piece)
+{
+    if (isNamePiece(piece) && !pieces.contains(piece))
+        pieces.append(piece);
+}
+
+SplitName splitName(const QString& displayName)
+{
+    static const QRegularExpression blanks(QStringLiteral("[\\s()+]+"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression localSeparators(QStringLiteral("[._+\\-]+"));
+    static const QRegularExpression joiners(
+        QStringLiteral("[-'\\x{02BC}\\x{2010}-\\x{2015}\\x{2018}\\x{2019}\\x{2212}\\x{FE63}\\x{FF07}\\x{FF0D}]+"));
+    SplitName out;
+    const QString nfc = displayName.normalized(QString::NormalizationForm_C);
+    // An address holds "+": take the addresses before splitting at it.
+    QStringList words;
+    for (const QString& word : nfc.split(QRegularExpression(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption),
+                                         Qt::SkipEmptyParts)) {
+        const QString stripped = stripEdges(word);
+        if (isEmail(stripped)) {
+            out.emails.append(stripped);
+            for (const QString& part : stripped.left(stripped.indexOf(u'@')).split(localSeparators, Qt::SkipEmptyParts))
+                addPiece(out.pieces, part);
+        } else {
+            words.append(word);
+        }
+    }
+    for (const QString& raw : words.join(u' ').split(blanks, Qt::SkipEmptyParts)) {
+        const QString piece = stripEdges(raw);
+        if (!isNamePiece(piece))
+            continue;
+        addPiece(out.pieces, piece);
+        if (hasJoiner(piece))
+            for (const QString& part : piece.split(joiners, Qt::SkipEmptyParts))
+                addPiece(out.pieces, stripEdges(part));
+    }
+    return out;
 }
 
 struct Span {
@@ -68,6 +267,15 @@ private:
     std::vector<Span> _fresh;
 };
 
+// A folded piece as a pattern: each joiner may also be blanks or nothing.
+QString piecePattern(const QString& folded)
+{
+    QStringList parts;
+    for (const QString& part : folded.split(QChar(kJoiner), Qt::SkipEmptyParts))
+        parts.append(QRegularExpression::escape(part));
+    return parts.join(QStringLiteral("(?:\\s*-\\s*|\\s+)?"));
+}
+
 }
 
 struct MaskTables::Matcher {
@@ -82,26 +290,14 @@ struct MaskTables::Matcher {
 MaskTables::MaskTables() = default;
 MaskTables::~MaskTables() = default;
 
+QString MaskTables::fold(QStringView text)
+{
+    return foldWithOrigin(text).text;
+}
+
 QStringList MaskTables::namePieces(const QString& displayName)
 {
-    static const QRegularExpression split(QStringLiteral("[\\s()+]+"),
-                                          QRegularExpression::UseUnicodePropertiesOption);
-    QStringList pieces;
-    for (QString piece : displayName.normalized(QString::NormalizationForm_C).split(split, Qt::SkipEmptyParts)) {
-        qsizetype start = 0;
-        qsizetype end = piece.size();
-        while (start < end && !keepsStart(piece.at(start)))
-            ++start;
-        while (end > start && !keepsEnd(piece.at(end - 1)))
-            --end;
-        piece = piece.mid(start, end - start);
-        if (piece.toUcs4().size() < 3)
-            continue;
-        if (std::all_of(piece.cbegin(), piece.cend(), [](QChar c) { return c.isDigit(); }))
-            continue;
-        pieces.append(piece);
-    }
-    return pieces;
+    return splitName(displayName).pieces;
 }
 
 QString MaskTables::numberSuffix(const QString& key)
@@ -112,15 +308,46 @@ QString MaskTables::numberSuffix(const QString& key)
     return digits.right(9);
 }
 
-void MaskTables::setToken(const QString& token, const QString& alias)
+void MaskTables::setToken(const QString& token, const QString& alias, Set how)
 {
+    if (token.isEmpty())
+        return;
     for (auto& [existing, value] : _tokens) {
         if (existing == token) {
-            value = alias;
+            if (how == Set::Replace)
+                value = alias;
             return;
         }
     }
     _tokens.append({token, alias});
+    _matcher.reset();
+}
+
+void MaskTables::addAddress(const QString& address, const QString& alias, Set how)
+{
+    const QString trimmed = stripEdges(address.trimmed());
+    if (isEmail(trimmed)) {
+        const QString folded = fold(trimmed);
+        if (std::none_of(_addresses.cbegin(), _addresses.cend(), [&](const auto& a) { return a.first == folded; }))
+            _addresses.append({folded, alias});
+        addName(trimmed, alias, how);
+        return;
+    }
+    const QString suffix = numberSuffix(address);
+    if (!suffix.isEmpty())
+        setToken(suffix, alias, how);
+}
+
+void MaskTables::addName(const QString& name, const QString& alias, Set how)
+{
+    const SplitName split = splitName(name);
+    for (const QString& piece : split.pieces)
+        setToken(fold(piece), alias, how);
+    for (const QString& email : split.emails) {
+        const QString folded = fold(email);
+        if (std::none_of(_addresses.cbegin(), _addresses.cend(), [&](const auto& a) { return a.first == folded; }))
+            _addresses.append({folded, alias});
+    }
 }
 
 QString MaskTables::alias(const QString& key, const QString& displayName)
@@ -132,14 +359,23 @@ QString MaskTables::alias(const QString& key, const QString& displayName)
     const QString alias = count < 26 ? QStringLiteral("Personne ") + QChar(char16_t(u'A' + count))
                                      : QStringLiteral("Personne A%1").arg(count - 25);
     _aliases.append({alias, displayName});
-    for (const QString& piece : namePieces(displayName))
-        setToken(piece, alias);
+    addName(displayName, alias, Set::Replace);
+    if (key != displayName && isEmail(stripEdges(key.trimmed())))
+        addAddress(key, alias, Set::KeepExisting);
     const QString suffix = numberSuffix(key);
     if (!suffix.isEmpty())
-        setToken(suffix, alias);
+        setToken(suffix, alias, Set::Replace);
     _persons.append({key, alias});
     _matcher.reset();
     return alias;
+}
+
+void MaskTables::addKnown(const QString& alias, const QStringList& names, const QStringList& addresses)
+{
+    for (const QString& name : names)
+        addName(name, alias, Set::KeepExisting);
+    for (const QString& address : addresses)
+        addAddress(address, alias, Set::KeepExisting);
 }
 
 const MaskTables::Matcher& MaskTables::matcher() const
@@ -149,7 +385,7 @@ const MaskTables::Matcher& MaskTables::matcher() const
     auto m = std::make_unique<Matcher>();
     QList<QPair<QString, QString>> pieces;
     for (const auto& token : _tokens) {
-        if (std::all_of(token.first.cbegin(), token.first.cend(), isDigit))
+        if (std::all_of(token.first.cbegin(), token.first.cend(), isAsciiDigit))
             m->suffixes.append(token);
         else
             pieces.append(token);
@@ -157,18 +393,17 @@ const MaskTables::Matcher& MaskTables::matcher() const
     // Longest first, so that "Marie-Claire" is replaced before "Marie"; ties keep the table order.
     std::stable_sort(pieces.begin(), pieces.end(),
                      [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
-    const auto options = QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption;
     for (qsizetype from = 0; from < pieces.size(); from += kPiecesPerPattern) {
         Matcher::NamePattern pattern;
         QStringList alternatives;
         for (qsizetype i = from; i < std::min(pieces.size(), from + kPiecesPerPattern); ++i) {
-            alternatives.append(QStringLiteral("(") + QRegularExpression::escape(pieces[i].first) + QStringLiteral(")"));
+            alternatives.append(QStringLiteral("(") + piecePattern(pieces[i].first) + QStringLiteral(")"));
             pattern.aliases.append(pieces[i].second);
         }
-        // Whole words by Unicode letters, marks, digits and "_".
-        pattern.re = QRegularExpression(QStringLiteral("(?<![\\p{L}\\p{M}\\p{N}_])(?:") + alternatives.join(u'|')
-                                            + QStringLiteral(")(?![\\p{L}\\p{M}\\p{N}_])"),
-                                        options);
+        // Whole words of the folded text, where marks are gone.
+        pattern.re = QRegularExpression(QStringLiteral("(?<![\\p{L}\\p{N}])(?:") + alternatives.join(u'|')
+                                            + QStringLiteral(")(?![\\p{L}\\p{N}])"),
+                                        QRegularExpression::UseUnicodePropertiesOption);
         pattern.re.optimize();
         m->names.push_back(std::move(pattern));
     }
@@ -179,14 +414,30 @@ const MaskTables::Matcher& MaskTables::matcher() const
 QString MaskTables::mask(const QString& original) const
 {
     // The separators of phone numbers: ASCII blanks, points and hyphens as typed, and the no-break
-    // and thin spaces, Unicode dashes, slashes, "(0)" and line breaks that a run of nine or more
-    // digits may also hold.
+    // and thin spaces, Unicode dashes, slashes, bracketed area codes and line breaks that a run of
+    // nine or more digits may also hold.
     static const QRegularExpression plainNumber(QStringLiteral("\\+?[0-9][0-9 .\\-]{7,}[0-9]"));
-    static const QRegularExpression wideNumber(
-        QStringLiteral("\\+?[0-9](?:[0-9 .\\-/\\t\\r\\n\\x{00A0}\\x{202F}\\x{2009}\\x{2010}-\\x{2015}]|\\(0\\))*[0-9]"));
+    static const QString separator =
+        QStringLiteral("[ .\\-/\\t\\r\\n\\x{00A0}\\x{202F}\\x{2007}\\x{2009}\\x{2010}-\\x{2015}\\x{2212}]");
+    static const QString areaCode = QStringLiteral("\\(\\s?[0-9]{1,5}\\s?\\)");
+    static const QRegularExpression wideNumber(QStringLiteral("\\+?(?:") + areaCode + QStringLiteral("|[0-9])(?:")
+                                               + separator + QStringLiteral("|[0-9]|") + areaCode
+                                               + QStringLiteral(")*[0-9]"));
 
     const QString text = original.normalized(QString::NormalizationForm_C);
     const Matcher& m = matcher();
+    Spans spans;
+
+    for (auto it = emailPattern().globalMatch(text); it.hasNext();) {
+        const auto match = it.next();
+        const QString folded = fold(match.capturedView());
+        QString replacement = kAddressPlaceholder;
+        for (const auto& [address, alias] : _addresses)
+            if (address == folded)
+                replacement = alias;
+        spans.add({match.capturedStart(), match.capturedEnd(), replacement});
+    }
+    spans.commit();
 
     auto numberReplacement = [&m](QStringView match) {
         const QString digits = digitsOf(match);
@@ -195,31 +446,40 @@ QString MaskTables::mask(const QString& original) const
                 return alias;
         return kNumberPlaceholder;
     };
-
-    Spans spans;
-    for (auto it = wideNumber.globalMatch(text); it.hasNext();) {
+    const QString digitText = asciiDigits(text);
+    for (auto it = wideNumber.globalMatch(digitText); it.hasNext();) {
         const auto match = it.next();
-        if (digitsOf(match.capturedView()).size() >= 9)
+        if (digitsOf(match.capturedView()).size() >= 9 && spans.free(match.capturedStart(), match.capturedEnd()))
             spans.add({match.capturedStart(), match.capturedEnd(), numberReplacement(match.capturedView())});
     }
     spans.commit();
-    for (auto it = plainNumber.globalMatch(text); it.hasNext();) {
+    for (auto it = plainNumber.globalMatch(digitText); it.hasNext();) {
         const auto match = it.next();
         if (spans.free(match.capturedStart(), match.capturedEnd()))
             spans.add({match.capturedStart(), match.capturedEnd(), numberReplacement(match.capturedView())});
     }
     spans.commit();
-    for (const auto& pattern : m.names) {
-        for (auto it = pattern.re.globalMatch(text); it.hasNext();) {
-            const auto match = it.next();
-            if (!spans.free(match.capturedStart(), match.capturedEnd()))
-                continue;
-            int group = 1;
-            while (group <= pattern.aliases.size() && match.capturedStart(group) < 0)
-                ++group;
-            spans.add({match.capturedStart(), match.capturedEnd(), pattern.aliases.value(group - 1)});
+
+    if (!m.names.empty()) {
+        const FoldedText folded = foldWithOrigin(text);
+        const qsizetype n = folded.text.size();
+        for (const auto& pattern : m.names) {
+            for (auto it = pattern.re.globalMatch(folded.text); it.hasNext();) {
+                const auto match = it.next();
+                qsizetype fe = match.capturedEnd();
+                while (fe < n && fe > 0 && folded.origin[std::size_t(fe)] == folded.origin[std::size_t(fe - 1)])
+                    ++fe;
+                const qsizetype start = folded.origin[std::size_t(match.capturedStart())];
+                const qsizetype end = fe < n ? folded.origin[std::size_t(fe)] : text.size();
+                if (!spans.free(start, end))
+                    continue;
+                int group = 1;
+                while (group <= pattern.aliases.size() && match.capturedStart(group) < 0)
+                    ++group;
+                spans.add({start, end, pattern.aliases.value(group - 1)});
+            }
+            spans.commit();
         }
-        spans.commit();
     }
     if (spans.kept().empty())
         return text;

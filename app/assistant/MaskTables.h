@@ -4,6 +4,7 @@
 #include <QPair>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -12,6 +13,11 @@ namespace tw::assistant {
 
 // The person, alias and token tables of one excerpt, and the masking they drive. Each preparation
 // makes its own tables; nothing is shared or static.
+//
+// Names are compared in a folded form on both sides: case folded (ß as ss), accents and other marks
+// removed, digits of any script as ASCII digits, every hyphen, dash and apostrophe as one joiner;
+// a match stands between characters that are no letters or digits. A joined piece ("Jean-Pierre",
+// "O'Brien") also matches with its joiner replaced by another, by blanks or left out.
 class MaskTables {
 public:
     MaskTables();
@@ -20,10 +26,14 @@ public:
     MaskTables& operator=(const MaskTables&) = delete;
 
     // The alias of a person key, made on first sight ("Personne A", …, "Personne Z", "Personne A1", …)
-    // together with the person's name pieces and number suffix.
+    // together with the person's name pieces, e-mail address and number suffix.
     QString alias(const QString& key, const QString& displayName);
+    // Further names (address book fields, push names) and addresses (phone numbers, e-mail addresses)
+    // the backup knows for the person of `alias`. A token already held by someone stays theirs.
+    void addKnown(const QString& alias, const QStringList& names, const QStringList& addresses);
 
-    // Numbers and name pieces of the tables replaced by their aliases, other numbers by "[numéro]".
+    // The e-mail addresses of the tables replaced by their aliases, other addresses by "[adresse]";
+    // numbers and name pieces of the tables by their aliases, other numbers by "[numéro]".
     QString mask(const QString& text) const;
 
     // Builds the patterns now, so that later masking only reads (copies may then mask on any thread).
@@ -33,20 +43,28 @@ public:
     const QList<QPair<QString, QString>>& aliases() const { return _aliases; }
 
     // The name pieces of a display name (split at blanks, "(", ")" and "+", edge punctuation removed,
-    // at least three characters, not all digits), in NFC.
+    // at least three characters, not all digits), in NFC; after a joined piece, its parts of at
+    // least three characters; for an e-mail address, the pieces of its local part split at ".",
+    // "_", "-" and "+".
     static QStringList namePieces(const QString& displayName);
-    // The last nine digits of a key holding at least six, else empty.
+    // The last nine digits of a key holding at least six (digits of any script), else empty.
     static QString numberSuffix(const QString& key);
+    // The folded form in which names are compared.
+    static QString fold(QStringView text);
 
 private:
     struct Matcher;
+    enum class Set { Replace, KeepExisting };
 
-    void setToken(const QString& token, const QString& alias);
+    void setToken(const QString& token, const QString& alias, Set how);
+    void addName(const QString& name, const QString& alias, Set how);
+    void addAddress(const QString& address, const QString& alias, Set how);
     const Matcher& matcher() const;
 
-    QList<QPair<QString, QString>> _persons;  // key → alias
-    QList<QPair<QString, QString>> _aliases;  // alias → display name
-    QList<QPair<QString, QString>> _tokens;   // token → alias, in order of first insertion
+    QList<QPair<QString, QString>> _persons;    // key → alias
+    QList<QPair<QString, QString>> _aliases;    // alias → display name
+    QList<QPair<QString, QString>> _tokens;     // folded token → alias, in order of first insertion
+    QList<QPair<QString, QString>> _addresses;  // folded e-mail address → alias
     mutable std::unique_ptr<Matcher> _matcher;
 };
 

@@ -1,6 +1,7 @@
 #include "backup/BackupLibrary.h"
 
 #include "formats/PlistFile.h"
+#include "formats/TextCut.h"
 #include "platform/RegularFile.h"
 #include "errors/FileSystemError.h"
 
@@ -53,12 +54,13 @@ std::vector<fs::path> subfolders(const QString& dir)
     return out;
 }
 
-// A text of the dictionary: a string as it is, a date in its ISO-8601 UTC form.
+// A text of the dictionary: a string as it is, a date in its ISO-8601 UTC form. A string is cut to
+// kDeviceTextUnits: these texts are shown whole in tiles and headers.
 std::optional<QString> textValue(const PlistValue& dict, const QString& key)
 {
     const auto v = dict.value(key);
     if (v && v->isText())
-        return v->toText();
+        return cutAtGrapheme(v->toText(), kDeviceTextUnits);
     if (v && v->isDate())
         return v->toDate().toIsoUtc();
     return std::nullopt;
@@ -143,9 +145,9 @@ bool isEncryptedBackup(const QString& backupDir)
 {
     const auto path = ownFile(backupDir, QStringLiteral("Manifest.plist"));
     const auto bytes = path ? readPlistBytes(*path) : std::nullopt;
-    if (bytes && manifestPlistEncrypted(*bytes) == true)
-        return true;
-    return !manifestDbReadable(backupDir);
+    // Only Manifest.plist tells: a Manifest.db that is not SQLite without it saying so is damaged
+    // (random bytes, text, an empty file), which the reader reports as such.
+    return bytes && manifestPlistEncrypted(*bytes) == true;
 }
 
 qint64 dirSize(const QString& dir)

@@ -31,12 +31,12 @@ std::optional<QString> findBackupDir(const QString& dir, const std::optional<QSt
 // The Info.plist values (binary or XML); none when it is missing, unreadable or holds no dictionary.
 std::optional<DeviceInfo> readBackupInfo(const QString& backupDir);
 
-// Whether the backup is encrypted, from Manifest.plist and the header of Manifest.db.
+// Whether the backup is encrypted: its Manifest.plist says so.
 bool isEncryptedBackup(const QString& backupDir);
 
 // Parts of the above, exposed for their own tests.
 std::optional<bool> manifestPlistEncrypted(const QByteArray& bytes);  // the root dictionary's IsEncrypted
-bool manifestDbReadable(const QString& backupDir);
+bool manifestDbReadable(const QString& backupDir);  // missing, or begins with the SQLite header
 qint64 dirSize(const QString& dir);
 QString manifestDate(const QString& backupDir);
 

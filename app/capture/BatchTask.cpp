@@ -1,6 +1,7 @@
 #include "capture/BatchTask.h"
 
 #include "capture/MatchText.h"
+#include "net/JsonText.h"
 #include "platform/IsoDateTime.h"
 
 #include <optional>
@@ -29,6 +30,8 @@ std::optional<QString> textMember(const nlohmann::ordered_json& task, const char
 
 std::vector<BatchTask> parseBatchTasks(const QByteArray& text)
 {
+    if (!json::nestsWithin(text))
+        throw BatchListError("nested deeper than " + std::to_string(json::kMaxDepth) + " levels");
     nlohmann::ordered_json list;
     try {
         list = nlohmann::ordered_json::parse(text.begin(), text.end());

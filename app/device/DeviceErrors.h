@@ -12,6 +12,18 @@ class ToolError : public Error {
     TW_ERROR_TYPE(ToolError, "ToolError")
 public:
     using Error::Error;
+
+    // A copy was found, but the best one is older than the minimum version.
+    static ToolError tooOldCopy(QString message)
+    {
+        ToolError e(std::move(message));
+        e._tooOld = true;
+        return e;
+    }
+    bool tooOld() const { return _tooOld; }
+
+private:
+    bool _tooOld = false;
 };
 
 // The service through which the tools reach the phones is missing. The detail says what the

@@ -13,9 +13,10 @@ DeviceScan scanDevices(const DeviceLinkContext& context)
     try {
         udids = listDevices(context);
     } catch (const ToolError& e) {
-        scan.problemTitle = catalog.deviceToolMissingTitle();
+        scan.problemTitle = e.tooOld() ? catalog.deviceToolTooOldTitle() : catalog.deviceToolMissingTitle();
         scan.problemDetail = e.message();
-        scan.toolMissing = true;
+        scan.toolMissing = !e.tooOld();
+        scan.toolTooOld = e.tooOld();
         return scan;
     } catch (const AppleServiceMissing&) {
         scan.problemTitle = catalog.deviceAppleDevicesTitle();

@@ -17,8 +17,10 @@ struct DeviceScan {
     // Set only when `devices` is empty; no title and no devices means no device is connected.
     std::optional<QString> problemTitle;
     std::optional<QString> problemDetail;
-    // The device tools are missing or older than 1.4.0.
+    // The device tools are missing.
     bool toolMissing = false;
+    // The device tools are there but older than 1.4.0; the detail names the version found.
+    bool toolTooOld = false;
     // The service through which the tools reach the phones is missing.
     bool appleMissing = false;
     // A detected but unreadable device, offered for pairing.

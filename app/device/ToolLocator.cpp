@@ -138,7 +138,8 @@ QString tool(const DeviceLinkContext& context, const QString& name)
     const Candidate& best = candidates.first();
     if (cmpVersion(best.version, kMinimumToolVersion) >= 0)
         return best.path;
-    throw ToolError(context.catalog.deviceToolTooOld(joinVersion(best.version), QString::fromLatin1(kToolUpdateHint)));
+    throw ToolError::tooOldCopy(
+        context.catalog.deviceToolTooOld(joinVersion(best.version), QString::fromLatin1(kToolUpdateHint)));
 }
 
 QString decodeToolOutput(const QByteArray& bytes)

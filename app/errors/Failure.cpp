@@ -23,6 +23,18 @@ Failure Failure::of(std::exception_ptr error)
     }
 }
 
+std::exception_ptr Failure::unwrapped(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const QUnhandledException& e) {
+        if (e.exception())
+            return unwrapped(e.exception());
+    } catch (...) {
+    }
+    return error;
+}
+
 Failure Failure::current()
 {
     return of(std::current_exception());

@@ -22,8 +22,10 @@ struct EvidenceExcerpt {
 };
 
 // The messages of the chosen sources inside the period, in date-text order (stable), prepared for
-// the server. A received message without a handle goes out as from the conversation's title (so a
-// WhatsApp partner is masked like any other); the rows themselves are never changed.
+// the server. A message without a handle goes out as from or to the conversation's title (so a
+// WhatsApp partner is masked like any other); the rows themselves are never changed. Every title
+// and every other party of the chosen sources is known to the masking, also those that write
+// nothing inside the period.
 EvidenceExcerpt prepareEvidence(const std::vector<const EvidenceSource*>& chosen, const EvidencePeriod& period);
 
 // The fields of a row as an excerpt reads them.

@@ -169,8 +169,8 @@ struct Renderer {
                 if (!image.isNull() && area.height() > 0) {
                     QSizeF size = image.size();
                     size.scale(area.size() - QSizeF(flow.pt(2), flow.pt(2)), Qt::KeepAspectRatio);
-                    const QRectF target(area.center().x() - size.width() / 2, area.top() + flow.pt(1), size.width(),
-                                        size.height());
+                    const QRectF target(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2,
+                                        size.width(), size.height());
                     QPainter& p = flow.painter();
                     // Screenshots go in without lossy compression: they are evidence.
                     p.setRenderHint(QPainter::LosslessImageRendering);

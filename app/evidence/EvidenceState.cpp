@@ -2,6 +2,7 @@
 
 #include "evidence/EvidenceItems.h"
 #include "evidence/EvidenceText.h"
+#include "explorer/PickerDay.h"
 #include "explorer/RecordDate.h"
 
 #include <QRegularExpression>
@@ -87,12 +88,6 @@ void EvidenceState::clearPeriod()
 
 QDate EvidenceState::pickerDay(bool from) const
 {
-    if (const auto& own = from ? _period.from : _period.to)
-        return *own;
-    if (_period.to)
-        return *_period.to;
-    if (_period.from)
-        return *_period.from;
     qint64 newest = report::kNoDate;
     auto scan = [&newest](const EvidenceSource& source) {
         for (const report::MessageRow* row : source.messages)
@@ -103,9 +98,7 @@ QDate EvidenceState::pickerDay(bool from) const
     if (_chosen.empty())
         for (const EvidenceSource& source : _sources)
             scan(source);
-    if (const auto at = report::civilDateTime(newest))
-        return at->date();
-    return QDate::currentDate();
+    return report::pickerDay(from ? _period.from : _period.to, _period.from, _period.to, newest);
 }
 
 qsizetype EvidenceState::messageCount() const

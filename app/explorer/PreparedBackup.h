@@ -1,5 +1,6 @@
 #pragma once
 
+#include "formats/TextCut.h"
 #include "records/Records.h"
 
 #include <QString>
@@ -36,6 +37,8 @@ struct MessageRow {
     MessageDirection direction() const { return sms ? sms->direction : whatsapp->direction; }
     const QString& key() const { return sms ? sms->contact : whatsapp->chat; }
     const QString& text() const { return sms ? sms->text : whatsapp->text; }
+    // The text as bubbles lay it out: cut to kShownTextUnits (search, copy and exports use text()).
+    QString shownText() const { return cutAtGrapheme(text(), kShownTextUnits); }
     const MediaList& media() const { return sms ? sms->media : whatsapp->media; }
     // Empty texts for fields the record does not carry.
     const QString& handle() const;

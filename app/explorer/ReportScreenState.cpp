@@ -1,6 +1,6 @@
 #include "explorer/ReportScreenState.h"
 
-#include "explorer/RecordDate.h"
+#include "explorer/PickerDay.h"
 
 #include <algorithm>
 
@@ -56,12 +56,6 @@ void ReportScreenState::pickTo(QDate day)
 
 QDate ReportScreenState::pickerDay(bool from) const
 {
-    if (const auto& own = from ? filters.from : filters.to)
-        return *own;
-    if (filters.to)
-        return *filters.to;
-    if (filters.from)
-        return *filters.from;
     qint64 newest = report::kNoDate;
     if (data) {
         if (const report::MessageSet* set = data->messages(filters.category)) {
@@ -72,9 +66,7 @@ QDate ReportScreenState::pickerDay(bool from) const
                 newest = std::max(newest, row.civil);
         }
     }
-    if (const auto at = report::civilDateTime(newest))
-        return at->date();
-    return QDate::currentDate();
+    return report::pickerDay(from ? filters.from : filters.to, filters.from, filters.to, newest);
 }
 
 void ReportScreenState::clearDates()

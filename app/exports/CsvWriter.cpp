@@ -18,6 +18,9 @@ bool startsFormula(QChar c)
            || c == QLatin1Char('\t') || c == QLatin1Char('\r');
 }
 
+// A number or phone number after its sign: digits in groups parted by blanks, ".", "," or
+// parentheses. Any other sign or operator after the first ("-2+3", "+1-1", "-1/2") is a sum a
+// spreadsheet would work out.
 bool isSignedNumber(const QString& cell)
 {
     if (cell.front() != QLatin1Char('+') && cell.front() != QLatin1Char('-'))
@@ -27,7 +30,7 @@ bool isSignedNumber(const QString& cell)
         const QChar c = cell[i];
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
             digit = true;
-        else if (!QStringView(u" .,()+-/").contains(c))
+        else if (!QStringView(u" .,()").contains(c))
             return false;
     }
     return digit;

@@ -10,9 +10,9 @@ class QIODevice;
 namespace tw::exports {
 
 // A cell that a spreadsheet would run as a formula (it begins with "=", "+", "-", "@", a tab or a
-// carriage return) gets a leading apostrophe. A signed number or phone list such as
-// "+33 6 12 34 56 78, +49 151" is left as it stands: with nothing but digits, blanks and ".,()+-/"
-// it can name no function and no cell.
+// carriage return) gets a leading apostrophe. A plain signed number or phone number such as
+// "-12.5" or "+33 6 12 34 56 78" is left as it stands: after its sign it holds nothing but digits,
+// blanks and ".,()", so it names no function or cell and holds no sum ("-2+3" is guarded).
 QString neutralisedCell(const QString& cell);
 
 // One field: the neutralised cell, inside double quotes with its quotes doubled when it holds a

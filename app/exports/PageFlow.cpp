@@ -4,8 +4,9 @@
 
 namespace tw::exports {
 
-PageFlow::PageFlow(QPagedPaintDevice& device)
+PageFlow::PageFlow(QPagedPaintDevice& device, PdfGlyphLog* log)
     : _device(&device)
+    , _log(log ? log : &_ownLog)
     , _painter(&device)
 {
     _unitsPerPoint = device.logicalDpiY() / 72.0;

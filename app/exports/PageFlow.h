@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exports/PdfGlyphLog.h"
+
 #include <QPainter>
 #include <QRectF>
 
@@ -12,7 +14,9 @@ namespace tw::exports {
 // `pt` converts points into those units.
 class PageFlow {
 public:
-    explicit PageFlow(QPagedPaintDevice& device);
+    // Text is drawn through `log` (one of its own when none is given), so that a PDF writer's
+    // document can be completed afterwards with the characters its fonts cannot name.
+    explicit PageFlow(QPagedPaintDevice& device, PdfGlyphLog* log = nullptr);
     PageFlow(const PageFlow&) = delete;
     PageFlow& operator=(const PageFlow&) = delete;
 
@@ -34,12 +38,21 @@ public:
     void advance(qreal units) { _y += units; }
     int pageCount() const { return _pages; }
 
+    // Draws laid-out text (all of its lines, or one) at origin.
+    void drawText(const QTextLayout& layout, const QPointF& origin) { _log->draw(_painter, layout, origin); }
+    void drawText(const QTextLayout& layout, const QTextLine& line, const QPointF& origin)
+    {
+        _log->draw(_painter, layout, line, origin);
+    }
+
     // Starts the next page with the cursor at its top.
     void newPage();
     bool end() { return _painter.end(); }
 
 private:
     QPagedPaintDevice* _device;
+    PdfGlyphLog _ownLog;
+    PdfGlyphLog* _log;
     QPainter _painter;
     qreal _unitsPerPoint = 1;
     qreal _width = 0;

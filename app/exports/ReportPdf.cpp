@@ -1,12 +1,15 @@
 #include "exports/ReportPdf.h"
 
 #include "exports/PdfFontTheme.h"
+#include "exports/PdfGlyphLog.h"
 #include "exports/PdfOutline.h"
+#include "exports/PdfUpdate.h"
 #include "platform/ReplacingFile.h"
 #include "exports/TableRenderer.h"
 #include "platform/HeapRetention.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QPageLayout>
 #include <QPdfWriter>
 
@@ -21,11 +24,22 @@ constexpr qreal kHeadingPt = 14;
 bool writeTo(QIODevice& out, const QString& heading, const ExportRows& rows, const PdfFontTheme* theme,
              QString* error)
 {
+    PdfGlyphLog glyphs;
     {
         QPdfWriter writer(&out);
-        renderReport(writer, heading, rows, theme);
+        renderReport(writer, heading, rows, theme, &glyphs);
     }
-    return addOutlineEntry(out, heading, error);
+    try {
+        PdfUpdate update(out);
+        completeToUnicode(update, glyphs);
+        addOutline(update, heading);
+        update.write();
+        return true;
+    } catch (const PdfUpdate::Failure& f) {
+        if (error)
+            *error = QString::fromLatin1(f.reason);
+        return false;
+    }
 }
 
 }
@@ -36,12 +50,38 @@ void setReportPageLayout(QPagedPaintDevice& device)
                                      QMarginsF(kMarginPt, kMarginPt, kMarginPt, kMarginPt), QPageLayout::Point));
 }
 
+void completeToUnicode(PdfUpdate& update, const PdfGlyphLog& glyphs)
+{
+    if (!glyphs.beyondThePlane())
+        return;
+    try {
+        glyphs.addToUnicode(update);
+    } catch (const PdfUpdate::Failure&) {
+        // The text stays as the writer made it: drawn, but its characters beyond the plane unnamed.
+    }
+}
+
+void completeToUnicode(const QString& pdfPath, const PdfGlyphLog& glyphs)
+{
+    if (!glyphs.beyondThePlane())
+        return;
+    QFile file(pdfPath);
+    if (!file.open(QIODevice::ReadWrite))
+        return;
+    try {
+        PdfUpdate update(file);
+        completeToUnicode(update, glyphs);
+        update.write();
+    } catch (const PdfUpdate::Failure&) {
+    }
+}
+
 void renderReport(QPagedPaintDevice& device, const QString& heading, const ExportRows& rows,
-                  const PdfFontTheme* theme)
+                  const PdfFontTheme* theme, PdfGlyphLog* glyphs)
 {
     const HeapRetention keepPageBuffers;
     setReportPageLayout(device);
-    PageFlow flow(device);
+    PageFlow flow(device, glyphs);
     if (!flow.isActive())
         return;
     drawHeading(flow, pdfText(theme, heading), pdfFont(theme, kHeadingPt, true));

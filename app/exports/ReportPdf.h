@@ -10,6 +10,8 @@ class QPagedPaintDevice;
 namespace tw::exports {
 
 class PdfFontTheme;
+class PdfGlyphLog;
+class PdfUpdate;
 
 // The report's page: A4 landscape with 2 cm margins.
 void setReportPageLayout(QPagedPaintDevice& device);
@@ -18,7 +20,13 @@ void setReportPageLayout(QPagedPaintDevice& device);
 // heading, then the table with 8-point text, 5-point padding and 1-point lines. Without a theme the
 // default font is used.
 void renderReport(QPagedPaintDevice& device, const QString& heading, const ExportRows& rows,
-                  const PdfFontTheme* theme);
+                  const PdfFontTheme* theme, PdfGlyphLog* glyphs = nullptr);
+
+// Names in the ToUnicode maps of a PDF drawn with `glyphs` the characters beyond the Basic
+// Multilingual Plane that the Qt writer leaves unnamed, so that they can be copied and searched; a
+// document the log does not match is left as it is. The second form updates a finished file.
+void completeToUnicode(PdfUpdate& update, const PdfGlyphLog& glyphs);
+void completeToUnicode(const QString& pdfPath, const PdfGlyphLog& glyphs);
 void renderReport(QPagedPaintDevice& device, const QString& heading, const ExportTable& table,
                   const PdfFontTheme* theme);
 

@@ -28,7 +28,7 @@ SerialWorker::~SerialWorker()
     _pool.waitForDone();
 }
 
-SerialWorker& SerialWorker::reportPdfs()
+SerialWorker& SerialWorker::reports()
 {
     static QPointer<SerialWorker> worker;
     if (!worker) {

@@ -17,9 +17,9 @@ public:
     // Waits for every queued job.
     ~SerialWorker() override;
 
-    // The worker of the report PDFs: made on first use, owned by the application, which waits for
-    // its jobs before it quits.
-    static SerialWorker& reportPdfs();
+    // The report worker, which draws the report PDFs and writes the CSV files: made on first use,
+    // owned by the application, which waits for its jobs before it quits.
+    static SerialWorker& reports();
 
     void run(std::function<void()> job, QObject* receiver = nullptr, std::function<void()> done = {});
     // Queues a job behind the others and blocks until it has run.

@@ -295,7 +295,7 @@ void TableRenderer::drawRow(std::vector<Cell>& cells, qsizetype row)
                 const qreal start = c.layout->lineAt(c.next).y();
                 const QPointF origin(x + _pad, _flow.y() + _padY - start);
                 for (int k = c.next; k < lastOf[j]; ++k)
-                    c.layout->lineAt(k).draw(&p, origin);
+                    _flow.drawText(*c.layout, c.layout->lineAt(k), origin);
                 c.next = lastOf[j];
             }
             x += _widths[j];
@@ -346,7 +346,7 @@ void drawParagraph(PageFlow& flow, const QString& text, const QFont& font, const
     }
     layout.endLayout();
     flow.painter().setPen(colour);
-    layout.draw(&flow.painter(), QPointF(0, flow.y()));
+    flow.drawText(layout, QPointF(0, flow.y()));
     flow.advance(layout.lineCount() > 0 ? y - gap : 0);
 }
 

@@ -11,7 +11,18 @@ std::optional<QByteArray> readPlistBytes(const QString& path)
     QFile f(path);
     if (!f.exists() || !f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QByteArray bytes = f.read(kMaxPlistFileSize + 1);
+    // Only what the file holds is asked for: asking for the cap would reserve it whole.
+    const qint64 size = f.size();
+    if (size > kMaxPlistFileSize)
+        return std::nullopt;
+    QByteArray bytes = f.read(size);
+    // A file that grew meanwhile: the rest in small pieces, up to just past the cap.
+    while (f.error() == QFileDevice::NoError && !f.atEnd() && bytes.size() <= kMaxPlistFileSize) {
+        const QByteArray more = f.read(qint64(1) << 16);
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
     if (f.error() != QFileDevice::NoError || bytes.size() > kMaxPlistFileSize)
         return std::nullopt;
     return bytes;

@@ -1,12 +1,17 @@
 #include "formats/SqlDb.h"
 
+#include "formats/QueryAbort.h"
 #include "formats/SqliteError.h"
 
 #include <QDir>
 #include <QUrl>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <sqlite3.h>
+#include <unordered_set>
 
 namespace tw {
 
@@ -56,6 +61,31 @@ double sqlReal(const SqlValue& v)
 
 namespace {
 
+// The progress handler runs every this many virtual-machine steps.
+constexpr int kStepsPerTick = 1000;
+
+std::atomic<bool> quitting{false};
+
+// The open connections, so that quitting can interrupt them.
+std::mutex openMutex;
+std::unordered_set<sqlite3*>& openConnections()
+{
+    static std::unordered_set<sqlite3*> open;
+    return open;
+}
+
+int onProgress(void* context)
+{
+    auto* guard = static_cast<QueryGuard*>(context);
+    if (quitting.load(std::memory_order_relaxed))
+        return 1;
+    if (++guard->ticks > guard->ticksAllowed) {
+        guard->overBudget = true;
+        return 1;
+    }
+    return 0;
+}
+
 [[noreturn]] void throwFrom(sqlite3* db, int rc)
 {
     const int code = db ? sqlite3_extended_errcode(db) : rc;
@@ -75,8 +105,24 @@ QByteArray immutableDatabaseUri(const QString& absolutePath)
     return "file://" + encoded + "?immutable=1";
 }
 
+void interruptAllQueries()
+{
+    quitting = true;
+    std::lock_guard lock(openMutex);
+    for (sqlite3* db : openConnections())
+        sqlite3_interrupt(db);
+}
+
 SqlDb SqlDb::openReadOnly(const QString& path)
 {
+    const qint64 bytes = std::max<qint64>(0, QFileInfo(path).size());
+    return openReadOnly(path, std::max(kQueryStepFloor, bytes * kQueryStepsPerByte));
+}
+
+SqlDb SqlDb::openReadOnly(const QString& path, qint64 stepBudget)
+{
+    if (quitting)
+        throw QueryInterrupted();
     const QString abs = QDir::fromNativeSeparators(QFileInfo(path).absoluteFilePath());
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(immutableDatabaseUri(abs).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -87,16 +133,24 @@ SqlDb SqlDb::openReadOnly(const QString& path)
         throw SqliteError(code, text);
     }
     sqlite3_extended_result_codes(db, 1);
-    return SqlDb(db);
+    return SqlDb(db, std::make_unique<QueryGuard>(QueryGuard{std::max<qint64>(1, stepBudget / kStepsPerTick)}));
 }
 
-SqlDb::SqlDb(SqlDb&& other) noexcept : _db(other._db) { other._db = nullptr; }
+SqlDb::SqlDb(sqlite3* db, std::unique_ptr<QueryGuard> guard) : _db(db), _guard(std::move(guard))
+{
+    sqlite3_progress_handler(_db, kStepsPerTick, &onProgress, _guard.get());
+    std::lock_guard lock(openMutex);
+    openConnections().insert(_db);
+}
+
+SqlDb::SqlDb(SqlDb&& other) noexcept : _db(other._db), _guard(std::move(other._guard)) { other._db = nullptr; }
 
 SqlDb& SqlDb::operator=(SqlDb&& other) noexcept
 {
     if (this != &other) {
         close();
         _db = other._db;
+        _guard = std::move(other._guard);
         other._db = nullptr;
     }
     return *this;
@@ -107,6 +161,10 @@ SqlDb::~SqlDb() { close(); }
 void SqlDb::close()
 {
     if (_db) {
+        {
+            std::lock_guard lock(openMutex);
+            openConnections().erase(_db);
+        }
         sqlite3_close_v2(_db);
         _db = nullptr;
     }
@@ -116,6 +174,8 @@ SqlStatement SqlDb::prepare(const QString& sql) const
 {
     if (!_db)
         throw SqliteError(SQLITE_MISUSE, QStringLiteral("database closed"));
+    if (quitting)
+        throw QueryInterrupted();
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
     const int rc = sqlite3_prepare_v2(_db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
@@ -123,17 +183,26 @@ SqlStatement SqlDb::prepare(const QString& sql) const
         sqlite3_finalize(stmt);
         throwFrom(_db, rc);
     }
-    return SqlStatement(_db, stmt);
+    return SqlStatement(_db, stmt, _guard.get());
 }
 
-SqlStatement::SqlStatement(SqlStatement&& other) noexcept : _db(other._db), _stmt(other._stmt)
+SqlStatement::SqlStatement(SqlStatement&& other) noexcept : _db(other._db), _stmt(other._stmt), _guard(other._guard)
 {
     other._stmt = nullptr;
 }
 
 SqlStatement::~SqlStatement() { sqlite3_finalize(_stmt); }
 
-void SqlStatement::fail() const { throwFrom(_db, sqlite3_errcode(_db)); }
+void SqlStatement::fail() const
+{
+    if (sqlite3_errcode(_db) == SQLITE_INTERRUPT) {
+        if (_guard->overBudget)
+            throw QueryTooLong();
+        if (quitting)
+            throw QueryInterrupted();
+    }
+    throwFrom(_db, sqlite3_errcode(_db));
+}
 
 void SqlStatement::bind(int index, const QString& value)
 {
@@ -150,6 +219,9 @@ void SqlStatement::bind(int index, qint64 value)
 
 bool SqlStatement::next()
 {
+    // A statement's budget starts with its first step (after a reset, a new run).
+    if (!sqlite3_stmt_busy(_stmt))
+        _guard->restart();
     const int rc = sqlite3_step(_stmt);
     if (rc == SQLITE_ROW)
         return true;

@@ -4,12 +4,38 @@
 
 #include <QByteArrayView>
 
+#include <memory>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace tw {
 
 class SqlStatement;
+
+// The work count of the statement running on one connection, read by its progress handler.
+struct QueryGuard {
+    qint64 ticksAllowed;
+    qint64 ticks = 0;
+    bool overBudget = false;
+
+    void restart()
+    {
+        ticks = 0;
+        overBudget = false;
+    }
+};
+
+// Work allowed to one statement, in SQLite virtual-machine steps: a floor, plus a share per byte of
+// the database file, so that a query over everything a database holds (joined, sorted) stays inside
+// it while a view that never ends or joins that fan out stop within seconds. Past it the statement
+// throws QueryTooLong.
+inline constexpr qint64 kQueryStepFloor = 100'000'000;
+inline constexpr qint64 kQueryStepsPerByte = 50;
+
+// Interrupts every query running on a database opened here and makes later ones fail at once
+// (QueryInterrupted): called when the program quits, so no read outlives it.
+void interruptAllQueries();
 
 // The immutable read-only URI of a database at an absolute path written with "/" separators:
 // "file://", the percent-encoded path with a leading slash, "?immutable=1". A network-share path
@@ -22,6 +48,8 @@ QByteArray immutableDatabaseUri(const QString& absolutePath);
 class SqlDb {
 public:
     static SqlDb openReadOnly(const QString& path);
+    // As openReadOnly, with a fixed step budget per statement instead of the size-based one.
+    static SqlDb openReadOnly(const QString& path, qint64 stepBudget);
 
     SqlDb() = default;
     SqlDb(SqlDb&& other) noexcept;
@@ -35,8 +63,9 @@ public:
     SqlStatement prepare(const QString& sql) const;
 
 private:
-    explicit SqlDb(sqlite3* db) : _db(db) {}
+    SqlDb(sqlite3* db, std::unique_ptr<QueryGuard> guard);
     sqlite3* _db = nullptr;
+    std::unique_ptr<QueryGuard> _guard;
 };
 
 // A prepared statement with positional parameters; rows are read by result column name (resolve the
@@ -72,10 +101,11 @@ public:
 
 private:
     friend class SqlDb;
-    SqlStatement(sqlite3* db, sqlite3_stmt* stmt) : _db(db), _stmt(stmt) {}
+    SqlStatement(sqlite3* db, sqlite3_stmt* stmt, QueryGuard* guard) : _db(db), _stmt(stmt), _guard(guard) {}
     [[noreturn]] void fail() const;
     sqlite3* _db;
     sqlite3_stmt* _stmt;
+    QueryGuard* _guard;
 };
 
 }

@@ -5,6 +5,7 @@
 #include "platform/Desktop.h"
 #include "platform/PreferenceStore.h"
 #include "platform/SnapshotSettings.h"
+#include "platform/UiContext.h"
 #include "errors/Failure.h"
 #include "home/SnapshotScan.h"
 #include "device/DeviceLink.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFutureWatcher>
 #include <QPointer>
+#include <QtConcurrent>
 
 namespace tw {
 
@@ -25,7 +27,7 @@ QString problemCause(const device::DeviceScan& scan)
 {
     if (scan.appleMissing)
         return QStringLiteral("apple_devices");
-    if (scan.toolMissing)
+    if (scan.toolMissing || scan.toolTooOld)
         return QStringLiteral("outil");
     if (!scan.pairUdid)
         return QStringLiteral("autre");
@@ -52,6 +54,7 @@ HomeServices HomeServices::standard(Desktop& desktop)
         return device::DeviceLink().scanDevices();
     };
     services.listBackups = [](const QString& dir) { return tw::listBackups(dir); };
+    services.listOnWorker = true;
     services.desktop = &desktop;
     return services;
 }
@@ -111,8 +114,8 @@ void HomeScreenState::loadPrefs()
         folder = PreferenceStore::string(kOutputDirKey);
     if (folder && !folder->isEmpty())
         _outputDir = *folder;
-    loadBackups();
-    applySnapshotStart();
+    // The screenshot mode may start on a listed backup.
+    listBackups([this] { applySnapshotStart(); });
 }
 
 void HomeScreenState::applySnapshotStart()
@@ -199,14 +202,35 @@ void HomeScreenState::sendScanEvents(const device::DeviceScan& scan)
 
 void HomeScreenState::loadBackups()
 {
-    try {
-        _backups = _services.listBackups(_outputDir);
-    } catch (...) {
-        // A folder that cannot be listed keeps the previous list; the next load tries again.
-        qCWarning(lcHome) << "the backup folder could not be listed:" << currentErrorType();
-        return;
-    }
-    emit changed();
+    listBackups({});
+}
+
+void HomeScreenState::listBackups(std::function<void()> then)
+{
+    const quint64 request = ++_listing;
+    auto list = [list = _services.listBackups, dir = _outputDir]() -> std::optional<std::vector<BackupListEntry>> {
+        try {
+            return list(dir);
+        } catch (...) {
+            // A folder that cannot be listed keeps the previous list; the next load tries again.
+            qCWarning(lcHome) << "the backup folder could not be listed:" << currentErrorType();
+            return std::nullopt;
+        }
+    };
+    auto apply = [self = QPointer<HomeScreenState>(this), request, then = std::move(then)](std::optional<std::vector<BackupListEntry>> backups) {
+        if (!self)
+            return;
+        if (request == self->_listing && backups) {
+            self->_backups = std::move(*backups);
+            emit self->changed();
+        }
+        if (then)
+            then();
+    };
+    if (_services.listOnWorker)
+        QtConcurrent::run(std::move(list)).then(uiContext(), std::move(apply));
+    else
+        apply(list());
 }
 
 void HomeScreenState::pickFolder()
@@ -278,6 +302,14 @@ void HomeScreenState::setInstallingApple(bool on)
     if (_installingApple == on)
         return;
     _installingApple = on;
+    emit changed();
+}
+
+void HomeScreenState::setRestoring(std::optional<QString> backupPath)
+{
+    if (_restoring == backupPath)
+        return;
+    _restoring = std::move(backupPath);
     emit changed();
 }
 

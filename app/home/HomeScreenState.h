@@ -22,6 +22,9 @@ struct HomeServices {
     // One device scan; the standard one is the screenshot mode's prepared scan, else the device link's.
     std::function<QFuture<device::DeviceScan>()> scan;
     std::function<std::vector<BackupListEntry>(const QString& outputDir)> listBackups;
+    // Runs listBackups on a worker (the standard services: a listing reads every file of every
+    // backup); else on the state's own thread at once.
+    bool listOnWorker = false;
     // Whether a backup or restore runs; the poll skips its ticks meanwhile.
     std::function<bool()> busy;
     // Shows a backup as running at a percentage without running one (ZQ_PCT).
@@ -63,6 +66,10 @@ public:
     bool installingApple() const { return _installingApple; }
     void setPairing(bool on);
     void setInstallingApple(bool on);
+    // The folder of the backup whose restore is under way, from the click on Restore through its
+    // checks, its dialog and its run; no other restore can be asked meanwhile.
+    const std::optional<QString>& restoring() const { return _restoring; }
+    void setRestoring(std::optional<QString> backupPath);
     bool busy() const;
 
     const device::DeviceMap* currentDevice() const;
@@ -74,6 +81,8 @@ public:
     void refreshDevices();
     // A tick of the poll: a scan unless a job runs.
     void tick();
+    // Lists the backup folder. The backups shown stay until the list comes; a list that a newer
+    // request has replaced is dropped.
     void loadBackups();
     // Asks for a new backup folder; a chosen one is saved and listed.
     void pickFolder();
@@ -101,6 +110,8 @@ private:
     void finishScan(device::DeviceScan scan);
     void sendScanEvents(const device::DeviceScan& scan);
     void setOutputDir(const QString& folder);
+    // loadBackups, then `then` once this listing has ended, whether its list is shown or not.
+    void listBackups(std::function<void()> then);
 
     HomeServices _services;
     const SnapshotSettings& _settings;
@@ -111,12 +122,14 @@ private:
     Page _page = Page::Backup;
     std::optional<BackupListEntry> _openedBackup;
     std::vector<BackupListEntry> _backups;
+    quint64 _listing = 0;  // the latest listing asked for
     std::optional<device::DeviceScan> _lastScan;
     bool _scanning = false;
     bool _encryptionRequested = false;
     QString _encryptionPassword;
     bool _pairing = false;
     bool _installingApple = false;
+    std::optional<QString> _restoring;
 };
 
 }

@@ -32,20 +32,23 @@ QString scaleFilter(int size)
     return QStringLiteral("scale='min(%1,iw)':'min(%1,ih)':force_original_aspect_ratio=decrease").arg(size);
 }
 
-std::vector<QStringList> jpegAttempts(const QString& source, const QString& output, int size, bool video)
+std::vector<QStringList> jpegAttempts(const QString& source, const QString& output, int size, FrameSource kind)
 {
     const QStringList head = {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")};
     const QStringList tail = {QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-q:v"),
                               QStringLiteral("3"), output};
     const QString scale = scaleFilter(size);
-    QStringList first;
-    if (video)
-        first = {QStringLiteral("-ss"), QStringLiteral("0.5"), QStringLiteral("-i"), source, QStringLiteral("-vf"), scale};
-    else
-        first = {QStringLiteral("-i"), source, QStringLiteral("-filter_complex"),
-                 QStringLiteral("[0:g:0]") + scale + QStringLiteral("[o]"), QStringLiteral("-map"), QStringLiteral("[o]")};
-    const QStringList second = {QStringLiteral("-i"), source, QStringLiteral("-vf"), scale};
-    return {head + first + tail, head + second + tail};
+    const QStringList plain = {QStringLiteral("-i"), source, QStringLiteral("-vf"), scale};
+    if (kind == FrameSource::Video) {
+        const QStringList seek = {QStringLiteral("-ss"), QStringLiteral("0.5")};
+        return {head + seek + plain + tail, head + plain + tail};
+    }
+    const QStringList group = {QStringLiteral("-i"), source, QStringLiteral("-filter_complex"),
+                               QStringLiteral("[0:g:0]") + scale + QStringLiteral("[o]"), QStringLiteral("-map"),
+                               QStringLiteral("[o]")};
+    if (kind == FrameSource::TiledPicture)
+        return {head + group + tail, head + plain + tail};
+    return {head + plain + tail, head + group + tail};
 }
 
 QStringList aacArguments(const QString& source, const QString& output)

@@ -16,10 +16,13 @@ std::optional<QString> findFfmpeg(const QString& programDir);
 // never enlarging it.
 QString scaleFilter(int size);
 
-// The argument lists of the attempts to take one frame as a JPEG, in the order they are tried:
-// for an image the first stream group (tiled HEIC) then the default stream; for a video a frame
-// half a second in, then the first frame.
-std::vector<QStringList> jpegAttempts(const QString& source, const QString& output, int size, bool video);
+enum class FrameSource { Picture, TiledPicture, Video };
+
+// The argument lists of the attempts to take one frame as a JPEG, in the order they are tried, the
+// one that works for that input first: for a picture the default stream, then the first stream
+// group; for a tiled picture (HEIC) the stream group first; for a video a frame half a second in,
+// then the first frame.
+std::vector<QStringList> jpegAttempts(const QString& source, const QString& output, int size, FrameSource kind);
 
 // The arguments of an audio-only AAC copy at 96 kb/s.
 QStringList aacArguments(const QString& source, const QString& output);

@@ -1,5 +1,7 @@
 #include "media/MediaCache.h"
 
+#include "platform/StaleFiles.h"
+
 #include "crypto/BackupCrypto.h"
 #include "crypto/DecryptedCache.h"
 #include "errors/FileSystemError.h"
@@ -68,6 +70,20 @@ QString partPathFor(const QString& target)
     const QString stem = suffix.isEmpty() ? info.fileName() : info.completeBaseName();
     const QString name = QStringLiteral("%1.part-%2-%3").arg(stem).arg(QCoreApplication::applicationPid()).arg(++counter);
     return info.dir().filePath(suffix.isEmpty() ? name : name + u'.' + suffix);
+}
+
+QString copyName(const QString& source, const QString& suffix)
+{
+    const QFileInfo info(source);
+    const QByteArray stamp = QByteArray::number(info.size()) + ':'
+        + QByteArray::number(info.lastModified().toMSecsSinceEpoch());
+    const QString hex = QString::fromLatin1(QCryptographicHash::hash(stamp, QCryptographicHash::Sha1).toHex().left(8));
+    return info.fileName() + u'-' + hex + suffix;
+}
+
+void removeLeftovers(const QDateTime& started)
+{
+    removeFilesWrittenBefore(keptRoot(), {QStringLiteral("*.part-*")}, started, true);
 }
 
 bool publish(const QString& part, const QString& target)

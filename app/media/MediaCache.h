@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 namespace tw::media {
@@ -21,6 +22,15 @@ QString folderFor(const QString& source);
 // A unique name beside `target` to write into before the rename; keeps the target's extension
 // last so that a converter picks its output format from it.
 QString partPathFor(const QString& target);
+
+// The name of a copy made from `source`: its base name, a stamp of its size and modification time,
+// then `suffix`. A backup that replaces the file under the same ID gets a new name, so a copy is
+// only ever used while its source is the one it was made from.
+QString copyName(const QString& source, const QString& suffix);
+
+// Removes the part files left by runs that ended before `started` (a crash, a kill) below the kept
+// cache. Part files of a run still going on are newer and stay.
+void removeLeftovers(const QDateTime& started);
 
 // Moves a finished `part` file onto `target`. When `target` appeared meanwhile (another request
 // made it), the part file is dropped and the existing target kept. False when neither exists after.

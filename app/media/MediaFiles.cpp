@@ -1,9 +1,12 @@
 #include "media/MediaFiles.h"
 
+#include "platform/StaleFiles.h"
+
 #include "media/FfmpegJobs.h"
 #include "media/HeifImage.h"
 #include "media/MediaCache.h"
 #include "media/MediaTypes.h"
+#include "media/ScaledImage.h"
 #include "media/ThumbnailSlots.h"
 #include "platform/AsyncProcess.h"
 #include "platform/DesktopLauncher.h"
@@ -16,10 +19,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
+#include <QSet>
+#include <QThread>
 #include <QPromise>
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <memory>
 
 namespace tw::media {
@@ -76,10 +83,59 @@ QThreadPool& workers()
     return *pool;
 }
 
-// Runs `next` with the finished future on the UI thread.
+// Thumbnails decoded and scaled in the process: one thread per slot.
+QThreadPool& thumbnailWorkers()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, MediaFiles::kThumbnailSlots));
+        return p;
+    }();
+    return *pool;
+}
+
+// Part files being written, removed when the program ends before they are done.
+struct Parts {
+    QMutex mutex;
+    QSet<QString> open;
+};
+
+Parts& parts()
+{
+    static Parts p;
+    return p;
+}
+
+QString newPart(const QString& target)
+{
+    const QString part = MediaCache::partPathFor(target);
+    QMutexLocker lock(&parts().mutex);
+    parts().open.insert(part);
+    return part;
+}
+
+// Publishes a finished part file (or drops it when `ok` is false).
+bool finishPart(const QString& part, const QString& target, bool ok)
+{
+    {
+        QMutexLocker lock(&parts().mutex);
+        parts().open.remove(part);
+    }
+    if (ok)
+        return MediaCache::publish(part, target);
+    QFile::remove(part);
+    return false;
+}
+
+// Runs `next` with the finished future on the UI thread: at once when it is finished already (a
+// plain backup's file needs no decryption), which spares a turn of the event loop per step.
 template <class T, class F>
 void whenDone(QFuture<T> future, F next)
 {
+    if (future.isFinished() && QThread::currentThread() == uiContext()->thread()) {
+        next(future);
+        return;
+    }
     future.then(uiContext(), [next = std::move(next)](QFuture<T> done) mutable { next(done); });
 }
 
@@ -112,11 +168,6 @@ void whenReadable(const QString& path, Promise<T> answer, F next)
     });
 }
 
-QString baseName(const QString& path)
-{
-    return QFileInfo(path).fileName();
-}
-
 bool canConvert(const QString& ext)
 {
     return MediaFiles::ffmpeg() || (heifDecoderAvailable() && isHeif(ext));
@@ -128,6 +179,7 @@ void runAttempts(std::shared_ptr<std::vector<QStringList>> attempts, size_t inde
 {
     const std::optional<QString> program = MediaFiles::ffmpeg();
     if (!program || index >= attempts->size()) {
+        finishPart(part, output, false);
         resolve(done, false);
         return;
     }
@@ -135,7 +187,7 @@ void runAttempts(std::shared_ptr<std::vector<QStringList>> attempts, size_t inde
              [attempts, index, part, output, done](QFuture<platform::ProcessOutcome> f) {
                  const platform::ProcessOutcome outcome = f.result();
                  if (outcome.started && outcome.exitCode == 0 && QFileInfo(part).isFile()) {
-                     resolve(done, MediaCache::publish(part, output));
+                     resolve(done, finishPart(part, output, true));
                      return;
                  }
                  QFile::remove(part);
@@ -143,30 +195,43 @@ void runAttempts(std::shared_ptr<std::vector<QStringList>> attempts, size_t inde
              });
 }
 
-// One frame of `source` as a JPEG at `output`, at most `size` pixels on its longer side.
-QFuture<bool> convertToJpeg(const QString& source, const QString& output, int size, bool video, const QString& ext)
+// Writes a picture that this process decodes (libheif for HEIF, Qt for the rest) as a JPEG of at
+// most `size` pixels; false when neither reads it.
+bool pictureToJpeg(const QString& source, const QString& part, int size, bool heif)
+{
+    if (heif && heifToJpeg(source, part, size))
+        return true;
+    QFile::remove(part);
+    return imageToJpeg(source, part, size);
+}
+
+// One frame of `source` as a JPEG at `output`, at most `size` pixels on its longer side. Pictures
+// this process reads are scaled on `pool`; ffmpeg takes videos and the pictures nothing else reads.
+QFuture<bool> convertToJpeg(const QString& source, const QString& output, int size, bool video, const QString& ext,
+                            QThreadPool& pool)
 {
     auto done = newPromise<bool>();
     QFuture<bool> future = done->future();
-    const QString part = MediaCache::partPathFor(output);
-    auto viaFfmpeg = [source, output, size, video, part, done] {
-        auto attempts = std::make_shared<std::vector<QStringList>>(jpegAttempts(source, part, size, video));
+    const QString part = newPart(output);
+    const bool heif = !video && (isHeif(ext) || looksLikeHeif(source));
+    auto viaFfmpeg = [source, output, size, video, heif, part, done] {
+        const FrameSource kind = video ? FrameSource::Video : heif ? FrameSource::TiledPicture : FrameSource::Picture;
+        auto attempts = std::make_shared<std::vector<QStringList>>(jpegAttempts(source, part, size, kind));
         runAttempts(attempts, 0, part, output, done);
     };
-    if (!video && heifDecoderAvailable() && (isHeif(ext) || looksLikeHeif(source))) {
-        // Debian's ffmpeg cannot read HEIF; libheif decodes it on a worker.
-        whenDone(QtConcurrent::run(&workers(), heifToJpeg, source, part, size),
-                 [part, output, done, viaFfmpeg](QFuture<bool> f) {
-                     if (f.result() && MediaCache::publish(part, output)) {
-                         resolve(done, true);
-                         return;
-                     }
-                     QFile::remove(part);
-                     viaFfmpeg();
-                 });
-    } else {
+    if (video) {
         viaFfmpeg();
+        return future;
     }
+    whenDone(QtConcurrent::run(&pool, pictureToJpeg, source, part, size, heif && heifDecoderAvailable()),
+             [part, output, done, viaFfmpeg](QFuture<bool> f) {
+                 if (f.result()) {
+                     resolve(done, finishPart(part, output, true));
+                     return;
+                 }
+                 QFile::remove(part);
+                 viaFfmpeg();
+             });
     return future;
 }
 
@@ -175,7 +240,7 @@ QFuture<MaybePath> jpegCopy(const QString& source, const QString& suffix, int si
 {
     QString output;
     try {
-        output = QDir(MediaCache::folderFor(source)).filePath(baseName(source) + suffix);
+        output = QDir(MediaCache::folderFor(source)).filePath(MediaCache::copyName(source, suffix));
     } catch (...) {
         return QtFuture::makeReadyFuture(MaybePath());
     }
@@ -183,7 +248,7 @@ QFuture<MaybePath> jpegCopy(const QString& source, const QString& suffix, int si
         return QtFuture::makeReadyFuture(MaybePath(output));
     if (!canConvert(ext))
         return QtFuture::makeReadyFuture(MaybePath());
-    return convertToJpeg(source, output, size, false, ext).then(uiContext(), [output](bool ok) {
+    return convertToJpeg(source, output, size, false, ext, workers()).then(uiContext(), [output](bool ok) {
         return ok ? MaybePath(output) : MaybePath();
     });
 }
@@ -223,7 +288,7 @@ void makeThumbnail(const QString& path, const QString& ext, const QString& outpu
             finish(std::nullopt);
             return;
         }
-        whenDone(convertToJpeg(readable, output, MediaFiles::kThumbnailSize, isVideo(ext), ext),
+        whenDone(convertToJpeg(readable, output, MediaFiles::kThumbnailSize, isVideo(ext), ext, thumbnailWorkers()),
                  [output, finish](QFuture<bool> c) { finish(c.result() ? MaybePath(output) : MaybePath()); });
     });
 }
@@ -231,13 +296,13 @@ void makeThumbnail(const QString& path, const QString& ext, const QString& outpu
 // Copies `source` to `target` through a part file, on a worker; throws on failure.
 void copyInto(const QString& source, const QString& target)
 {
-    const QString part = MediaCache::partPathFor(target);
+    const QString part = newPart(target);
     if (!QFile::copy(source, part)) {
-        QFile::remove(part);
+        finishPart(part, target, false);
         throw FileSystemError(QStringLiteral("copie impossible"), source);
     }
     QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner);
-    if (!MediaCache::publish(part, target))
+    if (!finishPart(part, target, true))
         throw FileSystemError(QStringLiteral("copie impossible"), target);
 }
 
@@ -246,7 +311,8 @@ QFuture<QString> copyWithExt(const QString& readable, const QString& ext)
     QString target;
     try {
         const QString cext = cacheExtension(ext);
-        target = QDir(MediaCache::folderFor(readable)).filePath(baseName(readable) + (cext.isEmpty() ? QString() : u'.' + cext));
+        target = QDir(MediaCache::folderFor(readable))
+                     .filePath(MediaCache::copyName(readable, cext.isEmpty() ? QString() : u'.' + cext));
     } catch (...) {
         return QtFuture::makeExceptionalFuture<QString>(std::current_exception());
     }
@@ -266,31 +332,51 @@ QFuture<MaybePath> aacCopy(const QString& readable)
         return QtFuture::makeReadyFuture(MaybePath());
     QString output;
     try {
-        output = QDir(MediaCache::folderFor(readable)).filePath(baseName(readable) + QStringLiteral(".m4a"));
+        output = QDir(MediaCache::folderFor(readable)).filePath(MediaCache::copyName(readable, QStringLiteral(".m4a")));
     } catch (...) {
         return QtFuture::makeExceptionalFuture<MaybePath>(std::current_exception());
     }
     if (QFileInfo::exists(output))
         return QtFuture::makeReadyFuture(MaybePath(output));
-    const QString part = MediaCache::partPathFor(output);
+    const QString part = newPart(output);
     auto answer = newPromise<MaybePath>();
     whenDone(platform::startProcess(*program, aacArguments(readable, part)),
              [answer, part, output](QFuture<platform::ProcessOutcome> f) {
                  const platform::ProcessOutcome outcome = f.result();
                  if (!outcome.started) {
+                     finishPart(part, output, false);
                      reject(answer, std::make_exception_ptr(FileSystemError(QStringLiteral("ffmpeg introuvable"), part)));
                      return;
                  }
-                 if (outcome.exitCode == 0 && QFileInfo(part).isFile() && MediaCache::publish(part, output)) {
+                 const bool made = outcome.exitCode == 0 && QFileInfo(part).isFile();
+                 if (finishPart(part, output, made)) {
                      resolve(answer, MaybePath(output));
                      return;
                  }
-                 QFile::remove(part);
                  resolve(answer, MaybePath());
              });
     return answer->future();
 }
 
+}
+
+void MediaFiles::startRun()
+{
+    QThreadPool::globalInstance()->start([] { MediaCache::removeLeftovers(programStart()); });
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { endRun(); });
+}
+
+void MediaFiles::endRun()
+{
+    platform::endChildren(kQuitGraceMs);
+    for (QThreadPool* pool : {&thumbnailWorkers(), &workers()}) {
+        pool->clear();
+        pool->waitForDone();
+    }
+    QMutexLocker lock(&parts().mutex);
+    for (const QString& part : std::as_const(parts().open))
+        QFile::remove(part);
+    parts().open.clear();
 }
 
 std::optional<QString> MediaFiles::ffmpeg()
@@ -326,7 +412,8 @@ QFuture<MaybePath> MediaFiles::thumbnail(const QString& path, const QString& ext
     }
     QString output;
     try {
-        output = QDir(MediaCache::folderFor(path)).filePath(QStringLiteral("thumbs/") + baseName(path) + QStringLiteral(".jpg"));
+        output = QDir(MediaCache::folderFor(path))
+                     .filePath(QStringLiteral("thumbs/") + MediaCache::copyName(path, QStringLiteral(".jpg")));
     } catch (...) {
         resolve(answer, MaybePath());
         return answer->future();

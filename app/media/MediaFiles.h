@@ -15,7 +15,8 @@ using MaybePath = std::optional<QString>;
 // Every child process runs asynchronously; the answers complete on the UI thread. The first request
 // for a source path decides the answer of display, large, thumbnail and playable copies for the
 // rest of the run, failures included. Cache files are written under a temporary name and renamed,
-// so a file that exists is complete.
+// so a file that exists is complete. A cached copy carries a stamp of its source's size and
+// modification time in its name: a backup that replaces a file gets new copies.
 class MediaFiles {
 public:
     static constexpr int kDisplaySize = 1200;
@@ -39,6 +40,14 @@ public:
     // Opens a copy with the extension in the default application; a program, script or shortcut
     // type is shown in the file manager instead. Gives the path handed over.
     static QFuture<QString> open(const QString& path, const QString& ext);
+
+    // At the program's start: removes the part files that earlier runs left in the media cache, and
+    // makes the program's end run endRun.
+    static void startRun();
+    // Ends the ffmpeg children still running (terminated, killed after a short grace), waits for
+    // the conversions on threads, and removes the part files they leave.
+    static void endRun();
+    static constexpr int kQuitGraceMs = 500;
 
     // Whether opening a file of that extension must not launch it.
     static bool mustReveal(const QString& ext);

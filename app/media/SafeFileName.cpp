@@ -66,6 +66,14 @@ QString safeName(const QString& text)
     return out;
 }
 
+QString safeFileName(const QString& name)
+{
+    const QString ext = safeExtension(extensionOfName(name).mid(1));
+    if (ext.isEmpty())
+        return safeName(name);
+    return safeName(baseOfName(name)) + u'.' + ext;
+}
+
 QString safeExtension(const QString& ext)
 {
     if (ext.isEmpty() || ext.size() > 16)

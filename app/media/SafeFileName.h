@@ -11,6 +11,10 @@ namespace tw::media {
 // "." or "..") or a reserved device name (CON, NUL, COM1…).
 QString safeName(const QString& text);
 
+// A file's own name (a record's file name) made safe as one name, its stem as safeName says and
+// its extension kept when it is a safe one, so that the 80-unit cut never takes ".jpg" away.
+QString safeFileName(const QString& name);
+
 // An extension for a file name built from backup data: letters, digits, "-" and "_" only, at most
 // 16 of them; anything else gives an empty text.
 QString safeExtension(const QString& ext);

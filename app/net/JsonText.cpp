@@ -2,8 +2,33 @@
 
 namespace tw::json {
 
+bool nestsWithin(QByteArrayView bytes, int maxDepth)
+{
+    int depth = 0;
+    bool inString = false;
+    for (qsizetype i = 0, n = bytes.size(); i < n; ++i) {
+        const char c = bytes[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth)
+                return false;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
+
 std::optional<Ordered> parse(const QByteArray& bytes)
 {
+    if (!nestsWithin(bytes))
+        return std::nullopt;
     Ordered value = Ordered::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (value.is_discarded())
         return std::nullopt;

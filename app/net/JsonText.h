@@ -22,7 +22,15 @@ inline QByteArray compact(const Ordered& value)
     return QByteArray::fromStdString(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-// The value of strict UTF-8 JSON text, or none when the text is no JSON.
+// How deep arrays and objects may nest in JSON read from outside. The parser recurses once per level,
+// so deeper text is refused before it is parsed.
+constexpr int kMaxDepth = 64;
+
+// Whether the arrays and objects of JSON text nest no deeper than maxDepth, judged from the bytes
+// alone (brackets inside strings do not count). Text that is no JSON may pass.
+bool nestsWithin(QByteArrayView bytes, int maxDepth = kMaxDepth);
+
+// The value of strict UTF-8 JSON text, or none when the text is no JSON or nests deeper than kMaxDepth.
 std::optional<Ordered> parse(const QByteArray& bytes);
 
 // A member as text: its string, the compact JSON of any other value, empty when missing or null.

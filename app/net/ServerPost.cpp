@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <cstring>
+#include <utility>
 
 namespace tw::net {
 
@@ -32,9 +33,15 @@ bool isStatusError(QNetworkReply::NetworkError e)
 // The body of a post, readable from its start until it has been read to the end once. The network
 // stack then cannot rewind it, so a connection lost after sending is never answered by sending
 // the body again: there is no retry.
+// The network stack asks for the first bytes only once the connection stands, so that first read
+// also tells that the connection was made.
 class OneShotBody : public QIODevice {
 public:
-    OneShotBody(QByteArray data, QObject* parent) : QIODevice(parent), _data(std::move(data)) { open(ReadOnly); }
+    OneShotBody(QByteArray data, std::function<void()> firstRead, QObject* parent)
+        : QIODevice(parent), _data(std::move(data)), _firstRead(std::move(firstRead))
+    {
+        open(ReadOnly);
+    }
 
     bool isSequential() const override { return false; }
     qint64 size() const override { return _data.size(); }
@@ -50,6 +57,8 @@ public:
 protected:
     qint64 readData(char* out, qint64 max) override
     {
+        if (_firstRead)
+            std::exchange(_firstRead, nullptr)();
         const qint64 n = std::min<qint64>(max, _data.size() - pos());
         if (n <= 0)
             return _data.isEmpty() ? 0 : -1;
@@ -62,6 +71,7 @@ protected:
 
 private:
     QByteArray _data;
+    std::function<void()> _firstRead;
     bool _spent = false;
 };
 
@@ -87,24 +97,31 @@ public:
         QNetworkRequest request(url);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json; charset=utf-8"));
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        _reply = manager->post(request, new OneShotBody(body, this));
+        auto connected = [this] {
+            _connected = true;
+            _connectTimer->stop();
+        };
+        _connectTimer = timer([this] { return !_connected; }, PostFailure::Connect);
+        _replyTimer = timer([this] { return !_headers; }, PostFailure::Timeout);
+        _bodyTimer = timer([] { return true; }, PostFailure::Timeout);
+        _reply = manager->post(request, new OneShotBody(body, connected, this));
 
-        _connectTimer = timer([this] { finish(PostFailure::Connect); });
-        _replyTimer = timer([this] { finish(PostFailure::Timeout); });
-        _bodyTimer = timer([this] { finish(PostFailure::Timeout); });
-
-        auto connected = [this] { _connectTimer->stop(); };
+        // The connect limit runs from the moment the network starts connecting, not from the post:
+        // the post itself starts only once the thread has time for it.
+        connect(_reply, &QNetworkReply::socketStartedConnecting, this, [this] {
+            if (!_connected && !_connectTimer->isActive())
+                _connectTimer->start(_limits.connect);
+        });
         connect(_reply, &QNetworkReply::encrypted, this, connected);
         connect(_reply, &QNetworkReply::requestSent, this, connected);
-        connect(_reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64) {
+        connect(_reply, &QNetworkReply::uploadProgress, this, [connected](qint64 sent, qint64) {
             if (sent > 0)
-                _connectTimer->stop();
+                connected();
         });
         connect(_reply, &QNetworkReply::metaDataChanged, this, [this] { headersIn(); });
         connect(_reply, &QNetworkReply::readyRead, this, [this] { readSome(); });
         connect(_reply, &QNetworkReply::finished, this, [this] { ended(); });
 
-        _connectTimer->start(_limits.connect);
         _replyTimer->start(_limits.reply);
     }
 
@@ -120,11 +137,22 @@ public:
     }
 
 private:
-    QTimer* timer(std::function<void()> onTimeout)
+    // A limit is judged on what the network has reported, not on the order in which a busy thread
+    // wakes up: when the timer fires, the check waits behind every event already queued (the
+    // network's signals among them) and fails the post only if `stillWaiting` holds then.
+    QTimer* timer(std::function<bool()> stillWaiting, PostFailure failure)
     {
         auto* t = new QTimer(this);
         t->setSingleShot(true);
-        connect(t, &QTimer::timeout, this, std::move(onTimeout));
+        connect(t, &QTimer::timeout, this, [this, stillWaiting = std::move(stillWaiting), failure] {
+            QMetaObject::invokeMethod(
+                this,
+                [this, stillWaiting, failure] {
+                    if (stillWaiting())
+                        finish(failure);
+                },
+                Qt::QueuedConnection);
+        });
         return t;
     }
 
@@ -135,6 +163,7 @@ private:
         if (!_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
             return;
         _headers = true;
+        _connected = true;
         _connectTimer->stop();
         _replyTimer->stop();
         const QVariant length = _reply->header(QNetworkRequest::ContentLengthHeader);
@@ -213,6 +242,7 @@ private:
     QTimer* _bodyTimer = nullptr;
     QByteArray _body;
     int _status = 0;
+    bool _connected = false;
     bool _headers = false;
     bool _finished = false;
 };

@@ -102,7 +102,7 @@ std::vector<CallRecord> parseCalls(Manifest& manifest)
             r.duration = fmtDuration(q.value(cDuration));
             records.push_back(std::move(r));
         }
-    } catch (const TooManyRecords&) {
+    } catch (const ReadAborted&) {
         throw;
     } catch (const std::exception&) {
         qCWarning(lcParsers) << "calls could not be read:" << currentErrorType();

@@ -20,10 +20,18 @@ const QString kQuery = QStringLiteral(
 constexpr qint64 kPhone = 3;
 constexpr qint64 kEmail = 4;
 
+// Nicknames, by person, where the address book has the column.
+const QString kNicknameQuery = QStringLiteral("SELECT ROWID AS id, Nickname AS nickname FROM ABPerson");
+
 struct Person {
+    qint64 id = 0;
     QString name;
     QStringList phones;
     QStringList emails;
+    QString first;
+    QString last;
+    QString organisation;
+    QString nickname;
 };
 
 qint64 asInteger(const SqlValue& v)
@@ -31,6 +39,27 @@ qint64 asInteger(const SqlValue& v)
     if (auto i = std::get_if<qint64>(&v))
         return *i;
     return qint64(sqlReal(v));
+}
+
+// An address book without the column, or failing to give it, leaves the nicknames empty.
+void addNicknames(const SqlDb& db, std::vector<Person>& people)
+{
+    QHash<qint64, QString> nicknames;
+    try {
+        SqlStatement q = db.prepare(kNicknameQuery);
+        const int cId = q.column("id"), cNickname = q.column("nickname");
+        while (q.next()) {
+            const QString nickname = q.text(cNickname).trimmed();
+            if (!nickname.isEmpty())
+                nicknames.insert(asInteger(q.value(cId)), nickname);
+        }
+    } catch (const std::exception&) {
+        return;
+    }
+    if (nicknames.isEmpty())
+        return;
+    for (Person& p : people)
+        p.nickname = nicknames.value(p.id);
 }
 
 }
@@ -71,7 +100,8 @@ std::vector<ContactRecord> parseContacts(Manifest& manifest)
             auto it = byId.constFind(id);
             if (it == byId.constEnd()) {
                 it = byId.insert(id, people.size());
-                people.push_back({fullName(q.value(cFirst), q.value(cLast), q.value(cOrg)), {}, {}});
+                people.push_back({id, fullName(q.value(cFirst), q.value(cLast), q.value(cOrg)), {}, {},
+                                  q.text(cFirst).trimmed(), q.text(cLast).trimmed(), q.text(cOrg).trimmed(), {}});
             }
             const QString value = q.text(cValue).trimmed();
             if (value.isEmpty())
@@ -84,17 +114,19 @@ std::vector<ContactRecord> parseContacts(Manifest& manifest)
             if (list && !list->contains(value))
                 list->append(value);
         }
-    } catch (const TooManyRecords&) {
+    } catch (const ReadAborted&) {
         throw;
     } catch (const std::exception&) {
         qCWarning(lcParsers) << "contacts could not be read:" << currentErrorType();
         return {};
     }
+    addNicknames(db, people);
 
     std::vector<ContactRecord> records;
     records.reserve(people.size());
     for (Person& p : people)
-        records.push_back({std::move(p.name), p.phones.join(QStringLiteral(", ")), p.emails.join(QStringLiteral(", "))});
+        records.push_back({std::move(p.name), p.phones.join(QStringLiteral(", ")), p.emails.join(QStringLiteral(", ")),
+                           std::move(p.first), std::move(p.last), std::move(p.nickname), std::move(p.organisation)});
     return records;
 }
 

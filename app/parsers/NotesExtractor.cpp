@@ -49,7 +49,7 @@ std::vector<NoteRecord> parseNotes(Manifest& manifest)
                 datetime = appleTime(q.value(cCreated));
             records.push_back({std::move(datetime), title.isEmpty() ? words::noTitle : std::move(title), std::move(body)});
         }
-    } catch (const TooManyRecords&) {
+    } catch (const ReadAborted&) {
         throw;
     } catch (const std::exception&) {
         qCWarning(lcParsers) << "notes could not be read:" << currentErrorType();

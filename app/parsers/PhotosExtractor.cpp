@@ -113,7 +113,7 @@ std::vector<PhotoRecord> parsePhotos(Manifest& manifest)
                                photoDimensions(row.width, row.height), favourite ? words::favorite : QString(),
                                photoGeo(row.lat, row.lon)});
         }
-    } catch (const TooManyRecords&) {
+    } catch (const ReadAborted&) {
         throw;
     } catch (const std::exception&) {
         qCWarning(lcParsers) << "the photo library could not be read:" << currentErrorType();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "errors/Error.h"
+#include "formats/QueryAbort.h"
 #include "formats/SqlDb.h"
 
 #include <initializer_list>
@@ -9,10 +9,10 @@ namespace tw {
 
 // A category's query gave more rows than its database can hold (keys that repeat, so its joins fan
 // out) or than any phone keeps. The category then has an `errors` entry instead of a cut list.
-class TooManyRecords : public Error {
+class TooManyRecords : public ReadAborted {
     TW_ERROR_TYPE(TooManyRecords, "TooManyRecords")
 public:
-    TooManyRecords() : Error(QStringLiteral("trop d'enregistrements")) {}
+    TooManyRecords() : ReadAborted(QStringLiteral("trop d'enregistrements")) {}
 };
 
 // Most rows read per category: ten times the largest counts real phones reach.

@@ -62,7 +62,7 @@ AttachmentMap attachments(Manifest& manifest, const SqlDb& db)
             if (const auto key = sqlInteger(q.value(cId)))
                 map[*key].append(std::move(m));
         }
-    } catch (const TooManyRecords&) {
+    } catch (const ReadAborted&) {
         throw;
     } catch (const std::exception&) {
     }
@@ -298,7 +298,7 @@ std::vector<SmsRecord> parseSms(Manifest& manifest)
     try {
         const AttachmentMap media = attachments(manifest, db);
         return readMessages(db, media);
-    } catch (const TooManyRecords&) {
+    } catch (const ReadAborted&) {
         throw;
     } catch (const std::exception&) {
         qCWarning(lcParsers) << "messages could not be read:" << currentErrorType();

@@ -8,6 +8,8 @@
 #include "records/RecordWords.h"
 #include "platform/HugePages.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace tw {
@@ -20,6 +22,9 @@ const QString kQuery = QStringLiteral(
     "mi.ZMEDIALOCALPATH AS media_path, mi.ZMOVIEDURATION AS media_duration FROM ZWAMESSAGE m "
     "LEFT JOIN ZWACHATSESSION s ON m.ZCHATSESSION = s.Z_PK LEFT JOIN ZWAMEDIAITEM mi ON m.ZMEDIAITEM = mi.Z_PK "
     "ORDER BY m.ZMESSAGEDATE ASC");
+
+// The names users gave themselves, by identifier, where the chat storage has the table.
+const QString kPushNameQuery = QStringLiteral("SELECT ZJID AS jid, ZPUSHNAME AS push_name FROM ZWAPROFILEPUSHNAME");
 
 // The domain of single users' identifiers.
 constexpr QStringView kUserDomain = u"@s.whatsapp.net";
@@ -47,6 +52,24 @@ std::optional<QString> phoneOfJid(const QString& jid)
     return u'+' + digits.toString();
 }
 
+// A chat storage without the table, or failing to give it, gives no push names.
+QHash<QString, QString> pushNames(const SqlDb& db)
+{
+    QHash<QString, QString> names;
+    try {
+        SqlStatement q = db.prepare(kPushNameQuery);
+        const int cJid = q.column("jid"), cName = q.column("push_name");
+        while (q.next()) {
+            const QString name = q.text(cName).trimmed();
+            if (!name.isEmpty())
+                names.insert(q.text(cJid), name);
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+    return names;
+}
+
 }
 
 std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
@@ -58,6 +81,7 @@ std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
     const BackupFile& storage = files.front();
     SqlDb db = openRo(manifest.local(storage.localPath));
 
+    const QHash<QString, QString> pushed = pushNames(db);
     std::vector<WhatsappRecord> records;
     try {
         // One allocation for all records.
@@ -93,7 +117,10 @@ std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
             r.datetime = appleTime(q.value(cDate));
             r.direction = sqlEquals(q.value(cFromMe), 1) ? MessageDirection::Sent : MessageDirection::Received;
             r.chat = std::move(chat);
-            r.number = phoneOfJid(q.text(cChat));
+            const QString chatJid = q.text(cChat);
+            r.number = phoneOfJid(chatJid);
+            if (!pushed.isEmpty())
+                r.pushName = pushed.value(chatJid);
             r.text = std::move(text);
             if (kind) {
                 const QString mediaPath = q.text(cMedia);
@@ -111,7 +138,7 @@ std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
             }
             records.push_back(std::move(r));
         }
-    } catch (const TooManyRecords&) {
+    } catch (const ReadAborted&) {
         throw;
     } catch (const std::exception&) {
         qCWarning(lcParsers) << "WhatsApp could not be read:" << currentErrorType();

@@ -28,7 +28,7 @@ QString exportFolderName(const QString& folderText)
 
 QString exportFileName(const QString& filename)
 {
-    return withoutTrailingDots(media::safeName(filename));
+    return withoutTrailingDots(media::safeFileName(filename));
 }
 
 }

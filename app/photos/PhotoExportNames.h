@@ -9,7 +9,8 @@ namespace tw::photos {
 // control characters, trailing dots, device names), so the folder always lands in the picked one.
 QString exportFolderName(const QString& folderText);
 
-// A record's file name as a safe single name inside the export folder (no separators, no "..").
+// A record's file name as a safe single name inside the export folder (no separators, no ".."),
+// keeping its extension however long the name is.
 QString exportFileName(const QString& filename);
 
 }

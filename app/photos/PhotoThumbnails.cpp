@@ -3,12 +3,12 @@
 #include "platform/Log.h"
 #include "platform/UiContext.h"
 #include "media/MediaFiles.h"
+#include "media/ScaledImage.h"
 
-#include <QImageReader>
 #include <QPointer>
 #include <QtConcurrent>
 
-#include <cmath>
+#include <limits>
 
 namespace tw::photos {
 
@@ -32,21 +32,7 @@ const QImage* PhotoThumbnails::image(const QString& path)
 
 QImage PhotoThumbnails::decode(const QString& file, int width)
 {
-    QImageReader reader(file);
-    reader.setAutoTransform(true);
-    QSize size = reader.size();
-    if (!size.isValid())
-        return reader.read();
-    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-    if (turned)
-        size.transpose();
-    if (size.width() > width) {
-        QSize scaled(width, qMax(1, int(std::lround(double(width) * size.height() / size.width()))));
-        if (turned)
-            scaled.transpose();
-        reader.setScaledSize(scaled);
-    }
-    return reader.read();
+    return media::readScaled(file, QSize(width, std::numeric_limits<int>::max() / 4));
 }
 
 void PhotoThumbnails::want(const std::vector<Wanted>& wanted)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "media/MediaFiles.h"
 #include "photos/ThumbnailCache.h"
 
 #include <QObject>
@@ -21,7 +22,10 @@ class PhotoThumbnails : public QObject {
 public:
     static constexpr int kDecodeWidth = 300;
     static constexpr qint64 kCacheBytes = qint64(64) << 20;
-    static constexpr int kRequests = 8;  // answers awaited from the media files at once
+    // Answers awaited from the media files at once: its conversion slots and one more waiting, so
+    // that a slot that frees starts the next at once and they are served in the order wanted (the
+    // view first, its top row first); more would wait on the slots' stack, newest first.
+    static constexpr int kRequests = media::MediaFiles::kThumbnailSlots + 1;
     static constexpr int kDecodes = 2;
 
     struct Wanted {

@@ -1,11 +1,25 @@
 #include "platform/AsyncProcess.h"
 
 #include <QProcess>
+#include <QDeadlineTimer>
 #include <QPromise>
+#include <QSet>
 
 #include <memory>
 
 namespace tw::platform {
+
+namespace {
+
+// The children running, so that the program's end can end them too (a child left alone would go
+// on converting for nobody).
+QSet<QProcess*>& children()
+{
+    static QSet<QProcess*> set;
+    return set;
+}
+
+}
 
 QFuture<ProcessOutcome> startProcess(const QString& program, const QStringList& arguments)
 {
@@ -19,6 +33,7 @@ QFuture<ProcessOutcome> startProcess(const QString& program, const QStringList& 
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     auto finish = [promise, process](ProcessOutcome outcome) {
+        children().remove(process);
         if (promise->future().isFinished())
             return;
         promise->addResult(outcome);
@@ -34,8 +49,33 @@ QFuture<ProcessOutcome> startProcess(const QString& program, const QStringList& 
         else if (process->state() == QProcess::NotRunning)
             finish({true, -1});
     });
+    children().insert(process);
     process->start();
     return future;
+}
+
+int endChildren(int graceMs)
+{
+    const QList<QProcess*> running = children().values();
+    children().clear();
+    for (QProcess* p : running) {
+        p->disconnect();
+        p->terminate();
+    }
+    QDeadlineTimer grace(graceMs);
+    for (QProcess* p : running) {
+        if (p->state() != QProcess::NotRunning && !p->waitForFinished(int(std::max<qint64>(1, grace.remainingTime())))) {
+            p->kill();
+            p->waitForFinished(1000);
+        }
+        delete p;
+    }
+    return int(running.size());
+}
+
+int runningChildren()
+{
+    return int(children().size());
 }
 
 }

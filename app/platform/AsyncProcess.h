@@ -17,4 +17,12 @@ struct ProcessOutcome {
 // ends; nothing waits for it.
 QFuture<ProcessOutcome> startProcess(const QString& program, const QStringList& arguments);
 
+// Ends the children still running: asks them to terminate, and kills those still there after
+// `graceMs`. Their futures are left unfinished (the program is on its way out). Gives how many
+// were running.
+int endChildren(int graceMs);
+
+// Children started by startProcess and still running.
+int runningChildren();
+
 }

@@ -1,13 +1,23 @@
 #include "platform/ReplacingFile.h"
 
+#include "platform/StaleFiles.h"
+
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <filesystem>
 #include <system_error>
 
 namespace tw {
+
+void removeStaleReplacements(const QString& folder)
+{
+    static const QRegularExpression ours(QStringLiteral("^\\..+\\.[0-9a-f]{8}\\.tmp$"));
+    removeFilesWrittenBefore(folder, {QStringLiteral(".*.tmp")}, programStart(), false, ours);
+}
 
 ReplacingFile::ReplacingFile(QString target)
     : _target(std::move(target))
@@ -27,6 +37,8 @@ ReplacingFile::~ReplacingFile()
 
 bool ReplacingFile::open(QString* error)
 {
+    if (!_target.isEmpty())
+        removeStaleReplacements(QFileInfo(_target).absolutePath());
     if (_target.isEmpty() || !_file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::NewOnly)) {
         if (error)
             *error = _target.isEmpty() ? QStringLiteral("no file name") : _file.errorString();

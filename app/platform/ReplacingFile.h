@@ -27,6 +27,11 @@ private:
     bool _committed = false;
 };
 
+// Removes what killed or crashed runs left of ReplacingFile's temporary files in a folder: names of
+// its pattern (".{name}.{8 hex}.tmp") last written before this program started. Called as a write
+// into the folder starts.
+void removeStaleReplacements(const QString& folder);
+
 // Writes bytes to a file, creating or replacing it through a ReplacingFile. On failure gives the
 // reason, naming the file.
 bool replaceFile(const QString& path, const QByteArray& bytes, QString* error);

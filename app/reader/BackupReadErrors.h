@@ -18,4 +18,12 @@ public:
     explicit EncryptedBackupError(QString path) : FileSystemError(QStringLiteral("Sauvegarde chiffrée"), std::move(path)) {}
 };
 
+// The backup's Manifest.db is not an SQLite database and Manifest.plist does not say the backup is
+// encrypted ("Sauvegarde endommagée").
+class DamagedBackupError : public FileSystemError {
+    TW_ERROR_TYPE(DamagedBackupError, "FileSystemError")
+public:
+    explicit DamagedBackupError(QString path) : FileSystemError(QStringLiteral("Sauvegarde endommagée"), std::move(path)) {}
+};
+
 }

@@ -17,6 +17,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -130,14 +131,74 @@ QHash<QString, QString> contactIndex(const std::vector<ContactRecord>& contacts)
     return index;
 }
 
+namespace {
+
+// What the address book knows of each person, by phone key and by lower-case e-mail address.
+struct KnownIndex {
+    QHash<QString, KnownPersonRef> byAddress;
+
+    KnownPersonRef find(const QString& address) const
+    {
+        if (address.contains(u'@'))
+            return byAddress.value(address.trimmed().toLower());
+        const QString key = phoneKey(address);
+        return key.isEmpty() ? nullptr : byAddress.value(key);
+    }
+};
+
+KnownIndex knownIndex(const std::vector<ContactRecord>& contacts)
+{
+    KnownIndex index;
+    for (const ContactRecord& c : contacts) {
+        auto person = std::make_shared<KnownPerson>();
+        for (const QString& name : {c.name, c.first, c.last, c.nickname, c.organisation})
+            if (!name.isEmpty() && name != words::noName && !person->names.contains(name))
+                person->names << name;
+        for (const QString& list : {c.phones, c.emails})
+            for (const QString& piece : list.split(QStringLiteral(", "), Qt::SkipEmptyParts))
+                person->addresses << piece;
+        for (const QString& address : person->addresses) {
+            const QString key = address.contains(u'@') ? address.toLower() : phoneKey(address);
+            if (!key.isEmpty() && !index.byAddress.contains(key))
+                index.byAddress.insert(key, person);
+        }
+    }
+    return index;
+}
+
+void addKnown(BackupResult& result)
+{
+    const KnownIndex index = knownIndex(result.contacts);
+    if (index.byAddress.isEmpty())
+        return;
+    for (SmsRecord& r : result.sms)
+        if (!r.handle.isEmpty())
+            r.known = index.find(r.handle);
+    for (WhatsappRecord& r : result.whatsapp) {
+        r.known = r.number ? index.find(*r.number) : nullptr;
+        if (!r.known)
+            r.known = index.find(r.chat);
+    }
+}
+
+}
+
 void enrich(BackupResult& result)
 {
+    addKnown(result);
     const QHash<QString, QString> index = contactIndex(result.contacts);
     if (index.isEmpty())
         return;
     name(result.sms, &SmsRecord::handle, index);
     name(result.calls, &CallRecord::number, index);
     name(result.whatsapp, &WhatsappRecord::chat, index);
+}
+
+bool everyCategoryFailed(const BackupResult& result)
+{
+    return std::all_of(kCategories.begin(), kCategories.end(), [&](Category c) {
+        return std::any_of(result.errors.begin(), result.errors.end(), [c](const CategoryError& e) { return e.category == c; });
+    });
 }
 
 QString errorCode(const std::exception& error)
@@ -156,6 +217,8 @@ BackupResult readBackupData(const QString& path, const EncryptedContentOpener& e
     result.encrypted = isEncryptedBackup(*dir);
     if (result.encrypted && !encrypted)
         throw EncryptedBackupError(path);
+    if (!result.encrypted && !manifestDbReadable(*dir))
+        throw DamagedBackupError(path);
     {
         Manifest manifest(*dir, result.encrypted ? encrypted(*dir) : std::make_unique<PlainBackupContent>());
         if (result.encrypted)

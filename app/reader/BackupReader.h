@@ -16,7 +16,8 @@ using EncryptedContentOpener = std::function<std::unique_ptr<BackupContent>(cons
 
 // Reads one whole backup: finds its folder under `path`, opens the manifest, runs the extractors of
 // every category and names the correspondents from the contacts. Throws FileSystemError
-// "Aucune sauvegarde trouvée" or "Sauvegarde chiffrée" (encrypted and no opener given), and the
+// "Aucune sauvegarde trouvée", "Sauvegarde chiffrée" (encrypted and no opener given) or "Sauvegarde
+// endommagée" (a plain backup whose Manifest.db is not SQLite), and the
 // manifest's own failures; a failing category gives an empty list and, when its failure escaped
 // the extractor, an entry in `errors`. Runs synchronously; meant for a background worker.
 BackupResult readBackupData(const QString& path, const EncryptedContentOpener& encrypted = {});
@@ -29,6 +30,9 @@ QHash<QString, QString> contactIndex(const std::vector<ContactRecord>& contacts)
 
 // Every decimal digit of the text, only the last nine when there are more than eight.
 QString phoneKey(const QString& text);
+
+// Every category has an `errors` entry: nothing of the backup could be read.
+bool everyCategoryFailed(const BackupResult& result);
 
 // "sqlite N" for an SQLite failure, else the error type's name.
 QString errorCode(const std::exception& error);

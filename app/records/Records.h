@@ -5,8 +5,10 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <QStringList>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -36,6 +38,15 @@ struct MediaItem {
 // Empty means the record has no `media` field.
 using MediaList = QList<MediaItem>;
 
+// What the backup knows of a message's other party beyond its display name: the address book's
+// names and the WhatsApp push name, the address book's phone numbers and e-mail addresses. Used to
+// mask them; not part of the written record.
+struct KnownPerson {
+    QStringList names;
+    QStringList addresses;
+};
+using KnownPersonRef = std::shared_ptr<const KnownPerson>;
+
 struct SmsRecord {
     QString datetime;
     MessageDirection direction = MessageDirection::Received;
@@ -44,6 +55,7 @@ struct SmsRecord {
     QString text;
     MediaList media;
     std::optional<QString> name;  // set by the contact enrichment
+    KnownPersonRef known;         // set by the contact enrichment
 };
 
 struct CallRecord {
@@ -58,6 +70,11 @@ struct ContactRecord {
     QString name;
     QString phones;  // joined with ", "
     QString emails;
+    // The parts of the name and the nickname, trimmed; not part of the written record.
+    QString first;
+    QString last;
+    QString nickname;
+    QString organisation;
 };
 
 struct WhatsappRecord {
@@ -68,6 +85,8 @@ struct WhatsappRecord {
     QString text;
     MediaList media;
     std::optional<QString> name;
+    QString pushName;     // the name the partner gave themselves, when the chat storage has it
+    KnownPersonRef known; // set by the contact enrichment
 };
 
 struct NoteRecord {

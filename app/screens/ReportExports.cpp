@@ -41,12 +41,17 @@ void ReportExports::exportCsv()
     FileDialogs::current().saveFile(_screen, view->name + QStringLiteral(".csv"), {}, [screen, view](std::optional<QString> path) {
         if (!path)
             return;
-        QString error;
-        const bool written = exports::writeCsvFile(*path, view->rows, &error);
-        SnackBarHost* snacks = screen ? SnackBarHost::of(screen) : nullptr;
-        if (!snacks)
-            return;
-        snacks->show(written ? l10n::tr().reportCsvExported(*path) : l10n::tr().reportSaveFailed(error));
+        // Written on the report worker, behind the reports asked before; a closed screen still
+        // gets its file, and no snack bar.
+        const QString target = *path;
+        auto written = std::make_shared<bool>(false);
+        auto error = std::make_shared<QString>();
+        exports::SerialWorker::reports().run(
+            [view, target, written, error] { *written = exports::writeCsvFile(target, view->rows, error.get()); },
+            screen, [screen, target, written, error] {
+                if (SnackBarHost* snacks = screen ? SnackBarHost::of(screen) : nullptr)
+                    snacks->show(*written ? l10n::tr().reportCsvExported(target) : l10n::tr().reportSaveFailed(*error));
+            });
     });
 }
 
@@ -57,12 +62,26 @@ void ReportExports::exportPdf()
     auto view = std::make_shared<exports::ViewExport>(exports::viewExport(_screen->state(), _screen->deviceName()));
     QPointer<ReportExports> self = this;
     _print(_screen, view->name, [view, self](std::shared_ptr<QPrinter> printer) {
-        exports::SerialWorker::reportPdfs().run(
-            [view, printer] {
+        auto failure = std::make_shared<QString>();
+        exports::SerialWorker::reports().run(
+            [view, printer, failure] {
                 const auto theme = exports::PdfFontTheme::load();
-                exports::renderReport(*printer, view->heading, view->rows, theme.get());
+                // A PDF file chosen in the dialog is written as every export is: under a temporary
+                // name, renamed over the target once whole. A printer gets the pages directly.
+                if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+                    QString error;
+                    if (!exports::writeReportPdfFile(printer->outputFileName(), view->heading, view->rows, theme.get(), &error))
+                        *failure = error.isEmpty() ? printer->outputFileName() : error;
+                } else {
+                    exports::renderReport(*printer, view->heading, view->rows, theme.get());
+                }
             },
-            self, [self] { emit self->pdfPrinted(); });
+            self, [self, failure] {
+                SnackBarHost* snacks = self && self->_screen ? SnackBarHost::of(self->_screen) : nullptr;
+                if (snacks && !failure->isEmpty())
+                    snacks->show(l10n::tr().reportSaveFailed(*failure));
+                emit self->pdfPrinted();
+            });
     });
 }
 
@@ -74,7 +93,7 @@ bool ReportExports::writePdf(ReportScreen& screen, const QString& path, QString*
     }
     const exports::ViewExport view = exports::viewExport(screen.state(), screen.deviceName());
     bool written = false;
-    exports::SerialWorker::reportPdfs().runAndWait([&] {
+    exports::SerialWorker::reports().runAndWait([&] {
         const auto theme = exports::PdfFontTheme::load();
         written = exports::writeReportPdfFile(path, view.heading, view.rows, theme.get(), error);
     });

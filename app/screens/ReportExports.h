@@ -19,7 +19,8 @@ class ReportScreen;
 namespace report {
 
 // The explorer's CSV and PDF actions: the save dialog (FileDialogs) and CSV file, the print dialog and
-// report, and the PDF of the screenshot mode. Reports are drawn on the report worker, one at a time.
+// report, and the PDF of the screenshot mode. CSV files are written and reports drawn on the report
+// worker, one at a time in the order asked, so the window stays responsive.
 class ReportExports : public QObject {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "crypto/BackupCrypto.h"
 #include "reader/BackupCryptoContent.h"
 #include "reader/BackupReadErrors.h"
+#include "reader/BackupReader.h"
 
 #include "theme/Theme.h"
 #include "l10n/Catalog.h"
@@ -249,6 +250,12 @@ void ReportScreen::onLoaded()
     try {
         try {
             std::shared_ptr<PreparedBackup> data = _watcher->future().result();
+            // Every category failed: a failure, not an empty backup.
+            if (data && everyCategoryFailed(data->result)) {
+                const QString reason = data->result.errors.front().code;
+                fail(l10n::tr().reportNothingReadable(reason), reason, false, false);
+                return;
+            }
             _state.setData(std::move(data));
         } catch (const QUnhandledException& e) {
             if (e.exception())
@@ -292,8 +299,8 @@ void ReportScreen::sendLoadEvent()
 void ReportScreen::fail(const std::exception& error)
 {
     if (auto e = dynamic_cast<const Error*>(&error))
-        fail(e->text(), e->name(), dynamic_cast<const EncryptedBackupError*>(e),
-             dynamic_cast<const NoBackupError*>(e));
+        fail(dynamic_cast<const DamagedBackupError*>(e) ? l10n::tr().reportDamagedBackup() : e->text(), e->name(),
+             dynamic_cast<const EncryptedBackupError*>(e), dynamic_cast<const NoBackupError*>(e));
     else
         fail(QString::fromUtf8(error.what()), QStringLiteral("Error"), false, false);
 }

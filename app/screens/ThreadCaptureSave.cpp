@@ -1,6 +1,7 @@
 #include "screens/ThreadCaptureSave.h"
 
 #include "l10n/Catalog.h"
+#include "media/SafeFileName.h"
 #include "platform/ReplacingFile.h"
 #include "screens/ReportScreen.h"
 #include "screens/ThreadCapture.h"
@@ -31,7 +32,8 @@ QString ThreadCaptureSave::suggestedName(const QString& title, const std::option
     for (QChar& c : name)
         if (QStringView(u"\\/:*?\"<>|").contains(c))
             c = QLatin1Char('-');
-    return name + QStringLiteral(".png");
+    // Then the rule of every exported name: no control characters, no device name, at most 80 units.
+    return media::safeName(name) + QStringLiteral(".png");
 }
 
 QString ThreadCaptureSave::withPngExtension(const QString& path)

@@ -28,7 +28,8 @@ public:
     void captureThread();
 
     // The suggested file name: the conversation's title, with the day at the top of the pane when
-    // there is one, characters that file names cannot hold as "-", and ".png".
+    // there is one, characters that file names cannot hold as "-", made safe as exported names are
+    // (control characters, white space, length, device names), and ".png".
     static QString suggestedName(const QString& title, const std::optional<QDate>& day);
     // The path with ".png" added unless it already ends so, in any case.
     static QString withPngExtension(const QString& path);

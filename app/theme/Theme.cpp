@@ -93,6 +93,12 @@ QString buildStyleSheet(const AppColors& c)
              .arg(accent, pt(13));
     s += QStringLiteral("QPushButton[variant=\"text\"]:hover { background-color: %1; }\n").arg(css(accentTint));
     s += QStringLiteral("QPushButton[variant=\"text\"]:disabled { color: %1; }\n").arg(css(c.textTertiary));
+    // A button whose work runs (widgets/ButtonSpinner) is disabled but keeps its colours, so that its
+    // spinner shows in both themes.
+    s += QStringLiteral("QPushButton[variant=\"filled\"][working=\"true\"]:disabled { background-color: %1; color: #ffffff; }\n")
+             .arg(accent);
+    s += QStringLiteral("QPushButton[variant=\"outlined\"][working=\"true\"]:disabled { color: %1; }\n").arg(css(c.textPrimary));
+    s += QStringLiteral("QPushButton[variant=\"text\"][working=\"true\"]:disabled { color: %1; }\n").arg(accent);
 
     // A transparent border at rest keeps the text still when the focus border appears.
     s += QStringLiteral("QLineEdit { background-color: %1; color: %2; border: 2px solid transparent;"
@@ -102,11 +108,29 @@ QString buildStyleSheet(const AppColors& c)
     s += QStringLiteral("QLineEdit:focus { border: 2px solid %1; }\n").arg(accent);
     s += QStringLiteral("QLineEdit:disabled { color: %1; }\n").arg(css(c.textTertiary));
 
+    // Drop-downs drawn as fields (widgets/FieldComboBox paints the glyph in the room at the right).
+    s += QStringLiteral("QComboBox[field=\"true\"] { background-color: %1; color: %2; border: 2px solid transparent;"
+                        " border-radius: 9px; padding: 7px 10px; font-size: %3; }\n")
+             .arg(css(c.field), css(c.textPrimary), pt(13));
+    s += QStringLiteral("QComboBox[field=\"true\"]:disabled { color: %1; }\n").arg(css(c.textTertiary));
+    s += QStringLiteral("QComboBox[field=\"true\"][keyFocus=\"true\"] { border-color: %1; }\n").arg(accent);
+    s += QStringLiteral("QComboBox[field=\"true\"]::drop-down { border: none; width: 32px; }\n"
+                        "QComboBox[field=\"true\"]::down-arrow { image: none; width: 0; height: 0; }\n");
+    s += QStringLiteral("QComboBox[field=\"true\"] QAbstractItemView { background-color: %1; color: %2;"
+                        " border: 1px solid %3; outline: 0; selection-background-color: %4; selection-color: %2; }\n")
+             .arg(css(c.panel), css(c.textPrimary), css(c.border), css(c.accentSoft));
+
     // Keyboard focus: a mark only when the focus came from the keyboard (the property keyFocus, set by widgets/KeyboardFocus).
+    // The style's own dotted focus frame would show after a click too; the mark below replaces it.
+    s += QStringLiteral("QPushButton[variant] { outline: none; }\n");
     s += QStringLiteral("QPushButton[variant][keyFocus=\"true\"] { border: 2px solid %1; }\n").arg(css(c.textPrimary));
     s += QStringLiteral("QPushButton[variant=\"filled\"][keyFocus=\"true\"] { padding: 10px 14px; }\n");
     s += QStringLiteral("QPushButton[variant=\"outlined\"][keyFocus=\"true\"] { padding: 10px 14px; border-color: %1; }\n").arg(accent);
     s += QStringLiteral("QPushButton[variant=\"text\"][keyFocus=\"true\"] { padding: 6px 10px; border-color: %1; }\n").arg(accent);
+    // A control disabled under the focus (its work started) takes no input: no mark.
+    s += QStringLiteral("QPushButton[variant][keyFocus=\"true\"]:disabled { border-color: transparent; }\n");
+    s += QStringLiteral("QPushButton[variant=\"text\"][compact=\"true\"] { padding-left: 2px; padding-right: 2px; }\n"
+                        "QPushButton[variant=\"text\"][compact=\"true\"][keyFocus=\"true\"] { padding-left: 0; padding-right: 0; }\n");
     s += QStringLiteral("QToolButton { background: transparent; border: 2px solid transparent; border-radius: 8px; }\n");
     s += QStringLiteral("QToolButton:hover { background-color: %1; }\n").arg(css(c.hover));
     s += QStringLiteral("QToolButton[keyFocus=\"true\"] { border-color: %1; }\n").arg(accent);

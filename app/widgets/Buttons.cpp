@@ -1,5 +1,7 @@
 #include "widgets/Buttons.h"
 
+#include "widgets/IconFont.h"
+
 #include <QPushButton>
 
 namespace tw {
@@ -31,6 +33,14 @@ QPushButton* outlinedButton(const QString& text, QWidget* parent)
 QPushButton* textButton(const QString& text, QWidget* parent)
 {
     return make("text", text, parent);
+}
+
+void setLeadingGlyph(QPushButton* button, const QString& glyph, const QColor& color, const QColor& disabled)
+{
+    // The style puts 4 pixels between the icon and the label; the icon carries the other 4.
+    constexpr int px = 16, gap = 4;
+    button->setIcon(glyphIcon(glyph, px, color, disabled, gap));
+    button->setIconSize(QSize(px + gap, px));
 }
 
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 class QPushButton;
@@ -11,5 +12,9 @@ namespace tw {
 QPushButton* filledButton(const QString& text, QWidget* parent = nullptr);
 QPushButton* outlinedButton(const QString& text, QWidget* parent = nullptr);
 QPushButton* textButton(const QString& text, QWidget* parent = nullptr);
+
+// A 16-pixel glyph before the button's label, 8 pixels from it.
+void setLeadingGlyph(QPushButton* button, const QString& glyph, const QColor& color,
+                     const QColor& disabled = QColor());
 
 }

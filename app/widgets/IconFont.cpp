@@ -48,10 +48,10 @@ QFont iconFont(qreal px)
 
 namespace {
 
-void addGlyph(QIcon& icon, const QString& name, int px, const QColor& color, QIcon::Mode mode)
+void addGlyph(QIcon& icon, const QString& name, int px, int gap, const QColor& color, QIcon::Mode mode)
 {
     for (int ratio : {1, 2}) {
-        QPixmap pixmap(px * ratio, px * ratio);
+        QPixmap pixmap((px + gap) * ratio, px * ratio);
         pixmap.setDevicePixelRatio(ratio);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
@@ -66,12 +66,12 @@ void addGlyph(QIcon& icon, const QString& name, int px, const QColor& color, QIc
 
 }
 
-QIcon glyphIcon(const QString& name, int px, const QColor& color, const QColor& disabled)
+QIcon glyphIcon(const QString& name, int px, const QColor& color, const QColor& disabled, int gap)
 {
     QIcon icon;
-    addGlyph(icon, name, px, color, QIcon::Normal);
+    addGlyph(icon, name, px, gap, color, QIcon::Normal);
     if (disabled.isValid())
-        addGlyph(icon, name, px, disabled, QIcon::Disabled);
+        addGlyph(icon, name, px, gap, disabled, QIcon::Disabled);
     return icon;
 }
 

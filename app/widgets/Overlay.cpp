@@ -136,6 +136,14 @@ void Overlay::keyPressEvent(QKeyEvent* event)
         QWidget::keyPressEvent(event);
 }
 
+void Overlay::keyReleaseEvent(QKeyEvent* event)
+{
+    if (_options.modal)
+        event->accept();
+    else
+        QWidget::keyReleaseEvent(event);
+}
+
 bool Overlay::focusNextPrevChild(bool next)
 {
     if (!_options.modal)
@@ -147,7 +155,8 @@ bool Overlay::focusNextPrevChild(bool next)
         w = next ? w->nextInFocusChain() : w->previousInFocusChain();
         if (!w || w == start)
             return true;
-        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+        // The layer itself takes the focus only when it holds no control; Tab never stops on it.
+        if (w != this && isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
             w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return true;
         }

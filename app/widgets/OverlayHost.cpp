@@ -29,6 +29,12 @@ bool isInputEvent(QEvent::Type type)
     }
 }
 
+bool holdsFocus(const Overlay* overlay)
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == overlay || overlay->isAncestorOf(focus));
+}
+
 }
 
 OverlayHost::OverlayHost(QWidget* surface)
@@ -127,6 +133,14 @@ void OverlayHost::restack()
             overlay->raise();
 }
 
+void OverlayHost::refocusLater(Overlay* overlay)
+{
+    QTimer::singleShot(0, overlay, [overlay] {
+        if (!holdsFocus(overlay))
+            overlay->focusFirst();
+    });
+}
+
 void OverlayHost::updateGuard()
 {
     const bool wanted = !_modal.isEmpty();
@@ -145,7 +159,10 @@ bool OverlayHost::isBehindTop(QObject* receiver) const
     auto* widget = qobject_cast<QWidget*>(receiver);
     if (!overlay || !widget || widget->window() != _surface->window())
         return false;
-    return widget != overlay && !overlay->isAncestorOf(widget);
+    // The overlay's own ancestors (the surface, the window) are not behind it: a key the overlay
+    // leaves unused travels up through them, and holding it back there would pull the focus back
+    // to the overlay's first control after Tab had moved it.
+    return widget != overlay && !overlay->isAncestorOf(widget) && !widget->isAncestorOf(overlay);
 }
 
 bool OverlayHost::eventFilter(QObject* watched, QEvent* event)
@@ -164,14 +181,16 @@ bool OverlayHost::eventFilter(QObject* watched, QEvent* event)
     if (!_guarding)
         return false;
     if (isInputEvent(event->type()) && isBehindTop(watched)) {
-        // Keys typed while focus sits behind the overlay go nowhere; focus returns to the overlay.
-        if (Overlay* overlay = top())
-            QTimer::singleShot(0, overlay, [overlay] { overlay->focusFirst(); });
+        // Input meant for what lies behind the overlay goes nowhere. An event the overlay left
+        // unhandled also travels up to the surface (a key release in a field): it is dropped, but
+        // focus moves back only when it really sits behind.
+        if (Overlay* overlay = top(); overlay && !holdsFocus(overlay))
+            refocusLater(overlay);
         return true;
     }
     if (event->type() == QEvent::FocusIn && isBehindTop(watched)) {
         if (Overlay* overlay = top())
-            QTimer::singleShot(0, overlay, [overlay] { overlay->focusFirst(); });
+            refocusLater(overlay);
     }
     return false;
 }

@@ -44,6 +44,8 @@ private:
     void restack();
     void updateGuard();
     bool isBehindTop(QObject* receiver) const;
+    // Gives focus back to the overlay once events settle, unless it has come back meanwhile.
+    static void refocusLater(Overlay* overlay);
 
     QWidget* _surface;
     QList<QPointer<Overlay>> _modal;

@@ -14,6 +14,8 @@ PageHeader::PageHeader(const QString& title, const std::optional<QString>& subti
 {
     _title->setTextFont(appFont(24, QFont::Bold, -0.5));
     _title->setColor(&AppColors::textPrimary);
+    // Both wrap: a long translation or folder shows whole rather than cut.
+    _title->setMaxLines(0);
 
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
@@ -23,6 +25,7 @@ PageHeader::PageHeader(const QString& title, const std::optional<QString>& subti
         _subtitle = new ElidedLabel(*subtitle);
         _subtitle->setTextFont(appFont(13));
         _subtitle->setColor(&AppColors::textSecondary);
+        _subtitle->setMaxLines(0);
         texts->addWidget(_subtitle);
     }
 

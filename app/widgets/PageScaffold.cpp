@@ -1,7 +1,11 @@
 #include "widgets/PageScaffold.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tw {
 
@@ -27,13 +31,28 @@ PageScaffold::PageScaffold(QWidget* header, QWidget* parent)
     columnLayout->addLayout(_body);
     columnLayout->addStretch(1);
 
-    auto* row = new QHBoxLayout(inner);
-    row->setContentsMargins(32, 28, 32, 32);
+    _row = new QHBoxLayout(inner);
+    QHBoxLayout* row = _row;
+    row->setContentsMargins(kMargin, 28, kMargin, 32);
     row->addStretch(1);
     row->addWidget(column, 1000);
     row->addStretch(1);
     setWidget(inner);
     viewport()->setAutoFillBackground(false);
+    verticalScrollBar()->installEventFilter(this);
+}
+
+bool PageScaffold::eventFilter(QObject* watched, QEvent* event)
+{
+    // The scroll bar takes its width from the right margin, so the column keeps its place and width
+    // whether the page scrolls or not.
+    if (watched == verticalScrollBar() && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        const int bar = verticalScrollBar()->isVisibleTo(this) ? verticalScrollBar()->sizeHint().width() : 0;
+        QMargins m = _row->contentsMargins();
+        m.setRight(std::max(0, kMargin - bar));
+        _row->setContentsMargins(m);
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 }

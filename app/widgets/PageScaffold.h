@@ -2,6 +2,7 @@
 
 #include <QScrollArea>
 
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace tw {
@@ -17,9 +18,14 @@ public:
     QVBoxLayout* body() const { return _body; }
 
     static constexpr int kMaxWidth = 820;
+    static constexpr int kMargin = 32;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QVBoxLayout* _body;
+    QHBoxLayout* _row = nullptr;
 };
 
 }

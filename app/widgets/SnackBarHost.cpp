@@ -40,6 +40,8 @@ void SnackBarHost::show(const QString& text, std::optional<SnackBarAction> actio
     _queue.enqueue({text, std::move(action)});
     if (!_current)
         showNext();
+    else if (_currentStays)
+        dismiss();  // a bar that waits for the user gives way; the next one follows
 }
 
 QString SnackBarHost::currentText() const
@@ -77,7 +79,9 @@ void SnackBarHost::showNext()
     bar->setMinimumWidth(kWidth);
 
     _currentText = message.text;
+    _currentStays = bool(message.action);
     _current = _overlays->open(bar, std::move(options));
+    _current->raise();
     connect(_current, &Overlay::closed, this, [this] {
         _timer->stop();
         _current = nullptr;

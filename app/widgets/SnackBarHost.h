@@ -20,8 +20,9 @@ struct SnackBarAction {
     std::function<void()> run;
 };
 
-// Floating messages at the bottom of the surface, one at a time in the order asked. One without an
-// action disappears after a few seconds; one with an action stays until the user acts or closes it.
+// Floating messages at the bottom of the surface, one at a time in the order asked, above whatever
+// is open on the surface (a full-window viewer too). One without an action disappears after a few
+// seconds; one with an action stays until the user acts or closes it, or a new message replaces it.
 class SnackBarHost : public QObject {
     Q_OBJECT
 public:
@@ -55,6 +56,7 @@ private:
     QQueue<Message> _queue;
     QPointer<Overlay> _current;
     QString _currentText;
+    bool _currentStays = false;
     QTimer* _timer;
     int _duration = kDurationMs;
 };

@@ -182,6 +182,7 @@ private slots:
         QTest::addColumn<int>("kept");  // entries read from it
         QTest::newRow("not json") << QByteArray("[{\"at\":") << 0;
         QTest::newRow("malformed cited") << QByteArray("[{\"at\":\"2024-03-05T14:22:09\",\"cited\":7}]") << 0;
+        QTest::newRow("nested too deep") << QByteArray(300000, '[') + QByteArray(300000, ']') << 0;
         QTest::newRow("one entry unreadable") << QByteArray("[{\"at\":\"x\"},{\"at\":\"2024-03-05T14:22:09\"}]") << 1;
     }
 
@@ -202,7 +203,7 @@ private slots:
     }
 
     // A process killed after writing the ".part" file and before the rename leaves the old history.
-    void killedBeforeTheRenameLeavesTheOldHistory()
+    void killedSaveLeavesTheOldHistoryAndTheNextStartTidies()
     {
         AiHistory::add(kBackup, entry(kAt, QStringLiteral("old")));
         const QByteArray before = readAll(AiHistory::file(kBackup));
@@ -218,10 +219,20 @@ private slots:
         QVERIFY(QFile::exists(AiHistory::file(kBackup) + QStringLiteral(".part")));
         QCOMPARE(readAll(AiHistory::file(kBackup)), before);
         QCOMPARE(AiHistory::load(kBackup).size(), std::size_t(1));
-        // The next save overwrites the stale part file and keeps nothing aside.
+        // The next start removes the part file the killed save left; one written since is spared.
+        QTest::qWait(20);
+        const QDateTime restart = QDateTime::currentDateTimeUtc();
+        QTest::qWait(20);
+        const QString other = QDir(AiHistory::dir()).filePath(QStringLiteral("other.json.part"));
+        write(other, "[]");
+        AiHistory::removeLeftovers(restart);
+        QVERIFY(!QFile::exists(AiHistory::file(kBackup) + QStringLiteral(".part")));
+        QVERIFY(QFile::exists(other));
+        QVERIFY(QFile::exists(AiHistory::file(kBackup)));
+        QFile::remove(other);
+        // The next save keeps nothing aside.
         AiHistory::add(kBackup, entry(kAt + 9, QStringLiteral("next")));
         QCOMPARE(AiHistory::load(kBackup).size(), std::size_t(2));
-        QVERIFY(!QFile::exists(AiHistory::file(kBackup) + QStringLiteral(".part")));
         QVERIFY(asideFiles().isEmpty());
     }
 

@@ -1,3 +1,4 @@
+#include "assistant/AiExchange.h"
 #include "assistant/AssistantService.h"
 #include "net/ServerAddress.h"
 #include "platform/PreferenceStore.h"
@@ -24,6 +25,12 @@ AiPayload samplePayload()
           QStringLiteral("Marie Dupont"), QStringLiteral("Marie au 06 12 34 56 78 PREUVE")},
          {QStringLiteral("2024-03-05 14:30:00"), tw::MessageDirection::Sent, {}, {}, QStringLiteral("Merci Marie")}},
         QStringLiteral("+33612345678"), QStringLiteral("Marie Dupont"));
+}
+
+// Arrays nested `depth` deep.
+QByteArray nested(int depth)
+{
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
 }
 
 AiAnswer askAndWait(const QString& question = QStringLiteral("Que dit Marie ?"))
@@ -146,6 +153,14 @@ private slots:
         QTest::newRow("stall after headers") << HttpBehaviour::of(Kind::StallAfterHeaders) << "" << "network";
         QTest::newRow("oversize announced") << HttpBehaviour::oversize(200 * 1024, true) << "" << "network";
         QTest::newRow("oversize streamed") << HttpBehaviour::oversize(200 * 1024, false) << "" << "network";
+        const QByteArray brackets(100, '[');
+        QTest::newRow("200 nested too deep") << HttpBehaviour::reply(200, nested(20000)) << "" << "server";
+        QTest::newRow("500 nested too deep") << HttpBehaviour::reply(500, nested(20000)) << "" << "server";
+        QTest::newRow("413 nested too deep") << HttpBehaviour::reply(413, nested(20000)) << "" << "too_long";
+        QTest::newRow("nested to the limit") << HttpBehaviour::reply(200, "{\"answer\":\"x\",\"n\":" + nested(63) + "}")
+                                             << "x" << "";
+        QTest::newRow("brackets in a text") << HttpBehaviour::reply(200, "{\"answer\":\"\\\"" + brackets + "\"}")
+                                            << "\"" + QString::fromLatin1(brackets) << "";
         QTest::newRow("within the cap") << HttpBehaviour::oversize(60 * 1024, false) << QString(60 * 1024 - 13, u'x') << "";
     }
 
@@ -304,6 +319,20 @@ private slots:
         }
         QCOMPARE(gotForces, forces);
         QCOMPARE(gotKeeps, keeps);
+    }
+
+    // A body far deeper than any stack, well inside the body cap, is refused before it is parsed.
+    void deepRepliesAreRefused()
+    {
+        const int depth = 400000;
+        for (const QByteArray& body : {nested(depth), QByteArray("{\"items\":") + nested(depth) + "}",
+                                       QByteArray(depth, '{') + "\"a\":" + QByteArray(depth, '}')}) {
+            const tw::net::PostReply reply{tw::net::PostFailure::None, 200, body};
+            QCOMPARE(answerFromReply(reply, {}).error.value_or(QString()), QStringLiteral("server"));
+            const EvidenceAnswer evidence = evidenceFromReply(reply, {});
+            QVERIFY(!evidence.items);
+            QCOMPARE(evidence.info.error.value_or(QString()), QStringLiteral("server"));
+        }
     }
 
     void evidenceStatuses_data()

@@ -69,7 +69,10 @@ private slots:
         QCOMPARE(payload.messages[27].author, QStringLiteral("Personne A1"));  // 27th
         QCOMPARE(payload.messages[28].author, QStringLiteral("Personne A2"));
         QCOMPARE(payload.messages[29].author, QStringLiteral("Personne A3"));
-        QCOMPARE(payload.aliases.last(), qMakePair(QStringLiteral("Personne A3"), QStringLiteral("Nommé Seul")));
+        QCOMPARE(payload.aliases[28], qMakePair(QStringLiteral("Personne A3"), QStringLiteral("Nommé Seul")));
+        // The other party of a sent message is known too, after every author.
+        QCOMPARE(payload.aliases.size(), 30);
+        QCOMPARE(payload.aliases.last(), qMakePair(QStringLiteral("Personne A4"), QStringLiteral("+33600000000")));
     }
 
     void unmaskPutsLongerAliasesFirst()

@@ -75,6 +75,30 @@ private slots:
         QTest::newRow("eight digits kept") << marie << none << "code 12345678" << "code 12345678";
         QTest::newRow("slash date kept") << marie << none << "le 05/03/2024 à 14h" << "le 05/03/2024 à 14h";
         QTest::newRow("iso date is a number") << marie << none << "le 2024-03-05" << "le [numéro]";
+        QTest::newRow("accents left out") << "Zoé Lefèvre" << none << "ZOE LEFEVRE, zoe" << "Personne A Personne A, Personne A";
+        QTest::newRow("accents added") << "Zoe Martin" << none << "Zoé" << "Personne A";
+        QTest::newRow("sharp s as ss") << "Hélène Strauß" << none << "Strauss! STRAUSS" << "Personne A! Personne A";
+        QTest::newRow("joined name written apart") << "Jean-Pierre Morel" << none << "Jean Pierre, JeanPierre, Jean–Pierre et Pierre"
+                                                   << "Personne A, Personne A, Personne A et Personne A";
+        QTest::newRow("apostrophe of another kind") << "Kate O'Brien" << none << "O’Brien et OBrien"
+                                                    << "Personne A et Personne A";
+        QTest::newRow("part of a joined name under 3 characters kept") << "Kate O'Brien" << none << "O et Brien"
+                                                                      << "O et Personne A";
+        QTest::newRow("underscore is no letter") << marie << none << "marie_dupont" << "Personne A_Personne A";
+        QTest::newRow("cyrillic") << "Дмитрий Иванов" << none << "Привет Дмитрий!" << "Привет Personne A!";
+        QTest::newRow("participant address and its local part")
+            << marie << QStringList{"maxime.durand@icloud.com|"} << "Maxime Durand: Maxime.Durand@iCloud.com"
+            << "Personne B Personne B: Personne B";
+        QTest::newRow("other address") << marie << none << "écris à paul.girard@example.org." << "écris à [adresse].";
+        QTest::newRow("bracketed area code") << marie << none << "(06) 12 34 56 78" << "Personne A";
+        QTest::newRow("bracketed unknown number") << marie << none << "+1 (415) 555-0199 et +7 (916) 123-45-67"
+                                                  << "[numéro] et [numéro]";
+        QTest::newRow("full-width digits") << marie << none << "０６ １２ ３４ ５６ ７８" << "Personne A";
+        QTest::newRow("arabic-indic digits") << marie << none << "٠٦١٢٣٤٥٦٧٨" << "Personne A";
+        QTest::newRow("bracketed year and hour kept") << marie << none << "le 05/03 (2024) à 14 h" << "le 05/03 (2024) à 14 h";
+        // The accepted cost: a word that is also a name piece is masked.
+        QTest::newRow("common word equal to a piece") << "Will May" << none << "I will come in May"
+                                                      << "I Personne A come in Personne A";
         QTest::newRow("piece named like an alias word") << "Personne Inconnue" << none << "06 12 34 56 78 et Inconnue"
                                                         << "Personne A et Personne A";
     }

@@ -1,4 +1,6 @@
 #include "backup/BackupLibrary.h"
+#include "formats/PlistFile.h"
+#include "formats/TextCut.h"
 #include "errors/FileSystemError.h"
 #include "support/BackupBuilder.h"
 #include "support/BackupPlist.h"
@@ -218,6 +220,31 @@ private slots:
         QCOMPARE((QStringList{info->deviceName, info->productVersion, info->productType, info->lastBackupDate}), expected);
     }
 
+    // A huge text read for display is cut when read, at a grapheme boundary, with "…".
+    void hugeInfoPlistTextsAreCut()
+    {
+        const QString name = u"e\u0301"_qs.repeated(3 << 20);  // é as two units, 6 MiB of them
+        backupAt(path(u"out/backup/H"_qs), name, u"2024-05-01T10:00:00Z"_qs);
+        const auto list = tw::listBackups(path(u"out"_qs));
+        QCOMPARE(list.size(), size_t(1));
+        const QString shown = list[0].deviceName;
+        QVERIFY(shown.size() <= tw::kDeviceTextUnits);
+        QVERIFY(shown.endsWith(u"…"_qs));
+        QVERIFY(name.startsWith(shown.chopped(1)));
+        QCOMPARE(shown.chopped(1).size() % 2, 0);  // no accent parted from its letter
+        QCOMPARE(list[0].ios, u"17.3"_qs);
+    }
+
+    // A property list is read into a buffer of its own size, not one of the size cap.
+    void plistBytesTakeWhatTheFileHolds()
+    {
+        write(path(u"p.plist"_qs), tw::test::xmlPlist({{u"Device Name"_qs, u"x"_qs}}));
+        const auto bytes = tw::readPlistBytes(path(u"p.plist"_qs));
+        QVERIFY(bytes);
+        QVERIFY(bytes->capacity() < (1 << 20));
+        QVERIFY(bytes->startsWith("<?xml") || bytes->contains("<plist"));
+    }
+
     void missingInfoPlistHasNoValues() { QVERIFY(!tw::readBackupInfo(path(u"none"_qs))); }
 
     void binaryInfoPlistIsListedWithItsValues()
@@ -285,11 +312,12 @@ private slots:
         QTest::newRow("binary true") << manifestPlistWith(2, true) << QByteArray("garbage") << true;
         QTest::newRow("binary true without a database") << manifestPlistWith(0, true) << QByteArray() << true;
         QTest::newRow("binary false, sqlite header") << manifestPlistWith(1, false) << sqlite << false;
-        QTest::newRow("binary false but unreadable database") << manifestPlistWith(1, false) << QByteArray("encrypted!") << true;
+        // Only Manifest.plist tells; a database that is not SQLite is damaged (the reader says so).
+        QTest::newRow("binary false, database not sqlite") << manifestPlistWith(1, false) << QByteArray("encrypted!") << false;
         QTest::newRow("count of 15 keys or more") << manifestPlistWith(20, true) << sqlite << true;
         QTest::newRow("xml true") << QByteArray("<dict><key>IsEncrypted</key>\n\t<true/></dict>") << sqlite << true;
         QTest::newRow("xml false") << QByteArray("<dict><key>IsEncrypted</key><false /></dict>") << sqlite << false;
-        QTest::newRow("no plist, short database") << QByteArray() << QByteArray("SQLite") << true;
+        QTest::newRow("no plist, short database") << QByteArray() << QByteArray("SQLite") << false;
         QTest::newRow("no plist, no database") << QByteArray() << QByteArray() << false;
         QTest::newRow("no plist, sqlite database") << QByteArray() << sqlite << false;
     }

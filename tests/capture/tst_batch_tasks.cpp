@@ -117,6 +117,9 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("not JSON") << QByteArray(R"([{"at": "2024-01-01"},)") << "not valid JSON";
         QTest::newRow("empty file") << QByteArray() << "not valid JSON";
+        QTest::newRow("nested too deep") << QByteArray(R"([{"at": "2024-01-01", "x": )") + QByteArray(300000, '[')
+                                                   + QByteArray(300000, ']') + "}]"
+                                         << "nested deeper than 64 levels";
         QTest::newRow("an object") << QByteArray(R"({"at": "2024-01-01"})") << "not a JSON array";
         QTest::newRow("a task that is a text") << QByteArray(R"([{"at": "2024-01-01"}, "x"])") << "task 2: not a JSON object";
         QTest::newRow("no at") << QByteArray(R"([{"match": "x"}])") << "task 1: \"at\" is missing";

@@ -40,6 +40,13 @@ struct Fixture {
         QFile db(dir + QStringLiteral("/Manifest.db"));
         db.open(QIODevice::WriteOnly);
         db.write(encrypted ? QByteArray(64, '\x5a') : QByteArray("SQLite format 3\0", 16));
+        // An encrypted backup is one whose Manifest.plist says so.
+        if (encrypted) {
+            QFile plist(dir + QStringLiteral("/Manifest.plist"));
+            plist.open(QIODevice::WriteOnly);
+            plist.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                        "<key>IsEncrypted</key><true/></dict></plist>\n");
+        }
         return dir;
     }
 

@@ -54,7 +54,7 @@ private slots:
     // lockdown question with `lockdownErr` and exit code `lockdownRc`.
     void scans_data()
     {
-        QTest::addColumn<QString>("tools"); // "all", "no-info" (no ideviceinfo), "none"
+        QTest::addColumn<QString>("tools"); // "all", "no-info" (no ideviceinfo), "old" (1.3.0), "none"
         QTest::addColumn<bool>("serviceMissing");
         QTest::addColumn<QStringList>("listed");
         QTest::addColumn<QStringList>("readable");
@@ -64,33 +64,37 @@ private slots:
         QTest::addColumn<QString>("title"); // empty: no problem
         QTest::addColumn<QString>("detail");
         QTest::addColumn<bool>("toolMissing");
+        QTest::addColumn<bool>("toolTooOld");
         QTest::addColumn<bool>("appleMissing");
         QTest::addColumn<QString>("pairUdid");
 
         const QStringList none;
         QTest::newRow("no device") << "all" << false << none << none << QByteArray() << 0 << none << "" << ""
-                                   << false << false << "";
+                                   << false << false << false << "";
         QTest::newRow("first locked, second readable")
             << "all" << false << QStringList{"A", "B"} << QStringList{"B"} << QByteArray("Password protected (-17)") << 255
-            << QStringList{"B"} << "" << "" << false << false << "";
+            << QStringList{"B"} << "" << "" << false << false << false << "";
         QTest::newRow("both unreadable: first asked and offered")
             << "all" << false << QStringList{"A", "B"} << none << QByteArray("User denied pairing (-18)") << 255 << none
-            << en.devicePairDeniedTitle() << en.devicePairDeniedDetail() << false << false << "A";
+            << en.devicePairDeniedTitle() << en.devicePairDeniedDetail() << false << false << false << "A";
         QTest::newRow("readable again when asked")
             << "all" << false << QStringList{"A"} << none << QByteArray() << 0 << none << en.deviceUnreadableTitle()
-            << en.deviceUnreadableDetail() << false << false << "A";
+            << en.deviceUnreadableDetail() << false << false << false << "A";
         QTest::newRow("unreadable with the tool's error")
             << "all" << false << QStringList{"A"} << none << QByteArray("Mux error (-8)") << 255 << none
-            << en.deviceUnreadableTitle() << en.deviceUnreadableDetailWithError("Mux error (-8)") << false << false << "A";
+            << en.deviceUnreadableTitle() << en.deviceUnreadableDetailWithError("Mux error (-8)") << false << false << false << "A";
         QTest::newRow("idevice_id missing")
             << "none" << false << QStringList{"A"} << QStringList{"A"} << QByteArray() << 0 << none << en.deviceToolMissingTitle()
-            << en.deviceToolNotFoundWindows("idevice_id") << true << false << "";
+            << en.deviceToolNotFoundWindows("idevice_id") << true << false << false << "";
+        QTest::newRow("idevice_id too old")
+            << "old" << false << QStringList{"A"} << QStringList{"A"} << QByteArray() << 0 << none << en.deviceToolTooOldTitle()
+            << en.deviceToolTooOld("1.3.0", "brew upgrade libimobiledevice") << false << true << false << "";
         QTest::newRow("ideviceinfo missing")
             << "no-info" << false << QStringList{"A"} << QStringList{"A"} << QByteArray() << 0 << none
             << en.deviceUnreadableTitle() << en.deviceUnreadableDetailWithError(en.deviceToolNotFoundWindows("ideviceinfo"))
-            << false << false << "A";
+            << false << false << false << "A";
         QTest::newRow("service missing") << "all" << true << none << none << QByteArray() << 0 << none
-                                         << en.deviceAppleDevicesTitle() << en.deviceAppleDevicesDetail() << false << true
+                                         << en.deviceAppleDevicesTitle() << en.deviceAppleDevicesDetail() << false << false << true
                                          << "";
     }
     void scans()
@@ -104,7 +108,8 @@ private slots:
 
         FakeTools fake;
         if (tools != u"none") {
-            fake.installTool(fake.appDir(), QStringLiteral("idevice_id"), QStringLiteral("idevice_id 1.4.0"));
+            fake.installTool(fake.appDir(), QStringLiteral("idevice_id"),
+                             tools == u"old" ? QStringLiteral("idevice_id 1.3.0") : QStringLiteral("idevice_id 1.4.0"));
             if (tools != u"no-info")
                 fake.installTool(fake.appDir(), QStringLiteral("ideviceinfo"), QStringLiteral("ideviceinfo 1.4.0"));
         }
@@ -136,6 +141,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, detail);
         QFETCH(bool, toolMissing);
+        QFETCH(bool, toolTooOld);
         QFETCH(bool, appleMissing);
         QFETCH(QString, pairUdid);
         QStringList udids;
@@ -145,6 +151,7 @@ private slots:
         QCOMPARE(scan.problemTitle.value_or(QString()), title);
         QCOMPARE(scan.problemDetail.value_or(QString()), detail);
         QCOMPARE(scan.toolMissing, toolMissing);
+        QCOMPARE(scan.toolTooOld, toolTooOld);
         QCOMPARE(scan.appleMissing, appleMissing);
         QCOMPARE(scan.pairUdid.value_or(QString()), pairUdid);
 

@@ -1,3 +1,5 @@
+#include "AppNavigator.h"
+#include "MessageExplorerApp.h"
 #include "SnapshotMode.h"
 #include "l10n/Catalog.h"
 #include "theme/Theme.h"
@@ -5,6 +7,10 @@
 #include "platform/Desktop.h"
 #include "platform/PreferenceStore.h"
 #include "platform/SnapshotSettings.h"
+#include "platform/SystemTheme.h"
+#include "l10n/LocaleController.h"
+#include "screens/ReportScreen.h"
+#include "screens/report/ReportHeader.h"
 #include "backup/BackupLibrary.h"
 #include "screens/home/BackupPage.h"
 #include "screens/home/BackupTile.h"
@@ -16,7 +22,9 @@
 #include "screens/home/OpenUrlDialog.h"
 #include "screens/home/OptionsCard.h"
 #include "screens/home/PairMessage.h"
+#include "jobs/PreparedJob.h"
 #include "screens/home/RestoreDialog.h"
+#include "screens/home/Sidebar.h"
 #include "device/DeviceLink.h"
 #include "net/ServerAddress.h"
 #include "support/BackupSample.h"
@@ -24,7 +32,9 @@
 #include "support/FakeTools.h"
 #include "support/HttpDouble.h"
 #include "telemetry/Telemetry.h"
+#include "widgets/ButtonSpinner.h"
 #include "widgets/ElidedLabel.h"
+#include "widgets/EmptyState.h"
 #include "widgets/OverlayHost.h"
 #include "widgets/PhoneProgress.h"
 #include "widgets/SnackBarHost.h"
@@ -93,7 +103,8 @@ struct Rig {
         return device::DeviceLink(c);
     }
 
-    void start()
+    // The home screen's links to the fake tools; the jobs and the explorer are the rig's own.
+    HomeScreenDeps deps()
     {
         QProcessEnvironment env;
         env.insert(QStringLiteral("ZQ_DIR"), outputDir());
@@ -106,6 +117,12 @@ struct Rig {
         deps.jobs = &jobs;
         deps.link = [this] { return link(); };
         deps.openExplorer = [](const BackupListEntry&) {};
+        return deps;
+    }
+
+    void start()
+    {
+        HomeScreenDeps deps = this->deps();
         surface.setAutoFillBackground(true);
         surface.setPalette(Theme::instance().current().palette);
         surface.resize(1280, 800);
@@ -143,6 +160,11 @@ struct Rig {
         QVERIFY(image.save(QDir(QStringLiteral(TW_BINARY_DIR)).filePath(
             QStringLiteral("tests/workflow-%1-%2.png").arg(name, tag))));
     }
+};
+
+class FixedSystemTheme final : public SystemTheme {
+public:
+    explicit FixedSystemTheme(bool dark) : SystemTheme(dark) {}
 };
 
 // Arguments only, without the environment the fake logged after them.
@@ -524,7 +546,7 @@ private slots:
         // A locked phone: listed, but its values cannot be read.
         rig.tools.setInfo(kUdid, {}, {}, 1);
         rig.tools.setKey(kUdid, QStringLiteral("DeviceName"), {}, 1, "ERROR: Could not connect to lockdownd: Password protected (-17)\n");
-        rig.tools.setPair(out + '\n', code);
+        rig.tools.setPair(out + '\n', code, {}, 0.8);
         rig.start();
         rig.waitForScan();
         BackupPage* page = rig.home->backupPage();
@@ -534,6 +556,21 @@ private slots:
         const int scans = rig.tools.calls(QStringLiteral("idevice_id")).size();
         page->pairButton()->click();
         QVERIFY(!page->pairButton()->isEnabled());
+        // A turning spinner in place of the icon, white on the accent, in both themes.
+        ButtonSpinner* spinner = page->actionSpinner();
+        QVERIFY(spinner && spinner->isSpinning());
+        const qreal angle = spinner->angle();
+        QTRY_VERIFY(spinner->angle() != angle);
+        const QImage button = page->pairButton()->grab().toImage();
+        const QPoint mid(button.width() / 2, button.height() / 2);
+        QCOMPARE(QColor(button.pixel(4, mid.y())).rgb() | 0xFF000000, QColor::fromRgba(kAccentRgb).rgb());
+        // The icon's place, left of the label.
+        int white = 0;
+        for (int y = 0; y < button.height(); ++y)
+            for (int x = 12; x < 34; ++x)
+                white += qGray(button.pixel(x, y)) > 235;
+        QVERIFY2(white > 20, qPrintable(QString::number(white)));
+        rig.capture(QStringLiteral("pairing"));
         QTRY_COMPARE_WITH_TIMEOUT(rig.snacks->currentText(), expected, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!rig.home->state().scanning(), 20000);
         QCOMPARE(rig.tools.calls(QStringLiteral("idevicepair")), QStringList{QStringLiteral("-u | %1 | pair").arg(kUdid)});
@@ -541,6 +578,204 @@ private slots:
         QCOMPARE(rig.tools.calls(QStringLiteral("idevice_id")).size(), scans + 1);
         QVERIFY(page->pairButton()->isEnabled());
         rig.capture(QStringLiteral("paired"));
+    }
+
+    void repeatedRestoreClicksAskOnceAndRestoreOnce_data() { looks(); }
+    void repeatedRestoreClicksAskOnceAndRestoreOnce()
+    {
+        setLook();
+        Rig rig;
+        restoreFixture(rig.outputDir(), kUdid, false);
+        // Find My is read for a while, as on a real phone, before the dialog opens.
+        rig.tools.setInfoDelay(kUdid, QStringLiteral("com.apple.fmip"), 1.0);
+        rig.tools.setBackupRun(QStringLiteral("restore"), {"[=]  50% Finished\n", "[=] 100% Finished\n"}, 0);
+        rig.start();
+        rig.waitForScan();
+        rig.home->state().go(Page::Library);
+        BackupTile* tile = rig.home->libraryPage()->tiles().first();
+        QPushButton* restore = tile->restoreButton();
+        for (int i = 0; i < 4; ++i) {
+            QTest::mouseClick(restore, Qt::LeftButton);
+            QTest::qWait(40);
+        }
+        // Disabled and turning from the first click on.
+        QVERIFY(!restore->isEnabled());
+        QVERIFY(tile->restoreWorking());
+        rig.capture(QStringLiteral("restore-checking"));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.dialog<RestoreDialog>(), 20000);
+        // Long enough for the checks of any further click to have ended.
+        QTest::qWait(1500);
+        QCOMPARE(rig.overlays->depth(), 1);
+        rig.dialog<RestoreDialog>()->restoreButton()->click();
+        QVERIFY(rig.jobs.running());
+        QVERIFY(!restore->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.jobs.running(), 20000);
+        // A dialog left behind would restore the phone a second time.
+        for (int guard = 0; guard < 4 && rig.dialog<RestoreDialog>(); ++guard) {
+            rig.dialog<RestoreDialog>()->restoreButton()->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!rig.jobs.running(), 20000);
+        }
+        QCOMPARE(argvOf(rig.backupCalls()).filter(QStringLiteral("| restore |")).size(), 1);
+        // Find My read once for the dialog, once more by the restore run itself.
+        QCOMPARE(rig.tools.calls(QStringLiteral("ideviceinfo")).filter(QStringLiteral("com.apple.fmip")).size(), 2);
+        QVERIFY(restore->isEnabled());
+        QVERIFY(!tile->restoreWorking());
+    }
+
+    void aConfirmationThatCameTooLateDoesNothing_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("change");
+        QTest::newRow("restore, a job runs") << "restore" << "job";
+        QTest::newRow("restore, the phone unplugged") << "restore" << "unplugged";
+        QTest::newRow("restore, the phone updated") << "restore" << "updated";
+        QTest::newRow("restore, the backup gone") << "restore" << "backup";
+        QTest::newRow("encryption off, a job runs") << "encryption" << "job";
+        QTest::newRow("encryption off, the phone unplugged") << "encryption" << "unplugged";
+    }
+    void aConfirmationThatCameTooLateDoesNothing()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, change);
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
+        Theme::instance().apply(Brightness::Light);
+        const l10n::AppLocalizations& t = l10n::tr();
+        Rig rig;
+        const bool restore = dialog == QLatin1String("restore");
+        if (!restore)
+            rig.tools.addReadableDevice(kUdid, QStringLiteral("Anna's iPhone"), true);
+        const QString backup = restoreFixture(rig.outputDir(), kUdid, false);
+        rig.tools.setBackupRun(QStringLiteral("restore"), {"[=] 100% Finished\n"}, 0);
+        rig.tools.setBackupRun(QStringLiteral("encryption-off"), {"Backup encryption has been disabled successfully.\n"}, 0);
+        rig.start();
+        rig.waitForScan();
+        PasswordDialog* shown = nullptr;
+        if (restore) {
+            rig.home->state().go(Page::Library);
+            rig.home->libraryPage()->tiles().first()->restoreButton()->click();
+            QTRY_VERIFY_WITH_TIMEOUT(rig.dialog<RestoreDialog>(), 20000);
+            shown = rig.dialog<RestoreDialog>();
+        } else {
+            rig.home->backupPage()->optionsCard()->disableEncryptionButton()->click();
+            shown = rig.dialog<EncryptionDialog>();
+            QVERIFY(shown);
+            QTest::keyClicks(shown->passwordField(), kPassword);
+        }
+
+        QString reason = t.homeFlowDeviceChanged();
+        if (change == QLatin1String("job")) {
+            QVERIFY(rig.jobs.start(JobKind::Backup, kUdid, std::make_unique<PreparedJob>(30)));
+            reason = t.homeFlowJobRunning();
+        } else if (change == QLatin1String("backup")) {
+            QVERIFY(QDir(backup).removeRecursively());
+            rig.home->state().loadBackups();
+            reason = t.homeFlowBackupChanged();
+        } else {
+            if (change == QLatin1String("unplugged")) {
+                rig.tools.setDeviceList({});
+            } else {
+                QByteArray values = test::FakeTools::recordedValues(test::FakeTools::Style::v140, kUdid, QStringLiteral("Anna's iPhone"));
+                values.replace("ProductVersion: 18.5", "ProductVersion: 18.6");
+                rig.tools.setInfo(kUdid, {}, values);
+            }
+            const int scans = rig.tools.calls(QStringLiteral("idevice_id")).size();
+            rig.home->state().refreshDevices();
+            QTRY_VERIFY_WITH_TIMEOUT(rig.tools.calls(QStringLiteral("idevice_id")).size() > scans && !rig.home->state().scanning(), 20000);
+        }
+        shown->primaryButton()->click();
+        // Nothing ran; the dialog stays and says why.
+        QCOMPARE(rig.overlays->depth(), 1);
+        QCOMPARE(shown->error(), std::optional<QString>(reason));
+        QVERIFY(shown->errorShown());
+        QTest::qWait(200);
+        QVERIFY(rig.backupCalls().isEmpty());
+        if (change == QLatin1String("job"))
+            QCOMPARE(rig.jobs.state().kind, JobKind::Backup);
+        else
+            QVERIFY(!rig.jobs.running());
+        rig.capture(QStringLiteral("too-late-") + dialog + u'-' + change);
+        rig.jobs.cancel();
+    }
+
+    void theExplorerOpensBesideTheSidebarDuringABackup_data() { looks(); }
+    void theExplorerOpensBesideTheSidebarDuringABackup()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, language);
+        l10n::LocaleController::instance().resetForTesting();
+        l10n::LocaleController::instance().setPreferredLocalesForTesting([language] { return QStringList{language}; });
+        Rig rig;
+        test::writeSampleBackup(rig.outputDir());
+        QList<QByteArray> chunks{"[=]  10% Finished\n", "[===]  35% Finished\n"};
+        for (int i = 0; i < 60; ++i)
+            chunks << "[===]  35% Finished\n";
+        rig.tools.setBackupRun(QStringLiteral("backup"), chunks, 0);
+        HomeScreen* home = nullptr;
+        MessageExplorerApp root(std::make_unique<FixedSystemTheme>(dark), [&](AppNavigator& nav) {
+            HomeScreenDeps deps = rig.deps();
+            deps.jobs = &nav.jobs();
+            QPointer<AppNavigator> n(&nav);
+            deps.openExplorer = [n](const BackupListEntry& b) {
+                if (n)
+                    n->openExplorer(b.path, b.deviceName);
+            };
+            home = new HomeScreen(std::move(deps), *rig.settings);
+            QObject::connect(&nav, &AppNavigator::homeShown, home, [home](QWidget* shown) {
+                if (shown == home && home->state().openedBackup())
+                    home->state().closeBackup();
+            });
+            return home;
+        });
+        root.resize(1280, 800);
+        root.show();
+        QTRY_VERIFY_WITH_TIMEOUT(home->state().lastScan() && !home->state().scanning(), 20000);
+        JobController& jobs = root.navigator().jobs();
+        home->backupPage()->backupButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(jobs.state().percent >= 35, 20000);
+
+        home->state().go(Page::Library);
+        home->libraryPage()->tiles().first()->exploreButton()->click();
+        ReportScreen* explorer = root.navigator().explorer();
+        QVERIFY(explorer);
+        QSignalSpy loaded(explorer, &ReportScreen::loaded);
+        // The explorer is the content beside the sidebar, whose progress stays in view.
+        QCOMPARE(root.navigator().current(), explorer);
+        QCOMPARE(home->framedExplorer(), explorer);
+        QVERIFY(home->isVisible() && home->sidebar()->isVisible());
+        QVERIFY(home->sidebar()->progressPanel()->isVisible());
+        QVERIFY(explorer->isVisible());
+        QVERIFY(explorer->mapTo(home, QPoint(0, 0)).x() > home->sidebar()->geometry().right());
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 20000);
+        QVERIFY(jobs.running());
+        QTest::qWait(300);
+        QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_');
+        QVERIFY(renderAtPixelRatio2(root.surface())
+                    .save(QDir(QStringLiteral(TW_BINARY_DIR)).filePath(QStringLiteral("tests/workflow-explorer-during-backup-%1.png").arg(tag))));
+
+        // Back leads to the library beside the same sidebar.
+        QPointer<ReportScreen> gone = explorer;
+        emit explorer->header()->back();
+        QTRY_VERIFY(home->libraryPage());
+        QTRY_VERIFY(!gone);
+        QVERIFY(home->sidebar()->progressPanel()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!jobs.running(), 20000);
+    }
+
+    void tooOldToolsSayWhatWasFound()
+    {
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
+        Theme::instance().apply(Brightness::Light);
+        Rig rig;
+        // The tools of Debian 12.
+        rig.tools.installTools(QStringLiteral("1.3.0"));
+        rig.start();
+        rig.waitForScan();
+        BackupPage* page = rig.home->backupPage();
+        QCOMPARE(page->shownName(), QStringLiteral("problem"));
+        const l10n::AppLocalizations& t = l10n::tr();
+        QCOMPARE(page->problemState()->titleLabel()->text(), t.deviceToolTooOldTitle());
+        QCOMPARE(page->problemState()->messageLabel()->text(), t.deviceToolTooOld(QStringLiteral("1.3.0"), QStringLiteral("brew upgrade libimobiledevice")));
+        rig.capture(QStringLiteral("tools-too-old"));
     }
 
     void theInstallEndsAtTheCopyDialog_data() { looks(); }

@@ -45,6 +45,7 @@ private slots:
     void fold();
     void fileNames();
     void prepareAttributesAndNumbers();
+    void silentSourcesAreKnown();
     void rerunKeepsExcerptUntilAChange();
     void shownItemsSearch();
     void pickerOpensOnTheMessages();
@@ -210,6 +211,31 @@ void EvidenceCoreTest::prepareAttributesAndNumbers()
     QVERIFY(f.whatsapp.front().name == std::nullopt);
 }
 
+// A chosen conversation whose partner never writes, or writes only outside the period, is known to
+// the masking of every text and of the goal, also when it is not the first chosen.
+void EvidenceCoreTest::silentSourcesAreKnown()
+{
+    Fixture f;
+    EvidenceSource first{"sms", "c1", "Marie Dupont", {}};
+    EvidenceSource silentSms{"sms", "c2", "Hélène Strauß", {}};
+    EvidenceSource silentWa{"whatsapp", "w1", "Kate O'Brien", {}};
+    EvidenceSource later{"whatsapp", "w2", "Дмитрий Иванов", {}};
+    first.messages = {f.addSms("2024-05-01 09:00:00", "Bonjour Helene Strauss, Kate OBrien et Дмитрий")};
+    silentSms.messages = {f.addSms("2024-05-02 09:00:00", "Bonjour STRAUSS", true)};
+    silentWa.messages = {f.addWhatsapp("2024-05-03 09:00:00", "Hi O’Brien", true)};
+    later.messages = {f.addWhatsapp("2024-07-01 09:00:00", "Привет")};
+    EvidencePeriod period;
+    period.to = QDate(2024, 5, 31);
+    const EvidenceExcerpt e = prepareEvidence({&first, &silentSms, &silentWa, &later}, period);
+    QCOMPARE(e.payload.messages.size(), size_t(3));
+    // Personne A is the first title, B its partner's handle; then the silent ones in the order chosen.
+    QCOMPARE(e.payload.messages[0].text,
+             QStringLiteral("Bonjour Personne C Personne C, Personne D Personne D et Personne E"));
+    QCOMPARE(e.payload.messages[1].text, QStringLiteral("Bonjour Personne C"));
+    QCOMPARE(e.payload.messages[2].text, QStringLiteral("Hi Personne D"));
+    QCOMPARE(e.payload.mask("Helene, KATE et Иванов"), QStringLiteral("Personne C, Personne D et Personne E"));
+}
+
 void EvidenceCoreTest::rerunKeepsExcerptUntilAChange()
 {
     Fixture f;
@@ -360,6 +386,8 @@ void EvidenceCoreTest::selectionRejectsBadFiles_data()
     QTest::newRow("element not object") << QByteArray(R"([1])");
     QTest::newRow("missing at") << QByteArray(R"([{"cat": "sms"}])");
     QTest::newRow("bad at") << QByteArray(R"([{"at": "hier", "cat": "sms"}])");
+    QTest::newRow("nested too deep") << QByteArray(R"([{"at": "2024-05-01T09:00", "x": )") + QByteArray(300000, '[')
+                                            + QByteArray(300000, ']') + "}]";
 }
 
 void EvidenceCoreTest::selectionRejectsBadFiles()

@@ -5,6 +5,8 @@
 #include "support/EvidenceFixtures.h"
 #include "support/PdfProbe.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -34,6 +36,7 @@ private slots:
     void pagesPointAtTheirScreenshots_data();
     void pagesPointAtTheirScreenshots();
     void longNoteIsSplitAcrossPages();
+    void screenshotIsCentredInItsArea();
 };
 
 void EvidencePdfTest::pagesPointAtTheirScreenshots_data()
@@ -149,6 +152,48 @@ void EvidencePdfTest::longNoteIsSplitAcrossPages()
         QVERIFY(text.contains(QStringLiteral("Page %1").arg(page)));
     }
     QVERIFY(test::pdfImagePages(path).isEmpty());
+}
+
+// A wide capture, scaled to the page's width, stands in the middle of the height left for it.
+void EvidencePdfTest::screenshotIsCentredInItsArea()
+{
+    test::EvidenceRows rows;
+    std::vector<EvidenceSource> sources{{"sms", "c1", "Paul", {}}};
+    sources[0].messages = {rows.addSms("2024-01-01 08:00:00", "bonjour")};
+    EvidenceState state(std::move(sources), {"sms|c1"});
+    state.excerpt();
+    assistant::EvidenceItem item;
+    item.id = 1;
+    state.acceptItems({item});
+    QImage black(1000, 200, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    black.save(&buffer, "PNG");
+    const auto t = l10n::lookupAppLocalizations(QLocale(QLocale::English));
+    const EvidenceDocument doc = evidenceDocument(state, state.keptItems(), {png}, t.evidenceMe());
+    const QString path = _dir.filePath(QStringLiteral("centred.pdf"));
+    QString error;
+    EvidenceLayout layout;
+    QVERIFY2(writeEvidencePdf(path, doc, t, kDates, nullptr, &error, &layout), qPrintable(error));
+    const int page = layout.indexPages + 2;
+    const QString prefix = _dir.filePath(QStringLiteral("centred"));
+    test::runTool("pdftoppm", {"-f", QString::number(page), "-l", QString::number(page), "-r", "36", "-singlefile",
+                               "-png", path, prefix});
+    const QImage shot(prefix + QStringLiteral(".png"));
+    QVERIFY(!shot.isNull());
+    // The rows where the middle of the page is black.
+    int first = -1;
+    int last = -1;
+    for (int y = 0; y < shot.height(); ++y)
+        if (qGray(shot.pixel(shot.width() / 2, y)) < 60) {
+            first = first < 0 ? y : first;
+            last = y;
+        }
+    QVERIFY(first >= 0);
+    const double centre = (first + last) / 2.0 / shot.height();
+    QVERIFY2(centre > 0.45 && centre < 0.58, qPrintable(QString::number(centre)));
 }
 
 QTEST_MAIN(EvidencePdfTest)

@@ -67,7 +67,13 @@ private slots:
         QTest::newRow("leading carriage return") << "\r=1" << "\"'\r=1\"";
         QTest::newRow("formula with a comma") << "=A1,B1" << "\"'=A1,B1\"";
         QTest::newRow("phone number") << "+33 6 12 34 56 78" << "+33 6 12 34 56 78";
-        QTest::newRow("phone list") << "+33 6 12, +49 (151) 1-2" << "\"+33 6 12, +49 (151) 1-2\"";
+        QTest::newRow("phone number in parentheses") << "+49 (151) 12 34" << "+49 (151) 12 34";
+        QTest::newRow("phone list of one sign") << "+33 6 12, 06 12" << "\"+33 6 12, 06 12\"";
+        QTest::newRow("sum after the sign") << "-2+3" << "'-2+3";
+        QTest::newRow("sum to zero") << "-1+1" << "'-1+1";
+        QTest::newRow("difference") << "+1-1" << "'+1-1";
+        QTest::newRow("quotient") << "-1/2" << "'-1/2";
+        QTest::newRow("phone list with a second sign") << "+33 6 12, +49 151" << "\"'+33 6 12, +49 151\"";
         QTest::newRow("negative number") << "-12.5" << "-12.5";
         QTest::newRow("lone minus") << "-" << "'-";
     }

@@ -134,11 +134,40 @@ private slots:
         QCOMPARE(theme->covered(table.rows[0][0]), table.rows[0][0]);
         const QString pdf = write("symbols.pdf", "Symbols", table, theme.get());
         const QString text = pageText(pdf, 1);
-        QVERIFY2(text.contains(QStringLiteral("é € ★ ✓ party")), qPrintable(text));
+        QVERIFY2(text.contains(QString::fromUtf8("é € ★ ✓ party \xF0\x9F\x8E\x89 end")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("x\uFFFDy")), qPrintable(text));
         const QString fonts = run("pdffonts", {pdf});
         QVERIFY2(fonts.contains(QStringLiteral("DejaVuSans")), qPrintable(fonts));
         QVERIFY2(fonts.contains(QStringLiteral("Symbola")), qPrintable(fonts));
+    }
+
+    // Characters beyond the Basic Multilingual Plane, drawn from the fallback font, are copied and
+    // found like the others: on every page, mixed with symbols of the plane, in bold labels too.
+    void charactersBeyondThePlaneCanBeCopied()
+    {
+        const QStringList emoji = QString::fromUtf8("🌙 😴 🙏 🎉 👍 🎆 ⏰ 🏔 🎂 🎈 😊 😂").split(u' ');
+        ExportTable table{{QString::fromUtf8("Message 🙏"), "Other"}, {}};
+        for (int i = 0; i < 150; ++i)
+            table.rows.push_back({QStringLiteral("row %1 ★ %2%3 end").arg(i).arg(emoji[i % emoji.size()], emoji[(i * 7 + 3) % emoji.size()]),
+                                  QStringLiteral("✓ %1").arg(i)});
+        table.rows.push_back({QString::fromUtf8("Tu dors ? 🌙"), QString::fromUtf8("une heure de sommeil en plus 😴")});
+        const auto theme = PdfFontTheme::load();
+        QVERIFY(theme);
+        const QString pdf = write("beyond.pdf", QString::fromUtf8("Beyond 🎉"), table, theme.get());
+        const int pages = pageCount(pdf);
+        QVERIFY(pages > 1);
+        QString all;
+        for (int p = 1; p <= pages; ++p)
+            all += pageText(pdf, p);
+        const QString text = flat(all);
+        QVERIFY2(text.contains(QString::fromUtf8("Beyond 🎉")), qPrintable(text.left(300)));
+        QVERIFY2(text.contains(QString::fromUtf8("Message 🙏")), qPrintable(text.left(300)));
+        // (The layout of the text tool may drop a blank beside a symbol; the characters are what counts.)
+        const auto bare = [](QString t) { return t.remove(u' '); };
+        for (const QStringList& row : table.rows)
+            QVERIFY2(bare(text).contains(bare(row[0])) && bare(text).contains(bare(row[1])), qPrintable(row.join(u'|')));
+        // Still one document with its outline entry.
+        QVERIFY(run("pdftohtml", {"-xml", "-i", "-stdout", "-q", pdf}).contains(QString::fromUtf8("<item page=\"1\">Beyond 🎉")));
     }
 
     void longTableRepeatsItsHeaderAndSplitsATallRow()

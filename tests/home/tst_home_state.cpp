@@ -7,6 +7,7 @@
 #include "support/HttpDouble.h"
 
 #include <QPromise>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -310,6 +311,53 @@ private slots:
         QCOMPARE(state.backups().size(), size_t(1));
         rig.scans.finish(scanOf({QStringLiteral("A")}));
         QVERIFY(state.currentBackup());
+    }
+
+    // The listing reads every file of every backup: it runs on a worker, the page keeps its list
+    // until the new one comes, and a list that a newer request replaced is dropped.
+    void listingRunsOnAWorkerAndTheLatestListWins()
+    {
+        Rig rig;
+        HomeServices services = rig.services();
+        services.listOnWorker = true;
+        std::vector<std::shared_ptr<QSemaphore>> gates;
+        for (int i = 0; i < 3; ++i)
+            gates.push_back(std::make_shared<QSemaphore>());
+        auto calls = std::make_shared<QAtomicInt>(0);
+        auto onUiThread = std::make_shared<QAtomicInt>(0);
+        QThread* ui = QThread::currentThread();
+        services.listBackups = [gates, calls, onUiThread, ui](const QString&) {
+            const int n = calls->fetchAndAddOrdered(1);
+            if (QThread::currentThread() == ui)
+                onUiThread->ref();
+            gates[size_t(n)]->tryAcquire(1, 5000);
+            BackupListEntry b;
+            b.udid = QStringLiteral("L%1").arg(n);
+            return std::vector<BackupListEntry>{b};
+        };
+        HomeScreenState state(services, _plain);
+        auto udids = [&state] {
+            QStringList out;
+            for (const BackupListEntry& b : state.backups())
+                out << b.udid;
+            return out;
+        };
+        state.start();
+        QVERIFY(state.backups().empty());
+        gates[0]->release();
+        QTRY_COMPARE(udids(), QStringList{QStringLiteral("L0")});
+        state.loadBackups();
+        state.loadBackups();
+        QTRY_COMPARE(calls->loadAcquire(), 3);
+        QCOMPARE(udids(), QStringList{QStringLiteral("L0")});
+        gates[2]->release();
+        QTRY_COMPARE(udids(), QStringList{QStringLiteral("L2")});
+        gates[1]->release();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(udids(), QStringList{QStringLiteral("L2")});
+        QCOMPARE(onUiThread->loadAcquire(), 0);
     }
 
     void goingToAPageClosesTheOpenedBackup()

@@ -4,12 +4,16 @@
 #include "media/MediaFiles.h"
 #include "photos/PhotoThumbnails.h"
 #include "media/MediaTypes.h"
+#include "media/ScaledImage.h"
 #include "media/ThumbnailSlots.h"
 #include "crypto/BackupCrypto.h"
 #include "crypto/DecryptedCache.h"
 #include "support/FakeFfmpeg.h"
 #include "support/MediaTestKit.h"
 
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QtTest>
 
 using namespace tw;
@@ -29,6 +33,36 @@ QString storedFile(const QString& backup, const QString& fileId, const QByteArra
 bool isPartName(const QString& path)
 {
     return QFileInfo(path).fileName().contains(QLatin1String(".part-"));
+}
+
+// The name the media cache gives a copy of `source` as it is now.
+QString copyOf(const QString& source, const QString& suffix)
+{
+    return MediaCache::copyName(source, suffix);
+}
+
+QByteArray jpegBytes(QSize size, QColor color, QImageIOHandler::Transformations turn = QImageIOHandler::TransformationNone)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setTransformation(turn);
+    writer.write(image);
+    return bytes;
+}
+
+QByteArray pngBytes(QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(QColor(20, 200, 20));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 QStringList leftovers(const QString& folder)
@@ -102,17 +136,59 @@ private slots:
     void attemptArguments()
     {
         const QString scale = QStringLiteral("scale='min(360,iw)':'min(360,ih)':force_original_aspect_ratio=decrease");
-        const auto image = jpegAttempts(QStringLiteral("/s"), QStringLiteral("/o.jpg"), 360, false);
-        QCOMPARE(image.size(), size_t(2));
-        QCOMPARE(image[0], (QStringList{"-v", "error", "-y", "-i", "/s", "-filter_complex", "[0:g:0]" + scale + "[o]",
-                                        "-map", "[o]", "-frames:v", "1", "-q:v", "3", "/o.jpg"}));
-        QCOMPARE(image[1], (QStringList{"-v", "error", "-y", "-i", "/s", "-vf", scale, "-frames:v", "1", "-q:v", "3", "/o.jpg"}));
-        const auto video = jpegAttempts(QStringLiteral("/s"), QStringLiteral("/o.jpg"), 360, true);
+        const QStringList group{"-v", "error", "-y", "-i", "/s", "-filter_complex", "[0:g:0]" + scale + "[o]",
+                                "-map", "[o]", "-frames:v", "1", "-q:v", "3", "/o.jpg"};
+        const QStringList plain{"-v", "error", "-y", "-i", "/s", "-vf", scale, "-frames:v", "1", "-q:v", "3", "/o.jpg"};
+        // The attempt that works for the input comes first: a tiled picture reads its stream group.
+        const auto tiled = jpegAttempts(QStringLiteral("/s"), QStringLiteral("/o.jpg"), 360, FrameSource::TiledPicture);
+        QCOMPARE(tiled, (std::vector<QStringList>{group, plain}));
+        const auto picture = jpegAttempts(QStringLiteral("/s"), QStringLiteral("/o.jpg"), 360, FrameSource::Picture);
+        QCOMPARE(picture, (std::vector<QStringList>{plain, group}));
+        const auto video = jpegAttempts(QStringLiteral("/s"), QStringLiteral("/o.jpg"), 360, FrameSource::Video);
+        QCOMPARE(video.size(), size_t(2));
         QCOMPARE(video[0], (QStringList{"-v", "error", "-y", "-ss", "0.5", "-i", "/s", "-vf", scale, "-frames:v", "1",
                                         "-q:v", "3", "/o.jpg"}));
-        QCOMPARE(video[1], image[1]);
+        QCOMPARE(video[1], plain);
         QCOMPARE(aacArguments(QStringLiteral("/s"), QStringLiteral("/o.m4a")),
                  (QStringList{"-v", "error", "-y", "-i", "/s", "-vn", "-c:a", "aac", "-b:a", "96k", "/o.m4a"}));
+    }
+
+    // A part of a picture decodes upright whatever its stored orientation.
+    void partsDecodeUpright_data()
+    {
+        QTest::addColumn<int>("turn");
+        for (int t = 0; t < 8; ++t)
+            QTest::addRow("orientation %d", t) << t;
+    }
+
+    void partsDecodeUpright()
+    {
+        QFETCH(int, turn);
+        QImage blocks(64, 48, QImage::Format_RGB32);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                blocks.setPixel(x, y, qRgb(40 + 60 * (x / 16), 40 + 90 * (y / 16), (x / 16 + y / 16) % 2 ? 220 : 30));
+        const QString file = _dir.filePath(QStringLiteral("turned-%1.jpg").arg(turn));
+        QImageWriter writer(file, "jpeg");
+        writer.setQuality(100);
+        writer.setTransformation(QImageIOHandler::Transformations(turn));
+        QVERIFY(writer.write(blocks));
+        QImageReader reader(file);
+        reader.setAutoTransform(true);
+        const QImage whole = reader.read();
+        QCOMPARE(uprightSize(file), whole.size());
+        const QRect part(8, 8, 32, 32);
+        const QImage got = readScaled(file, part.size(), part);
+        QCOMPARE(got.size(), part.size());
+        for (int y = 0; y < 32; y += 16)
+            for (int x = 0; x < 32; x += 16) {
+                const QColor a = got.pixelColor(x + 8, y + 8), b = whole.pixelColor(part.x() + x + 8, part.y() + y + 8);
+                QVERIFY2(qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 40,
+                         qPrintable(a.name() + u' ' + b.name()));
+            }
+        // Fitted inside a smaller box, proportions kept.
+        QCOMPARE(readScaled(file, QSize(16, 16), part).size(), QSize(16, 16));
+        QCOMPARE(readScaled(file, QSize(1000, 10)).height(), 10);
     }
 
     void slotsServeNewestFirst()
@@ -144,39 +220,46 @@ private slots:
         QCOMPARE(await(MediaFiles::displayable(tif, QStringLiteral("tiff"))), MaybePath());
         QCOMPARE(await(MediaFiles::thumbnail(mov, QStringLiteral("mov"))), MaybePath());
         const QString played = await(MediaFiles::playable(opus, QStringLiteral("opus")));
-        QCOMPARE(QFileInfo(played).fileName(), QStringLiteral("aa04.opus"));
+        QCOMPARE(QFileInfo(played).fileName(), copyOf(opus, ".opus"));
         QCOMPARE(readBytes(played), QByteArray("opus bytes"));
     }
 
+    // Files nothing in the process reads go to ffmpeg.
     void conversionsWithFakeFfmpeg_data()
     {
+        QTest::addColumn<QString>("ext");
         QTest::addColumn<QStringList>("flags");
         QTest::addColumn<int>("calls");
+        QTest::addColumn<bool>("groupFirst");
         QTest::addColumn<bool>("made");
-        QTest::newRow("first attempt") << QStringList{} << 1 << true;
-        QTest::newRow("stream groups unknown") << QStringList{"fail-group"} << 2 << true;
-        QTest::newRow("exit 0 without a file") << QStringList{"no-output"} << 2 << false;
-        QTest::newRow("killed half way") << QStringList{"partial"} << 2 << false;
+        QTest::newRow("first attempt") << "tiff" << QStringList{} << 1 << false << true;
+        QTest::newRow("a picture does not need stream groups") << "tiff" << QStringList{"fail-group"} << 1 << false << true;
+        QTest::newRow("tiled picture, stream groups unknown") << "heic" << QStringList{"fail-group"} << 2 << true << true;
+        QTest::newRow("exit 0 without a file") << "tiff" << QStringList{"no-output"} << 2 << false << false;
+        QTest::newRow("killed half way") << "tiff" << QStringList{"partial"} << 2 << false << false;
     }
 
     void conversionsWithFakeFfmpeg()
     {
+        QFETCH(QString, ext);
         QFETCH(QStringList, flags);
         QFETCH(int, calls);
+        QFETCH(bool, groupFirst);
         QFETCH(bool, made);
         FakeFfmpeg ff;
         for (const QString& f : flags)
             ff.set(f);
         MediaFiles::setFfmpegForTesting(ff.program());
         const QString tif = storedFile(_backup, QStringLiteral("bb01"));
-        const MaybePath answer = await(MediaFiles::displayable(tif, QStringLiteral("tiff")));
+        const MaybePath answer = await(MediaFiles::displayable(tif, ext));
         QCOMPARE(ff.calls().size(), calls);
+        QCOMPARE(ff.calls()[0].contains(QStringLiteral("-filter_complex")), groupFirst);
         for (const QStringList& args : ff.calls()) {
             QVERIFY(isPartName(args.last()));
             QVERIFY(args.last().endsWith(QLatin1String(".jpg")));
             QCOMPARE(args[args.indexOf("-i") + 1], tif);
         }
-        const QString expected = QDir(MediaCache::folderFor(tif)).filePath(QStringLiteral("bb01.jpg"));
+        const QString expected = QDir(MediaCache::folderFor(tif)).filePath(copyOf(tif, ".jpg"));
         QCOMPARE(answer, made ? MaybePath(expected) : MaybePath());
         QCOMPARE(QFileInfo::exists(expected), made);
         QVERIFY(leftovers(MediaCache::keptRoot()).isEmpty());
@@ -191,7 +274,7 @@ private slots:
         const QFuture<MaybePath> again = MediaFiles::displayable(heicLike, QStringLiteral("jpg"));
         const MaybePath a = await(first);
         QCOMPARE(await(again), a);
-        QVERIFY(a && a->endsWith(QLatin1String("cc01.jpg")));
+        QVERIFY(a && a->endsWith(copyOf(heicLike, ".jpg")));
         QCOMPARE(ff.calls().size(), 1);
         // A failure is remembered too.
         ff.set(QStringLiteral("no-output"));
@@ -212,7 +295,7 @@ private slots:
         const QString mov = storedFile(_backup, QStringLiteral("dd01"));
         const MaybePath thumb = await(MediaFiles::thumbnail(mov, QStringLiteral("mov")));
         QVERIFY(thumb);
-        QCOMPARE(QFileInfo(*thumb).fileName(), QStringLiteral("dd01.jpg"));
+        QCOMPARE(QFileInfo(*thumb).fileName(), copyOf(mov, ".jpg"));
         QCOMPARE(QFileInfo(*thumb).dir().dirName(), QStringLiteral("thumbs"));
         const auto calls = ff.calls();
         QCOMPARE(calls.size(), 2);
@@ -266,24 +349,129 @@ private slots:
         QCOMPARE(changed.size(), 0);
     }
 
+    // Pictures Qt reads are scaled here, at ffmpeg's sizes; ffmpeg takes videos and what nothing else reads.
+    void picturesAreScaledInProcess_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("calls");
+        QTest::newRow("4:3 JPEG") << jpegBytes({1600, 1200}, Qt::red) << "jpg" << QSize(360, 270) << 0;
+        QTest::newRow("16:9 JPEG") << jpegBytes({1920, 1080}, Qt::red) << "jpg" << QSize(360, 203) << 0;
+        QTest::newRow("turned JPEG") << jpegBytes({800, 600}, Qt::red, QImageIOHandler::TransformationRotate90) << "jpg"
+                                     << QSize(270, 360) << 0;
+        QTest::newRow("small PNG") << pngBytes({200, 100}) << "png" << QSize(200, 100) << 0;
+        QTest::newRow("video") << QByteArray("mov") << "mov" << QSize(64, 48) << 1;
+        QTest::newRow("picture nothing here reads") << QByteArray("II*") << "tiff" << QSize(64, 48) << 1;
+    }
+
+    void picturesAreScaledInProcess()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, ext);
+        QFETCH(QSize, size);
+        QFETCH(int, calls);
+        FakeFfmpeg ff;
+        MediaFiles::setFfmpegForTesting(ff.program());
+        const QString source = storedFile(_backup, QStringLiteral("mm01"), bytes);
+        const MaybePath thumb = await(MediaFiles::thumbnail(source, ext));
+        QVERIFY(thumb);
+        QCOMPARE(QFileInfo(*thumb).fileName(), copyOf(source, ".jpg"));
+        QCOMPARE(QImageReader(*thumb).format(), QByteArray("jpeg"));
+        QCOMPARE(QImage(*thumb).size(), size);
+        QCOMPARE(ff.calls().size(), calls);
+        QVERIFY(leftovers(MediaCache::keptRoot()).isEmpty());
+    }
+
+    // The grid asks no more than the slots serve, so its thumbnails come in the order it wants them.
+    void theGridIsServedInTheOrderWanted()
+    {
+        FakeFfmpeg ff;
+        ff.set(QStringLiteral("block"));
+        MediaFiles::setFfmpegForTesting(ff.program());
+        tw::photos::PhotoThumbnails thumbs;
+        std::vector<tw::photos::PhotoThumbnails::Wanted> wanted;
+        for (int i = 1; i <= 9; ++i)
+            wanted.push_back({storedFile(_backup, QStringLiteral("ll0%1").arg(i)), QStringLiteral("mov")});
+        thumbs.want(wanted);
+        QVERIFY(ff.waitForCalls(4));
+        QTest::qWait(150);
+        QStringList started = ff.inputs();
+        started.sort();
+        QCOMPARE(started, (QStringList{"ll01", "ll02", "ll03", "ll04"}));
+        ff.release(QStringLiteral("ll01"));
+        QVERIFY(ff.waitForCalls(5));
+        QCOMPARE(ff.inputs().last(), QStringLiteral("ll05"));
+        // Scrolled on: the one already waiting for a slot goes on; what is no longer wanted is not
+        // asked for.
+        thumbs.want({wanted[8]});
+        ff.release(QStringLiteral("ll02"));
+        QVERIFY(ff.waitForCalls(6));
+        QCOMPARE(ff.inputs().last(), QStringLiteral("ll06"));
+        ff.release(QStringLiteral("ll03"));
+        QVERIFY(ff.waitForCalls(7));
+        QCOMPARE(ff.inputs().last(), QStringLiteral("ll09"));
+        for (int i = 4; i <= 9; ++i)
+            ff.release(QStringLiteral("ll0%1").arg(i));
+        QTRY_COMPARE(MediaFiles::convertingThumbnails(), 0);
+        QTest::qWait(100);
+        QCOMPARE(ff.calls().size(), 7);
+    }
+
+    // A newer backup of the phone keeps the file IDs but stores other files: the copies follow.
+    void aSourceReplacedInTheBackupIsCopiedAgain()
+    {
+        FakeFfmpeg ff;
+        MediaFiles::setFfmpegForTesting(ff.program());
+        const QString photo = storedFile(_backup, QStringLiteral("kk01"), jpegBytes({800, 600}, Qt::red));
+        const QString pdf = storedFile(_backup, QStringLiteral("kk02"), "%PDF one");
+        const MaybePath thumb = await(MediaFiles::thumbnail(photo, QStringLiteral("jpg")));
+        const QString copy = await(MediaFiles::withExt(pdf, QStringLiteral("pdf")));
+        QVERIFY(thumb);
+        QVERIFY(QImage(*thumb).pixelColor(5, 5).red() > 200);
+        // Another size for the photo; the same size and a later time for the document.
+        writeBytes(photo, jpegBytes({400, 300}, Qt::blue));
+        writeBytes(pdf, "%PDF two");
+        {
+            QFile f(pdf);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(90), QFileDevice::FileModificationTime));
+        }
+        MediaFiles::resetForTesting();
+        MediaFiles::setFfmpegForTesting(ff.program());
+        const MaybePath again = await(MediaFiles::thumbnail(photo, QStringLiteral("jpg")));
+        QVERIFY(again && *again != *thumb);
+        QVERIFY(QImage(*again).pixelColor(5, 5).blue() > 200);
+        const QString copyAgain = await(MediaFiles::withExt(pdf, QStringLiteral("pdf")));
+        QVERIFY(copyAgain != copy);
+        QCOMPARE(readBytes(copyAgain), QByteArray("%PDF two"));
+        // Unchanged, they are used as they are.
+        MediaFiles::resetForTesting();
+        MediaFiles::setFfmpegForTesting(ff.program());
+        const QDateTime made = QFileInfo(*again).lastModified();
+        QCOMPARE(await(MediaFiles::thumbnail(photo, QStringLiteral("jpg"))), again);
+        QCOMPARE(QFileInfo(*again).lastModified(), made);
+        QCOMPARE(ff.calls().size(), 0);
+    }
+
     void playableAudio()
     {
         FakeFfmpeg ff;
         MediaFiles::setFfmpegForTesting(ff.program());
         const QString opus = storedFile(_backup, QStringLiteral("ff01"));
         const QString played = await(MediaFiles::playable(opus, QStringLiteral("opus")));
-        QCOMPARE(QFileInfo(played).fileName(), QStringLiteral("ff01.m4a"));
+        QCOMPARE(QFileInfo(played).fileName(), copyOf(opus, ".m4a"));
         QCOMPARE(ff.calls().size(), 1);
         QCOMPARE(ff.calls()[0].mid(0, 10),
                  (QStringList{"-v", "error", "-y", "-i", opus, "-vn", "-c:a", "aac", "-b:a", "96k"}));
         // A failed conversion falls back to a copy with its own extension.
         ff.setExitCode(1);
         const QString other = storedFile(_backup, QStringLiteral("ff02"), "amr");
-        QCOMPARE(QFileInfo(await(MediaFiles::playable(other, QStringLiteral("amr")))).fileName(), QStringLiteral("ff02.amr"));
+        QCOMPARE(QFileInfo(await(MediaFiles::playable(other, QStringLiteral("amr")))).fileName(), copyOf(other, ".amr"));
         // WAV is copied once and reused.
         const QString wav = storedFile(_backup, QStringLiteral("ff03"), "RIFF");
         const QString copy = await(MediaFiles::playable(wav, QStringLiteral("wav")));
-        QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("ff03.wav"));
+        QCOMPARE(QFileInfo(copy).fileName(), copyOf(wav, ".wav"));
         const QDateTime made = QFileInfo(copy).lastModified();
         MediaFiles::resetForTesting();
         QTest::qWait(20);
@@ -298,7 +486,7 @@ private slots:
         MediaFiles::setFfmpegForTesting(std::nullopt);
         const QString pdf = storedFile(_backup, QStringLiteral("gg01"), "%PDF");
         const QString copy = await(MediaFiles::open(pdf, QStringLiteral("pdf")));
-        QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("gg01.pdf"));
+        QCOMPARE(QFileInfo(copy).fileName(), copyOf(pdf, ".pdf"));
         QCOMPARE(await(MediaFiles::open(pdf, QStringLiteral("pdf"))), copy);
         QCOMPARE(launcher.opened, (QStringList{copy, copy}));
         const QString exe = storedFile(_backup, QStringLiteral("gg02"), "MZ");
@@ -307,7 +495,7 @@ private slots:
         QCOMPARE(launcher.opened.size(), 2);
         const QString odd = storedFile(_backup, QStringLiteral("gg03"), "x");
         const QString oddCopy = await(MediaFiles::open(odd, QStringLiteral("..\\..\\x")));
-        QCOMPARE(QFileInfo(oddCopy).fileName(), QStringLiteral("gg03"));
+        QCOMPARE(QFileInfo(oddCopy).fileName(), copyOf(odd, ""));
         QCOMPARE(QFileInfo(oddCopy).absolutePath(), QFileInfo(copy).absolutePath());
         QCOMPARE(launcher.revealed.size(), 2);
     }
@@ -318,10 +506,10 @@ private slots:
         QTest::addColumn<QString>("ext");
         QTest::addColumn<QString>("launched");
         QTest::addColumn<bool>("revealed");
-        QTest::newRow("opus with ffmpeg") << true << "opus" << "jj01.m4a" << false;
-        QTest::newRow("opus without") << false << "opus" << "jj01.opus" << false;
-        QTest::newRow("wav") << true << "wav" << "jj01.wav" << false;
-        QTest::newRow("a script posing as audio") << false << "vbs" << "jj01.vbs" << true;
+        QTest::newRow("opus with ffmpeg") << true << "opus" << ".m4a" << false;
+        QTest::newRow("opus without") << false << "opus" << ".opus" << false;
+        QTest::newRow("wav") << true << "wav" << ".wav" << false;
+        QTest::newRow("a script posing as audio") << false << "vbs" << ".vbs" << true;
     }
 
     void audioHandOff()
@@ -340,7 +528,7 @@ private slots:
         await(audio.toggle(voice, ext));
         const QStringList& got = revealed ? launcher.revealed : launcher.opened;
         QCOMPARE(got.size(), 2);
-        QCOMPARE(QFileInfo(got[0]).fileName(), launched);
+        QCOMPARE(QFileInfo(got[0]).fileName(), copyOf(voice, launched));
         QCOMPARE(got[1], got[0]);
         QVERIFY((revealed ? launcher.opened : launcher.revealed).isEmpty());
         QCOMPARE(ff.calls().size(), ffmpeg && ext == QLatin1String("opus") ? 1 : 0);

@@ -1,5 +1,6 @@
 // Conversions with Debian's real ffmpeg and libheif on inputs the test makes itself.
 #include "media/HeifImage.h"
+#include "media/MediaCache.h"
 #include "media/MediaFiles.h"
 #include "support/HeifFixture.h"
 #include "support/MediaTestKit.h"
@@ -85,7 +86,7 @@ private slots:
     void opusBecomesAac()
     {
         const QString played = await(MediaFiles::playable(stored("c3voice"), QStringLiteral("opus")));
-        QVERIFY(played.endsWith(QLatin1String("c3voice.m4a")));
+        QVERIFY(played.endsWith(MediaCache::copyName(stored("c3voice"), QStringLiteral(".m4a"))));
         QCOMPARE(probe(played, QStringLiteral("stream=codec_name")), QStringLiteral("aac"));
     }
 
@@ -109,7 +110,7 @@ private slots:
         QVERIFY(thumb);
         QCOMPARE(imageSize(*thumb), QSize(360, 270));
         const MaybePath large = await(MediaFiles::large(heic, QStringLiteral("heic")));
-        QVERIFY(large && large->endsWith(QLatin1String("d4photo.large.jpg")));
+        QVERIFY(large && large->endsWith(MediaCache::copyName(heic, QStringLiteral(".large.jpg"))));
         QCOMPARE(imageSize(*large), QSize(1600, 1200));
     }
 };

@@ -3,6 +3,7 @@
 #include "support/HttpDouble.h"
 
 #include <QTcpSocket>
+#include <QThread>
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -136,6 +137,26 @@ private slots:
         if (result->failure == PostFailure::Timeout)
             QSKIP("this system accepts connections beyond the listen queue");
         QCOMPARE(result->failure, PostFailure::Connect);
+    }
+
+    // The window is busy right after the post starts, past the connect limit: the connection was
+    // made meanwhile, so the post goes on and its reply arrives.
+    void busyThreadDoesNotFailTheConnection()
+    {
+        HttpDouble server;
+        tw::setServerBaseForTesting(server.baseUrl());
+        PostLimits l = limits();
+        l.connect = std::chrono::milliseconds(200);
+        l.reply = std::chrono::milliseconds(10000);
+        const QByteArray body = "{\"x\":\"" + QByteArray(2 * 1024 * 1024, 'a') + "\"}";
+        std::optional<PostReply> result;
+        postJson(QStringLiteral("/api/event"), body, l, nullptr, [&](const PostReply& r) { result = r; });
+        QThread::msleep(700);
+        QVERIFY(QTest::qWaitFor([&] { return result.has_value(); }, 10000));
+        QCOMPARE(result->failure, PostFailure::None);
+        QCOMPARE(result->status, 200);
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().constFirst().body.size(), body.size());
     }
 
     void noServerMeansNoConnection()

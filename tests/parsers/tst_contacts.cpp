@@ -90,6 +90,40 @@ private slots:
         QCOMPARE(records[4].emails, u"josh@example.com"_qs);
     }
 
+    // The parts of the name and the nickname, for masking; an address book without the nickname
+    // column still gives its people.
+    void nameParts_data()
+    {
+        QTest::addColumn<bool>("nicknames");
+        QTest::newRow("with nicknames") << true;
+        QTest::newRow("without the column") << false;
+    }
+    void nameParts()
+    {
+        QFETCH(bool, nicknames);
+        FixtureBackup b;
+        const QString path = b.scratch(u"AddressBook.sqlitedb"_qs);
+        {
+            FixtureDb db(path);
+            QString schema = schema::addressBook();
+            if (!nicknames)
+                schema.replace(u"Nickname TEXT, "_qs, QString());
+            db.exec(schema);
+            db.run(u"INSERT INTO ABPerson (ROWID, First, Last, Organization) VALUES (1, ' Zoé', 'Lefèvre', 'Atelier')"_qs, {});
+            if (nicknames)
+                db.run(u"UPDATE ABPerson SET Nickname = ' Zouzou ' WHERE ROWID = 1"_qs, {});
+        }
+        b.addFile(where::homeDomain, where::addressBookDb, path);
+        tw::Manifest m(b.write());
+        const auto records = tw::parseContacts(m);
+        QCOMPARE(records.size(), size_t(1));
+        QCOMPARE(records[0].name, u"Zoé Lefèvre"_qs);
+        QCOMPARE(records[0].first, u"Zoé"_qs);
+        QCOMPARE(records[0].last, u"Lefèvre"_qs);
+        QCOMPARE(records[0].organisation, u"Atelier"_qs);
+        QCOMPARE(records[0].nickname, nicknames ? u"Zouzou"_qs : QString());
+    }
+
     void brokenAddressBook_data()
     {
         QTest::addColumn<QByteArray>("content");

@@ -225,6 +225,38 @@ private slots:
         QCOMPARE(tw::parseWhatsapp(m).size(), size_t(0));
     }
 
+    // The push name of the chat's partner, when the storage has one; a storage without the table
+    // still gives its messages.
+    void pushNameOfThePartner()
+    {
+        for (bool withTable : {true, false}) {
+            FixtureBackup b;
+            const QString path = b.scratch(u"ChatStorage.sqlite"_qs);
+            {
+                FixtureDb db(path);
+                QString schema = schema::whatsapp();
+                if (!withTable)
+                    schema.truncate(schema.indexOf(u"CREATE TABLE ZWAPROFILEPUSHNAME"_qs));
+                db.exec(schema);
+                db.run(u"INSERT INTO ZWACHATSESSION (Z_PK, ZCONTACTJID, ZPARTNERNAME) VALUES (1, ?, 'Anna')"_qs,
+                       {u"33612345678@s.whatsapp.net"_qs});
+                db.run(u"INSERT INTO ZWAMESSAGE (Z_PK, ZCHATSESSION, ZMESSAGETYPE, ZMESSAGEDATE, ZTEXT) "
+                       "VALUES (1, 1, 0, 700000000, 'x')"_qs, {});
+                if (withTable) {
+                    db.run(u"INSERT INTO ZWAPROFILEPUSHNAME (ZJID, ZPUSHNAME) VALUES (?, ' Bubulle ')"_qs,
+                           {u"33612345678@s.whatsapp.net"_qs});
+                    db.run(u"INSERT INTO ZWAPROFILEPUSHNAME (ZJID, ZPUSHNAME) VALUES ('4915112345678@s.whatsapp.net', 'Tom')"_qs, {});
+                }
+            }
+            b.addFile(kDomain, where::whatsappDb, path);
+            tw::Manifest m(b.write());
+            const auto records = tw::parseWhatsapp(m);
+            QCOMPARE(records.size(), size_t(1));
+            QCOMPARE(records[0].chat, u"Anna"_qs);
+            QCOMPARE(records[0].pushName, withTable ? u"Bubulle"_qs : QString());
+        }
+    }
+
     void missingTableGivesAnEmptyList()
     {
         FixtureBackup b;

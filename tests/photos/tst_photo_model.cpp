@@ -205,6 +205,25 @@ private slots:
         QCOMPARE(exportFileName(QStringLiteral("IMG_0001.JPG")), QStringLiteral("IMG_0001.JPG"));
     }
 
+    void longNamesKeepTheirExtension_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("safe");
+        const QString a80(80, u'a');
+        QTest::newRow("jpg") << QString(100, u'a') + ".jpg" << a80 + ".jpg";
+        QTest::newRow("upper case") << QString(81, u'a') + ".JPEG" << a80 + ".JPEG";
+        QTest::newRow("cut before a blank") << QString(79, u'a') + " " + QString(30, u'b') + ".heic" << QString(79, u'a') + ".heic";
+        QTest::newRow("several dots") << QString(90, u'a') + ".x.mov" << a80 + ".mov";
+        QTest::newRow("no extension") << QString(100, u'a') << a80;
+        QTest::newRow("short") << "IMG_0001.JPG" << "IMG_0001.JPG";
+    }
+    void longNamesKeepTheirExtension()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, safe);
+        QCOMPARE(exportFileName(name), safe);
+    }
+
     void cacheStaysWithinItsBytes()
     {
         const QImage tile(100, 100, QImage::Format_RGB32);  // 40,000 bytes

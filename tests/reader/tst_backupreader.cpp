@@ -150,6 +150,11 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("no backup") << u"none"_qs << u"Aucune sauvegarde trouvée"_qs;
         QTest::newRow("encrypted without keys") << u"encrypted"_qs << u"Sauvegarde chiffrée"_qs;
+        // A Manifest.db that is not SQLite is damaged unless Manifest.plist says the backup is encrypted.
+        QTest::newRow("random bytes") << u"random"_qs << u"Sauvegarde endommagée"_qs;
+        QTest::newRow("text") << u"text"_qs << u"Sauvegarde endommagée"_qs;
+        QTest::newRow("empty") << u"empty"_qs << u"Sauvegarde endommagée"_qs;
+        QTest::newRow("random bytes, encrypted") << u"random encrypted"_qs << u"Sauvegarde chiffrée"_qs;
     }
 
     void failures()
@@ -162,6 +167,19 @@ private slots:
             b.writeManifestDb();
             b.writeManifestPlist(true);
         }
+        QByteArray manifest;
+        if (setup.startsWith(u"random"))
+            for (int i = 0; i < 4096; ++i)
+                manifest += char((i * 7919 + 13) % 251);
+        else if (setup == u"text")
+            manifest = "Files: none of them\n";
+        if (setup.startsWith(u"random") || setup == u"text" || setup == u"empty") {
+            QFile f(path(u"b/sub/Manifest.db"_qs));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(manifest);
+        }
+        if (setup.endsWith(u" encrypted"))
+            BackupBuilder(path(u"b/sub"_qs)).writeManifestPlist(true);
         try {
             tw::readBackupData(path(u"b"_qs));
             QFAIL("no error");
@@ -217,6 +235,46 @@ private slots:
         const tw::BackupResult r = tw::readBackupData(path(u"b"_qs));
         QVERIFY(r.sms.empty());
         QCOMPARE(errorsOf(r), errors);
+    }
+
+    // A query that never ends, or whose joins fan out through views, runs out of its step budget:
+    // its category is named in `errors` and the others are read.
+    void endlessQueriesFailTheirCategory_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::newRow("recursive view") << u"recursive"_qs;
+        QTest::newRow("fan-out through views") << u"fan-out"_qs;
+    }
+
+    void endlessQueriesFailTheirCategory()
+    {
+        QFETCH(QString, view);
+        BackupBuilder b(path(u"b"_qs));
+        if (view == u"recursive")
+            tw::test::addCalendarRecursiveView(b);
+        else
+            tw::test::addCalendarFanOutView(b, 3000);
+        {
+            tw::test::SmsDbBuilder sms(b.reserveFile(u"HomeDomain"_qs, u"Library/SMS/sms.db"_qs));
+            sms.message(tw::test::appleNanos(u"2024-01-01T00:00:00Z"_qs), u"lu"_qs, true, 0);
+        }
+        b.writeManifestDb();
+        const tw::BackupResult r = tw::readBackupData(path(u"b"_qs));
+        QVERIFY(r.calendar.empty());
+        QCOMPARE(r.sms.size(), size_t(1));
+        QCOMPARE(errorsOf(r), u"{\"calendar\":\"QueryTooLong\"}"_qs);
+        QVERIFY(!tw::everyCategoryFailed(r));
+    }
+
+    // A Manifest.db cut after its header: every category fails, which the explorer shows as a failure.
+    void truncatedManifestFailsEveryCategory()
+    {
+        const QString backup = tw::test::writeSampleBackup(path(u"s"_qs));
+        QFile manifest(QDir(backup).filePath(u"Manifest.db"_qs));
+        QVERIFY(manifest.resize(100));
+        const tw::BackupResult r = tw::readBackupData(backup);
+        QCOMPARE(r.errors.size(), tw::kCategories.size());
+        QVERIFY(tw::everyCategoryFailed(r));
     }
 
     // Keys that repeat make the joins fan out far beyond what the databases store: the categories
@@ -276,6 +334,28 @@ private slots:
         QCOMPARE(r.calls[0].name, std::optional(name));
         QCOMPARE(r.whatsapp[0].name, std::optional(u"déjà"_qs));
         QCOMPARE(r.whatsapp[1].name, std::optional(name));
+    }
+
+    // What the address book knows of a message's other party, found by phone or by e-mail address.
+    void knownPersonOfMessages()
+    {
+        tw::BackupResult r;
+        tw::ContactRecord zoe{u"Zoé Lefèvre"_qs, u"06 12 34 56 78"_qs, u"Zoe.Lefevre@example.fr"_qs,
+                              u"Zoé"_qs, u"Lefèvre"_qs, u"Zouzou"_qs, u"Atelier"_qs};
+        r.contacts = {{u"(sans nom)"_qs, u"07 00 00 00 00"_qs, {}}, zoe};
+        r.sms.push_back({{}, {}, u"c"_qs, u"+33612345678"_qs, u"t"_qs, {}, {}});
+        r.sms.push_back({{}, {}, u"c"_qs, u"zoe.lefevre@EXAMPLE.fr"_qs, u"t"_qs, {}, {}});
+        r.sms.push_back({{}, {}, u"c"_qs, u"+33700000000"_qs, u"t"_qs, {}, {}});
+        r.whatsapp.push_back({{}, {}, u"Zouzou"_qs, u"+33612345678"_qs, u"t"_qs, {}, {}});
+        tw::enrich(r);
+        for (const tw::KnownPersonRef& known : {r.sms[0].known, r.sms[1].known, r.whatsapp[0].known}) {
+            QVERIFY(known);
+            QCOMPARE(known->names, (QStringList{u"Zoé Lefèvre"_qs, u"Zoé"_qs, u"Lefèvre"_qs, u"Zouzou"_qs, u"Atelier"_qs}));
+            QCOMPARE(known->addresses, (QStringList{u"06 12 34 56 78"_qs, u"Zoe.Lefevre@example.fr"_qs}));
+        }
+        QVERIFY(r.sms[2].known);
+        QCOMPARE(r.sms[2].known->names, QStringList());
+        QVERIFY(tw::toJson(r.sms[0]).dump().find("Zouzou") == std::string::npos);
     }
 
     void noNamedContactsAddNoNames()

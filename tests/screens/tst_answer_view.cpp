@@ -78,6 +78,8 @@ private slots:
         QTest::newRow("bold") << "a **gras** b" << "a *gras* b";
         QTest::newRow("citation inside bold stays text") << "**vu [#3]**" << "*vu [#3]*";
         QTest::newRow("spaces in a group") << "[#1 ,#2,  #3]" << "{1}{2}{3}";
+        QTest::newRow("past the int range") << "[#2147483647, #2147483648]" << "{2147483647}{2147483648}";
+        QTest::newRow("past 64 bits") << "[#99999999999999999999]" << "{9223372036854775807}";
     }
 
     void inlineRuns()
@@ -152,10 +154,12 @@ private slots:
         QVERIFY2(dated.contains(QStringLiteral("14:22")) && dated.contains(QStringLiteral("3/5/2024")), qPrintable(dated));
         QCOMPARE(citationLabel(13, cited), QStringLiteral(" #13 "));
         QCOMPARE(citationLabel(15, cited), QStringLiteral(" #15 "));
+        QCOMPARE(citationLabel(2147483648, cited), QStringLiteral(" #2147483648 "));
 
         int clicked = 0;
-        AnswerView view(QStringLiteral("Voir [#12, #15]"), cited, [&](int n) { clicked = n; });
+        AnswerView view(QStringLiteral("Voir [#12, #15, #4294967308]"), cited, [&](int n) { clicked = n; });
         QVERIFY(view.document()->toPlainText().startsWith(QStringLiteral("Voir ")));
+        QVERIFY(view.document()->toPlainText().contains(QStringLiteral(" #4294967308 ")));
         QStringList anchors;
         bool struck = false;
         for (const QTextCharFormat& f : formats(*view.document())) {

@@ -237,8 +237,7 @@ private slots:
         QCOMPARE(dialog->turns()[1].question, QStringLiteral("newer"));
         QVERIFY(dialog->welcome());
         QCOMPARE(dialog->welcome()->findChild<QLabel*>(QStringLiteral("welcomeTitle"))->text(), l10n::tr().assistantNewQuestion());
-        QCOMPARE(dialog->turnViews().front()->findChild<QLabel*>(QStringLiteral("turnMeta"))->text().endsWith(
-                     QStringLiteral(" · 2 messages analyzed")), true);
+        QVERIFY(dialog->turnViews().front()->metaLine().endsWith(QStringLiteral(" · 2 messages analyzed")));
         dialog->chips().front()->click();
         QCOMPARE(dialog->turns().size(), std::size_t(3));
         QCOMPARE(dialog->turns().back().question, l10n::tr().assistantPresetSummaryQuestion());

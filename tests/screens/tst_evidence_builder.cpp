@@ -15,6 +15,7 @@
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -59,9 +60,7 @@ private:
             QTimer::singleShot(5, [done] { done(test::numberedPng(1, 200, 300)); });
         };
         _builder = new EvidenceBuilder(std::move(sources), {"sms|c1"}, capture, [](const QString&) {});
-        OverlayOptions options;
-        options.barrierDismissible = false;
-        _overlay = _overlays->open(_builder, options);
+        _overlay = _overlays->open(_builder, EvidenceBuilder::overlayOptions());
         _builder->setOverlay(_overlay);
         connect(_builder, &EvidenceBuilder::closeRequested, _overlay, [o = _overlay] { o->close(); });
     }
@@ -173,11 +172,18 @@ private slots:
         QVERIFY(_builder->buildError().isEmpty());
     }
 
-    void escapeClosesOutsideWork()
+    // On the setup page only the close button closes the builder; Escape and a click beside it keep
+    // the choices.
+    void onlyTheCloseButtonCloses()
     {
+        _builder->state().setGoal("menaces");
         QTest::mouseClick(_overlay, Qt::LeftButton, {}, QPoint(4, 4));
+        QTest::keyClick(_builder->setupPage(), Qt::Key_Escape);
+        QTest::qWait(20);
         QVERIFY(_builder);
-        QTest::keyClick(_builder, Qt::Key_Escape);
+        QVERIFY(!_overlay->isClosing());
+        QCOMPARE(_builder->state().goal(), QStringLiteral("menaces"));
+        QTest::mouseClick(_builder->findChild<QToolButton*>("evidenceClose"), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return !_builder; }, 5000));
     }
 };

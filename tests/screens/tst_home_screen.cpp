@@ -22,6 +22,7 @@
 #include "widgets/ElidedLabel.h"
 #include "widgets/EmptyState.h"
 #include "widgets/KeyValueRow.h"
+#include "widgets/KeyboardFocus.h"
 #include "widgets/Meter.h"
 #include "widgets/Notice.h"
 #include "widgets/OverlayHost.h"
@@ -171,6 +172,19 @@ QProcessEnvironment environment(const QStringList& variables)
     return env;
 }
 
+// The pixels of the image within `tolerance` of the colour on every channel.
+int countNear(const QImage& image, const QColor& colour, int tolerance)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            n += qAbs(p.red() - colour.red()) <= tolerance && qAbs(p.green() - colour.green()) <= tolerance &&
+                 qAbs(p.blue() - colour.blue()) <= tolerance;
+        }
+    return n;
+}
+
 template <class T>
 T* topDialog(OverlayHost* host)
 {
@@ -192,6 +206,7 @@ private slots:
         QApplication::setStyle(QStringLiteral("Fusion"));
         Theme::instance().apply(Brightness::Light);
         setServerBaseForTesting(QString());
+        trackKeyboardFocus();  // as the application root does
     }
 
     void init()
@@ -360,6 +375,61 @@ private slots:
         Pending<int>::settle();
         // The error shows: no second attempt by itself.
         QCOMPARE(rig.unlockCalls.size(), 1);
+    }
+
+    void keyboardFocusShowsOnEveryControl_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<bool>("dark");
+        for (const char* what : {"sidebar entry", "encryption switch", "device details"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, light").arg(QLatin1String(what)))) << QString::fromLatin1(what) << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, dark").arg(QLatin1String(what)))) << QString::fromLatin1(what) << true;
+        }
+    }
+    void keyboardFocusShowsOnEveryControl()
+    {
+        QFETCH(QString, what);
+        QFETCH(bool, dark);
+        Theme::instance().apply(dark ? Brightness::Dark : Brightness::Light);
+        Rig rig(_plain);
+        rig.scans.finish({{phone("A")}});
+        rig.surface.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&rig.surface));
+        QWidget* target = what == QLatin1String("sidebar entry") ? static_cast<QWidget*>(rig.home->sidebar()->navItem(Page::Library))
+                          : what == QLatin1String("encryption switch")
+                              ? static_cast<QWidget*>(rig.home->backupPage()->optionsCard()->encryptionSwitch())
+                              : rig.home->sidebar()->deviceCard()->detailsButton();
+        QVERIFY(target->focusPolicy() & Qt::TabFocus);
+        const QImage before = target->grab().toImage();
+        // The keyboard in use, then the focus moved onto the control as Tab moves it.
+        QTest::keyClick(&rig.surface, Qt::Key_Shift);
+        target->setFocus(Qt::TabFocusReason);
+        QVERIFY(hasKeyboardFocus(target));
+        QCoreApplication::processEvents();
+        const QImage after = target->grab().toImage();
+        const QColor accent = QColor::fromRgba(kAccentRgb);
+        const int ring = countNear(after, accent, 40) - countNear(before, accent, 40);
+        QVERIFY2(ring > 20, qPrintable(QString::number(ring)));
+        // A click takes the mark away.
+        QTest::mouseClick(rig.home->sidebar(), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(!hasKeyboardFocus(target));
+    }
+
+    void noFocusMarkAfterMouseOnlyUse()
+    {
+        Rig rig(_plain);
+        rig.scans.finish({{phone("A")}});
+        rig.surface.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&rig.surface));
+        QTest::mouseClick(rig.home->sidebar(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(rig.home->sidebar()->deviceCard()->detailsButton(), Qt::LeftButton);
+        QCOMPARE(rig.overlays->depth(), 1);
+        // Closed by a press outside it: the focus moves on by itself, with no mark.
+        QTest::mouseClick(rig.overlays->top(), Qt::LeftButton, {}, QPoint(5, 5));
+        Pending<int>::settle();
+        QCOMPARE(rig.overlays->depth(), 0);
+        for (QWidget* w : rig.surface.findChildren<QWidget*>())
+            QVERIFY2(!hasKeyboardFocus(w), qPrintable(w->objectName()));
     }
 
     void theDetailsDialog_data()

@@ -11,6 +11,7 @@
 #include "screens/photos/ZoomCanvas.h"
 #include "support/BackupSample.h"
 #include "support/FakeFileDialogs.h"
+#include "support/LargeJpeg.h"
 #include "support/MediaTestKit.h"
 #include "support/ReportLoaderDouble.h"
 #include "widgets/ElidedLabel.h"
@@ -281,6 +282,86 @@ private slots:
         QTRY_VERIFY(!p->viewer());
     }
 
+    // Whatever its pixels, a photo decodes for the area it shows in; zooming in decodes the part in
+    // view at the detail the zoom asks for.
+    void largePhotosShowFittedAndZoomIn_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("12 MP") << QSize(4032, 3024);
+        QTest::newRow("24 MP") << QSize(6000, 4000);
+        QTest::newRow("48 MP") << QSize(8064, 6048);
+        QTest::newRow("48 MP portrait") << QSize(6048, 8064);
+        QTest::newRow("100 MP") << QSize(11552, 8672);
+        QTest::newRow("panorama") << QSize(16000, 4000);
+    }
+
+    void largePhotosShowFittedAndZoomIn()
+    {
+        QFETCH(QSize, size);
+        const QString path = _dir.filePath(QStringLiteral("large/%1.jpg").arg(size.width()));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QVERIFY(test::writeLargeJpeg(path, size));
+        PhotoLibraryPage* p = open({photo("2024-05-02 10:00:00", "IMG_1.JPG", path)});
+        p->openViewer(p->shown(), 0);
+        ZoomCanvas* canvas = p->viewer()->canvas();
+        const QSize box = canvas->size() * canvas->devicePixelRatioF();
+        // Fitted inside the area: one side fills it.
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->image().width() >= box.width() - 1 || canvas->image().height() >= box.height() - 1
+                                     || !canvas->message().isEmpty(), 30000);
+        QCOMPARE(canvas->message(), QString());
+        QCOMPARE(canvas->fullSize(), size);
+        const QImage& image = canvas->image();
+        QVERIFY2(image.width() <= box.width() && image.height() <= box.height(), qPrintable(QStringLiteral("%1x%2")
+                 .arg(image.width()).arg(image.height())));
+        QVERIFY(qAbs(double(image.width()) / image.height() - double(size.width()) / size.height()) < 0.02);
+        auto greyAt = [](const QImage& im, QPointF at) { return qGray(im.pixel(at.toPoint())); };
+        // The middle of the first light square of the file's checker.
+        const qreal k = double(image.width()) / size.width();
+        QVERIFY(qAbs(greyAt(image, QPointF(384, 128) * k) - test::largeJpegGrey(384, 128)) < 12);
+
+        canvas->zoomBy(6, QRectF(canvas->rect()).center());
+        QTRY_VERIFY_WITH_TIMEOUT(!canvas->detail().isNull(), 30000);
+        const QRect part = canvas->detailSource();
+        QCOMPARE(part, canvas->visibleSource());
+        QVERIFY(qint64(part.width()) * part.height() < qint64(size.width()) * size.height() / 9);
+        const QImage& detail = canvas->detail();
+        QVERIFY2(detail.width() <= box.width() + 4 && detail.height() <= box.height() + 4,
+                 qPrintable(QStringLiteral("%1x%2").arg(detail.width()).arg(detail.height())));
+        // As many pixels as the part covers on the screen, or all the file has.
+        QVERIFY2(detail.width() >= std::min<qreal>(part.width(), part.width() * k * 5), qPrintable(QString::number(detail.width())));
+        const QPoint inside = part.topLeft() + QPoint(part.width() / 3, part.height() / 3);
+        const qreal dk = double(detail.width()) / part.width();
+        // Away from a block's edge, the detail holds the file's grey there.
+        const QPoint block(inside.x() / 8 * 8 + 4, inside.y() / 8 * 8 + 4);
+        QVERIFY(qAbs(greyAt(detail, QPointF(block - part.topLeft()) * dk) - test::largeJpegGrey(block.x(), block.y())) < 12);
+    }
+
+    // On a tile without a picture the heart and the selection mark stand out from the tile.
+    void marksReadOnTilesWithoutAPicture()
+    {
+        PhotoLibraryPage* p = open({photo("2024-05-02 10:00:00", "a.jpg", QString(), false, true)});
+        PhotoGridView* grid = p->grid();
+        const QImage shot = grid->viewport()->grab().toImage();
+        const QRect box = grid->tileRectInView(0);
+        const QColor field = Theme::instance().colors().field;
+        const QColor heart = shot.pixelColor(box.right() - 13, box.bottom() - 13);
+        QVERIFY2(qAbs(qGray(heart.rgb()) - qGray(field.rgb())) > 60, qPrintable(heart.name() + u' ' + field.name()));
+    }
+
+    // The thumbnails asked for: the tiles in view first, top row first, then the screen below.
+    void theGridAsksForTheViewFirstTopRowFirst()
+    {
+        std::vector<PhotoRecord> all;
+        for (int i = 0; i < 300; ++i)
+            all.push_back(photo("2024-05-02 10:00:00", QStringLiteral("IMG_%1.JPG").arg(i), file("p")));
+        PhotoLibraryPage* p = open(std::move(all));
+        PhotoGridView* grid = p->grid();
+        QTRY_VERIFY(!grid->lastWanted().empty());
+        const std::vector<QString> wanted = grid->lastWanted();
+        for (size_t i = 0; i < 20; ++i)
+            QCOMPARE(wanted[i], grid->items()[i].record->path);
+    }
+
     void autoViewOpensOnTheUnfilteredItems()
     {
         makeSurface();
@@ -422,14 +503,29 @@ private slots:
         FakeDialogs dialogs;
         dialogs.file = _dir.filePath(QStringLiteral("saved.heic"));
         p->openViewer(p->shown(), 0);
+        // A bar that waits for the user gives way to the message, which shows above the viewer.
+        _snacks->show(QStringLiteral("3 files exported"), SnackBarAction{QStringLiteral("Show"), [] {}});
         p->viewer()->saveButton()->click();
         QTRY_COMPARE(_snacks->currentText(), QStringLiteral("Saved: saved.heic"));
+        const QRect bar = _snacks->current()->geometry();
+        QWidget* top = _surface->childAt(bar.center());
+        QVERIFY(top && (top == _snacks->current() || _snacks->current()->isAncestorOf(top)));
         QCOMPARE(dialogs.suggestions, QStringList{QStringLiteral("IMG_9.HEIC")});
         QCOMPARE(dialogs.confirms, QStringList{QStringLiteral("Save")});
         QCOMPARE(test::readBytes(*dialogs.file), QByteArray("heic bytes"));
         QCOMPARE(QFileInfo(*dialogs.file).lastModified(), QDateTime(QDate(2022, 12, 24), QTime(18, 5)));
         // A single save keeps the viewer open.
         QVERIFY(p->viewer());
+    }
+
+    void singleSaveOfALongNameSuggestsItsExtension()
+    {
+        const QString name = QString(90, u'n') + QStringLiteral(".HEIC");
+        PhotoLibraryPage* p = open({photo("2022-12-24 18:05:00", name, file("heic bytes"))});
+        FakeDialogs dialogs;
+        p->openViewer(p->shown(), 0);
+        p->viewer()->saveButton()->click();
+        QCOMPARE(dialogs.suggestions, QStringList{QString(80, u'n') + QStringLiteral(".HEIC")});
     }
 };
 

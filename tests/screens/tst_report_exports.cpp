@@ -1,4 +1,6 @@
 #include "exports/CsvWriter.h"
+#include "exports/ReportPdf.h"
+#include "exports/SerialWorker.h"
 #include "l10n/Catalog.h"
 #include "screens/ReportScreen.h"
 #include "screens/ReportExports.h"
@@ -14,6 +16,8 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -31,6 +35,28 @@ ReportLoader loaderOf(BackupResult result)
     l.keysFor = [](const QString&) { return EncryptedContentOpener(); };
     l.read = [shared](const QString&, const EncryptedContentOpener&) { return std::move(*shared); };
     return l;
+}
+
+// One conversation long enough that its report takes seconds to draw.
+BackupResult longConversation(int messages)
+{
+    BackupResult r;
+    r.sms.reserve(size_t(messages));
+    for (int i = 0; i < messages; ++i) {
+        SmsRecord m;
+        m.datetime = QStringLiteral("2024-03-01 %1:%2:00").arg(i / 3600 % 24, 2, 10, QLatin1Char('0')).arg(i / 60 % 60, 2, 10, QLatin1Char('0'));
+        m.direction = i % 2 ? MessageDirection::Sent : MessageDirection::Received;
+        m.contact = m.handle = QStringLiteral("+33600000000");
+        m.text = QStringLiteral("message %1 of a long conversation, long enough to wrap in its cell").arg(i);
+        r.sms.push_back(std::move(m));
+    }
+    return r;
+}
+
+// The temporary files ReplacingFile leaves beside a target in a folder.
+QStringList leftovers(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden);
 }
 
 QByteArray readAll(const QString& path)
@@ -97,9 +123,9 @@ private slots:
         // Neither a type filter nor a confirm text of its own.
         QCOMPARE(_dialogs->types, QStringList{QString()});
         QCOMPARE(_dialogs->confirms, QStringList{QString()});
+        QTRY_COMPARE(_snacks->currentText(), QStringLiteral("CSV exported: ") + *_dialogs->file);
         QCOMPARE(readAll(*_dialogs->file), QByteArray("\xEF\xBB\xBF" "Date,Direction,Contact,Message\r\n"
                                               "2024-03-01 09:00:00,received,Élise Martin (+33612345678),Café à 10 € ?"));
-        QCOMPARE(_snacks->currentText(), QStringLiteral("CSV exported: ") + *_dialogs->file);
     }
 
     void searchMatchingTheTitleKeepsEveryRow()
@@ -144,7 +170,25 @@ private slots:
         open(test::exportSample());
         _dialogs->file = _dir.filePath(QStringLiteral("no/such/folder/x.csv"));
         _screen->header()->csvButton()->click();
-        QVERIFY2(_snacks->currentText().startsWith(QStringLiteral("Couldn't save: ")), qPrintable(_snacks->currentText()));
+        QTRY_VERIFY2(_snacks->currentText().startsWith(QStringLiteral("Couldn't save: ")), qPrintable(_snacks->currentText()));
+    }
+
+    // The CSV is written on the report worker, after the reports asked before it, and the window
+    // goes on meanwhile.
+    void csvIsWrittenOnTheReportWorker()
+    {
+        open(test::exportSample());
+        auto gate = std::make_shared<QSemaphore>();
+        auto release = qScopeGuard([gate] { gate->release(); });
+        exports::SerialWorker::reports().run([gate] { gate->acquire(); });
+        _dialogs->file = _dir.filePath(QStringLiteral("queued.csv"));
+        _screen->header()->csvButton()->click();
+        QTest::qWait(50);
+        QVERIFY(!QFile::exists(*_dialogs->file));
+        QVERIFY(_snacks->currentText().isEmpty());
+        gate->release();
+        QTRY_COMPARE(_snacks->currentText(), QStringLiteral("CSV exported: ") + *_dialogs->file);
+        QVERIFY(readAll(*_dialogs->file).startsWith("\xEF\xBB\xBF" "Date,"));
     }
 
     void closedScreenStillWritesTheFile()
@@ -155,6 +199,7 @@ private slots:
         delete _screen;
         const QString path = _dir.filePath(QStringLiteral("late.csv"));
         _dialogs->held(path);
+        exports::SerialWorker::reports().runAndWait([] {});
         QVERIFY(readAll(path).startsWith("\xEF\xBB\xBF" "Date,"));
         QVERIFY(_snacks->currentText().isEmpty());
     }
@@ -187,6 +232,66 @@ private slots:
         QVERIFY(text.waitForFinished(30000));
         const QString t = QString::fromUtf8(text.readAllStandardOutput());
         QVERIFY2(t.contains(QStringLiteral("Messages_Élise_Martin — 4 entries")), qPrintable(t));
+    }
+
+    // Run as a child process by the test below (the variable names the file): prints a long
+    // conversation to that PDF file, then waits to be killed.
+    void printToFileChild()
+    {
+        const QString target = qEnvironmentVariable("TW_PRINT_CHILD_TARGET");
+        if (target.isEmpty())
+            QSKIP("run by killedPrintToFileLeavesTheEarlierFileWhole");
+        open(longConversation(60000));
+        change([](ReportScreenState& s) { s.chooseConvo(QStringLiteral("+33600000000")); });
+        _exports->setPrintDialog([&](QWidget*, const QString&, std::function<void(std::shared_ptr<QPrinter>)> print) {
+            auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(target);
+            print(printer);
+        });
+        _screen->header()->pdfButton()->click();
+        QTest::qWait(600000);
+    }
+
+    // A print to a PDF file killed while it draws leaves the earlier file of that name whole; what it
+    // left of its temporary file goes when the next write into that folder starts.
+    void killedPrintToFileLeavesTheEarlierFileWhole()
+    {
+        const QString folder = _dir.filePath(QStringLiteral("killed"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString target = QDir(folder).filePath(QStringLiteral("report.pdf"));
+        const exports::ExportTable earlierTable{{QStringLiteral("Date")}, {{QStringLiteral("2024-01-01")}}};
+        QString error;
+        QVERIFY2(exports::writeReportPdfFile(target, QStringLiteral("Earlier"), earlierTable, nullptr, &error), qPrintable(error));
+        const QByteArray earlier = readAll(target);
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TW_PRINT_CHILD_TARGET"), target);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("printToFileChild")});
+        QVERIFY(child.waitForStarted());
+        // Killed once the drawing is under way: its output has grown somewhere.
+        const auto drawing = [&] {
+            for (const QString& name : leftovers(folder))
+                if (QFileInfo(QDir(folder).filePath(name)).size() > 20000)
+                    return true;
+            return readAll(target) != earlier;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(drawing(), 120000);
+        child.kill();
+        QVERIFY(child.waitForFinished(10000));
+
+        QCOMPARE(readAll(target), earlier);
+        QCOMPARE(leftovers(folder).size(), 1);
+        // Left by a run that ended before this program started.
+        QFile stale(QDir(folder).filePath(leftovers(folder).first()));
+        QVERIFY(stale.open(QIODevice::ReadWrite));
+        QVERIFY(stale.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        stale.close();
+        QVERIFY(exports::writeReportPdfFile(QDir(folder).filePath(QStringLiteral("next.pdf")), QStringLiteral("Next"),
+                                            earlierTable, nullptr, &error));
+        QCOMPARE(leftovers(folder), QStringList());
     }
 
     void secondReportWaitsForTheFirstAndBothArePrinted()

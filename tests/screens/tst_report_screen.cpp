@@ -148,6 +148,24 @@ void TestReportScreen::load_data()
         throw NoBackupError(QStringLiteral("/backup"));
     }) << l10n::tr().reportNoBackupFound()
        << QByteArray(R"(lecture_echec {"chiffree":false,"erreur":"FileSystemError"})");
+    QTest::newRow("damaged backup") << Read([]() -> BackupResult {
+        throw DamagedBackupError(QStringLiteral("/backup"));
+    }) << l10n::tr().reportDamagedBackup()
+       << QByteArray(R"(lecture_echec {"chiffree":false,"erreur":"FileSystemError"})");
+    // A read in which every category failed is a failure, not an empty backup; one failure is not.
+    QTest::newRow("every category failed") << Read([] {
+        BackupResult r;
+        for (Category c : kCategories)
+            r.errors.push_back({c, c == Category::Sms ? "sqlite 26" : "sqlite 11"});
+        return r;
+    }) << l10n::tr().reportNothingReadable(QStringLiteral("sqlite 26"))
+       << QByteArray(R"(lecture_echec {"chiffree":false,"erreur":"sqlite 26"})");
+    QTest::newRow("one category failed") << Read([] {
+        BackupResult r;
+        r.errors.push_back({Category::Calendar, "QueryTooLong"});
+        return r;
+    }) << "sms"
+       << QByteArray(R"(lecture_sauvegarde {"chiffree":false,"erreurs":1,"erreur":"calendar : QueryTooLong","sms":0,"whatsapp":0,"appels":0,"contacts":0,"conversations":0})");
     // Told apart by type: the same words in another file error are shown as they stand.
     QTest::newRow("another file error shows its own text") << Read([]() -> BackupResult {
         throw FileSystemError(QStringLiteral("Sauvegarde chiffrée"), QStringLiteral("/backup"));

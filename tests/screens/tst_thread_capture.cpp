@@ -189,6 +189,10 @@ private slots:
                                << t.reportCaptureFileNameDay(QStringLiteral("Zoé"), QStringLiteral("2024-03-05")) + ".png";
         QTest::newRow("slash and colon") << "A/B: c*?" << QDate()
                                          << t.reportCaptureFileName(QStringLiteral("A-B- c--")) + ".png";
+        QTest::newRow("control characters") << QString::fromUtf8("a\x07name\x1b") << QDate(2024, 10, 27)
+                                            << t.reportCaptureFileNameDay(QStringLiteral("a_name_"), QStringLiteral("2024-10-27")) + ".png";
+        QTest::newRow("long title") << QString(120, u'x') << QDate()
+                                    << t.reportCaptureFileName(QString(120, u'x')).left(80) + ".png";
     }
 
     void suggestsAFileName()

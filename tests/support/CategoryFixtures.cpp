@@ -1,6 +1,7 @@
 #include "CategoryFixtures.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 
 #include <zlib.h>
 
@@ -24,6 +25,8 @@ CREATE TABLE ZWAMESSAGE (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER,
   ZMEDIAITEM INTEGER, ZMESSAGEDATE TIMESTAMP, ZSENTDATE TIMESTAMP, ZFROMJID VARCHAR, ZSTANZAID VARCHAR,
   ZTEXT VARCHAR, ZTOJID VARCHAR);
 CREATE INDEX ZWAMESSAGE_ZCHATSESSION_INDEX ON ZWAMESSAGE (ZCHATSESSION);
+CREATE TABLE ZWAPROFILEPUSHNAME (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, ZJID VARCHAR,
+  ZPUSHNAME VARCHAR);
 )"_qs;
 }
 
@@ -120,10 +123,11 @@ SqlValue sqlValueOf(const QVariant& v)
     }
 }
 
-double appleLocal(int y, int mo, int d, int h, int mi, int s)
+double appleParis(int y, int mo, int d, int h, int mi, int s)
 {
     static const QDateTime epoch(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
-    return double(epoch.msecsTo(QDateTime(QDate(y, mo, d), QTime(h, mi, s)))) / 1000.0;
+    static const QTimeZone paris(QByteArrayLiteral("Europe/Paris"));
+    return double(epoch.msecsTo(QDateTime(QDate(y, mo, d), QTime(h, mi, s), paris))) / 1000.0;
 }
 
 QByteArray gzipBytes(const QByteArray& data)

@@ -43,8 +43,9 @@ QString photos(const QString& table = u"ZASSET"_qs);
 // A column value as SQLite would return it: null, integer, real, text or blob.
 SqlValue sqlValueOf(const QVariant& v);
 
-// A local time of the test zone as an Apple time stamp (seconds since 2001-01-01 UTC).
-double appleLocal(int y, int mo, int d, int h, int mi, int s = 0);
+// A wall-clock time in Paris, where the sample's phone lives, as an Apple time stamp (seconds since
+// 2001-01-01 UTC): the same instant whatever the zone of the machine that writes the sample.
+double appleParis(int y, int mo, int d, int h, int mi, int s = 0);
 
 // gzip member of `data` (what the phone stores for a note's body).
 QByteArray gzipBytes(const QByteArray& data);

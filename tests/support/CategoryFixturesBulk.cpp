@@ -20,7 +20,7 @@ void addWhatsappBulk(BackupBuilder& b, qint64 messages)
     auto media = db.prepare(u"INSERT INTO ZWAMEDIAITEM (Z_PK, ZMOVIEDURATION, ZMEDIALOCALPATH) VALUES (?, ?, ?)"_qs);
     auto message = db.prepare(u"INSERT INTO ZWAMESSAGE (Z_PK, ZISFROMME, ZMESSAGETYPE, ZCHATSESSION, ZMEDIAITEM, "
                               "ZMESSAGEDATE, ZTEXT) VALUES (?, ?, ?, ?, ?, ?, ?)"_qs);
-    const double start = appleLocal(2019, 1, 1, 8, 0);
+    const double start = appleParis(2019, 1, 1, 8, 0);
     qint64 mediaPk = 0;
     for (qint64 i = 1; i <= messages; ++i) {
         const int chat = int(1 + i % chats);
@@ -45,7 +45,7 @@ void addPhotosBulk(BackupBuilder& b, qint64 assets)
     db.exec(u"BEGIN"_qs);
     auto insert = db.prepare(u"INSERT INTO ZASSET (Z_PK, ZFAVORITE, ZKIND, ZHEIGHT, ZWIDTH, ZDATECREATED, ZLATITUDE, "
                              "ZLONGITUDE, ZDIRECTORY, ZFILENAME) VALUES (?, ?, ?, 3024, 4032, ?, ?, ?, ?, ?)"_qs);
-    const double start = appleLocal(2018, 6, 1, 9, 0);
+    const double start = appleParis(2018, 6, 1, 9, 0);
     for (qint64 i = 1; i <= assets; ++i) {
         const bool video = i % 10 == 0;
         const QString dir = u"DCIM/%1APPLE"_qs.arg(100 + (i - 1) / 1000);

@@ -108,21 +108,21 @@ void addWhatsappSample(BackupBuilder& b)
     };
     // Received messages in a group come from the group's identifier; sent ones go to it.
     const QList<Message> messages = {
-        {1, false, 0, {}, appleLocal(2024, 4, 2, 18, 4, 11) + 0.482, zoeJid, meJid, u"Coucou ! Tu es dispo samedi ?"_qs},
-        {1, true, 0, {}, appleLocal(2024, 4, 2, 18, 6, 40) + 0.115, meJid, zoeJid, u"Oui, après 15 h 😊"_qs},
-        {1, false, 1, 1, appleLocal(2024, 4, 2, 18, 7, 2) + 0.903, zoeJid, meJid, u"Regarde la vue"_qs},
-        {1, false, 8, 4, appleLocal(2024, 4, 3, 9, 15, 0) + 0.25, zoeJid, meJid, {}},
-        {1, true, 3, 7, appleLocal(2024, 4, 3, 9, 20, 31) + 0.6, meJid, zoeJid, {}},
-        {2, false, 3, 2, appleLocal(2024, 4, 5, 21, 42, 9) + 0.33, anaJid, meJid, {}},
-        {2, true, 0, {}, appleLocal(2024, 4, 5, 21, 45, 55) + 0.01, meJid, anaJid, u"Bien reçu, je t'appelle demain."_qs},
-        {3, false, 6, {}, appleLocal(2024, 4, 10, 8, 0, 0) + 0.5, familyJid, meJid, {}},
-        {3, false, 2, 3, appleLocal(2024, 4, 12, 12, 30, 14) + 0.77, familyJid, meJid, u"Le gâteau d'anniversaire 🎂"_qs},
-        {3, true, 0, {}, appleLocal(2024, 4, 12, 12, 31, 48) + 0.21, meJid, familyJid, u"Trop beau !"_qs},
-        {3, false, 15, 5, appleLocal(2024, 4, 12, 12, 32, 3) + 0.64, familyJid, meJid, {}},
-        {3, false, 10, {}, appleLocal(2024, 4, 13, 7, 59, 0), familyJid, meJid, {}},
-        {4, false, 1, 6, appleLocal(2024, 5, 1, 10, 11, 12) + 0.4, jfJid, meJid, {}},
-        {4, true, 0, {}, appleLocal(2024, 5, 1, 10, 14, 0) + 0.8, meJid, jfJid, u"Thanks, see you in June!"_qs},
-        {5, false, 0, {}, appleLocal(2024, 9, 5, 19, 2, 30) + 0.05, tomJid, meJid, u"Danke für die Glückwünsche! 🎈"_qs},
+        {1, false, 0, {}, appleParis(2024, 4, 2, 18, 4, 11) + 0.482, zoeJid, meJid, u"Coucou ! Tu es dispo samedi ?"_qs},
+        {1, true, 0, {}, appleParis(2024, 4, 2, 18, 6, 40) + 0.115, meJid, zoeJid, u"Oui, après 15 h 😊"_qs},
+        {1, false, 1, 1, appleParis(2024, 4, 2, 18, 7, 2) + 0.903, zoeJid, meJid, u"Regarde la vue"_qs},
+        {1, false, 8, 4, appleParis(2024, 4, 3, 9, 15, 0) + 0.25, zoeJid, meJid, {}},
+        {1, true, 3, 7, appleParis(2024, 4, 3, 9, 20, 31) + 0.6, meJid, zoeJid, {}},
+        {2, false, 3, 2, appleParis(2024, 4, 5, 21, 42, 9) + 0.33, anaJid, meJid, {}},
+        {2, true, 0, {}, appleParis(2024, 4, 5, 21, 45, 55) + 0.01, meJid, anaJid, u"Bien reçu, je t'appelle demain."_qs},
+        {3, false, 6, {}, appleParis(2024, 4, 10, 8, 0, 0) + 0.5, familyJid, meJid, {}},
+        {3, false, 2, 3, appleParis(2024, 4, 12, 12, 30, 14) + 0.77, familyJid, meJid, u"Le gâteau d'anniversaire 🎂"_qs},
+        {3, true, 0, {}, appleParis(2024, 4, 12, 12, 31, 48) + 0.21, meJid, familyJid, u"Trop beau !"_qs},
+        {3, false, 15, 5, appleParis(2024, 4, 12, 12, 32, 3) + 0.64, familyJid, meJid, {}},
+        {3, false, 10, {}, appleParis(2024, 4, 13, 7, 59, 0), familyJid, meJid, {}},
+        {4, false, 1, 6, appleParis(2024, 5, 1, 10, 11, 12) + 0.4, jfJid, meJid, {}},
+        {4, true, 0, {}, appleParis(2024, 5, 1, 10, 14, 0) + 0.8, meJid, jfJid, u"Thanks, see you in June!"_qs},
+        {5, false, 0, {}, appleParis(2024, 9, 5, 19, 2, 30) + 0.05, tomJid, meJid, u"Danke für die Glückwünsche! 🎈"_qs},
     };
     int pk = 0;
     for (const Message& m : messages) {
@@ -182,17 +182,17 @@ void addCallsSample(BackupBuilder& b)
     const QString faceTime = u"com.apple.FaceTime"_qs;
     int n = 0;
     auto uid = [&n] { return u"A1B2C3D4-0000-4000-8000-%1"_qs.arg(++n, 12, 10, QLatin1Char('0')); };
-    db.run(call, {0, 1, 1, appleLocal(2024, 4, 1, 9, 30, 5), 75.0, phone, uid(), u"+33612345678"_qs});
-    db.run(call, {1, 1, 0, appleLocal(2024, 4, 2, 19, 2, 44), 312.4, phone, uid(), u"0698765432"_qs});
-    db.run(call, {0, 1, 0, appleLocal(2024, 4, 3, 13, 15, 0), 0.0, phone, uid(), u"+33170000000"_qs});
-    db.run(call, {1, 8, 0, appleLocal(2024, 4, 6, 20, 0, 12), 1843.0, faceTime, uid(), u"maxime.durand@icloud.com"_qs});
+    db.run(call, {0, 1, 1, appleParis(2024, 4, 1, 9, 30, 5), 75.0, phone, uid(), u"+33612345678"_qs});
+    db.run(call, {1, 1, 0, appleParis(2024, 4, 2, 19, 2, 44), 312.4, phone, uid(), u"0698765432"_qs});
+    db.run(call, {0, 1, 0, appleParis(2024, 4, 3, 13, 15, 0), 0.0, phone, uid(), u"+33170000000"_qs});
+    db.run(call, {1, 8, 0, appleParis(2024, 4, 6, 20, 0, 12), 1843.0, faceTime, uid(), u"maxime.durand@icloud.com"_qs});
     // Older phones store the address as bytes.
-    db.run(call, {0, 1, 1, appleLocal(2024, 4, 8, 17, 45, 30), 3725.0, phone, uid(), QByteArray(" +14155550123 ")});
-    db.run(call, {0, 1, 0, appleLocal(2024, 4, 9, 8, 12, 9), 0.0, phone, uid(), QByteArray("+14155550123")});
-    db.run(call, {1, 1, 0, appleLocal(2024, 4, 20, 11, 5, 51), 59.9, phone, uid(), u"06 11 22 33 44"_qs});
-    db.run(call, {0, 1, 1, appleLocal(2024, 4, 27, 8, 40, 0), 42.0, phone, uid(), u"+33145678910"_qs});
-    db.run(call, {1, 1, 0, appleLocal(2024, 9, 5, 19, 30, 0), 605.0, phone, uid(), u"+4915123456789"_qs});
-    db.run(call, {0, 1, 0, appleLocal(2024, 10, 2, 22, 48, 3), 0.0, phone, uid(), u""_qs});
+    db.run(call, {0, 1, 1, appleParis(2024, 4, 8, 17, 45, 30), 3725.0, phone, uid(), QByteArray(" +14155550123 ")});
+    db.run(call, {0, 1, 0, appleParis(2024, 4, 9, 8, 12, 9), 0.0, phone, uid(), QByteArray("+14155550123")});
+    db.run(call, {1, 1, 0, appleParis(2024, 4, 20, 11, 5, 51), 59.9, phone, uid(), u"06 11 22 33 44"_qs});
+    db.run(call, {0, 1, 1, appleParis(2024, 4, 27, 8, 40, 0), 42.0, phone, uid(), u"+33145678910"_qs});
+    db.run(call, {1, 1, 0, appleParis(2024, 9, 5, 19, 30, 0), 605.0, phone, uid(), u"+4915123456789"_qs});
+    db.run(call, {0, 1, 0, appleParis(2024, 10, 2, 22, 48, 3), 0.0, phone, uid(), u""_qs});
 }
 
 void addCalendarSample(BackupBuilder& b)
@@ -209,13 +209,13 @@ void addCalendarSample(BackupBuilder& b)
     auto add = [&](const QString& summary, const QVariant& location, double start, double hours, int allDay, int cal) {
         db.run(item, {summary, location, start, start + hours * 3600, allDay, cal});
     };
-    add(u"Dentiste"_qs, 3, appleLocal(2024, 4, 4, 10, 30), 0.5, 0, 1);
-    add(u"Réunion d'équipe"_qs, 2, appleLocal(2024, 4, 8, 9, 0), 1, 0, 2);
-    add(u"Réunion d'équipe"_qs, 2, appleLocal(2024, 4, 15, 9, 0), 1, 0, 2);
-    add(u"Anniversaire de Zoé"_qs, {}, appleLocal(2024, 4, 12, 0, 0), 24, 1, 3);
-    add(u"Dîner avec Ana"_qs, 1, appleLocal(2024, 4, 19, 20, 0), 2.5, 0, 1);
-    add(u"Vol Paris → Lisbonne AF1024"_qs, {}, appleLocal(2024, 5, 10, 7, 45), 2.5, 0, 1);
-    add(u"Feu d'artifice"_qs, {}, appleLocal(2024, 7, 14, 22, 30), 1, 0, 1);
+    add(u"Dentiste"_qs, 3, appleParis(2024, 4, 4, 10, 30), 0.5, 0, 1);
+    add(u"Réunion d'équipe"_qs, 2, appleParis(2024, 4, 8, 9, 0), 1, 0, 2);
+    add(u"Réunion d'équipe"_qs, 2, appleParis(2024, 4, 15, 9, 0), 1, 0, 2);
+    add(u"Anniversaire de Zoé"_qs, {}, appleParis(2024, 4, 12, 0, 0), 24, 1, 3);
+    add(u"Dîner avec Ana"_qs, 1, appleParis(2024, 4, 19, 20, 0), 2.5, 0, 1);
+    add(u"Vol Paris → Lisbonne AF1024"_qs, {}, appleParis(2024, 5, 10, 7, 45), 2.5, 0, 1);
+    add(u"Feu d'artifice"_qs, {}, appleParis(2024, 7, 14, 22, 30), 1, 0, 1);
 }
 
 void addNotesSample(BackupBuilder& b)
@@ -229,21 +229,21 @@ void addNotesSample(BackupBuilder& b)
                          "ZCREATIONDATE1, ZMODIFICATIONDATE1, ZTITLE1, ZSNIPPET) VALUES (?, 12, ?, 1, ?, ?, ?, ?, ?)"_qs;
     const QString data = u"INSERT INTO ZICNOTEDATA (Z_PK, Z_ENT, ZNOTE, ZDATA) VALUES (?, 11, ?, ?)"_qs;
 
-    db.run(note, {2, 0, 2, appleLocal(2024, 3, 28, 18, 0), appleLocal(2024, 4, 6, 10, 12, 40), u"Liste de courses"_qs,
+    db.run(note, {2, 0, 2, appleParis(2024, 3, 28, 18, 0), appleParis(2024, 4, 6, 10, 12, 40), u"Liste de courses"_qs,
                   u"Pain, lait, œufs"_qs});
     db.run(data, {2, 2, noteData(u"Liste de courses\nPain\nLait\nŒufs  x12\n\tTomates cerises"_qs)});
-    db.run(note, {3, 0, 3, appleLocal(2024, 4, 10, 21, 30), {}, u"Idées cadeaux"_qs, {}});
+    db.run(note, {3, 0, 3, appleParis(2024, 4, 10, 21, 30), {}, u"Idées cadeaux"_qs, {}});
     // Untitled, never modified.
-    db.run(note, {4, 0, 4, appleLocal(2024, 4, 14, 7, 55, 2), {}, {}, {}});
+    db.run(note, {4, 0, 4, appleParis(2024, 4, 14, 7, 55, 2), {}, {}, {}});
     db.run(data, {4, 4, noteData(u"Rappeler le garage avant jeudi.\n\nDevis : 320 €"_qs)});
     // A locked note: its data is the encrypted archive, not gzip.
-    db.run(note, {5, 1, 5, appleLocal(2024, 2, 1, 12, 0), appleLocal(2024, 4, 20, 16, 2, 7), u"Codes"_qs, {}});
+    db.run(note, {5, 1, 5, appleParis(2024, 2, 1, 12, 0), appleParis(2024, 4, 20, 16, 2, 7), u"Codes"_qs, {}});
     QByteArray locked = QByteArray("bplist00") + QByteArray::fromHex("d4010203040506070a")
         + "X$versionY$archiverT$topX$objects" + QByteArray::fromHex("12000186a05f100f") + "NSKeyedArchiver";
     for (int i = 0; i < 96; ++i)
         locked.append(char((i * 151 + 7) & 0xff));
     db.run(data, {5, 5, locked});
-    db.run(note, {6, 0, 6, appleLocal(2024, 4, 30, 9, 0), appleLocal(2024, 5, 2, 8, 41, 19), u"Voyage Lisbonne"_qs, {}});
+    db.run(note, {6, 0, 6, appleParis(2024, 4, 30, 9, 0), appleParis(2024, 5, 2, 8, 41, 19), u"Voyage Lisbonne"_qs, {}});
     db.run(data, {6, 6, noteData(u"Voyage Lisbonne\n- Passeports\n- Adaptateur\n- Réserver le tram 28 🚋"_qs)});
 }
 
@@ -260,13 +260,13 @@ void addSafariSample(BackupBuilder& b)
     db.run(item, {5, u"https://www.marmiton.org/recettes/recette_tarte-aux-pommes_12345.aspx"_qs, u"marmiton"_qs, 1});
     const QString visit =
         u"INSERT INTO history_visits (history_item, visit_time, title, redirect_destination) VALUES (?, ?, ?, ?)"_qs;
-    db.run(visit, {4, appleLocal(2024, 4, 2, 7, 58, 1) + 0.2, {}, 2});
-    db.run(visit, {1, appleLocal(2024, 4, 2, 7, 58, 2) + 0.4, u"Le Monde.fr - Actualités et Infos"_qs, {}});
-    db.run(visit, {3, appleLocal(2024, 4, 5, 6, 45, 30) + 0.1, u"Météo Paris"_qs, {}});
-    db.run(visit, {2, appleLocal(2024, 4, 28, 22, 10, 5) + 0.9, u"Lisbonne — Wikipédia"_qs, {}});
-    db.run(visit, {5, appleLocal(2024, 5, 1, 18, 20, 44) + 0.3, u"Tarte aux pommes facile : recette"_qs, {}});
-    db.run(visit, {1, appleLocal(2024, 5, 2, 8, 1, 0) + 0.6, u"Le Monde.fr - Actualités et Infos"_qs, {}});
-    db.run(visit, {3, appleLocal(2024, 5, 3, 6, 50, 12) + 0.7, u"Météo Paris"_qs, {}});
+    db.run(visit, {4, appleParis(2024, 4, 2, 7, 58, 1) + 0.2, {}, 2});
+    db.run(visit, {1, appleParis(2024, 4, 2, 7, 58, 2) + 0.4, u"Le Monde.fr - Actualités et Infos"_qs, {}});
+    db.run(visit, {3, appleParis(2024, 4, 5, 6, 45, 30) + 0.1, u"Météo Paris"_qs, {}});
+    db.run(visit, {2, appleParis(2024, 4, 28, 22, 10, 5) + 0.9, u"Lisbonne — Wikipédia"_qs, {}});
+    db.run(visit, {5, appleParis(2024, 5, 1, 18, 20, 44) + 0.3, u"Tarte aux pommes facile : recette"_qs, {}});
+    db.run(visit, {1, appleParis(2024, 5, 2, 8, 1, 0) + 0.6, u"Le Monde.fr - Actualités et Infos"_qs, {}});
+    db.run(visit, {3, appleParis(2024, 5, 3, 6, 50, 12) + 0.7, u"Météo Paris"_qs, {}});
 }
 
 void addPhotosSample(BackupBuilder& b)
@@ -285,16 +285,16 @@ void addPhotosSample(BackupBuilder& b)
     };
     const double none = -180.0;
     const QList<Asset> assets = {
-        {u"IMG_0001.JPG"_qs, 0, 4032, 3024, 1, 48.8566, 2.3522, appleLocal(2024, 3, 30, 15, 2, 11), u"public.jpeg"_qs,
+        {u"IMG_0001.JPG"_qs, 0, 4032, 3024, 1, 48.8566, 2.3522, appleParis(2024, 3, 30, 15, 2, 11), u"public.jpeg"_qs,
          landscape(400, 300, QColor(0x34, 0x98, 0xdb), "JPEG")},
-        {u"IMG_0002.JPG"_qs, 0, 3024, 4032, 0, 45.764043, 4.835659, appleLocal(2024, 4, 6, 11, 40, 0), u"public.jpeg"_qs,
+        {u"IMG_0002.JPG"_qs, 0, 3024, 4032, 0, 45.764043, 4.835659, appleParis(2024, 4, 6, 11, 40, 0), u"public.jpeg"_qs,
          landscape(300, 400, QColor(0x27, 0xae, 0x60), "JPEG")},
-        {u"IMG_0003.MOV"_qs, 1, 1920, 1080, 0, none, none, appleLocal(2024, 4, 12, 12, 29, 50),
+        {u"IMG_0003.MOV"_qs, 1, 1920, 1080, 0, none, none, appleParis(2024, 4, 12, 12, 29, 50),
          u"com.apple.quicktime-movie"_qs, clipBytes("qt  ", 8192)},
-        {u"IMG_0004.PNG"_qs, 0, 1170, 2532, 0, none, none, appleLocal(2024, 4, 18, 9, 3, 27), u"public.png"_qs,
+        {u"IMG_0004.PNG"_qs, 0, 1170, 2532, 0, none, none, appleParis(2024, 4, 18, 9, 3, 27), u"public.png"_qs,
          landscape(117, 253, QColor(0x8e, 0x44, 0xad), "PNG")},
-        {u"IMG_0005.JPG"_qs, 0, 4032, 3024, 0, 38.7223, -9.1393, appleLocal(2024, 5, 11, 17, 20, 5), u"public.jpeg"_qs, {}},
-        {u"IMG_0006.MOV"_qs, 1, 1080, 1920, 1, 38.7139, -9.1334, appleLocal(2024, 5, 12, 10, 5, 44),
+        {u"IMG_0005.JPG"_qs, 0, 4032, 3024, 0, 38.7223, -9.1393, appleParis(2024, 5, 11, 17, 20, 5), u"public.jpeg"_qs, {}},
+        {u"IMG_0006.MOV"_qs, 1, 1080, 1920, 1, 38.7139, -9.1334, appleParis(2024, 5, 12, 10, 5, 44),
          u"com.apple.quicktime-movie"_qs, clipBytes("qt  ", 6144)},
     };
     int pk = 0;

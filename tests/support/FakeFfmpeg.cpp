@@ -20,6 +20,8 @@ printf '%s\n' "$line" >> "$S/calls.log"
 in=; prev=; out=
 for a in "$@"; do [ "$prev" = "-i" ] && in="$a"; prev="$a"; out="$a"; done
 b=$(basename "$in")
+echo $$ >> "$S/pids"
+[ -f "$S/write-first" ] && head -c 100 "$S/out.jpg" > "$out"
 if [ -f "$S/block" ]; then while [ ! -f "$S/release-$b" ]; do sleep 0.02; done; fi
 case "$*" in *"[0:g:0]"*) [ -f "$S/fail-group" ] && exit 1;; esac
 case " $* " in *" -ss "*) [ -f "$S/fail-seek" ] && exit 1;; esac
@@ -89,6 +91,17 @@ QList<QStringList> FakeFfmpeg::calls() const
     for (const QByteArray& line : log.split('\n'))
         if (!line.isEmpty())
             out << QString::fromUtf8(line).split(QChar(0x1f));
+    return out;
+}
+
+QList<qint64> FakeFfmpeg::pids() const
+{
+    QFile f(_dir.filePath(QStringLiteral("state/pids")));
+    QList<qint64> out;
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (!line.trimmed().isEmpty())
+                out << line.trimmed().toLongLong();
     return out;
 }
 

@@ -6,7 +6,7 @@
 
 namespace tw::test {
 
-// A shell script standing in for ffmpeg. It logs each call's arguments, then, by the flags set,
+// A shell script standing in for ffmpeg. It logs each call's arguments and process ID, then, by the flags set,
 // fails the stream-group attempt ("[0:g:0]") or the seek attempt ("-ss"), exits 0 without writing,
 // exits with a code, or waits until its input is released; otherwise it writes a small JPEG to its
 // last argument (the output).
@@ -16,7 +16,8 @@ public:
 
     QString program() const;
 
-    // Flags: "fail-group", "fail-seek", "no-output", "block", "partial" (writes half a file, exits 1).
+    // Flags: "fail-group", "fail-seek", "no-output", "block", "partial" (writes half a file, exits 1),
+    // "write-first" (writes part of the output before anything else).
     void set(const QString& flag, bool on = true);
     void setExitCode(int code);
     // Lets a blocked call whose input has this file name go on.
@@ -24,6 +25,8 @@ public:
 
     // Each call's arguments, in call order.
     QList<QStringList> calls() const;
+    // The process ID of each call.
+    QList<qint64> pids() const;
     // The file name of each call's input.
     QStringList inputs() const;
     // Waits (running the event loop) until at least `n` calls were made.

@@ -34,6 +34,7 @@ log_call() {
   printf '%s\n' "$line" >> "$S/calls.log"
 }
 answer() {
+  [ -f "$1.delay" ] && sleep "$(cat "$1.delay")"
   [ -f "$1.out" ] && cat "$1.out"
   [ -f "$1.err" ] && cat "$1.err" >&2
   if [ -f "$1.rc" ]; then exit "$(cat "$1.rc")"; fi
@@ -142,6 +143,13 @@ void FakeTools::setInfo(const QString& udid, const QString& domain, const QByteA
                 exitCode, err);
 }
 
+void FakeTools::setInfoDelay(const QString& udid, const QString& domain, double seconds)
+{
+    const QString file = domain.isEmpty() ? QStringLiteral("all") : domain;
+    writeFile(stateDir() + QStringLiteral("/info/") + udid + u'/' + file + QStringLiteral(".delay"),
+              QByteArray::number(seconds, 'f', 2));
+}
+
 void FakeTools::setKey(const QString& udid, const QString& key, const QByteArray& out, int exitCode,
                        const QByteArray& err)
 {
@@ -157,9 +165,13 @@ void FakeTools::addReadableDevice(const QString& udid, const QString& name, bool
     setKey(udid, QStringLiteral("DeviceName"), name.toUtf8() + '\n');
 }
 
-void FakeTools::setPair(const QByteArray& out, int exitCode, const QByteArray& err)
+void FakeTools::setPair(const QByteArray& out, int exitCode, const QByteArray& err, double delaySeconds)
 {
-    writeAnswer(QDir(stateDir()).filePath(QStringLiteral("idevicepair")), out, exitCode, err);
+    const QString base = QDir(stateDir()).filePath(QStringLiteral("idevicepair"));
+    writeAnswer(base, out, exitCode, err);
+    QFile::remove(base + QStringLiteral(".delay"));
+    if (delaySeconds > 0)
+        writeFile(base + QStringLiteral(".delay"), QByteArray::number(delaySeconds, 'f', 2));
 }
 
 void FakeTools::setBackupRun(const QString& subcommand, const QList<QByteArray>& chunks, int exitCode,

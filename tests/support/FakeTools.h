@@ -41,13 +41,15 @@ public:
     // `ideviceinfo -u udid [-q domain]`; an empty domain means all values.
     void setInfo(const QString& udid, const QString& domain, const QByteArray& out, int exitCode = 0,
                  const QByteArray& err = {});
+    // `ideviceinfo -u udid [-q domain]` answers only after that many seconds.
+    void setInfoDelay(const QString& udid, const QString& domain, double seconds);
     // `ideviceinfo -u udid -k key`.
     void setKey(const QString& udid, const QString& key, const QByteArray& out, int exitCode = 0,
                 const QByteArray& err = {});
     // A device whose all-values, disk usage and backup domains answer.
     void addReadableDevice(const QString& udid, const QString& name, bool encrypts = false);
-    // `idevicepair`.
-    void setPair(const QByteArray& out, int exitCode, const QByteArray& err = {});
+    // `idevicepair`, answering after `delaySeconds`.
+    void setPair(const QByteArray& out, int exitCode, const QByteArray& err = {}, double delaySeconds = 0);
     // `idevicebackup2` for a subcommand ("backup", "restore", "encryption-on", "encryption-off"):
     // prints the chunks to standard output one by one with a pause between them, then `err` to
     // standard error, runs `after` (shell) and exits with `exitCode`.

@@ -32,6 +32,35 @@ void addWhatsappFanOut(BackupBuilder& b, int sessions, int messages)
     db.exec(u"COMMIT"_qs);
 }
 
+namespace {
+
+void calendarWithItemView(BackupBuilder& b, const QString& tables, const QString& source)
+{
+    FixtureDb db(b.reserveFile(where::homeDomain, where::calendarDb));
+    db.exec(u"CREATE TABLE Calendar (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT);"
+            "CREATE TABLE Location (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT);"_qs + tables);
+    db.exec(u"CREATE VIEW CalendarItem AS "_qs + source);
+}
+
+}
+
+void addCalendarRecursiveView(BackupBuilder& b)
+{
+    calendarWithItemView(b, {}, u"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) "
+                                "SELECT n AS ROWID, 'e' || n AS summary, NULL AS location_id, n AS start_date, "
+                                "n AS end_date, 0 AS all_day, NULL AS calendar_id FROM r"_qs);
+}
+
+void addCalendarFanOutView(BackupBuilder& b, int rows)
+{
+    calendarWithItemView(b, u"CREATE TABLE t (x INTEGER);"
+                            "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r LIMIT %1) "
+                            "INSERT INTO t SELECT n FROM r;"_qs.arg(rows),
+                         u"SELECT a.x AS ROWID, 'e' AS summary, NULL AS location_id, a.x AS start_date, "
+                         "a.x AS end_date, 0 AS all_day, NULL AS calendar_id FROM t a, t b, t c "
+                         "WHERE a.x + b.x * c.x = -1"_qs);
+}
+
 void addNotesFanOut(BackupBuilder& b, int notes, qsizetype inflatedBytes)
 {
     FixtureDb db(b.reserveFile(where::notesDomain, where::notesDb));

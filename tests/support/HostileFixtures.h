@@ -16,6 +16,11 @@ void addWhatsappFanOut(BackupBuilder& b, int sessions, int messages);
 // gzip blob that inflates to `inflatedBytes` bytes of blanks, so the join gives notes² rows.
 void addNotesFanOut(BackupBuilder& b, int notes, qsizetype inflatedBytes);
 
+// A calendar database whose CalendarItem is a view that never ends (a recursive query without a
+// bound) or one that joins a table of `rows` rows with itself three times and keeps nothing.
+void addCalendarRecursiveView(BackupBuilder& b);
+void addCalendarFanOutView(BackupBuilder& b, int rows);
+
 // Replaces a file by a named pipe (which blocks whoever opens it for reading) or by a symbolic link
 // to `target`. Throws std::runtime_error when the system refuses.
 void replaceWithPipe(const QString& path);

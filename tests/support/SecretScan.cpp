@@ -45,8 +45,8 @@ QStringList findSecrets(const QByteArray& body, const SecretSheet& sheet)
         const QString folded = scanFold(text);
         QString digits;
         for (QChar c : text)
-            if (c >= u'0' && c <= u'9')
-                digits += c;
+            if (c.category() == QChar::Number_DecimalDigit)
+                digits += QChar(u'0' + c.digitValue());
         for (const QString& name : sheet.names)
             if (folded.contains(scanFold(name)))
                 found << name + QStringLiteral(" in ") + text.left(200);

@@ -16,7 +16,8 @@ struct SecretSheet {
 QString scanFold(const QString& text);
 
 // The secrets found in any string of a JSON body (or in the text itself when it is no JSON): a name
-// piece as a substring of the folded string, a number as a substring of the string's digits.
+// piece as a substring of the folded string, a number as a substring of the string's digits (of
+// any script, read as ASCII digits).
 QStringList findSecrets(const QByteArray& body, const SecretSheet& sheet);
 
 }

@@ -24,6 +24,13 @@ Run run(const QString& tool, const QStringList& args,
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(), p.readAllStandardError()};
 }
 
+QProcessEnvironment inZone(const QString& zone)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"TZ"_qs, zone);
+    return env;
+}
+
 }
 
 // The developer programs keep their command lines and output forms: tests, benchmarks and the
@@ -106,6 +113,28 @@ private slots:
         const Run dump = run(u"backup-dump"_qs, {QString::fromUtf8(made.out).trimmed()});
         QCOMPARE(dump.code, 0);
         QCOMPARE(dump.out, QByteArray::fromStdString(json::parse(dump.out.toStdString()).dump(2) + "\n"));
+    }
+
+    // The sample holds the same instants whatever the zone of the machine that writes it: read in
+    // Paris, its WhatsApp and SMS messages keep the times the batch golden looks for.
+    void sampleDatesDoNotFollowTheWritersZone()
+    {
+        QString dumps[2];
+        const QString zones[2] = {u"UTC"_qs, u"Pacific/Auckland"_qs};
+        for (int i = 0; i < 2; ++i) {
+            const Run made = run(u"make-sample-backup"_qs, {QDir(_tmp.path()).filePath(u"zone-"_qs + QString::number(i))}, inZone(zones[i]));
+            QCOMPARE(made.code, 0);
+            const Run dump = run(u"backup-dump"_qs, {QString::fromUtf8(made.out).trimmed()}, inZone(u"Europe/Paris"_qs));
+            QCOMPARE(dump.code, 0);
+            dumps[i] = QString::fromUtf8(dump.out).replace(QString::fromUtf8(made.out).trimmed(), u"<sample>"_qs);
+            const json result = json::parse(dump.out.toStdString());
+            QCOMPARE(result["whatsapp"][0]["datetime"].get<std::string>(), std::string("2024-04-02 18:04:11"));
+            bool crepes = false;
+            for (const json& m : result["sms"])
+                crepes = crepes || (m["datetime"] == "2024-07-14 12:02:00" && m["text"] == "Moi ! Et j'apporte des crêpes");
+            QVERIFY(crepes);
+        }
+        QCOMPARE(dumps[0], dumps[1]);
     }
 
     void dumpOfAnAttributedBody()

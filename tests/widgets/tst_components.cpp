@@ -353,6 +353,34 @@ private slots:
         QVERIFY_COLOUR(offImage.pixel(40, 14), over(faint, c.background));
     }
 
+    void switchThumbFollowsTheValue_data()
+    {
+        QTest::addColumn<bool>("withSignals");
+        QTest::newRow("set with signals") << true;
+        QTest::newRow("set with signals blocked") << false;
+    }
+    void switchThumbFollowsTheValue()
+    {
+        QFETCH(bool, withSignals);
+        ToggleSwitch toggle;
+        shot(&toggle);
+        for (bool on : {true, false, true}) {
+            if (withSignals) {
+                toggle.setChecked(on);
+            } else {
+                const QSignalBlocker block(&toggle);
+                toggle.setChecked(on);
+            }
+            QCOMPARE(toggle.thumbPosition(), on ? 1.0 : 0.0);
+            // The white thumb sits at the value's end of the track at once, not after a click.
+            const QImage image = toggle.grab().toImage();
+            const QPoint onEnd(36, 16);
+            const QPoint offEnd(16, 16);
+            QVERIFY2(qGray(image.pixel(on ? onEnd : offEnd)) > 240, on ? "on" : "off");
+            QVERIFY2(qGray(image.pixel(on ? offEnd : onEnd)) < 240, on ? "on" : "off");
+        }
+    }
+
     void galleryInBothThemes()
     {
         QImage images[2];

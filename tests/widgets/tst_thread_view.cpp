@@ -1,6 +1,7 @@
 #include "theme/Theme.h"
 #include "l10n/Catalog.h"
 #include "screens/report/BubbleLayout.h"
+#include "screens/report/ConvoListView.h"
 #include "explorer/ReportModel.h"
 #include "screens/report/ThreadMedia.h"
 #include "screens/report/ThreadPane.h"
@@ -8,6 +9,8 @@
 #include "records/RecordWords.h"
 #include "widgets/IconFont.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QPainter>
 #include <QScrollBar>
@@ -133,6 +136,8 @@ private slots:
     void marks();
     void groupLabelsAndGaps();
     void attachmentsLayout();
+    void timesStayInNarrowPanes_data();
+    void timesStayInNarrowPanes();
     void imageTileHeights_data();
     void imageTileHeights();
     void renderedThread_data();
@@ -143,6 +148,7 @@ private slots:
     void keepsDistanceFromBottom();
     void longConversationMeasuresOnlyWhatIsSeen();
     void textIsSelectable();
+    void hugeMessageIsLaidOutCut();
     void lineBreaks_data();
     void lineBreaks();
     void multiLineBubble();
@@ -209,6 +215,35 @@ void TestThreadView::attachmentsLayout()
     QCOMPARE(missing.elements.size(), size_t(1));
     QCOMPARE(missing.elements[0].type, BubbleElement::Missing);
     QCOMPARE(missing.elements[0].rect.top(), 0.0);
+}
+
+void TestThreadView::timesStayInNarrowPanes_data()
+{
+    QTest::addColumn<qreal>("width");
+    for (qreal w : {260.0, 300.0, 340.0, 380.0, 420.0, 600.0})
+        QTest::addRow("%d px", int(w)) << w;
+}
+
+// Every bubble's time lies inside the pane, photo bubbles included, at the narrowest window.
+void TestThreadView::timesStayInNarrowPanes()
+{
+    QFETCH(qreal, width);
+    BackupResult r;
+    r.sms = {
+        msg("2024-03-05 22:58:00", "+1", "", false, {media("image", "/x/1.jpg")}),
+        msg("2024-03-05 22:59:00", "", "", true, {media("image", "/x/2.jpg")}),
+        msg("2024-03-05 23:00:00", "+1", "Two", false, {media("image", "/x/3.jpg"), media("image", "/x/4.jpg")}),
+        msg("2024-03-05 23:01:00", "", QString(60, u'w'), true),
+    };
+    Fixture f(std::move(r));
+    ThreadMedia thumbs;
+    for (qsizetype i = 0; i < f.convo->size(); ++i) {
+        const MessageRow& row = f.convo->row(i);
+        const ThreadItemGeometry g = placeThreadItem(row, {}, layoutBubble(row, thumbs, maxBubbleContentWidth(width)), width);
+        QVERIFY(!g.time.isEmpty());
+        QVERIFY2(g.time.left() >= 0 && g.time.right() <= width,
+                 qPrintable(QStringLiteral("row %1: %2..%3").arg(i).arg(g.time.left()).arg(g.time.right())));
+    }
 }
 
 void TestThreadView::imageTileHeights_data()
@@ -431,6 +466,46 @@ void TestThreadView::textIsSelectable()
     QCOMPARE(edit->toPlainText(), QStringLiteral("Who is coming on Saturday?"));
     edit->selectAll();
     QCOMPARE(edit->textCursor().selectedText(), QStringLiteral("Who is coming on Saturday?"));
+}
+
+// A message of a million characters: its bubble, its selectable copy and its conversation's
+// preview lay out a bounded head of it; the record keeps it whole.
+void TestThreadView::hugeMessageIsLaidOutCut()
+{
+    const QString huge = QStringLiteral("mot\u0301 ").repeated(200000);
+    BackupResult r;
+    r.sms = {msg("2024-03-04 18:00:00", "+1", huge)};
+    Fixture f(std::move(r));
+    const MessageRow& row = f.convo->row(0);
+    QCOMPARE(row.text().size(), huge.size());
+    const QString shown = row.shownText();
+    QVERIFY(shown.size() <= kShownTextUnits);
+    QVERIFY(shown.endsWith(u"…"_qs));
+    ThreadMedia media;
+    QCOMPARE(layoutBubble(row, media, 454).size, measureText(shown, 454));
+    QVERIFY(ConvoTileDelegate::lastLine(*f.convo).size() <= kPreviewTextUnits);
+
+    ThreadView view(&media);
+    view.resize(700, 900);
+    view.show();
+    view.setContent({f.convo->set, f.convo->rowIndex, false, true, {}});
+    const QRectF bubble = view.bubbleRect(0);
+    QVERIFY(bubble.height() < measureText(shown, 200).height());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, (bubble.topLeft() + QPointF(20, 12)).toPoint());
+    auto* edit = view.viewport()->findChild<QTextEdit*>(QStringLiteral("selectableText"));
+    QVERIFY(edit);
+    QCOMPARE(edit->toPlainText(), shown);
+    // Copying all of the cut text copies the whole message; a part copies that part.
+    QApplication::clipboard()->clear();
+    edit->selectAll();
+    edit->copy();
+    QCOMPARE(QApplication::clipboard()->text().size(), huge.size());
+    QTextCursor some = edit->textCursor();
+    some.setPosition(0);
+    some.setPosition(4, QTextCursor::KeepAnchor);
+    edit->setTextCursor(some);
+    edit->copy();
+    QCOMPARE(QApplication::clipboard()->text(), u"mot\u0301"_qs);
 }
 
 void TestThreadView::lineBreaks_data()

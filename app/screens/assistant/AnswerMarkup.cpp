@@ -6,6 +6,9 @@
 
 #include <QRegularExpression>
 
+#include <climits>
+#include <limits>
+
 namespace tw::assistant {
 
 namespace {
@@ -28,16 +31,16 @@ const QRegularExpression& listMarker()
     return re;
 }
 
-// The numbers of a citation group, in order; a number too large for an int is left out.
-std::vector<int> groupNumbers(const QString& group)
+// The numbers of a citation group, in order. None of them is left out: a number no message has is
+// shown struck through, however large.
+std::vector<qint64> groupNumbers(const QString& group)
 {
-    std::vector<int> numbers;
+    std::vector<qint64> numbers;
     auto it = citedNumber().globalMatch(group);
     while (it.hasNext()) {
         bool ok = false;
-        const int n = it.next().captured(1).toInt(&ok);
-        if (ok)
-            numbers.push_back(n);
+        const qint64 n = it.next().captured(1).toLongLong(&ok);
+        numbers.push_back(ok ? n : std::numeric_limits<qint64>::max());
     }
     return numbers;
 }
@@ -55,16 +58,23 @@ QString css(const QColor& c)
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
 }
 
+constexpr char16_t kRunBreak = u'\u200B';
+
+QString escaped(const QString& text)
+{
+    return withRunBreaks(text).toHtmlEscaped();
+}
+
 QString spansHtml(const std::vector<AnswerSpan>& spans, const CitedMessages& cited, const AnswerColors& colors)
 {
     QString html;
     for (const AnswerSpan& span : spans) {
         switch (span.kind) {
         case AnswerSpan::Kind::Plain:
-            html += span.text.toHtmlEscaped();
+            html += escaped(span.text);
             break;
         case AnswerSpan::Kind::Bold:
-            html += QStringLiteral("<b>") + span.text.toHtmlEscaped() + QStringLiteral("</b>");
+            html += QStringLiteral("<b>") + escaped(span.text) + QStringLiteral("</b>");
             break;
         case AnswerSpan::Kind::Cite: {
             const QString label = citationLabel(span.number, cited).toHtmlEscaped();
@@ -86,7 +96,47 @@ QString spansHtml(const std::vector<AnswerSpan>& spans, const CitedMessages& cit
 
 }
 
-const CitedMessage* findCited(const CitedMessages& cited, int number)
+QString withRunBreaks(const QString& text)
+{
+    constexpr qsizetype kLongRun = 64;
+    constexpr qsizetype kPiece = 32;
+    QString out;
+    qsizetype runStart = 0;
+    qsizetype copied = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n && !text.at(i).isSpace())
+            continue;
+        if (i - runStart >= kLongRun) {
+            if (out.isEmpty())
+                out.reserve(n + n / kPiece);
+            out += QStringView(text).mid(copied, runStart - copied);
+            qsizetype at = runStart;
+            while (at < i) {
+                qsizetype end = std::min(at + kPiece, i);
+                if (end < i && text.at(end).isLowSurrogate())
+                    ++end;
+                out += QStringView(text).mid(at, end - at);
+                if (end < i)
+                    out += QChar(kRunBreak);
+                at = end;
+            }
+            copied = i;
+        }
+        runStart = i + 1;
+    }
+    if (copied == 0)
+        return text;
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
+QString withoutRunBreaks(QString text)
+{
+    return text.remove(QChar(kRunBreak));
+}
+
+const CitedMessage* findCited(const CitedMessages& cited, qint64 number)
 {
     for (const auto& [n, message] : cited)
         if (n == number)
@@ -111,7 +161,7 @@ std::vector<AnswerSpan> answerSpans(const QString& line)
             spans.push_back({AnswerSpan::Kind::Bold, m.captured(1), 0});
             continue;
         }
-        for (int n : groupNumbers(m.captured(2)))
+        for (qint64 n : groupNumbers(m.captured(2)))
             spans.push_back({AnswerSpan::Kind::Cite, {}, n});
     }
     plain(line.mid(at));
@@ -152,14 +202,17 @@ CitedMessages citedOf(const QString& answer, const std::map<int, ExcerptMessage>
         const QRegularExpressionMatch m = it.next();
         if (!m.hasCaptured(2))
             continue;
-        for (int n : groupNumbers(m.captured(2)))
-            for (qint64 i = qint64(n) - 2; i <= qint64(n) + 2; ++i) {
+        for (qint64 n : groupNumbers(m.captured(2))) {
+            if (n > qint64(INT_MAX) + 2)
+                continue;
+            for (qint64 i = n - 2; i <= n + 2; ++i) {
                 const auto found = numbered.find(int(i));
                 if (i < INT_MIN || i > INT_MAX || found == numbered.end() || findCited(cited, int(i)))
                     continue;
                 const ExcerptMessage& r = found->second;
                 cited.push_back({int(i), CitedMessage{r.datetime, r.text, directionWord(r.direction)}});
             }
+        }
     }
     return cited;
 }
@@ -171,7 +224,7 @@ std::optional<QDateTime> citedDateTime(const CitedMessage& message)
     return report::recordDateTime(*message.datetime);
 }
 
-QString citationLabel(int number, const CitedMessages& cited)
+QString citationLabel(qint64 number, const CitedMessages& cited)
 {
     const CitedMessage* message = findCited(cited, number);
     const std::optional<QDateTime> when = message ? citedDateTime(*message) : std::nullopt;

@@ -17,14 +17,14 @@ namespace tw::assistant {
 // Cited messages by number, in order of first citation.
 using CitedMessages = std::vector<std::pair<int, CitedMessage>>;
 
-const CitedMessage* findCited(const CitedMessages& cited, int number);
+const CitedMessage* findCited(const CitedMessages& cited, qint64 number);
 
 // One inline run of an answer line.
 struct AnswerSpan {
     enum class Kind { Plain, Bold, Cite };
     Kind kind = Kind::Plain;
     QString text;    // Plain and Bold
-    int number = 0;  // Cite
+    qint64 number = 0;  // Cite; numbers past the 64-bit range read as its largest value
 };
 
 // One line of an answer, as the markup reads it.
@@ -49,7 +49,13 @@ std::optional<QDateTime> citedDateTime(const CitedMessage& message);
 
 // The label of a citation: a blank, the message's short date and time (or its number when the
 // message is unknown or undated), a blank.
-QString citationLabel(int number, const CitedMessages& cited);
+QString citationLabel(qint64 number, const CitedMessages& cited);
+
+// A zero-width space after every 32 characters of a run of 64 or more characters without a blank,
+// so that such a run wraps in linear time (never inside a surrogate pair).
+QString withRunBreaks(const QString& text);
+// The text without the breaks withRunBreaks adds.
+QString withoutRunBreaks(QString text);
 
 struct AnswerColors {
     QColor text;

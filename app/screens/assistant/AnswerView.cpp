@@ -3,6 +3,8 @@
 #include "theme/Theme.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QMimeData>
+#include <QTextDocumentFragment>
 #include <QResizeEvent>
 #include <QTextDocument>
 
@@ -24,6 +26,7 @@ AnswerView::AnswerView(const QString& text, CitedMessages cited, std::function<v
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     document()->setDocumentMargin(0);
     document()->setDefaultFont(appFont(14));
     document()->setDefaultStyleSheet(QStringLiteral("a { text-decoration: none; }"));
@@ -43,6 +46,7 @@ void AnswerView::render()
 {
     const AppColors& c = Theme::instance().colors();
     setHtml(answerHtml(_text, _cited, {c.textPrimary, c.accent, c.accentSoft, c.textTertiary}));
+    _heights.clear();
     updateGeometry();
 }
 
@@ -53,12 +57,23 @@ void AnswerView::clickCitation(int number)
 
 int AnswerView::heightForWidth(int width) const
 {
+    width = qMax(1, width);
+    if (const auto known = _heights.constFind(width); known != _heights.constEnd())
+        return *known;
+    // Measured at the asked width, which the view takes next; laying out again at the old width
+    // would double the work.
     QTextDocument* doc = document();
-    const qreal old = doc->textWidth();
-    doc->setTextWidth(qMax(1, width));
-    const int height = int(std::ceil(doc->size().height()));
-    doc->setTextWidth(old);
-    return height + 2;
+    doc->setTextWidth(width);
+    const int height = int(std::ceil(doc->size().height())) + 2;
+    _heights.insert(width, height);
+    return height;
+}
+
+QMimeData* AnswerView::createMimeDataFromSelection() const
+{
+    auto* data = new QMimeData;
+    data->setText(withoutRunBreaks(textCursor().selection().toPlainText()));
+    return data;
 }
 
 QSize AnswerView::sizeHint() const

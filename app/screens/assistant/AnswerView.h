@@ -2,6 +2,7 @@
 
 #include "screens/assistant/AnswerMarkup.h"
 
+#include <QHash>
 #include <QTextBrowser>
 
 #include <functional>
@@ -9,7 +10,8 @@
 namespace tw::assistant {
 
 // An answer rendered from its markup (headings, list items, bold runs, citation labels) as one
-// selectable text. Its height follows its width; it never scrolls. A click on a known citation
+// selectable text. Its height follows its width; it never scrolls. Lines wrap between words, and a
+// long run without blanks anywhere. A click on a known citation
 // calls onCite with its number.
 class AnswerView : public QTextBrowser {
     Q_OBJECT
@@ -28,6 +30,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // A copy leaves out the breaks added to long runs.
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
     void render();
@@ -35,6 +39,9 @@ private:
     QString _text;
     CitedMessages _cited;
     std::function<void(int)> _onCite;
+    // Heights by width; a layout asks for the same width many times, and each measure lays out the
+    // whole answer.
+    mutable QHash<int, int> _heights;
 };
 
 }

@@ -17,6 +17,7 @@
 #include "widgets/OverlayHost.h"
 
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
@@ -26,6 +27,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace tw::assistant {
 
@@ -45,11 +48,31 @@ const Preset kPresets[] = {
     {&l10n::AppLocalizations::assistantPresetTone, &l10n::AppLocalizations::assistantPresetToneQuestion},
 };
 
-// Enter asks; Shift+Enter starts a new line.
+// The field grows from one to four lines with its text; while empty, with its hint, so the hint is
+// never cut.
+void fitLines(QPlainTextEdit* field)
+{
+    const int line = field->fontMetrics().lineSpacing();
+    int lines = field->document()->lineCount() > 0 ? int(field->document()->size().height()) : 1;
+    if (field->document()->isEmpty()) {
+        const int width = std::max(40, field->viewport()->width() - 2 * int(field->document()->documentMargin()));
+        lines = field->fontMetrics()
+                    .boundingRect(QRect(0, 0, width, QWIDGETSIZE_MAX), Qt::TextWordWrap, field->placeholderText())
+                    .height()
+            / std::max(1, line);
+    }
+    lines = qBound(1, lines, 4);
+    const int height = lines * line + 2 * int(field->document()->documentMargin()) + 6;
+    if (field->height() != height || field->minimumHeight() != height)
+        field->setFixedHeight(height);
+}
+
+// Enter asks; Shift+Enter starts a new line. A new width fits the field's height again.
 class EnterAsks : public QObject {
 public:
     EnterAsks(QPlainTextEdit* field, std::function<void()> ask)
         : QObject(field)
+        , _field(field)
         , _ask(std::move(ask))
     {
         field->installEventFilter(this);
@@ -58,6 +81,12 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
+        if (event->type() == QEvent::Resize) {
+            const auto* resize = static_cast<QResizeEvent*>(event);
+            if (resize->oldSize().width() != resize->size().width())
+                QTimer::singleShot(0, _field, [field = _field] { fitLines(field); });
+            return false;
+        }
         if (event->type() != QEvent::KeyPress)
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -69,16 +98,9 @@ protected:
     }
 
 private:
+    QPlainTextEdit* _field;
     std::function<void()> _ask;
 };
-
-// The field grows from one to four lines with its text.
-void fitLines(QPlainTextEdit* field)
-{
-    const int lines = qBound(1, field->document()->lineCount() > 0 ? int(field->document()->size().height()) : 1, 4);
-    const int line = field->fontMetrics().lineSpacing();
-    field->setFixedHeight(lines * line + 2 * int(field->document()->documentMargin()) + 6);
-}
 
 }
 
@@ -123,13 +145,20 @@ AssistantDialog::AssistantDialog(AssistantInputs inputs)
     _scrolling->setDuration(250);
     _scrolling->setEasingCurve(QEasingCurve::OutCubic);
     connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int max) {
-        if (!_pinned)
+        if (!_pinned) {
+            // Turns built above the view took their real height: what was in view stays there.
+            if (_shift != 0)
+                bar->setValue(bar->value() + std::exchange(_shift, 0));
+            buildNearbyLater();
             return;
+        }
         if (_scrolling->state() == QAbstractAnimation::Running)
             _scrolling->setEndValue(max);
         else
             bar->setValue(max);
+        buildNearbyLater();
     });
+    connect(bar, &QScrollBar::valueChanged, this, &AssistantDialog::buildNearbyLater);
     connect(bar, &QScrollBar::actionTriggered, this, [this] { _pinned = false; });
     layout->addWidget(_scroll, 1);
     layout->addWidget(new Divider);
@@ -212,20 +241,56 @@ void AssistantDialog::loadHistory()
         _views.insert(_views.begin() + qsizetype(i), addTurnView(earlier[i], int(i)));
     rebuildWelcome();
     toBottom();
+    buildNearbyLater();
+}
+
+void AssistantDialog::buildNearbyLater()
+{
+    if (_buildQueued)
+        return;
+    _buildQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        _buildQueued = false;
+        buildNearby();
+    });
+}
+
+void AssistantDialog::buildNearby()
+{
+    // The turns within one view height above or below what is shown.
+    const int top = _scroll->verticalScrollBar()->value();
+    const int page = _scroll->viewport()->height();
+    const int from = top - page;
+    const int to = top + 2 * page;
+    for (TurnView* view : _views) {
+        if (view->isBuilt())
+            continue;
+        const QRect at = view->geometry();
+        if (at.bottom() < from || at.top() > to)
+            continue;
+        const int before = view->height();
+        view->build();
+        if (at.bottom() < top && view->layout())
+            _shift += view->layout()->totalHeightForWidth(view->width()) - before;
+    }
 }
 
 TurnView* AssistantDialog::addTurnView(const Turn& turn, int at)
 {
-    const QString meta = turn.entry ? fmtDate(turn.entry->atText(), true) + QStringLiteral(" · ") + turn.entry->scope
-                                    : QString();
-    auto* view = new TurnView(turn.question, meta);
-    _listLayout->insertWidget(at, view);
+    std::function<QString()> meta;
+    if (turn.entry)
+        meta = [at = turn.entry->atText(), scope = turn.entry->scope] {
+            return fmtDate(at, true) + QStringLiteral(" · ") + scope;
+        };
+    TurnView* view = nullptr;
     if (!turn.answer) {
+        view = new TurnView(turn.question, meta ? meta() : QString());
         view->showWaiting();
     } else {
         const CitedMessages cited = turn.entry ? turn.entry->cited : citedOf(turn.answer->text.value_or(QString()), _in.payload.numbered);
-        view->showAnswer(*turn.answer, cited, [this, cited](int n) { showCitation(cited, n); });
+        view = TurnView::deferred(turn.question, meta, *turn.answer, cited, [this, cited](int n) { showCitation(cited, n); });
     }
+    _listLayout->insertWidget(at, view);
     return view;
 }
 
@@ -361,7 +426,8 @@ void AssistantDialog::toBottom()
 void showAssistant(QWidget* context, const std::optional<QString>& autoAsk, const QString& backupPath,
                    const QString& kind, const QString& convoKey, const QString& partnerKey,
                    const QString& filtersText, const std::vector<ExcerptMessage>& messages,
-                   ShowInThread showInThread, const QString& convoTitle, bool isWhatsApp)
+                   ShowInThread showInThread, const QString& convoTitle, bool isWhatsApp,
+                   const std::vector<ExcerptMessage>& participants)
 {
     QPointer<QWidget> guard(context);
     ensureAiConsent(context, [=](bool granted) {
@@ -375,7 +441,7 @@ void showAssistant(QWidget* context, const std::optional<QString>& autoAsk, cons
         in.kind = kind;
         in.convoKey = convoKey;
         in.convoTitle = convoTitle;
-        in.payload = AssistantService::prepare(messages, partnerKey, convoTitle);
+        in.payload = AssistantService::prepare(messages, partnerKey, convoTitle, participants);
         in.total = int(messages.size());
         in.isWhatsApp = isWhatsApp;
         in.filtersText = filtersText;

@@ -84,6 +84,9 @@ private:
     void setBusy(bool busy);
     void showCitation(const CitedMessages& cited, int number);
     void toBottom();
+    // Builds the deferred turns near the shown part of the list, once events settle.
+    void buildNearbyLater();
+    void buildNearby();
     QWidget* header();
     QWidget* questionRow();
     TurnView* addTurnView(const Turn& turn, int at);
@@ -94,6 +97,8 @@ private:
     bool _busy = false;
     bool _askedHere = false;
     bool _pinned = false;  // keep the end of the list in view
+    bool _buildQueued = false;
+    int _shift = 0;  // height gained by turns built above the view, not yet scrolled over
     AiCall _call;
 
     QScrollArea* _scroll;
@@ -113,6 +118,7 @@ private:
 void showAssistant(QWidget* context, const std::optional<QString>& autoAsk, const QString& backupPath,
                    const QString& kind, const QString& convoKey, const QString& partnerKey,
                    const QString& filtersText, const std::vector<ExcerptMessage>& messages,
-                   ShowInThread showInThread, const QString& convoTitle, bool isWhatsApp);
+                   ShowInThread showInThread, const QString& convoTitle, bool isWhatsApp,
+                   const std::vector<ExcerptMessage>& participants = {});
 
 }

@@ -70,10 +70,18 @@ void ExplorerLinks::openAssistant(ReportScreen* screen, const QString& autoAsk)
     }
     if (messages.empty())
         return;
+    // The people of the whole conversation, also of the messages the filters hide.
+    std::vector<ExcerptMessage> participants;
+    participants.reserve(std::size_t(open->size()));
+    for (qsizetype i = 0; i < open->size(); ++i) {
+        const report::MessageRow& row = open->row(i);
+        participants.push_back(row.sms ? ExcerptMessage::of(*row.sms) : ExcerptMessage::of(*row.whatsapp));
+        participants.back().text.clear();
+    }
     const QString category = categoryKey(s.filters.category);
     showAssistant(screen, autoAsk.isEmpty() ? std::nullopt : std::optional<QString>(autoAsk), screen->backupPath(),
                   category, open->key, open->key, aiFilters(s.filters), messages, showInThreadOf(screen), open->title,
-                  category == QLatin1String("whatsapp"));
+                  s.filters.category == Category::Whatsapp, participants);
 }
 
 void ExplorerLinks::openAiHistory(ReportScreen* screen)

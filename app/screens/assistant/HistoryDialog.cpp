@@ -74,8 +74,12 @@ HistoryDialog::HistoryDialog(QString backupPath, ShowInThread showInThread)
     auto* columns = new QHBoxLayout(_columnsPage);
     columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(0);
+    // The list takes about a third of the width, up to 320 pixels, so the detail keeps its room in a
+    // narrow window.
     auto* left = new QWidget;
-    left->setFixedWidth(320);
+    left->setObjectName(QStringLiteral("historyListColumn"));
+    left->setMinimumWidth(220);
+    left->setMaximumWidth(320);
     auto* leftColumn = new QVBoxLayout(left);
     leftColumn->setContentsMargins(12, 12, 12, 12);
     leftColumn->setSpacing(8);
@@ -101,13 +105,13 @@ HistoryDialog::HistoryDialog(QString backupPath, ShowInThread showInThread)
         select(index.data(HistoryListModel::IdRole).toString());
     });
     leftColumn->addWidget(_list, 1);
-    columns->addWidget(left);
+    columns->addWidget(left, 36);
     columns->addWidget(new Divider(Qt::Vertical));
     _right = new QStackedWidget;
     _noMatch = centred(new EmptyState(nullptr, t.assistantHistoryNoMatch()));
     _noMatch->setObjectName(QStringLiteral("historyNoMatch"));
     _right->addWidget(_noMatch);
-    columns->addWidget(_right, 1);
+    columns->addWidget(_right, 64);
     _body->addWidget(_columnsPage);
     layout->addWidget(_body, 1);
 }
@@ -153,23 +157,35 @@ void HistoryDialog::select(const QString& id)
     refresh();
 }
 
-std::vector<const AiHistoryEntry*> HistoryDialog::shown() const
+std::vector<const AiHistoryEntry*> HistoryDialog::matching() const
 {
-    const QString q = _query.trimmed().toLower();
+    const QString q = _query.trimmed();
     std::vector<const AiHistoryEntry*> out;
+    if (q.isEmpty()) {
+        out.reserve(_entries.size());
+        for (const AiHistoryEntry& e : _entries)
+            out.push_back(&e);
+        return out;
+    }
+    // The query never holds a line break, so it is found in one of the three texts or nowhere.
     for (const AiHistoryEntry& e : _entries)
-        if (q.isEmpty() || (e.convoTitle + QLatin1Char('\n') + e.question + QLatin1Char('\n') + e.answer).toLower().contains(q))
+        if (e.convoTitle.contains(q, Qt::CaseInsensitive) || e.question.contains(q, Qt::CaseInsensitive)
+            || e.answer.contains(q, Qt::CaseInsensitive))
             out.push_back(&e);
     return out;
 }
 
+std::vector<const AiHistoryEntry*> HistoryDialog::shown() const
+{
+    return _shown;
+}
+
 const AiHistoryEntry* HistoryDialog::displayed() const
 {
-    const auto list = shown();
-    for (const AiHistoryEntry* e : list)
+    for (const AiHistoryEntry* e : _shown)
         if (_selectedId && e->id == *_selectedId)
             return e;
-    return list.empty() ? nullptr : list.front();
+    return _shown.empty() ? nullptr : _shown.front();
 }
 
 QString HistoryDialog::bodyName() const
@@ -184,15 +200,15 @@ void HistoryDialog::refresh()
     _subtitle->setText(l10n::tr().assistantHistorySubtitle(qint64(_entries.size())));
     _clearAll->setVisible(!_entries.empty());
     if (_entries.empty()) {
+        _shown.clear();
+        _model->setEntries({}, QString());
         _body->setCurrentWidget(_emptyPage);
         return;
     }
     _body->setCurrentWidget(_columnsPage);
+    _shown = matching();
     const AiHistoryEntry* shownEntry = displayed();
-    std::vector<AiHistoryEntry> rows;
-    for (const AiHistoryEntry* e : shown())
-        rows.push_back(*e);
-    _model->setEntries(std::move(rows), shownEntry ? shownEntry->id : QString());
+    _model->setEntries(_shown, shownEntry ? shownEntry->id : QString());
     if (!shownEntry) {
         _right->setCurrentWidget(_noMatch);
         return;

@@ -60,12 +60,15 @@ public:
 private:
     HistoryDialog(QString backupPath, ShowInThread showInThread);
     void refresh();
+    // The entries matching the query, newest first.
+    std::vector<const AiHistoryEntry*> matching() const;
     QWidget* header();
     QWidget* detailOf(const AiHistoryEntry& entry);
 
     QString _backupPath;
     ShowInThread _showInThread;
     std::vector<AiHistoryEntry> _entries;
+    std::vector<const AiHistoryEntry*> _shown;  // of _entries, for the query
     std::optional<QString> _selectedId;
     QString _query;
 

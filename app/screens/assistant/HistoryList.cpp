@@ -8,7 +8,7 @@
 
 namespace tw::assistant {
 
-void HistoryListModel::setEntries(std::vector<AiHistoryEntry> shown, const QString& displayedId)
+void HistoryListModel::setEntries(std::vector<const AiHistoryEntry*> shown, const QString& displayedId)
 {
     beginResetModel();
     _shown = std::move(shown);
@@ -18,7 +18,7 @@ void HistoryListModel::setEntries(std::vector<AiHistoryEntry> shown, const QStri
 
 const AiHistoryEntry* HistoryListModel::entry(int row) const
 {
-    return row >= 0 && row < int(_shown.size()) ? &_shown[std::size_t(row)] : nullptr;
+    return row >= 0 && row < int(_shown.size()) ? _shown[std::size_t(row)] : nullptr;
 }
 
 int HistoryListModel::rowCount(const QModelIndex& parent) const
@@ -54,7 +54,8 @@ namespace {
 QStringList wrapped(const QString& text, const QFont& font, qreal width, int lines)
 {
     QStringList out;
-    QString flat = text;
+    // Two lines never need more than this much of the text.
+    QString flat = text.left(400);
     flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
     QTextLayout layout(flat, font);
     layout.beginLayout();

@@ -9,7 +9,8 @@
 
 namespace tw::assistant {
 
-// The entries a search shows, newest first, and which of them is displayed.
+// The entries a search shows, newest first, and which of them is displayed. The entries belong to the
+// dialog, which resets the model whenever it replaces them.
 class HistoryListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -17,14 +18,14 @@ public:
 
     using QAbstractListModel::QAbstractListModel;
 
-    void setEntries(std::vector<AiHistoryEntry> shown, const QString& displayedId);
+    void setEntries(std::vector<const AiHistoryEntry*> shown, const QString& displayedId);
     const AiHistoryEntry* entry(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    std::vector<AiHistoryEntry> _shown;
+    std::vector<const AiHistoryEntry*> _shown;
     QString _displayed;
 };
 

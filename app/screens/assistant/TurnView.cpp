@@ -7,10 +7,13 @@
 #include "widgets/ProgressRing.h"
 #include "theme/Theme.h"
 #include "widgets/IconGlyph.h"
+#include "widgets/WrappedLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace tw::assistant {
 
@@ -31,19 +34,15 @@ QWidget* questionBubble(const QString& question)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(80, 0, 0, 0);
     layout->addStretch(1);
-    QLabel* bubble = plainLabel(question, appFont(14), Qt::white, true);
+    // Short questions stay on one line; long ones wrap at a reasonable width, or narrower when the
+    // column is.
+    auto* bubble = new WrappedLabel(question, kWrapWidth);
     bubble->setObjectName(QStringLiteral("questionBubble"));
+    bubble->setFont(appFont(14));
+    bubble->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     bubble->setStyleSheet(QStringLiteral("QLabel#questionBubble { background: %1; color: #ffffff; border-radius: 14px;"
                                          " padding: 9px 14px; }")
                               .arg(css(Theme::instance().colors().accent)));
-    // Short questions stay on one line; long ones wrap at a reasonable width.
-    int natural = 0;
-    for (const QString& line : question.split(QLatin1Char('\n')))
-        natural = qMax(natural, bubble->fontMetrics().horizontalAdvance(line));
-    if (natural + 30 > kWrapWidth)
-        bubble->setMinimumWidth(kWrapWidth);
-    else
-        bubble->setWordWrap(false);
     layout->addWidget(bubble);
     return row;
 }
@@ -75,20 +74,81 @@ QWidget* errorBox(const QString& text)
     return box;
 }
 
+namespace {
+
+// A height near the one a stored turn will take at a usual width, from its text lengths alone.
+int estimatedHeight(const QString& question, bool hasMeta, const AiAnswer& answer)
+{
+    constexpr int kCharsPerLine = 70;
+    constexpr int kLine = 21;
+    auto lines = [](const QString& text) {
+        int count = 0;
+        for (const QStringView line : QStringView(text).split(u'\n'))
+            count += 1 + int(line.size() / kCharsPerLine);
+        return count;
+    };
+    const int questionLines = std::min(lines(question), 1 + int(question.size() * 2 / kCharsPerLine));
+    const int answerLines = answer.error ? 2 : lines(answer.text.value_or(QString()));
+    return (hasMeta ? 26 : 0) + questionLines * kLine + 28 + answerLines * kLine + 34;
+}
+
+}
+
 TurnView::TurnView(const QString& question, const QString& metaLine, QWidget* parent)
     : QWidget(parent)
-    , _layout(new QVBoxLayout(this))
+    , _question(question)
+    , _metaLine(metaLine)
 {
     setObjectName(QStringLiteral("turnView"));
+    buildHead();
+}
+
+TurnView::TurnView(const QString& question, std::function<QString()> metaLine, std::optional<Pending> pending)
+    : _question(question)
+    , _makeMeta(std::move(metaLine))
+    , _pending(std::move(pending))
+{
+    setObjectName(QStringLiteral("turnView"));
+    setFixedHeight(estimatedHeight(question, bool(_makeMeta), _pending->answer));
+}
+
+TurnView* TurnView::deferred(const QString& question, std::function<QString()> metaLine, const AiAnswer& answer,
+                             const CitedMessages& cited, std::function<void(int)> onCite)
+{
+    return new TurnView(question, std::move(metaLine), Pending{answer, cited, std::move(onCite)});
+}
+
+const QString& TurnView::metaLine() const
+{
+    if (_makeMeta)
+        _metaLine = std::exchange(_makeMeta, nullptr)();
+    return _metaLine;
+}
+
+void TurnView::build()
+{
+    if (!_pending)
+        return;
+    Pending pending = std::move(*_pending);
+    _pending.reset();
+    setMinimumHeight(0);
+    setMaximumHeight(QWIDGETSIZE_MAX);
+    buildHead();
+    showAnswer(pending.answer, pending.cited, std::move(pending.onCite));
+}
+
+void TurnView::buildHead()
+{
+    _layout = new QVBoxLayout(this);
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(10);
-    if (!metaLine.isEmpty()) {
-        QLabel* meta = plainLabel(metaLine, appFont(11.5), Theme::instance().colors().textTertiary);
+    if (!metaLine().isEmpty()) {
+        QLabel* meta = plainLabel(metaLine(), appFont(11.5), Theme::instance().colors().textTertiary);
         meta->setObjectName(QStringLiteral("turnMeta"));
         meta->setAlignment(Qt::AlignHCenter);
         _layout->addWidget(meta);
     }
-    _layout->addWidget(questionBubble(question));
+    _layout->addWidget(questionBubble(_question));
 }
 
 void TurnView::replaceBody(QWidget* body)
@@ -103,6 +163,7 @@ void TurnView::replaceBody(QWidget* body)
 
 void TurnView::showWaiting()
 {
+    build();
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -116,6 +177,11 @@ void TurnView::showWaiting()
 
 void TurnView::showAnswer(const AiAnswer& answer, const CitedMessages& cited, std::function<void(int)> onCite)
 {
+    if (_pending) {
+        _pending = Pending{answer, cited, std::move(onCite)};
+        build();
+        return;
+    }
     if (answer.error) {
         _errorText = aiErrorText(answer);
         _answerView = nullptr;

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QVBoxLayout;
 
@@ -21,11 +22,19 @@ QWidget* answerBox(const QString& text, const CitedMessages& cited, std::functio
 QWidget* errorBox(const QString& text);
 
 // One turn of the assistant dialog: the date and scope line of a stored answer, the question, then
-// a waiting line, the error or the answer.
+// a waiting line, the error or the answer. A stored turn may be deferred: it then stands in with an
+// estimated height and makes its widgets only when build() is called (when it comes near the view),
+// so that a long history opens and scrolls without laying out every answer.
 class TurnView : public QWidget {
     Q_OBJECT
 public:
     TurnView(const QString& question, const QString& metaLine, QWidget* parent = nullptr);
+    // The meta line of a deferred turn is made when first asked for (formatting dates is not free).
+    static TurnView* deferred(const QString& question, std::function<QString()> metaLine, const AiAnswer& answer,
+                              const CitedMessages& cited, std::function<void(int)> onCite);
+
+    bool isBuilt() const { return !_pending; }
+    void build();
 
     void showWaiting();
     void showAnswer(const AiAnswer& answer, const CitedMessages& cited, std::function<void(int)> onCite);
@@ -33,11 +42,24 @@ public:
     const QString& state() const { return _state; }
     AnswerView* answerView() const { return _answerView; }
     QString errorText() const { return _errorText; }
+    const QString& metaLine() const;
 
 private:
-    void replaceBody(QWidget* body);
+    struct Pending {
+        AiAnswer answer;
+        CitedMessages cited;
+        std::function<void(int)> onCite;
+    };
 
-    QVBoxLayout* _layout;
+    TurnView(const QString& question, std::function<QString()> metaLine, std::optional<Pending> pending);
+    void replaceBody(QWidget* body);
+    void buildHead();
+
+    QString _question;
+    mutable QString _metaLine;
+    mutable std::function<QString()> _makeMeta;
+    std::optional<Pending> _pending;
+    QVBoxLayout* _layout = nullptr;
     QWidget* _body = nullptr;
     AnswerView* _answerView = nullptr;
     QString _state;

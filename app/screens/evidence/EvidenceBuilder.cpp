@@ -6,16 +6,17 @@
 #include "exports/PdfFontTheme.h"
 #include "l10n/Catalog.h"
 #include "screens/evidence/EvidenceReviewPage.h"
+#include "widgets/ProgressRing.h"
 #include "theme/Theme.h"
 #include "widgets/Buttons.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/IconFont.h"
 #include "widgets/IconGlyph.h"
 #include "widgets/Overlay.h"
+#include "widgets/WrappedLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -81,15 +82,28 @@ EvidenceBuilder::~EvidenceBuilder()
     _call.cancel();
 }
 
+OverlayOptions EvidenceBuilder::overlayOptions()
+{
+    // Neither a click beside the builder nor Escape loses the setup.
+    OverlayOptions options;
+    options.barrierDismissible = false;
+    options.escapeDismissible = false;
+    options.maxWidth = 860;
+    options.maxHeight = 760;
+    options.place = [](const QRect& surface, const QSize&) {
+        const QSize size(std::min(860, surface.width() - 48), std::min(760, surface.height() - 48));
+        return QRect(surface.center() - QPoint(size.width() / 2, size.height() / 2), size);
+    };
+    return options;
+}
+
 QWidget* EvidenceBuilder::waitingView()
 {
     auto* view = new QWidget(_pages);
     auto* column = new QVBoxLayout(view);
     column->addStretch(1);
-    auto* spinner = new QProgressBar(view);
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedSize(220, 6);
+    auto* spinner = new report::ProgressRing(40, Theme::instance().colors().accent, 4, view);
+    spinner->setObjectName(QStringLiteral("evidenceSpinner"));
     column->addWidget(spinner, 0, Qt::AlignHCenter);
     _waitingText = new QLabel(view);
     _waitingText->setObjectName(QStringLiteral("evidenceWaitingText"));
@@ -118,11 +132,9 @@ QWidget* EvidenceBuilder::doneView()
     _savedText->setAlignment(Qt::AlignCenter);
     _savedText->setFont(appFont(15, QFont::DemiBold));
     column->addWidget(_savedText);
-    auto* hint = new QLabel(t.evidenceNotesHint(), view);
-    hint->setTextFormat(Qt::PlainText);
-    hint->setWordWrap(true);
+    auto* hint = new WrappedLabel(t.evidenceNotesHint(), 460, view);
+    hint->setObjectName(QStringLiteral("evidenceNotesHint"));
     hint->setAlignment(Qt::AlignCenter);
-    hint->setMaximumWidth(460);
     setTextColor(hint, c.textSecondary);
     column->addWidget(hint, 0, Qt::AlignHCenter);
     auto* buttons = new QHBoxLayout;

@@ -3,6 +3,7 @@
 #include "assistant/AssistantService.h"
 #include "evidence/EvidenceState.h"
 #include "screens/evidence/EvidenceSetupPage.h"
+#include "widgets/Overlay.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -17,7 +18,6 @@ class QToolButton;
 namespace tw {
 
 class EvidenceReviewPage;
-class Overlay;
 
 // The evidence builder dialog: setup, running, review, building and done, over one EvidenceState.
 // While it runs or builds it has no close button and refuses Escape and clicks outside. Work that
@@ -40,6 +40,8 @@ public:
     // The error of the last failed build, shown on the review page.
     const QString& buildError() const { return _buildError; }
 
+    // How the opener shows the dialog: 860 × 760 at most, closed only by its close button.
+    static OverlayOptions overlayOptions();
     // Set by the opener: the overlay that shows the dialog.
     void setOverlay(Overlay* overlay);
 

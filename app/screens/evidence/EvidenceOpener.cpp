@@ -59,15 +59,7 @@ void showBuilder(ReportScreen* screen, const std::function<void(EvidenceBuilder*
                                         std::move(pickDay));
     *holder = builder;
 
-    OverlayOptions options;
-    options.barrierDismissible = false;
-    options.maxWidth = 860;
-    options.maxHeight = 760;
-    options.place = [](const QRect& surface, const QSize&) {
-        const QSize size(std::min(860, surface.width() - 48), std::min(760, surface.height() - 48));
-        return QRect(surface.center() - QPoint(size.width() / 2, size.height() / 2), size);
-    };
-    Overlay* overlay = host->open(builder, options);
+    Overlay* overlay = host->open(builder, EvidenceBuilder::overlayOptions());
     builder->setOverlay(overlay);
     QObject::connect(builder, &EvidenceBuilder::closeRequested, overlay, [overlay] { overlay->close(); });
     if (zq.modeOn() && zq.snapshotEvidence())

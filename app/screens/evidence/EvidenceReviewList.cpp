@@ -2,6 +2,7 @@
 
 #include "explorer/RecordDate.h"
 #include "theme/Theme.h"
+#include "widgets/TextLines.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -106,35 +107,46 @@ QFont whyFont()
     return f;
 }
 
-// Height of a text wrapped to a width, at most `lines` lines.
-int wrappedHeight(const QString& text, const QFont& font, int width, int lines)
-{
-    const QFontMetrics m(font);
-    const int full = m.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text).height();
-    return std::min(full, m.lineSpacing() * lines);
-}
+// A few lines never show more than this much of a text.
+constexpr qsizetype kShownChars = 4000;
 
-// The text wrapped into the rectangle, the last line that fits cut with an ellipsis when more follows.
-void drawWrapped(QPainter* p, const QRect& rect, QString text, const QFont& font)
+// The lines of a text wrapped to a width between words, and anywhere within a run longer than a line,
+// at most `lines` of them.
+void wrapLines(QTextLayout& layout, int width, int lines, qreal step)
 {
-    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    const QFontMetrics m(font);
-    const int maxLines = std::max(1, rect.height() / m.lineSpacing());
-    QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
     qreal y = 0;
-    for (int n = 0; n < maxLines; ++n) {
+    for (int n = 0; n < lines; ++n) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
-        line.setLineWidth(rect.width());
+        line.setLineWidth(width);
         line.setPosition(QPointF(0, y));
-        y += m.lineSpacing();
+        y += step;
     }
     layout.endLayout();
+}
+
+// Height of a text wrapped to a width, at most `lines` lines.
+int wrappedHeight(const QString& text, const QFont& font, int width, int lines)
+{
+    const QFontMetrics m(font);
+    QTextLayout layout(withLineSeparators(text.left(kShownChars)), font);
+    wrapLines(layout, width, lines, m.lineSpacing());
+    return std::max(1, layout.lineCount()) * m.lineSpacing();
+}
+
+// The text wrapped into the rectangle, the last line that fits cut with an ellipsis when more follows.
+void drawWrapped(QPainter* p, const QRect& rect, QString text, const QFont& font)
+{
+    text = withLineSeparators(text.left(kShownChars));
+    const QFontMetrics m(font);
+    const int maxLines = std::max(1, rect.height() / m.lineSpacing());
+    QTextLayout layout(text, font);
+    wrapLines(layout, rect.width(), maxLines, m.lineSpacing());
     for (int i = 0; i < layout.lineCount(); ++i) {
         const QTextLine line = layout.lineAt(i);
         if (i == layout.lineCount() - 1 && line.textStart() + line.textLength() < text.size()) {

@@ -76,12 +76,17 @@ EvidenceReviewPage::EvidenceReviewPage(evidence::EvidenceState& state, QWidget* 
     _list->setSelectionMode(QAbstractItemView::NoSelection);
     _list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Rows take the list's width and wrap their texts to it.
+    _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _list->setResizeMode(QListView::Adjust);
     _noMatch = new QLabel(t.evidenceNoMatch(), _body);
     _noMatch->setAlignment(Qt::AlignCenter);
     setTextColor(_noMatch, c.textSecondary);
     _body->addWidget(_list);
     _body->addWidget(_noMatch);
     column->addWidget(_body, 1);
+    // Without items the heading and its text stay together at the top.
+    column->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
 
     _errorSlot = new QWidget(this);
     auto* errorLayout = new QVBoxLayout(_errorSlot);

@@ -4,6 +4,7 @@
 #include "screens/evidence/EvidenceSourceList.h"
 #include "theme/Theme.h"
 #include "widgets/Buttons.h"
+#include "widgets/FlowRow.h"
 #include "widgets/Formatters.h"
 #include "widgets/IconFont.h"
 #include "widgets/Notice.h"
@@ -89,15 +90,17 @@ EvidenceSetupPage::EvidenceSetupPage(evidence::EvidenceState& state, PickDay pic
 
     // What to look for.
     auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("evidenceWhatScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The column wraps to its width: it scrolls down, never sideways.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* right = new QWidget;
     auto* rightColumn = new QVBoxLayout(right);
     rightColumn->setContentsMargins(0, 0, 4, 0);
     rightColumn->setSpacing(8);
     rightColumn->addWidget(new SectionLabel(t.evidenceWhat(), right));
-    auto* chips = new QGridLayout;
-    chips->setSpacing(6);
+    auto* chips = new FlowRow(6);
     const QStringList names = themes();
     for (int i = 0; i < names.size(); ++i) {
         auto* chip = outlinedButton(names[i], right);
@@ -105,7 +108,7 @@ EvidenceSetupPage::EvidenceSetupPage(evidence::EvidenceState& state, PickDay pic
         chip->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; border: 1px solid %2; color: %2; }")
                                 .arg(c.accentSoft.name(QColor::HexArgb), c.accent.name()));
         chip->setObjectName(QStringLiteral("evidenceTheme%1").arg(i + 1));
-        chips->addWidget(chip, i / 2, i % 2);
+        chips->addWidget(chip);
         connect(chip, &QPushButton::toggled, this, [this, text = names[i]](bool on) {
             _state.setTheme(text, on);
             refresh();
@@ -121,6 +124,7 @@ EvidenceSetupPage::EvidenceSetupPage(evidence::EvidenceState& state, PickDay pic
     _goal->setFixedHeight(lines + 2 * int(_goal->document()->documentMargin()) + 6);
     rightColumn->addWidget(_goal);
     _counter = new QLabel(right);
+    _counter->setObjectName(QStringLiteral("evidenceGoalCounter"));
     _counter->setAlignment(Qt::AlignRight);
     _counter->setFont(appFont(11));
     setTextColor(_counter, c.textTertiary);

@@ -7,6 +7,7 @@
 #include "screens/home/HeroCard.h"
 #include "screens/home/OptionsCard.h"
 #include "widgets/PageScaffold.h"
+#include "widgets/ButtonSpinner.h"
 #include "widgets/Buttons.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/EmptyState.h"
@@ -35,11 +36,6 @@ QWidget* phoneWithBadge()
     auto* badge = new IconGlyph(QStringLiteral("error"), 26, QColor::fromRgba(kWarnOrangeRgb), box);
     badge->move(34, 58);
     return box;
-}
-
-QIcon busyIcon(const QColor& colour)
-{
-    return glyphIcon(QStringLiteral("hourglass_empty"), 16, colour);
 }
 
 }
@@ -137,17 +133,16 @@ void BackupPage::refresh(const View& view)
 
 void BackupPage::refreshProblemActions(const View& view)
 {
-    const AppColors& c = Theme::instance().colors();
+    // While it runs, the button keeps its fill and a turning spinner stands in its icon.
     if (_pair) {
         _pair->setEnabled(!view.pairing);
-        _pair->setIcon(view.pairing ? busyIcon(Qt::white) : glyphIcon(QStringLiteral("link"), 16, Qt::white));
+        _mainSpinner->setSpinning(view.pairing);
     }
     if (_install) {
         const l10n::AppLocalizations& t = l10n::tr();
         _install->setEnabled(!view.installingApple);
         _install->setText(view.installingApple ? t.homeInstallingAppleDevices() : t.homeInstallAppleDevices());
-        _install->setIcon(view.installingApple ? busyIcon(c.textTertiary)
-                                               : glyphIcon(QStringLiteral("download"), 16, Qt::white));
+        _mainSpinner->setSpinning(view.installingApple);
     }
 }
 
@@ -163,6 +158,7 @@ void BackupPage::showProblem(const device::DeviceScan& scan)
         return;
     _problemKey = key;
     _retry = _pair = _install = _itunes = nullptr;
+    _mainSpinner = nullptr;
     _pairUdid = scan.pairUdid.value_or(QString());
     QWidget* action = nullptr;
     if (!actions.isEmpty()) {
@@ -177,12 +173,15 @@ void BackupPage::showProblem(const device::DeviceScan& scan)
         if (scan.appleMissing) {
             _install = main = filledButton(t.homeInstallAppleDevices());
             _install->setObjectName(QStringLiteral("installAppleButton"));
+            _install->setIcon(glyphIcon(QStringLiteral("download"), 16, Qt::white));
             connect(_install, &QPushButton::clicked, this, &BackupPage::installAppleRequested);
         } else {
             _pair = main = filledButton(t.homePairButton());
             _pair->setObjectName(QStringLiteral("pairButton"));
+            _pair->setIcon(glyphIcon(QStringLiteral("link"), 16, Qt::white));
             connect(_pair, &QPushButton::clicked, this, [this] { emit pairRequested(_pairUdid); });
         }
+        _mainSpinner = new ButtonSpinner(main);
         row->addWidget(main);
         _retry = outlinedButton(t.homeRetry());
         _retry->setObjectName(QStringLiteral("retryButton"));

@@ -10,6 +10,7 @@ class QPushButton;
 
 namespace tw {
 
+class ButtonSpinner;
 class CategoriesStrip;
 class ElidedLabel;
 class EmptyState;
@@ -49,6 +50,8 @@ public:
     QPushButton* pairButton() const { return _pair; }
     QPushButton* installButton() const { return _install; }
     QPushButton* itunesButton() const { return _itunes; }
+    // The spinner of the pair or install button.
+    ButtonSpinner* actionSpinner() const { return _mainSpinner; }
     ElidedLabel* heroTitle() const;
     ElidedLabel* heroLine() const;
 
@@ -84,6 +87,7 @@ private:
     QPushButton* _pair = nullptr;
     QPushButton* _install = nullptr;
     QPushButton* _itunes = nullptr;
+    ButtonSpinner* _mainSpinner = nullptr;
 };
 
 }

@@ -2,6 +2,7 @@
 
 #include "l10n/Catalog.h"
 #include "theme/Theme.h"
+#include "widgets/ButtonSpinner.h"
 #include "widgets/Buttons.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/Formatters.h"
@@ -9,11 +10,14 @@
 #include "widgets/IconGlyph.h"
 #include "widgets/Panel.h"
 #include "widgets/PhoneGlyph.h"
+#include "widgets/TrailingRow.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tw {
 
@@ -55,6 +59,7 @@ BackupTile::BackupTile(BackupListEntry backup, QWidget* parent)
     , _title(new ElidedLabel(_backup.deviceName.isEmpty() ? QStringLiteral("iPhone") : _backup.deviceName))
     , _line(new ElidedLabel(lineText(_backup)))
     , _restore(textButton(l10n::tr().homeRestoreButton()))
+    , _restoreSpinner(new ButtonSpinner(_restore))
     , _explore(filledButton(l10n::tr().homeExplore()))
 {
     setObjectName(QStringLiteral("backupTile"));
@@ -63,8 +68,10 @@ BackupTile::BackupTile(BackupListEntry backup, QWidget* parent)
     _line->setColor(&AppColors::textSecondary);
     _restore->setObjectName(QStringLiteral("restoreButton"));
     _explore->setObjectName(QStringLiteral("exploreButton"));
-    _explore->setIcon(glyphIcon(_backup.encrypted ? QStringLiteral("lock_open") : QStringLiteral("chat_bubble"), 16,
-                                Qt::white));
+    setLeadingGlyph(_explore, _backup.encrypted ? QStringLiteral("lock_open") : QStringLiteral("chat_bubble"),
+                    Qt::white);
+
+    _line->setMaxLines(0);
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
@@ -74,19 +81,28 @@ BackupTile::BackupTile(BackupListEntry backup, QWidget* parent)
         titleRow->addWidget(_badge, 0, Qt::AlignVCenter);
     }
     titleRow->addStretch(1);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(3);
-    texts->addLayout(titleRow);
-    texts->addWidget(_line);
+    auto* texts = new QWidget;
+    auto* textsLayout = new QVBoxLayout(texts);
+    textsLayout->setContentsMargins(0, 0, 0, 0);
+    textsLayout->setSpacing(3);
+    textsLayout->addLayout(titleRow);
+    textsLayout->addWidget(_line);
+    // The buttons go below the texts rather than cut the name or the line.
+    texts->setMinimumWidth(std::min(kTextsRoom, std::max(titleRow->sizeHint().width(), _line->sizeHint().width())));
+
+    auto* buttons = new QWidget;
+    auto* buttonsLayout = new QHBoxLayout(buttons);
+    buttonsLayout->setContentsMargins(0, 0, 0, 0);
+    buttonsLayout->setSpacing(14);
+    buttonsLayout->addWidget(_restore);
+    buttonsLayout->addWidget(_explore);
 
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(14);
-    row->addWidget(new PhoneGlyph(40, true));
-    row->addLayout(texts, 1);
-    row->addWidget(_restore);
-    row->addWidget(_explore);
+    row->addWidget(new PhoneGlyph(40, true), 0, Qt::AlignTop);
+    row->addLayout(new TrailingRow(texts, buttons, 14), 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -94,13 +110,19 @@ BackupTile::BackupTile(BackupListEntry backup, QWidget* parent)
 
     connect(_restore, &QPushButton::clicked, this, [this] { emit restoreRequested(_backup); });
     connect(_explore, &QPushButton::clicked, this, [this] { emit exploreRequested(_backup); });
-    setRestoreEnabled(false);
+    setRestoreState(false, false, false);
 }
 
-void BackupTile::setRestoreEnabled(bool enabled)
+void BackupTile::setRestoreState(bool enabled, bool working, bool hasDevice)
 {
-    _restore->setEnabled(enabled);
-    _restore->setToolTip(enabled ? QString() : l10n::tr().homeRestoreNeedsDevice());
+    _restore->setEnabled(enabled && !working);
+    _restoreSpinner->setSpinning(working, QColor::fromRgba(kAccentRgb));
+    _restore->setToolTip(hasDevice ? QString() : l10n::tr().homeRestoreNeedsDevice());
+}
+
+bool BackupTile::restoreWorking() const
+{
+    return _restoreSpinner->isSpinning();
 }
 
 QString BackupTile::lineText(const BackupListEntry& backup)

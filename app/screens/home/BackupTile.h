@@ -8,6 +8,7 @@ class QPushButton;
 
 namespace tw {
 
+class ButtonSpinner;
 class ElidedLabel;
 
 // One backup of the library: the device's name (with a badge when encrypted), its iOS version, size
@@ -18,8 +19,10 @@ public:
     explicit BackupTile(BackupListEntry backup, QWidget* parent = nullptr);
 
     const BackupListEntry& backup() const { return _backup; }
-    // Restoring needs a chosen device and no running job.
-    void setRestoreEnabled(bool enabled);
+    // Restoring needs a chosen device and no running job or other restore; `working` shows that the
+    // restore of this backup is under way (its checks, its dialog or its run).
+    void setRestoreState(bool enabled, bool working, bool hasDevice);
+    bool restoreWorking() const;
 
     ElidedLabel* title() const { return _title; }
     ElidedLabel* line() const { return _line; }
@@ -29,6 +32,9 @@ public:
 
     // The line under the title: "iOS …", the size and the date.
     static QString lineText(const BackupListEntry& backup);
+
+    // The width the name and the line may ask beside the buttons before these go below.
+    static constexpr int kTextsRoom = 320;
 
 signals:
     void restoreRequested(const BackupListEntry& backup);
@@ -40,6 +46,7 @@ private:
     ElidedLabel* _line;
     QWidget* _badge = nullptr;
     QPushButton* _restore;
+    ButtonSpinner* _restoreSpinner;
     QPushButton* _explore;
 };
 

@@ -28,17 +28,18 @@ QWidget* tile(Category category, const QString& title, const QString& descriptio
     texts->setSpacing(2);
     auto* titleLabel = new ElidedLabel(title);
     titleLabel->setTextFont(appFont(13.5, QFont::DemiBold));
+    titleLabel->setMaxLines(0);
     auto* descriptionLabel = new ElidedLabel(description);
     descriptionLabel->setTextFont(appFont(12));
     descriptionLabel->setColor(&AppColors::textSecondary);
-    descriptionLabel->setMaxLines(4);
+    descriptionLabel->setMaxLines(0);
     texts->addWidget(titleLabel);
     texts->addWidget(descriptionLabel);
     texts->addStretch(1);
     row->addLayout(texts, 1);
     auto* panel = new Panel(content, QMargins(12, 12, 12, 12));
     panel->setObjectName(QStringLiteral("category-") + categoryKey(category));
-    panel->setFixedWidth(CategoriesStrip::kTileWidth);
+    panel->setMinimumWidth(CategoriesStrip::kTileWidth);
     panel->setMinimumHeight(66);
     return panel;
 }
@@ -53,9 +54,16 @@ CategoriesStrip::CategoriesStrip(QWidget* parent)
     const l10n::AppLocalizations& t = l10n::tr();
     _grid->setContentsMargins(0, 0, 0, 0);
     _grid->setSpacing(kGap);
+    // The grid of the current columns must not hold the strip at their width.
+    _grid->setSizeConstraint(QLayout::SetNoConstraint);
     for (const CategoryTraits& c : categoryTable())
         _tiles.push_back(tile(c.category, categoryHomeLabel(c.category, t), (t.*c.homeDescription)()));
     reflow(3);
+}
+
+QSize CategoriesStrip::minimumSizeHint() const
+{
+    return QSize(kTileWidth, QWidget::minimumSizeHint().height());
 }
 
 void CategoriesStrip::resizeEvent(QResizeEvent* event)
@@ -68,14 +76,15 @@ void CategoriesStrip::resizeEvent(QResizeEvent* event)
 
 void CategoriesStrip::reflow(int columns)
 {
+    // Equal columns over the whole width, so the strip ends where the cards above end; the tiles of
+    // a line take the line's height.
     _columns = columns;
     for (QWidget* w : _tiles)
         _grid->removeWidget(w);
     for (qsizetype i = 0; i < _tiles.size(); ++i)
-        _grid->addWidget(_tiles[i], int(i) / columns, int(i) % columns, Qt::AlignLeft | Qt::AlignTop);
+        _grid->addWidget(_tiles[i], int(i) / columns, int(i) % columns);
     for (int c = 0; c < 8; ++c)
-        _grid->setColumnStretch(c, 0);
-    _grid->setColumnStretch(columns, 1);
+        _grid->setColumnStretch(c, c < columns ? 1 : 0);
 }
 
 }

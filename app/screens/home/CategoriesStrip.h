@@ -20,6 +20,9 @@ public:
     static constexpr int kTileWidth = 252;
     static constexpr int kGap = 12;
 
+    // One tile wide: the columns follow the width given, never the other way round.
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

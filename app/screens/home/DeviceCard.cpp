@@ -28,13 +28,18 @@ DeviceCard::DeviceCard(QWidget* parent)
 {
     setObjectName(QStringLiteral("deviceCard"));
     _title->setTextFont(appFont(14, QFont::DemiBold));
+    // Two lines, so that a translated demonstration name shows whole in the narrow card.
+    _title->setMaxLines(2);
     _subtitle->setTextFont(appFont(12));
     _subtitle->setColor(&AppColors::textSecondary);
     _subtitle->setMaxLines(2);
     _storage->setTextFont(appFont(11.5));
     _storage->setColor(&AppColors::textSecondary);
+    _storage->setMaxLines(0);
     _picker->setObjectName(QStringLiteral("devicePicker"));
     _details->setObjectName(QStringLiteral("deviceDetailsButton"));
+    // Full width and centred: its side padding would only cut longer translations.
+    _details->setProperty("compact", true);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);

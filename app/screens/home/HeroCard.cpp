@@ -4,6 +4,7 @@
 #include "theme/Theme.h"
 #include "widgets/Buttons.h"
 #include "widgets/ElidedLabel.h"
+#include "widgets/FlowRow.h"
 #include "widgets/Formatters.h"
 #include "widgets/IconFont.h"
 #include "widgets/IconGlyph.h"
@@ -39,14 +40,16 @@ HeroCard::HeroCard(QWidget* parent)
     _title->setTextFont(appFont(20, QFont::Bold, -0.3));
     _line->setTextFont(appFont(13));
     _line->setColor(&AppColors::textSecondary);
+    _line->setMaxLines(0);
     _percent->setObjectName(QStringLiteral("heroPercent"));
     _percent->setTextFont(appFont(28, QFont::Bold));
     _status->setTextFont(appFont(13));
     _status->setColor(&AppColors::textSecondary);
+    _status->setMaxLines(0);
     auto* keepPlugged = new ElidedLabel(t.homeKeepPlugged());
     keepPlugged->setTextFont(appFont(12));
     keepPlugged->setColor(&AppColors::textTertiary);
-    keepPlugged->setMaxLines(2);
+    keepPlugged->setMaxLines(0);
 
     _progress = new QWidget;
     auto* progressLayout = new QVBoxLayout(_progress);
@@ -61,16 +64,14 @@ HeroCard::HeroCard(QWidget* parent)
     progressLayout->addWidget(keepPlugged);
 
     _backup->setObjectName(QStringLiteral("backupButton"));
-    _backup->setIcon(glyphIcon(QStringLiteral("download"), 16, Qt::white));
+    setLeadingGlyph(_backup, QStringLiteral("download"), Qt::white);
     _read->setObjectName(QStringLiteral("readMessagesButton"));
-    _read->setIcon(glyphIcon(QStringLiteral("chat_bubble"), 16, c.textPrimary));
+    setLeadingGlyph(_read, QStringLiteral("chat_bubble"), c.textPrimary);
+    // The buttons wrap onto a second line rather than widen the card past the page.
     _actions = new QWidget;
-    auto* actions = new QHBoxLayout(_actions);
-    actions->setContentsMargins(0, 0, 0, 0);
-    actions->setSpacing(10);
+    auto* actions = new FlowRow(10, _actions);
     actions->addWidget(_backup);
     actions->addWidget(_read);
-    actions->addStretch(1);
 
     _result->setObjectName(QStringLiteral("heroResult"));
     _result->setTextFont(appFont(13));

@@ -17,7 +17,7 @@ public:
     using QObject::QObject;
 
     virtual JobController& jobs() const = 0;
-    // Opens the explorer of a backup in place of the home screen; the explorer screen.
+    // Opens the explorer of a backup beside the home screen's sidebar or in its place; the explorer screen.
     virtual QWidget* openExplorer(const QString& backupPath, const QString& deviceName) = 0;
 
 signals:

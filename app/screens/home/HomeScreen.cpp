@@ -150,7 +150,8 @@ void HomeScreen::refresh()
         page->refresh(view);
     }
     else if (LibraryPage* page = libraryPage())
-        page->refresh({s.outputDir(), s.backups(), !j.busy && s.selectedUdid().has_value()});
+        page->refresh({s.outputDir(), s.backups(), s.selectedUdid().has_value(), j.busy || s.restoring().has_value(),
+                       s.restoring()});
     else if (SettingsScreen* page = settingsScreen())
         page->refresh({s.outputDir(), j.busy});
 }
@@ -158,6 +159,14 @@ void HomeScreen::refresh()
 QWidget* HomeScreen::makeContent()
 {
     const HomeScreenState& s = *_state;
+    if (s.openedBackup()) {
+        // The place of the explorer, which the navigator makes and hands over (frameContent).
+        auto* slot = new QWidget;
+        slot->setObjectName(QStringLiteral("explorerSlot"));
+        auto* layout = new QVBoxLayout(slot);
+        layout->setContentsMargins(0, 0, 0, 0);
+        return slot;
+    }
     if (s.page() == Page::Settings) {
         auto* page = new SettingsScreen(*s.services().desktop);
         connect(page, &SettingsScreen::folderChangeRequested, _state, &HomeScreenState::pickFolder);
@@ -183,6 +192,28 @@ QWidget* HomeScreen::makeContent()
     connect(page, &BackupPage::installAppleRequested, this, &HomeScreen::installAppleDevices);
     connect(page, &BackupPage::itunesRequested, this, [this] { openUrl(itunesDownloadUrl()); });
     return page;
+}
+
+bool HomeScreen::frameContent(QWidget* explorer)
+{
+    if (!_state->openedBackup() || !_content || _content->objectName() != QLatin1String("explorerSlot"))
+        return false;
+    QLayout* layout = _content->layout();
+    while (QLayoutItem* old = layout->takeAt(0)) {
+        if (QWidget* w = old->widget())
+            w->deleteLater();
+        delete old;
+    }
+    layout->addWidget(explorer);
+    explorer->show();
+    return true;
+}
+
+QWidget* HomeScreen::framedExplorer() const
+{
+    if (!_content || _content->objectName() != QLatin1String("explorerSlot") || !_content->layout()->count())
+        return nullptr;
+    return _content->layout()->itemAt(0)->widget();
 }
 
 void HomeScreen::replaceContent()

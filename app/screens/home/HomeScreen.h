@@ -6,6 +6,7 @@
 #include "screens/home/UnlockDialog.h"
 #include "jobs/JobState.h"
 #include "device/DeviceLink.h"
+#include "widgets/ContentFrame.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -14,6 +15,7 @@ namespace tw {
 
 class HomeNavigator;
 class BackupPage;
+class EncryptionDialog;
 class JobController;
 class LibraryPage;
 class SettingsScreen;
@@ -40,7 +42,7 @@ struct HomeScreenDeps {
 // The content of the window: the sidebar and one page (backup, library, settings) or the explorer of
 // an opened backup. The widgets are updated in place on every change of the state; only a change of
 // the page or of the opened backup replaces the content, with a short cross-fade.
-class HomeScreen : public QWidget {
+class HomeScreen : public QWidget, public ContentFrame {
     Q_OBJECT
 public:
     explicit HomeScreen(HomeScreenDeps deps, const SnapshotSettings& settings, QWidget* parent = nullptr);
@@ -58,6 +60,10 @@ public:
     void showDeviceDetails();
     JobProgress job() const;
     void refresh();
+    // Shows the explorer of the opened backup as the content, beside the sidebar and its divider.
+    bool frameContent(QWidget* explorer) override;
+    // The explorer shown as the content, if any.
+    QWidget* framedExplorer() const;
 
     // A full backup of the chosen device into the backup folder.
     void runBackup();
@@ -78,6 +84,11 @@ private:
     device::DeviceLink link() const;
     void jobChanged(const JobState& state);
     void showSnack(const QString& text);
+    // Why a confirmation made now for the device (as it was when asked) and the backup must not go
+    // ahead: a job runs, or the device or the backup changed. None when it may.
+    std::optional<QString> confirmationBlocked(const QString& udid, const std::optional<device::DeviceMap>& device,
+                                               const std::optional<BackupListEntry>& backup) const;
+    std::optional<device::DeviceMap> chosenDevice() const;
 
     HomeScreenDeps _deps;
     const SnapshotSettings& _settings;
@@ -87,6 +98,7 @@ private:
     QPointer<QWidget> _content;
     QString _contentKey;
     bool _jobWasRunning = false;
+    QPointer<EncryptionDialog> _encryptionDialog;
 };
 
 // The home screen of the navigator: the system's desktop, the device link, the navigator's job

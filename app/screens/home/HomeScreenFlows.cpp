@@ -19,6 +19,8 @@
 
 #include <QFutureWatcher>
 
+#include <algorithm>
+
 namespace tw {
 
 namespace {
@@ -58,10 +60,42 @@ void HomeScreen::showSnack(const QString& text)
         snacks->show(text);
 }
 
+std::optional<device::DeviceMap> HomeScreen::chosenDevice() const
+{
+    if (const device::DeviceMap* d = _state->currentDevice())
+        return *d;
+    return std::nullopt;
+}
+
+std::optional<QString> HomeScreen::confirmationBlocked(const QString& udid,
+                                                       const std::optional<device::DeviceMap>& device,
+                                                       const std::optional<BackupListEntry>& backup) const
+{
+    const l10n::AppLocalizations& t = l10n::tr();
+    if (job().busy)
+        return t.homeFlowJobRunning();
+    const device::DeviceMap* now = _state->currentDevice();
+    if (!now || now->udid != udid || (device && (now->name != device->name || now->ios != device->ios)))
+        return t.homeFlowDeviceChanged();
+    if (backup) {
+        const auto& list = _state->backups();
+        const auto same = std::find_if(list.begin(), list.end(), [&](const BackupListEntry& b) {
+            return b.path == backup->path && b.udid == backup->udid && b.date == backup->date &&
+                   b.size == backup->size && b.encrypted == backup->encrypted;
+        });
+        if (same == list.end())
+            return t.homeFlowBackupChanged();
+    }
+    return std::nullopt;
+}
+
 void HomeScreen::jobChanged(const JobState& state)
 {
-    refresh();
     const bool running = state.running();
+    // A restore's flow ends with its run.
+    if (!running && state.kind == JobKind::Restore)
+        _state->setRestoring(std::nullopt);
+    refresh();
     if (_jobWasRunning && !running) {
         if (state.kind == JobKind::Backup && state.phase == JobPhase::Succeeded)
             _state->loadBackups();
@@ -74,8 +108,12 @@ void HomeScreen::jobChanged(const JobState& state)
 void HomeScreen::runBackup()
 {
     const HomeScreenState& s = *_state;
-    if (!s.selectedUdid() || !_deps.jobs || _deps.jobs->running())
+    if (!s.selectedUdid() || !_deps.jobs)
         return;
+    if (job().busy) {
+        showSnack(l10n::tr().homeFlowJobRunning());
+        return;
+    }
     const device::DeviceMap* d = s.currentDevice();
     const BackupRuleInput rule{false, true, d ? d->encrypts : std::nullopt, s.encryptionRequested(),
                                s.encryptionPassword()};
@@ -97,61 +135,91 @@ void HomeScreen::runBackup()
 
 void HomeScreen::askRestore(const BackupListEntry& backup)
 {
-    if (!_state->selectedUdid() || !_deps.jobs || _deps.jobs->running())
+    // One restore flow at a time: its button stays disabled from this click until the flow ends.
+    if (_state->restoring() || !_state->selectedUdid() || !_deps.jobs)
         return;
+    if (job().busy) {
+        showSnack(l10n::tr().homeFlowJobRunning());
+        return;
+    }
     // The device chosen now is the one restored, whatever the poll chooses meanwhile.
     const QString udid = *_state->selectedUdid();
-    std::optional<device::DeviceMap> device;
-    if (const device::DeviceMap* d = _state->currentDevice())
-        device = *d;
+    const std::optional<device::DeviceMap> device = chosenDevice();
     const device::DeviceLink l = link();
+    _state->setRestoring(backup.path);
     whenDone(this, started<std::optional<bool>>([&] { return l.findMyEnabled(udid); }),
              [this, backup, udid, device, l](const QFuture<std::optional<bool>>& future) {
                  std::optional<bool> findMy;
                  try {
                      findMy = future.result();
                  } catch (...) {
+                     _state->setRestoring(std::nullopt);
                      showSnack(l10n::tr().homeStatusFailed(Failure::current().text));
                      return;
                  }
                  OverlayHost* host = OverlayHost::of(this);
-                 if (!host)
+                 const std::optional<QString> blocked = confirmationBlocked(udid, device, backup);
+                 if (!host || blocked) {
+                     _state->setRestoring(std::nullopt);
+                     if (blocked)
+                         showSnack(*blocked);
                      return;
+                 }
                  const RestoreFacts facts = RestoreFacts::of(backup, udid, device ? &*device : nullptr, findMy);
                  QPointer<HomeScreen> self(this);
-                 RestoreDialog::open(
+                 RestoreDialog* dialog = RestoreDialog::open(
                      host, facts, [l](const QString& id) { return l.findMyEnabled(id); },
                      [self, backup, udid](bool accepted, const QString& password) {
-                         if (!self || !accepted || !self->_deps.jobs)
+                         if (!self)
                              return;
                          std::optional<QString> pw = backup.encrypted ? std::optional<QString>(password) : std::nullopt;
-                         self->_deps.jobs->start(JobKind::Restore, udid,
-                                                 std::make_unique<RestoreJob>(self->link(), backup.path, udid, pw));
+                         if (!accepted || !self->_deps.jobs->start(JobKind::Restore, udid,
+                                                                   std::make_unique<RestoreJob>(self->link(), backup.path,
+                                                                                                udid, pw)))
+                             self->_state->setRestoring(std::nullopt);
                      });
+                 dialog->setGuard([self, udid, device, backup] {
+                     return self ? self->confirmationBlocked(udid, device, backup) : std::nullopt;
+                 });
              });
 }
 
 void HomeScreen::openEncryptionDialog()
 {
     OverlayHost* host = OverlayHost::of(this);
-    if (!_state->selectedUdid() || !host)
+    // At most one such dialog.
+    if (_encryptionDialog || !_state->selectedUdid() || !host)
         return;
-    const device::DeviceMap* d = _state->currentDevice();
+    const QString udid = *_state->selectedUdid();
+    const std::optional<device::DeviceMap> device = chosenDevice();
     const device::DeviceLink l = link();
     QPointer<HomeScreen> self(this);
-    EncryptionDialog::open(
-        host, *_state->selectedUdid(), d ? d->ios : QString(),
-        [l](const QString& udid, const QString& password) { return l.disableBackupEncryptionDetailed(udid, password); },
+    _encryptionDialog = EncryptionDialog::open(
+        host, udid, device ? device->ios : QString(),
+        [l](const QString& id, const QString& password) { return l.disableBackupEncryptionDetailed(id, password); },
         [self](EncChoice choice) {
             if (self && choice == EncChoice::disabled)
                 self->_state->refreshDevices();
         });
+    _encryptionDialog->setGuard([self, udid, device] {
+        return self ? self->confirmationBlocked(udid, device, std::nullopt) : std::nullopt;
+    });
 }
 
 void HomeScreen::pair(const QString& udid)
 {
     if (_state->pairing())
         return;
+    const l10n::AppLocalizations& t = l10n::tr();
+    if (job().busy) {
+        showSnack(t.homeFlowJobRunning());
+        return;
+    }
+    // The device offered for pairing is the one of the last scan, or the click came too late.
+    if (!_state->lastScan() || _state->lastScan()->pairUdid != udid) {
+        showSnack(t.homeFlowDeviceChanged());
+        return;
+    }
     _state->setPairing(true);
     const device::DeviceLink l = link();
     whenDone(this, started<device::PairResult>([&] { return l.pairDevice(udid); }),
@@ -172,6 +240,10 @@ void HomeScreen::installAppleDevices()
 {
     if (_state->installingApple())
         return;
+    if (job().busy) {
+        showSnack(l10n::tr().homeFlowJobRunning());
+        return;
+    }
     _state->setInstallingApple(true);
     const device::DeviceLink l = link();
     whenDone(this, started<device::AppleInstall>([&] { return l.installAppleDevices(); }),

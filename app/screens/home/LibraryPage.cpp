@@ -85,7 +85,7 @@ void LibraryPage::refresh(const View& view)
     }
     _empty->setVisible(view.backups.empty());
     for (BackupTile* tile : _tiles)
-        tile->setRestoreEnabled(view.restoreEnabled);
+        tile->setRestoreState(view.hasDevice && !view.busy, view.restoring == tile->backup().path, view.hasDevice);
 }
 
 }

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class QToolButton;
@@ -25,7 +26,12 @@ public:
     struct View {
         QString outputDir;
         std::vector<BackupListEntry> backups;
-        bool restoreEnabled = false;
+        // A device is chosen.
+        bool hasDevice = false;
+        // A job runs or a restore is under way: no restore can be asked.
+        bool busy = false;
+        // The folder of the backup whose restore is under way.
+        std::optional<QString> restoring;
     };
     // The tiles are made anew only when the list changed.
     void refresh(const View& view);

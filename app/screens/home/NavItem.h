@@ -21,7 +21,12 @@ public:
     void setSelected(bool selected);
     bool isSelected() const { return _selected; }
 
+    // The label as painted: wrapped onto as many lines as the width needs, never cut.
+    QStringList labelLines() const;
+
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -29,6 +34,10 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    QFont labelFont(bool selected) const;
+    qreal labelRight(int width) const;
+    QStringList wrap(const QFont& font, qreal width) const;
+
     QString _icon;
     Page _page;
     QString _badge;

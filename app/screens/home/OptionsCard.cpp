@@ -11,6 +11,7 @@
 #include "widgets/Notice.h"
 #include "widgets/Panel.h"
 #include "widgets/ToggleSwitch.h"
+#include "widgets/TrailingRow.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -22,12 +23,12 @@ namespace tw {
 
 namespace {
 
-ElidedLabel* subtitle(const QString& text)
+ElidedLabel* subtitle(const QString& text, int maxLines = 0)
 {
     auto* label = new ElidedLabel(text);
     label->setTextFont(appFont(12.5));
     label->setColor(&AppColors::textSecondary);
-    label->setMaxLines(2);
+    label->setMaxLines(maxLines);
     return label;
 }
 
@@ -41,20 +42,24 @@ QWidget* OptionsCard::optionRow(const QString& icon, QRgb tileColour, const QStr
     layout->setContentsMargins(0, 6, 0, 6);
     layout->setSpacing(14);
     layout->addWidget(new IconTile(icon, QColor::fromRgba(tileColour), 36), 0, Qt::AlignVCenter);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    auto* texts = new QWidget;
+    auto* textsLayout = new QVBoxLayout(texts);
+    textsLayout->setContentsMargins(0, 0, 0, 0);
+    textsLayout->setSpacing(2);
     auto* titleLabel = new ElidedLabel(title);
     titleLabel->setTextFont(appFont(14, QFont::DemiBold));
-    texts->addWidget(titleLabel);
-    texts->addWidget(sub);
-    layout->addLayout(texts, 1);
-    layout->addWidget(trailing, 0, Qt::AlignVCenter);
+    titleLabel->setMaxLines(0);
+    textsLayout->addWidget(titleLabel);
+    textsLayout->addWidget(sub);
+    // Below this width the control goes under the texts.
+    texts->setMinimumWidth(kTextsRoom);
+    layout->addLayout(new TrailingRow(texts, trailing, 14), 1);
     return row;
 }
 
 OptionsCard::OptionsCard(QWidget* parent)
     : QWidget(parent)
-    , _folder(subtitle(QString()))
+    , _folder(subtitle(QString(), 2))
     , _changeFolder(outlinedButton(l10n::tr().homeChangeFolder()))
     , _disable(outlinedButton(l10n::tr().homeEncryptDisableButton()))
     , _switch(new ToggleSwitch)

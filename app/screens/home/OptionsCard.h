@@ -35,9 +35,11 @@ public:
     QString encryptionRowName() const;
     bool passwordShown() const;
 
-    // An icon tile, a title, a subtitle of at most two lines and a trailing control.
+    // An icon tile, a title, a subtitle and a trailing control, which goes below the texts when they
+    // would get less than kTextsRoom beside it.
     static QWidget* optionRow(const QString& icon, QRgb tileColour, const QString& title, ElidedLabel* subtitle,
                               QWidget* trailing);
+    static constexpr int kTextsRoom = 220;
 
 signals:
     void changeFolderRequested();

@@ -4,17 +4,14 @@
 #include "theme/Theme.h"
 #include "device/BackupRuns.h"
 #include "device/IosVersion.h"
+#include "widgets/ButtonSpinner.h"
 #include "widgets/Buttons.h"
 #include "widgets/DialogParts.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/Formatters.h"
 #include "widgets/IconFont.h"
-#include "widgets/IconGlyph.h"
 #include "widgets/Notice.h"
-#include "widgets/OverlayHost.h"
 
-#include <QFutureWatcher>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -39,43 +36,33 @@ RestoreFacts RestoreFacts::of(const BackupListEntry& backup, const QString& udid
 RestoreDialog* RestoreDialog::open(OverlayHost* host, RestoreFacts facts, FindMy findMy, Done done)
 {
     auto* dialog = new RestoreDialog(std::move(facts), std::move(findMy), std::move(done));
-    OverlayOptions options;
-    options.maxWidth = 440 + 48;
-    dialog->_overlay = host->open(dialog, options);
-    connect(dialog->_overlay.data(), &Overlay::closed, dialog, [dialog] { dialog->finish(false); });
-    dialog->refresh();
+    dialog->showOver(host, true, dialog->cancelButton());
     return dialog;
 }
 
 RestoreDialog::RestoreDialog(RestoreFacts facts, FindMy findMy, Done done)
-    : _facts(std::move(facts))
+    : PasswordDialog({QStringLiteral("restore"), 440, QStringLiteral("restore"), &AppColors::danger,
+                      l10n::tr().homeRestoreTitle(), l10n::tr().homeBackupPasswordHint(),
+                      outlinedButton(l10n::tr().homeCancel()), filledButton(l10n::tr().homeEraseAndRestore()),
+                      QStringLiteral("restoreAction")})
+    , _facts(std::move(facts))
     , _findMy(std::move(findMy))
     , _done(std::move(done))
     , _checkAgain(textButton(l10n::tr().homeCheckAgain()))
-    , _password(new QLineEdit)
-    , _cancel(outlinedButton(l10n::tr().homeCancel()))
-    , _restore(filledButton(l10n::tr().homeEraseAndRestore()))
+    , _checkSpinner(new ButtonSpinner(_checkAgain))
 {
-    setObjectName(QStringLiteral("restoreDialog"));
-    setFixedWidth(440);
     const l10n::AppLocalizations& t = l10n::tr();
     const AppColors& c = Theme::instance().colors();
     const BackupListEntry& b = _facts.backup;
 
-    QHBoxLayout* titleRow = dialogTitleRow(QStringLiteral("restore"), &AppColors::danger, t.homeRestoreTitle());
-
     const QString date = fmtDate(b.date);
-    ElidedLabel* summary = dialogParagraph(
+    QVBoxLayout* layout = column();
+    layout->setSpacing(10);
+    layout->addWidget(dialogParagraph(
         _facts.deviceIos.isEmpty()
             ? t.homeRestoreSummary(b.deviceName, b.ios, date, _facts.deviceName)
             : t.homeRestoreSummaryWithIos(b.deviceName, b.ios, date, _facts.deviceName, _facts.deviceIos),
-        13, &AppColors::textSecondary);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    layout->addLayout(titleRow);
-    layout->addWidget(summary);
+        13, &AppColors::textSecondary));
 
     auto addNotice = [&](const QString& icon, const QString& text, bool warning) {
         auto* notice = new Notice(icon, text, warning);
@@ -94,26 +81,14 @@ RestoreDialog::RestoreDialog(RestoreFacts facts, FindMy findMy, Done done)
     layout->addWidget(_checkAgain, 0, Qt::AlignRight);
     _reminder = addNotice(QStringLiteral("info_outline"), t.homeFindMyReminder(), false);
 
-    _password->setObjectName(QStringLiteral("restorePassword"));
-    makePasswordField(_password, t.homeBackupPasswordHint());
-    _password->setVisible(_facts.encrypted());
-    layout->addWidget(_password);
+    passwordField()->setVisible(_facts.encrypted());
+    layout->addWidget(passwordField());
+    layout->addWidget(errorNotice());
+    restoreButton()->setProperty("tone", QStringLiteral("danger"));
+    addActions(10);
 
-    _cancel->setObjectName(QStringLiteral("restoreCancel"));
-    _restore->setObjectName(QStringLiteral("restoreAction"));
-    _restore->setProperty("tone", QStringLiteral("danger"));
-    auto* actions = new QHBoxLayout;
-    actions->addStretch(1);
-    actions->addWidget(_cancel);
-    actions->addWidget(_restore);
-    layout->addSpacing(10);
-    layout->addLayout(actions);
-
-    connect(_cancel, &QPushButton::clicked, this, [this] { finish(false); });
-    connect(_restore, &QPushButton::clicked, this, [this] {
-        if (_facts.restoreAllowed())
-            finish(true);
-    });
+    // No default action: Return in the field erases nothing.
+    connect(restoreButton(), &QPushButton::clicked, this, &RestoreDialog::confirm);
     connect(_checkAgain, &QPushButton::clicked, this, &RestoreDialog::checkAgain);
 }
 
@@ -128,12 +103,14 @@ QStringList RestoreDialog::noticeTexts() const
 
 void RestoreDialog::refresh()
 {
+    PasswordDialog::refresh();
     _tooOld->setVisible(_facts.tooOld);
     _findMyOn->setVisible(_facts.findMy == true);
     _checkAgain->setVisible(_facts.findMy == true);
     _checkAgain->setEnabled(!_checking);
+    _checkSpinner->setSpinning(_checking, Theme::instance().colors().accent);
     _reminder->setVisible(!_facts.findMy.has_value());
-    _restore->setEnabled(_facts.restoreAllowed());
+    restoreButton()->setEnabled(_facts.restoreAllowed());
 }
 
 void RestoreDialog::checkAgain()
@@ -142,37 +119,31 @@ void RestoreDialog::checkAgain()
         return;
     _checking = true;
     refresh();
-    QFuture<std::optional<bool>> future;
-    try {
-        future = _findMy(_facts.udid);
-    } catch (...) {
-        future = QtFuture::makeExceptionalFuture<std::optional<bool>>(std::current_exception());
-    }
-    auto* watcher = new QFutureWatcher<std::optional<bool>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        _checking = false;
-        try {
-            _facts.findMy = watcher->future().result();
-        } catch (...) {
-            // An unreadable answer leaves the last known value.
-        }
-        refresh();
-    });
-    watcher->setFuture(future);
+    await<std::optional<bool>>([this] { return _findMy(_facts.udid); },
+                               [this](const QFuture<std::optional<bool>>& future) {
+                                   _checking = false;
+                                   try {
+                                       _facts.findMy = future.result();
+                                   } catch (...) {
+                                       // An unreadable answer leaves the last known value.
+                                   }
+                                   refresh();
+                               });
 }
 
-void RestoreDialog::finish(bool accepted)
+void RestoreDialog::confirm()
 {
-    if (!_done)
+    if (!_facts.restoreAllowed() || !confirmationAllowed())
         return;
-    auto done = std::move(_done);
-    _done = nullptr;
-    const QString password = _facts.encrypted() ? _password->text() : QString();
-    _password->clear();
-    if (_overlay && !_overlay->isClosing())
-        _overlay->close();
-    done(accepted, password);
+    const QString password = _facts.encrypted() ? passwordField()->text() : QString();
+    if (end() && _done)
+        std::exchange(_done, nullptr)(true, password);
+}
+
+void RestoreDialog::declined()
+{
+    if (_done)
+        std::exchange(_done, nullptr)(false, QString());
 }
 
 }

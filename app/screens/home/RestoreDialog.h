@@ -2,23 +2,11 @@
 
 #include "backup/BackupLibrary.h"
 #include "device/DeviceMap.h"
-
-#include <QFuture>
-#include <QPointer>
-#include <QWidget>
-
-#include <functional>
-#include <optional>
-
-class QLineEdit;
-class QPushButton;
+#include "screens/home/PasswordDialog.h"
 
 namespace tw {
 
-class ElidedLabel;
-class Notice;
-class Overlay;
-class OverlayHost;
+class ButtonSpinner;
 
 // What the restore dialog shows, taken when it opens: the backup, the device chosen then and what
 // is known of it.
@@ -43,7 +31,9 @@ struct RestoreFacts {
 };
 
 // Asks before a restore erases the phone. Closing it by Cancel, Escape or a press outside declines.
-class RestoreDialog : public QWidget {
+// "Erase and restore" is never pressed by Return elsewhere in the dialog, and the focus starts on
+// Cancel.
+class RestoreDialog : public PasswordDialog {
     Q_OBJECT
 public:
     using FindMy = std::function<QFuture<std::optional<bool>>(const QString& udid)>;
@@ -53,10 +43,8 @@ public:
     static RestoreDialog* open(OverlayHost* host, RestoreFacts facts, FindMy findMy, Done done);
 
     const RestoreFacts& facts() const { return _facts; }
-    QPushButton* restoreButton() const { return _restore; }
-    QPushButton* cancelButton() const { return _cancel; }
+    QPushButton* restoreButton() const { return primaryButton(); }
     QPushButton* checkAgainButton() const { return _checkAgain; }
-    QLineEdit* passwordField() const { return _password; }
     // The notices shown, in order.
     QStringList noticeTexts() const;
 
@@ -65,21 +53,19 @@ public:
 
 private:
     RestoreDialog(RestoreFacts facts, FindMy findMy, Done done);
-    void refresh();
-    void finish(bool accepted);
+    void refresh() override;
+    void declined() override;
+    void confirm();
 
     RestoreFacts _facts;
     FindMy _findMy;
     Done _done;
-    QPointer<Overlay> _overlay;
     QList<Notice*> _notices;
     Notice* _tooOld;
     Notice* _findMyOn;
     Notice* _reminder;
     QPushButton* _checkAgain;
-    QLineEdit* _password;
-    QPushButton* _cancel;
-    QPushButton* _restore;
+    ButtonSpinner* _checkSpinner;
     bool _checking = false;
 };
 

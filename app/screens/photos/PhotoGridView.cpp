@@ -60,7 +60,7 @@ PhotoGridView::PhotoGridView(PhotoThumbnails* thumbnails, QWidget* parent)
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(48);
-    connect(_thumbnails, &PhotoThumbnails::changed, viewport(), qOverload<>(&QWidget::update));
+    connect(_thumbnails, &PhotoThumbnails::changed, this, &PhotoGridView::repaintTileOf);
     _wantTimer = new QTimer(this);
     _wantTimer->setSingleShot(true);
     connect(_wantTimer, &QTimer::timeout, this, &PhotoGridView::askWanted);
@@ -161,6 +161,16 @@ void PhotoGridView::askWanted()
     _thumbnails->want(wanted);
 }
 
+void PhotoGridView::repaintTileOf(const QString& path)
+{
+    // Only the tile whose picture came is painted again, and only when it is in view.
+    const int top = verticalScrollBar()->value();
+    const auto [first, last] = _geometry.itemsIn(top, top + viewport()->height());
+    for (qsizetype i = first; i < last; ++i)
+        if (_items[size_t(i)].record->path == path)
+            viewport()->update(tileRectInView(i));
+}
+
 std::vector<QString> PhotoGridView::lastWanted() const
 {
     return _wanted;
@@ -201,30 +211,36 @@ void PhotoGridView::paintTile(QPainter& p, const QRect& box, const PhotoRecord& 
     p.setClipPath(clip);
     p.fillRect(box, c.field);
     const bool present = isPresent(r);
-    if (present) {
-        if (const QImage* image = _thumbnails->image(r.path))
-            p.drawPixmap(box, coverPixmap(r.path, *image, box.size(), devicePixelRatioF()));
-    } else {
+    const QImage* image = present ? _thumbnails->image(r.path) : nullptr;
+    if (image)
+        p.drawPixmap(box, coverPixmap(r.path, *image, box.size(), devicePixelRatioF()));
+    else if (!present)
         paintGlyphAt(p, QRectF(box), QStringLiteral("cloud_queue"), std::min(36, box.width() / 3), c.textTertiary);
-    }
     const bool selected = _selection.contains(&r);
     if (selected)
         p.fillRect(box, QColor(255, 255, 255, 64));
     p.restore();
+    // White with a shadow reads on a picture; on the bare tile the marks take the text colour.
+    auto mark = [&](const QRectF& at, const QString& icon, qreal px) {
+        if (image)
+            paintBadge(p, at, icon, px, Qt::white);
+        else
+            paintGlyphAt(p, at, icon, px, c.textSecondary);
+    };
     if (isVideo(r))
-        paintBadge(p, QRectF(box.left() + 6, box.bottom() - 6 - 20 + 1, 20, 20), QStringLiteral("play_circle_filled"), 20, Qt::white);
+        mark(QRectF(box.left() + 6, box.bottom() - 6 - 20 + 1, 20, 20), QStringLiteral("play_circle_filled"), 20);
     if (isFavorite(r))
-        paintBadge(p, QRectF(box.right() - 6 - 16 + 1, box.bottom() - 6 - 16 + 1, 16, 16), QStringLiteral("favorite"), 16, Qt::white);
+        mark(QRectF(box.right() - 6 - 16 + 1, box.bottom() - 6 - 16 + 1, 16, 16), QStringLiteral("favorite"), 16);
     if (_selecting && present) {
-        const QRectF mark(box.right() - 6 - 22 + 1, box.top() + 6, 22, 22);
+        const QRectF at(box.right() - 6 - 22 + 1, box.top() + 6, 22, 22);
         if (selected) {
             // The check sits on a white disc so that it reads on any picture.
             p.setPen(Qt::NoPen);
             p.setBrush(Qt::white);
-            p.drawEllipse(mark.adjusted(3, 3, -3, -3));
-            paintGlyphAt(p, mark, QStringLiteral("check_circle"), 22, QColor::fromRgba(kSelectedRgb));
+            p.drawEllipse(at.adjusted(3, 3, -3, -3));
+            paintGlyphAt(p, at, QStringLiteral("check_circle"), 22, QColor::fromRgba(kSelectedRgb));
         } else {
-            paintBadge(p, mark, QStringLiteral("radio_button_unchecked"), 22, Qt::white);
+            mark(at, QStringLiteral("radio_button_unchecked"), 22);
         }
     }
 }

@@ -51,6 +51,7 @@ private:
     void relayout();
     void scheduleWanted();
     void askWanted();
+    void repaintTileOf(const QString& path);
     void paintTile(QPainter& p, const QRect& box, const PhotoRecord& r);
     qsizetype itemAtView(QPoint p) const;
 

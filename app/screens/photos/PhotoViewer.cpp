@@ -5,6 +5,7 @@
 #include "explorer/RecordDate.h"
 #include "l10n/Catalog.h"
 #include "media/MediaFiles.h"
+#include "media/ScaledImage.h"
 #include "photos/MapLink.h"
 #include "photos/PhotoThumbnails.h"
 #include "platform/DesktopLauncher.h"
@@ -20,6 +21,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -56,11 +58,16 @@ QToolButton* iconButton(const QString& icon, int px, QWidget* parent)
     return b;
 }
 
-QImage readImage(const QString& file)
+constexpr int kDetailRestMs = 120;
+
+struct Decoded {
+    QImage image;
+    QSize full;
+};
+
+Decoded decodeFitted(const QString& file, QSize box)
 {
-    QImageReader reader(file);
-    reader.setAutoTransform(true);
-    return reader.read();
+    return {media::readScaled(file, box), media::uprightSize(file)};
 }
 
 }
@@ -71,7 +78,10 @@ PhotoViewer::PhotoViewer(PhotoItems items, qsizetype index, Save onSave, QWidget
     , _pos(index, qsizetype(_items.size()))
     , _onSave(std::move(onSave))
     , _thumbs(new PhotoThumbnails(qint64(8) << 20, this))
+    , _detailTimer(new QTimer(this))
 {
+    _detailTimer->setSingleShot(true);
+    connect(_detailTimer, &QTimer::timeout, this, &PhotoViewer::decodeDetail);
     setObjectName(QStringLiteral("photoViewer"));
     setFocusPolicy(Qt::StrongFocus);
     const auto& t = l10n::tr();
@@ -140,6 +150,12 @@ PhotoViewer::PhotoViewer(PhotoItems items, qsizetype index, Save onSave, QWidget
     connect(_canvas, &ZoomCanvas::zoomChanged, this, [this] {
         if (!_canvas->zoom().isIdentity())
             _pos.zoomed();
+        // The detail is asked for once the zoom rests.
+        ++_details;
+        if (_canvas->needsDetail())
+            _detailTimer->start(kDetailRestMs);
+        else
+            _detailTimer->stop();
     });
     if (!_items.empty())
         show(record());
@@ -166,6 +182,9 @@ void PhotoViewer::go(qsizetype delta)
 void PhotoViewer::show(const PhotoRecord& r)
 {
     const quint64 shown = ++_shown;
+    _file.clear();
+    _decodedFor = {};
+    _detailTimer->stop();
     QStringList info;
     if (const auto when = report::recordDateTime(r.datetime))
         info << fmtDate(when->toString(Qt::ISODate), true);
@@ -207,15 +226,54 @@ void PhotoViewer::show(const PhotoRecord& r)
             self._canvas->setMessage(l10n::tr().photosUnreadable());
             return;
         }
-        thenOnUi(QtConcurrent::run(readImage, *file), &self, [shown](PhotoViewer& self, QImage image) {
-            if (self._shown != shown)
-                return;
-            if (image.isNull())
-                self._canvas->setMessage(l10n::tr().photosUnreadable());
-            else
-                self._canvas->setImage(std::move(image));
-        });
+        self->_file = *file;
+        self->decodeShown();
     });
+}
+
+QSize PhotoViewer::deviceSize(QSize logical) const
+{
+    return (QSizeF(logical) * devicePixelRatioF()).toSize().expandedTo(QSize(1, 1));
+}
+
+void PhotoViewer::decodeShown()
+{
+    // Decoded for the area it shows in, so a picture of any size costs what the screen holds.
+    // Not laid out yet: its first resize decodes.
+    const QSize box = deviceSize(_canvas->size());
+    if (_file.isEmpty() || box == _decodedFor || !_canvas->isVisible())
+        return;
+    _decodedFor = box;
+    QPointer<PhotoViewer> self(this);
+    QtConcurrent::run(decodeFitted, _file, box).then(uiContext(), [self, shown = _shown](Decoded d) {
+        if (!self || self->_shown != shown)
+            return;
+        if (d.image.isNull())
+            self->_canvas->setMessage(l10n::tr().photosUnreadable());
+        else
+            self->_canvas->setImage(std::move(d.image), d.full);
+        if (self->_canvas->needsDetail())
+            self->_detailTimer->start(0);
+    });
+}
+
+void PhotoViewer::decodeDetail()
+{
+    if (_file.isEmpty() || !_canvas->needsDetail())
+        return;
+    const QRect source = _canvas->visibleSource();
+    if (source.isEmpty())
+        return;
+    // The part in view at the pixels it covers on the screen, never more than the file holds.
+    const qreal scale = _canvas->shownScale();
+    const QSize box = (QSizeF(source.size()) * scale).toSize().expandedTo(QSize(1, 1));
+    QPointer<PhotoViewer> self(this);
+    QtConcurrent::run(media::readScaled, _file, box, source)
+        .then(uiContext(), [self, shown = _shown, asked = _details, source](QImage image) {
+            if (!self || self->_shown != shown || self->_details != asked || image.isNull())
+                return;
+            self->_canvas->setDetail(std::move(image), source);
+        });
 }
 
 void PhotoViewer::showStandIn()
@@ -233,8 +291,13 @@ void PhotoViewer::placePlay()
 
 bool PhotoViewer::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == _canvas && event->type() == QEvent::Resize)
+    if (watched == _canvas && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
         placePlay();
+        // A larger area than the one decoded for gets a new decode.
+        const QSize box = deviceSize(_canvas->size());
+        if (!_file.isEmpty() && (box.width() > _decodedFor.width() || box.height() > _decodedFor.height()))
+            decodeShown();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QLabel;
+class QTimer;
 class QPushButton;
 class QToolButton;
 
@@ -18,7 +19,9 @@ class ZoomCanvas;
 
 // The full-screen viewer: one photo or video at a time with its name, date, size and position, the
 // arrows and the keys to move, the place on a map, opening in the system's application, saving,
-// and closing. Images show their large copy, zoomable; videos play in the system's player.
+// and closing. Images show their large copy, zoomable; videos play in the system's player. A
+// picture is decoded at the size it shows, whatever its pixels; zooming in decodes the part in
+// view at the detail asked for.
 class PhotoViewer : public QWidget {
     Q_OBJECT
 public:
@@ -53,12 +56,19 @@ private:
     void show(const PhotoRecord& r);
     void showStandIn();
     void placePlay();
+    void decodeShown();
+    void decodeDetail();
+    QSize deviceSize(QSize logical) const;
 
     PhotoItems _items;
     ViewerPosition _pos;
     Save _onSave;
     PhotoThumbnails* _thumbs;
     quint64 _shown = 0;  // counts the records shown, so late answers for another one are dropped
+    quint64 _details = 0;  // counts the detail decodes asked for, so only the last one lands
+    QString _file;       // the large copy of the record shown, once known
+    QSize _decodedFor;   // the area (device pixels) the image shown was decoded for
+    QTimer* _detailTimer;
     QLabel* _title;
     QLabel* _info;
     QPushButton* _place;

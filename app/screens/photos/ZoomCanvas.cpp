@@ -24,17 +24,68 @@ ZoomCanvas::ZoomCanvas(QWidget* parent)
 void ZoomCanvas::clear()
 {
     _image = {};
+    _full = {};
+    clearDetail();
     _standIn = {};
     _message.clear();
     _icon.clear();
     resetZoom();
 }
 
-void ZoomCanvas::setImage(QImage image)
+void ZoomCanvas::setImage(QImage image, QSize full)
 {
+    _full = full.isEmpty() ? image.deviceIndependentSize().toSize() : full;
     _image = std::move(image);
     _message.clear();
+    clearDetail();
     update();
+}
+
+void ZoomCanvas::setDetail(QImage image, QRect source)
+{
+    _detail = std::move(image);
+    _detailSource = source;
+    update();
+}
+
+void ZoomCanvas::clearDetail()
+{
+    _detail = {};
+    _detailSource = {};
+    update();
+}
+
+QRectF ZoomCanvas::pictureRect() const
+{
+    return containedRect(QRectF(rect()), QSizeF(_full));
+}
+
+QRect ZoomCanvas::visibleSource() const
+{
+    const QRectF picture = pictureRect();
+    if (picture.isEmpty())
+        return {};
+    const QRectF seen = _zoom.inverted().mapRect(QRectF(rect())).intersected(picture);
+    const qreal k = _full.width() / picture.width();
+    const QRectF source((seen.left() - picture.left()) * k, (seen.top() - picture.top()) * k, seen.width() * k,
+                        seen.height() * k);
+    return source.toAlignedRect().intersected(QRect(QPoint(0, 0), _full));
+}
+
+qreal ZoomCanvas::shownScale() const
+{
+    const QRectF picture = pictureRect();
+    if (picture.isEmpty())
+        return 0;
+    return _zoom.m11() * picture.width() / _full.width() * devicePixelRatioF();
+}
+
+bool ZoomCanvas::needsDetail() const
+{
+    if (_image.isNull() || _full.isEmpty())
+        return false;
+    const qreal has = qreal(_image.width()) / _full.width();
+    return has < 1 && shownScale() > has * 1.05;
 }
 
 void ZoomCanvas::setStandIn(QImage image)
@@ -56,6 +107,7 @@ void ZoomCanvas::resetZoom()
     if (_zoom.isIdentity())
         return;
     _zoom = QTransform();
+    clearDetail();
     update();
     emit zoomChanged();
 }
@@ -83,7 +135,14 @@ void ZoomCanvas::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     if (!_image.isNull()) {
         p.setTransform(_zoom);
-        drawFitted(p, QRectF(rect()), _image, Fit::Contain);
+        const QRectF picture = pictureRect();
+        p.drawImage(picture, _image);
+        if (!_detail.isNull()) {
+            const qreal k = picture.width() / _full.width();
+            p.drawImage(QRectF(picture.left() + _detailSource.left() * k, picture.top() + _detailSource.top() * k,
+                               _detailSource.width() * k, _detailSource.height() * k),
+                        _detail);
+        }
         return;
     }
     if (!_standIn.isNull())

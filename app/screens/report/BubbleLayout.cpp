@@ -126,15 +126,15 @@ BubbleContent layoutBubble(const MessageRow& row, const ThreadMedia& media, qrea
     BubbleContent out;
     const MediaList& list = row.media();
     if (list.isEmpty()) {
-        const QSizeF s = measureText(row.text(), maxWidth);
+        const QSizeF s = measureText(row.shownText(), maxWidth);
         out.elements.push_back({BubbleElement::Text, QRectF(QPointF(0, 0), s), -1});
         out.size = s;
         return out;
     }
     qreal y = 0, width = 0;
     bool any = false;
-    // Image tiles side by side, wrapping.
-    const qreal tileWidth = imageTileWidth(row);
+    // Image tiles side by side, wrapping; narrower in a narrow pane, so the time beside stays in view.
+    const qreal tileWidth = qMin(imageTileWidth(row), maxWidth);
     qreal x = 0, rowHeight = 0;
     for (int i = 0; i < list.size(); ++i) {
         const MediaItem& m = list[i];
@@ -184,7 +184,7 @@ BubbleContent layoutBubble(const MessageRow& row, const ThreadMedia& media, qrea
     }
     if (row.hasText) {
         y += thread::kMediaGap;
-        const QSizeF s = measureText(row.text(), maxWidth);
+        const QSizeF s = measureText(row.shownText(), maxWidth);
         out.elements.push_back({BubbleElement::Caption, QRectF(QPointF(0, y), s), -1});
         width = qMax(width, s.width());
         y += s.height();

@@ -119,10 +119,11 @@ void BubblePainter::paintItem(QPainter& p, const MessageRow& row, const ThreadIt
 void BubblePainter::paintText(QPainter& p, const MessageRow& row, const BubbleElement&, const QRectF& r,
                               const QColor& ink, const QString& foldedQuery) const
 {
-    QTextLayout layout(row.text());
+    const QString shown = row.shownText();
+    QTextLayout layout(shown);
     layoutText(layout, _maxContentWidth);
     QList<QTextLayout::FormatRange> ranges;
-    for (const auto& [start, len] : searchMarks(row.text(), foldedQuery)) {
+    for (const auto& [start, len] : searchMarks(shown, foldedQuery)) {
         QTextLayout::FormatRange range;
         range.start = int(start);
         range.length = int(len);

@@ -1,6 +1,7 @@
 #include "screens/report/ItemCard.h"
 
 #include "explorer/RecordDate.h"
+#include "formats/TextCut.h"
 #include "screens/report/ReportTexts.h"
 #include "records/RecordWords.h"
 
@@ -98,6 +99,10 @@ ItemCard itemCard(const BackupResult& r, const ItemRow& row)
     case Category::Whatsapp:
         break;
     }
+    // Lines are laid out whole: a huge title or address is cut first (a note's body is short already).
+    for (QString* text : {&card.title, &card.detail, &card.body, &card.trailing})
+        if (text->size() > kPreviewTextUnits)
+            *text = cutAtGrapheme(*text, kPreviewTextUnits);
     if (card.title.isEmpty())
         card.title = QStringLiteral("—");
     return card;

@@ -85,19 +85,4 @@ void paintCategoryTile(QPainter& p, const QRectF& box, Category category)
     paintGlyph(p, box, style.icon, 0.56 * box.width(), Qt::white);
 }
 
-void paintFocusRing(QPainter& p, const QRectF& box, qreal radius, bool onAccent)
-{
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(Qt::NoBrush);
-    if (onAccent) {
-        p.setPen(QPen(QColor(255, 255, 255, 230), 2));
-        p.drawRoundedRect(box.adjusted(2, 2, -2, -2), radius - 2, radius - 2);
-    } else {
-        p.setPen(QPen(Theme::instance().colors().accent, 2));
-        p.drawRoundedRect(box.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
-    }
-    p.restore();
-}
-
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/Category.h"
+#include "widgets/KeyboardFocus.h"
 
 #include <QColor>
 #include <QDate>
@@ -23,10 +24,6 @@ void paintCalendarDay(QPainter& p, const QRectF& box, const std::optional<QDate>
 void paintCategoryTile(QPainter& p, const QRectF& box, Category category);
 // One icon glyph centred in the box.
 void paintGlyph(QPainter& p, const QRectF& box, const QString& icon, qreal px, const QColor& color);
-
-// The keyboard focus mark of a painted row or entry: an accent ring along the box, or a white one
-// just inside it when the box is filled with the accent.
-void paintFocusRing(QPainter& p, const QRectF& box, qreal radius, bool onAccent = false);
 
 // The width of the calendar tile.
 inline constexpr qreal kCalendarTileWidth = 34;

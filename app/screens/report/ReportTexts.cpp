@@ -16,7 +16,7 @@ namespace tw::report {
 QString messageSummary(const MessageRow& row)
 {
     if (row.hasText)
-        return row.text();
+        return cutAtGrapheme(row.text(), kPreviewTextUnits);
     return mediaLabel(row.media().first().kind);
 }
 

@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -15,8 +16,18 @@ namespace {
 class SelectableText : public QTextEdit {
 public:
     using QTextEdit::QTextEdit;
+    QString whole;
 
 protected:
+    QMimeData* createMimeDataFromSelection() const override
+    {
+        const QTextCursor c = textCursor();
+        if (whole.isEmpty() || c.selectionStart() > 0 || c.selectionEnd() < document()->characterCount() - 1)
+            return QTextEdit::createMimeDataFromSelection();
+        auto* data = new QMimeData;
+        data->setText(whole);
+        return data;
+    }
     void focusOutEvent(QFocusEvent* e) override
     {
         QTextEdit::focusOutEvent(e);
@@ -36,9 +47,10 @@ protected:
 }
 
 QTextEdit* openSelectableOverlay(QWidget* parent, const QRect& rect, const QString& text, const QFont& font,
-                                 const QColor& ink, const QColor& fill, qreal lineStep)
+                                 const QColor& ink, const QColor& fill, qreal lineStep, const QString& whole)
 {
     auto* edit = new SelectableText(parent);
+    edit->whole = whole;
     edit->setObjectName(QStringLiteral("selectableText"));
     edit->setReadOnly(true);
     edit->setAcceptRichText(false);
@@ -74,10 +86,10 @@ QTextEdit* openSelectableOverlay(QWidget* parent, const QRect& rect, const QStri
 }
 
 void SelectableCopy::open(QWidget* parent, const QRect& rect, const QString& text, const QFont& font,
-                          const QColor& ink, const QColor& fill, qreal lineStep)
+                          const QColor& ink, const QColor& fill, qreal lineStep, const QString& whole)
 {
     close();
-    _edit = openSelectableOverlay(parent, rect, text, font, ink, fill, lineStep);
+    _edit = openSelectableOverlay(parent, rect, text, font, ink, fill, lineStep, whole);
 }
 
 void SelectableCopy::close()

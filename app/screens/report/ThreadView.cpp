@@ -83,7 +83,7 @@ double ThreadView::estimate(qsizetype i, double perLine) const
     if (cached != _cache.constEnd())
         return h + cached->size.height() + 2 * kPadY;
     if (row.media().isEmpty()) {
-        h += std::ceil(qMax<qsizetype>(1, row.text().size()) / perLine) * textLineStep();
+        h += std::ceil(qBound<qsizetype>(1, row.text().size(), kShownTextUnits) / perLine) * textLineStep();
     } else {
         h += 200;
     }
@@ -428,7 +428,9 @@ void ThreadView::mousePressEvent(QMouseEvent* event)
         const QRectF item = itemRect(hit.item);
         const QRectF r = e.rect.translated(g.bubble.topLeft() + QPointF(kPadX, kPadY + item.top()));
         const ThreadColors colors = this->colors();
-        openSelectable(row.text(), r, colors.ink(row.isSent()), colors.fill(row.isSent()));
+        const QString shown = row.shownText();
+        openSelectable(shown, r, colors.ink(row.isSent()), colors.fill(row.isSent()),
+                       shown.size() < row.text().size() ? row.text() : QString());
         break;
     }
     default:
@@ -482,9 +484,11 @@ bool ThreadView::viewportEvent(QEvent* event)
     return QAbstractScrollArea::viewportEvent(event);
 }
 
-void ThreadView::openSelectable(const QString& text, const QRectF& rect, const QColor& color, const QColor& fill)
+void ThreadView::openSelectable(const QString& text, const QRectF& rect, const QColor& color, const QColor& fill,
+                                const QString& whole)
 {
-    _selectable.open(viewport(), rect.toAlignedRect().adjusted(0, 0, 4, 4), text, textFont(), color, fill, textLineStep());
+    _selectable.open(viewport(), rect.toAlignedRect().adjusted(0, 0, 4, 4), text, textFont(), color, fill, textLineStep(),
+                     whole);
 }
 
 void ThreadView::closeSelectable()

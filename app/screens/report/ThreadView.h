@@ -91,7 +91,8 @@ private:
     void prepareView();
     void updateSticky();
     void forgetPath(const QString& path);
-    void openSelectable(const QString& text, const QRectF& rect, const QColor& color, const QColor& fill);
+    void openSelectable(const QString& text, const QRectF& rect, const QColor& color, const QColor& fill,
+                        const QString& whole = {});
     void closeSelectable();
     struct Hit {
         qsizetype item = -1;

@@ -9,6 +9,7 @@
 #include "telemetry/Telemetry.h"
 #include "widgets/Buttons.h"
 #include "widgets/Divider.h"
+#include "widgets/FieldComboBox.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/IconTile.h"
 #include "widgets/Notice.h"
@@ -34,16 +35,20 @@ QWidget* optionPanel(QWidget* tile, const QString& title, ElidedLabel* below, QW
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(14);
     row->addWidget(tile, 0, Qt::AlignVCenter);
+    // Centred on the tile and the control, whether alone or with an explanation.
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
+    texts->addStretch(1);
     auto* titleLabel = new ElidedLabel(title);
     titleLabel->setTextFont(appFont(14, QFont::DemiBold));
+    titleLabel->setMaxLines(0);
     texts->addWidget(titleLabel);
     if (below) {
         below->setTextFont(appFont(12.5));
         below->setColor(&AppColors::textSecondary);
         texts->addWidget(below);
     }
+    texts->addStretch(1);
     row->addLayout(texts, 1);
     row->addWidget(control, 0, Qt::AlignVCenter);
     return new Panel(content, QMargins(16, 14, 16, 14));
@@ -67,7 +72,7 @@ QList<std::pair<QString, QString>> SettingsScreen::languages()
 SettingsScreen::SettingsScreen(Desktop& desktop, QWidget* parent)
     : QWidget(parent)
     , _desktop(desktop)
-    , _language(new QComboBox)
+    , _language(new FieldComboBox)
     , _stats(new ToggleSwitch)
     , _folder(outlinedButton(l10n::tr().homeChangeFolder()))
     , _folderText(new ElidedLabel)

@@ -1,0 +1,120 @@
+#include "exports/FolderExport.h"
+
+#include "crypto/BackupCrypto.h"
+#include "crypto/DecryptedCache.h"
+#include "errors/Error.h"
+#include "media/FileCopy.h"
+#include "platform/UiContext.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QtConcurrent>
+
+namespace tw::exports {
+
+namespace {
+
+QString errorText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error& e) {
+        return e.text();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+    }
+    return QString();
+}
+
+// Never empty, so that an empty text always means success.
+QString failureText(std::exception_ptr error)
+{
+    const QString text = errorText(std::move(error));
+    return text.isEmpty() ? QStringLiteral("?") : text;
+}
+
+}
+
+QFuture<QString> copyOutOfBackup(const QString& source, const QString& target, std::optional<QDateTime> modified)
+{
+    return BackupCrypto::materialize(source)
+        .then(uiContext(),
+              [target, modified](QFuture<QString> f) {
+                  QString readable;
+                  try {
+                      readable = f.result();
+                  } catch (...) {
+                      return QtFuture::makeReadyFuture(failureText(std::current_exception()));
+                  }
+                  return QtConcurrent::run([readable, target, modified] {
+                      try {
+                          media::copyFileTo(readable, target, modified);
+                          return QString();
+                      } catch (...) {
+                          return failureText(std::current_exception());
+                      }
+                  });
+              })
+        .unwrap();
+}
+
+FolderExport::FolderExport(const QString& picked, const QString& folderName, std::vector<FolderExportItem> items,
+                           QObject* parent)
+    : QObject(parent)
+    , _items(std::move(items))
+{
+    _outcome.root = media::uniqueFolderPath(picked, folderName);
+}
+
+void FolderExport::start()
+{
+    if (!QDir().mkpath(_outcome.root)) {
+        // Nothing can be written: every item failed.
+        _outcome.failed = total();
+        _processed = total();
+        finish();
+        return;
+    }
+    next();
+}
+
+void FolderExport::next()
+{
+    if (_stop || _processed >= total()) {
+        _outcome.stopped = _stop;
+        finish();
+        return;
+    }
+    const FolderExportItem& item = _items[size_t(_processed)];
+    const QString folder = item.folder.isEmpty() ? _outcome.root : QDir(_outcome.root).filePath(item.folder);
+    const QString target = QDir(folder).filePath(_names.claim(folder, item.name));
+    // The names are single safe components; the check keeps any write inside the export folder.
+    if (!DecryptedCache::isInside(target, _outcome.root) || QFileInfo(target).absolutePath() != QDir(folder).absolutePath()
+        || !QDir().mkpath(folder)) {
+        done(false);
+        return;
+    }
+    copyOutOfBackup(item.source, target, item.modified).then(uiContext(), [self = QPointer<FolderExport>(this)](const QString& error) {
+        if (self)
+            self->done(error.isEmpty());
+    });
+}
+
+void FolderExport::done(bool ok)
+{
+    (ok ? _outcome.exported : _outcome.failed) += 1;
+    ++_processed;
+    emit progressed(_processed);
+    // Through the event loop: Stop is seen between two items, and no chain of ready copies grows
+    // the stack.
+    QMetaObject::invokeMethod(this, [this] { next(); }, Qt::QueuedConnection);
+}
+
+void FolderExport::finish()
+{
+    emit finished(_outcome);
+}
+
+}

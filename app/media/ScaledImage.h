@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+namespace tw::media {
+
+// The size of a picture as it shows (its orientation applied); invalid when the file is not a
+// picture Qt reads.
+QSize uprightSize(const QString& file);
+
+// Decodes `file` upright, fitted inside `box` and never enlarged. The reader decodes at that size
+// (a JPEG decodes its coefficients at 1/2, 1/4 or 1/8 first), so memory and time follow the box,
+// not the picture's pixels. With a `part` (in upright pixels of the whole picture) only that part is
+// decoded, fitted inside the box. Null when it cannot be read. Runs on any thread.
+QImage readScaled(const QString& file, QSize box, QRect part = {});
+
+// The size that fits `size` inside a square of `side` pixels, proportions kept, never enlarged.
+QSize fitInSquare(QSize size, int side);
+
+// Writes a JPEG of at most `side` pixels on its longer side of a picture Qt reads. False on any
+// failure (nothing readable, nothing written). Runs on any thread.
+bool imageToJpeg(const QString& source, const QString& output, int side);
+
+// Writes `image` as a JPEG copy at the cache's quality.
+bool writeJpegCopy(const QImage& image, const QString& output);
+
+}
