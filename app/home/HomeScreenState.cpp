@@ -217,20 +217,19 @@ void HomeScreenState::listBackups(std::function<void()> then)
             return std::nullopt;
         }
     };
-    auto apply = [self = QPointer<HomeScreenState>(this), request, then = std::move(then)](std::optional<std::vector<BackupListEntry>> backups) {
-        if (!self)
-            return;
-        if (request == self->_listing && backups) {
-            self->_backups = std::move(*backups);
-            emit self->changed();
+    auto apply = [request, then = std::move(then)](HomeScreenState& self,
+                                                   std::optional<std::vector<BackupListEntry>> backups) {
+        if (request == self._listing && backups) {
+            self._backups = std::move(*backups);
+            emit self.changed();
         }
         if (then)
             then();
     };
     if (_services.listOnWorker)
-        QtConcurrent::run(std::move(list)).then(uiContext(), std::move(apply));
+        thenOnUi(QtConcurrent::run(std::move(list)), this, std::move(apply));
     else
-        apply(list());
+        apply(*this, list());
 }
 
 void HomeScreenState::pickFolder()

@@ -82,11 +82,10 @@ public:
     ThreadCapture* capture() const { return _capture; }
     // The camera button's save of the visible thread.
     ThreadCaptureSave* captureSave() const { return _captureSave; }
-    // The page the body shows ("loading", "error", "messages", "items", "photos", "empty").
     // What the body shows.
     enum class Body { Loading, Error, Messages, Items, Photos, Empty };
     Body body() const;
-    // "loading", "error", "messages", "items", "photos" or "empty".
+    // Its name: "loading", "error", "messages", "items", "photos" or "empty".
     QString bodyName() const;
     EmptyState* statusView() const { return _status; }
 

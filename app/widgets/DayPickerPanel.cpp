@@ -108,7 +108,7 @@ void DayPickerPanel::restyle()
         p.setColor(QPalette::Button, c.field);
         p.setColor(QPalette::Text, c.textPrimary);
         p.setColor(QPalette::ButtonText, c.textPrimary);
-        p.setColor(QPalette::Highlight, QColor::fromRgba(kAccentRgb));
+        p.setColor(QPalette::Highlight, c.accent);
         p.setColor(QPalette::HighlightedText, Qt::white);
         year->setPalette(p);
     }
