@@ -8,7 +8,7 @@
 #include "screens/assistant/ExplorerLinks.h"
 #include "screens/evidence/EvidenceOpener.h"
 #include "screens/photos/PhotoLibraryWiring.h"
-#include "screens/report/ReportExports.h"
+#include "screens/ReportExports.h"
 
 namespace tw {
 

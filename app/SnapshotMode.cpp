@@ -1,6 +1,6 @@
 #include "SnapshotMode.h"
 
-#include "WidgetCapture.h"
+#include "widgets/WidgetCapture.h"
 #include "platform/ReplacingFile.h"
 #include "platform/SnapshotRun.h"
 
