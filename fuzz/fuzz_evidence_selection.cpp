@@ -7,7 +7,7 @@
 namespace {
 
 struct Messages {
-    std::unique_ptr<tw::PreparedBackup> data;
+    std::unique_ptr<tw::report::PreparedBackup> data;
     tw::evidence::EvidenceSource sms{QStringLiteral("sms"), QStringLiteral("+33612345678"), QStringLiteral("Élise"), {}};
     tw::evidence::EvidenceSource whatsapp{QStringLiteral("whatsapp"), QStringLiteral("Paul"), QStringLiteral("Paul"), {}};
     std::map<int, tw::evidence::EvidencePick> byNumber;
@@ -27,7 +27,7 @@ struct Messages {
         w.chat = whatsapp.key;
         w.text = QStringLiteral("Ça marche");
         r.whatsapp.push_back(w);
-        data = tw::prepareBackup(std::move(r));
+        data = tw::report::prepareBackup(std::move(r));
         int n = 1;
         for (const tw::report::MessageRow& row : data->sms.rows)
             byNumber[n++] = {&sms, &row};

@@ -2,6 +2,7 @@
 // contacts and calendar readers give records or one of the application's errors (their category's
 // `errors` entry), never more.
 #include "backup/Manifest.h"
+#include "errors/Error.h"
 #include "parsers/CalendarExtractor.h"
 #include "parsers/ContactsExtractor.h"
 #include "support/BackupBuilder.h"

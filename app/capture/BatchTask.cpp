@@ -35,7 +35,7 @@ std::vector<BatchTask> parseBatchTasks(const QByteArray& text)
     nlohmann::ordered_json list;
     try {
         list = nlohmann::ordered_json::parse(text.begin(), text.end());
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) { // also a number out of range
         throw BatchListError(std::string("not valid JSON: ") + e.what());
     }
     if (!list.is_array())

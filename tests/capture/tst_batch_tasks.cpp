@@ -117,6 +117,7 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("not JSON") << QByteArray(R"([{"at": "2024-01-01"},)") << "not valid JSON";
         QTest::newRow("empty file") << QByteArray() << "not valid JSON";
+        QTest::newRow("number out of range") << QByteArray(R"([{"at": "2024-01-01", "x": 5555E555555}])") << "not valid JSON";
         QTest::newRow("nested too deep") << QByteArray(R"([{"at": "2024-01-01", "x": )") + QByteArray(300000, '[')
                                                    + QByteArray(300000, ']') + "}]"
                                          << "nested deeper than 64 levels";
