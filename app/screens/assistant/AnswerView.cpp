@@ -10,7 +10,8 @@
 
 namespace tw::assistant {
 
-AnswerView::AnswerView(const QString& text, CitedMessages cited, std::function<void(int)> onCite, QWidget* parent)
+AnswerView::AnswerView(const QString& text, CitedMessages cited, std::function<void(int)> onCite, int width,
+                       QWidget* parent)
     : QTextBrowser(parent)
     , _text(text)
     , _cited(std::move(cited))
@@ -39,14 +40,21 @@ AnswerView::AnswerView(const QString& text, CitedMessages cited, std::function<v
             _onCite(n);
     });
     connect(&Theme::instance(), &Theme::changed, this, &AnswerView::render);
+    if (width > 0) {
+        resize(width, height());
+        document()->setTextWidth(width);
+    }
     render();
 }
 
 void AnswerView::render()
 {
     const AppColors& c = Theme::instance().colors();
-    setHtml(answerHtml(_text, _cited, {c.textPrimary, c.accent, c.accentSoft, c.textTertiary}));
     _heights.clear();
+    // The document keeps its text width: the text is laid out once, at that width.
+    setHtml(answerHtml(_text, _cited, {c.textPrimary, c.accent, c.accentSoft, c.textTertiary}));
+    if (const qreal width = document()->textWidth(); width > 0)
+        _heights.insert(int(width), int(std::ceil(document()->size().height())) + 2);
     updateGeometry();
 }
 
@@ -63,6 +71,7 @@ int AnswerView::heightForWidth(int width) const
     // Measured at the asked width, which the view takes next; laying out again at the old width
     // would double the work.
     QTextDocument* doc = document();
+    static int lays = 0; if (qEnvironmentVariableIsSet("TW_COUNT")) fprintf(stderr, "hfw %d w=%d self=%d\n", ++lays, width, this->width());
     doc->setTextWidth(width);
     const int height = int(std::ceil(doc->size().height())) + 2;
     _heights.insert(width, height);
@@ -76,15 +85,25 @@ QMimeData* AnswerView::createMimeDataFromSelection() const
     return data;
 }
 
+int AnswerView::knownOrEstimatedHeight() const
+{
+    if (const auto known = _heights.constFind(width()); known != _heights.constEnd())
+        return *known;
+    if (!_heights.isEmpty())
+        return *_heights.constBegin();
+    const QFontMetrics metrics(document()->defaultFont());
+    const qsizetype perLine = std::max(1, width() / std::max(1, metrics.averageCharWidth()));
+    return int((_text.size() / perLine + 1 + _text.count(QLatin1Char('\n'))) * metrics.lineSpacing());
+}
+
 QSize AnswerView::sizeHint() const
 {
-    const int w = width() > 1 ? width() : 480;
-    return QSize(w, heightForWidth(w));
+    return QSize(width(), knownOrEstimatedHeight());
 }
 
 QSize AnswerView::minimumSizeHint() const
 {
-    return QSize(120, heightForWidth(width() > 1 ? width() : 480));
+    return QSize(120, knownOrEstimatedHeight());
 }
 
 void AnswerView::resizeEvent(QResizeEvent* event)

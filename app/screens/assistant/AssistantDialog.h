@@ -25,6 +25,7 @@ class OverlayHost;
 
 namespace tw::assistant {
 
+class TurnColumn;
 class TurnView;
 
 // What the assistant dialog works on; fixed while it is open.
@@ -104,7 +105,7 @@ private:
     QScrollArea* _scroll;
     QPropertyAnimation* _scrolling = nullptr;
     QWidget* _list;
-    QVBoxLayout* _listLayout;
+    TurnColumn* _listLayout;
     QWidget* _welcome = nullptr;
     QPlainTextEdit* _input = nullptr;
     QPushButton* _askButton = nullptr;
