@@ -10,6 +10,12 @@
 
 namespace tw::assistant {
 
+namespace {
+
+constexpr qsizetype kLongText = 20000;
+
+}
+
 AnswerView::AnswerView(const QString& text, CitedMessages cited, std::function<void(int)> onCite, int width,
                        QWidget* parent)
     : QTextBrowser(parent)
@@ -68,11 +74,17 @@ int AnswerView::heightForWidth(int width) const
     width = qMax(1, width);
     if (const auto known = _heights.constFind(width); known != _heights.constEnd())
         return *known;
+    // A long answer takes a while to lay out: for a width a layout only tries, its height is scaled
+    // from a width it was laid out at; it is measured at the width it takes (see resizeEvent).
+    if (_text.size() > kLongText && width != this->width() && !_heights.isEmpty()) {
+        const auto known = _heights.constBegin();
+        return int(qint64(*known) * known.key() / width);
+    }
     // Measured at the asked width, which the view takes next; laying out again at the old width
     // would double the work.
     QTextDocument* doc = document();
-    static int lays = 0; if (qEnvironmentVariableIsSet("TW_COUNT")) fprintf(stderr, "hfw %d w=%d self=%d\n", ++lays, width, this->width());
-    doc->setTextWidth(width);
+    if (doc->textWidth() != width)
+        doc->setTextWidth(width);
     const int height = int(std::ceil(doc->size().height())) + 2;
     _heights.insert(width, height);
     return height;
@@ -108,6 +120,7 @@ QSize AnswerView::minimumSizeHint() const
 
 void AnswerView::resizeEvent(QResizeEvent* event)
 {
+    // The text browser lays the document out again at its new width; that is the measure.
     QTextBrowser::resizeEvent(event);
     if (event->oldSize().width() != event->size().width()) {
         const int h = heightForWidth(event->size().width());
