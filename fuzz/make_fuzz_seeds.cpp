@@ -1,15 +1,19 @@
 // make-fuzz-seeds OUTDIR
 // Writes a seed corpus for every fuzz target, OUTDIR/corpus_<target>/, from generated samples: the
 // property lists of a plain and an encrypted backup, keybags and keyed-archive file metadata,
-// message bodies, task lists, selection files, answer histories and small phone databases.
+// message bodies, task lists, selection files, answer histories, small phone databases and the
+// server double's replies to real request bodies.
 
+#include "assistant/AiExchange.h"
 #include "assistant/AiHistory.h"
+#include "assistant/AssistantService.h"
 #include "support/BackupBuilder.h"
 #include "support/BackupPlist.h"
 #include "support/BackupSample.h"
 #include "support/BackupSmsDb.h"
 #include "support/CategoryFixtures.h"
 #include "support/EncryptedBackup.h"
+#include "support/HttpDouble.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -136,6 +140,41 @@ void phoneDatabases(const QString& tmp)
     seed("phone_db", u"Calendar.sqlitedb"_qs, stored(where::calendarDb));
 }
 
+// The double's replies to the two requests the program makes, and its error replies, each behind
+// the two status bytes the target reads first.
+void serverReplies()
+{
+    using tw::assistant::AssistantService;
+    const auto msg = [](const char* at, tw::MessageDirection direction, const QString& text) {
+        return tw::assistant::ExcerptMessage{QLatin1String(at), direction, u"+33612345678"_qs, u"Marie Dupont"_qs, text, {}, {}};
+    };
+    const std::vector<tw::assistant::ExcerptMessage> messages{
+        msg("2024-03-01 10:01:00", tw::MessageDirection::Received, u"PREUVE : rendez-vous à la gare, Marie"_qs),
+        msg("2024-03-01 10:02:00", tw::MessageDirection::Sent, u"D'accord, à 10 h ?"_qs),
+        msg("2024-03-02 08:15:00", tw::MessageDirection::Received, u"PREUVE encore : 06 12 34 56 78"_qs),
+    };
+    const tw::assistant::AiPayload payload = AssistantService::prepare(messages, u"+33612345678"_qs, u"Marie Dupont"_qs);
+    const auto withStatus = [](int status, const QByteArray& body) {
+        return QByteArray(1, char(status >> 8)) + char(status & 0xff) + body;
+    };
+    const auto replyTo = [](const QByteArray& path, const QByteArray& body) {
+        HttpRequest request;
+        request.method = "POST";
+        request.path = path;
+        request.body = body;
+        return HttpDouble::defaultReply(request);
+    };
+    const HttpBehaviour ask = replyTo("/api/ai", tw::assistant::askBody(u"Quand Marie vient-elle ?"_qs, payload, false));
+    seed("server_reply", u"ask"_qs, withStatus(ask.status, ask.body));
+    const HttpBehaviour evidence = replyTo(
+        "/api/ai/evidence", tw::assistant::evidenceBody(u"Les rendez-vous"_qs, {u"Rendez-vous"_qs}, payload, true));
+    seed("server_reply", u"evidence"_qs, withStatus(evidence.status, evidence.body));
+    const HttpBehaviour missing = replyTo("/api/other", "{}");
+    seed("server_reply", u"not-found"_qs, withStatus(missing.status, missing.body));
+    seed("server_reply", u"too-long"_qs, withStatus(413, "{\"error\":\"quota\"}"));
+    seed("server_reply", u"refused"_qs, withStatus(400, "{\"error\":\"bad_request\"}"));
+}
+
 }
 
 int main(int argc, char** argv)
@@ -152,5 +191,6 @@ int main(int argc, char** argv)
     taskLists();
     histories(tmp.path());
     phoneDatabases(tmp.path());
+    serverReplies();
     return 0;
 }

@@ -29,6 +29,105 @@ struct Loaded {
     std::vector<AiHistoryEntry> entries;
 };
 
+// Reads a history of the usual shape straight into its entries, without a JSON tree: an array of
+// objects whose members are texts or null, and "cited" an object of such objects. Anything else
+// (another type, a repeated member) stops it, and the file is read the general way.
+class StoredEntries : public nlohmann::json_sax<nlohmann::json> {
+public:
+    std::vector<AiHistoryEntry> entries;
+    bool skipped = false;
+
+    bool null() override { return value(std::nullopt); }
+    bool boolean(bool) override { return false; }
+    bool number_integer(number_integer_t) override { return false; }
+    bool number_unsigned(number_unsigned_t) override { return false; }
+    bool number_float(number_float_t, const string_t&) override { return false; }
+    bool binary(binary_t&) override { return false; }
+    bool string(string_t& text) override { return value(QString::fromStdString(text)); }
+    bool start_array(std::size_t) override { return _depth++ == 0; }
+    bool end_array() override { return --_depth == 0; }
+    bool start_object(std::size_t) override
+    {
+        switch (_depth++) {
+        case 1:
+            _entry = {};
+            _keys.clear();
+            return true;
+        case 2:
+            _citedNames.clear();
+            return _key == "cited";
+        case 3:
+            _entry.cited.push_back({_key, {}, {}, {}});
+            _citedKeys.clear();
+            return true;
+        default:
+            return false;
+        }
+    }
+    bool end_object() override
+    {
+        if (--_depth == 1) {
+            std::optional<AiHistoryEntry> entry = AiHistoryEntry::fromStored(std::move(_entry));
+            if (entry)
+                entries.push_back(std::move(*entry));
+            else
+                skipped = true;
+        }
+        return true;
+    }
+    bool key(string_t& name) override
+    {
+        _key = name;
+        std::vector<std::string>& keys = _depth == 2 ? _keys : _depth == 3 ? _citedNames : _citedKeys;
+        if (std::find(keys.begin(), keys.end(), name) != keys.end())
+            return false;
+        keys.push_back(name);
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    bool value(std::optional<QString> text)
+    {
+        if (_depth == 2) {
+            std::optional<QString>* member = memberOf(_key);
+            if (!member)
+                return _key != "cited";
+            *member = std::move(text);
+            return true;
+        }
+        if (_depth == 4) {
+            AiHistoryEntry::Stored::Cited& c = _entry.cited.back();
+            if (_key == "datetime")
+                c.datetime = std::move(text);
+            else if (_key == "text")
+                c.text = std::move(text);
+            else if (_key == "direction")
+                c.direction = std::move(text);
+            return true;
+        }
+        return false;
+    }
+    std::optional<QString>* memberOf(const std::string& name)
+    {
+        AiHistoryEntry::Stored& e = _entry;
+        const std::pair<const char*, std::optional<QString>*> members[] = {
+            {"id", &e.id}, {"at", &e.at}, {"cat", &e.cat}, {"convoKey", &e.convoKey}, {"convoTitle", &e.convoTitle},
+            {"question", &e.question}, {"answer", &e.answer}, {"scope", &e.scope}};
+        for (const auto& [key, member] : members)
+            if (name == key)
+                return member;
+        return nullptr;
+    }
+
+    int _depth = 0;
+    std::string _key;
+    std::vector<std::string> _keys;
+    std::vector<std::string> _citedNames;
+    std::vector<std::string> _citedKeys;
+    AiHistoryEntry::Stored _entry;
+};
+
 Loaded readFile(const QString& path)
 {
     Loaded result;
@@ -41,6 +140,16 @@ Loaded readFile(const QString& path)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError || !isStrictUtf8(bytes))
         return result;
+    if (!json::nestsWithin(bytes))
+        return result;
+    StoredEntries stored;
+    if (nlohmann::json::sax_parse(bytes.constBegin(), bytes.constEnd(), &stored)) {
+        std::stable_sort(stored.entries.begin(), stored.entries.end(),
+                         [](const AiHistoryEntry& a, const AiHistoryEntry& b) { return a.atUs > b.atUs; });
+        result.state = stored.skipped ? FileState::Damaged : FileState::Whole;
+        result.entries = std::move(stored.entries);
+        return result;
+    }
     const std::optional<json::Ordered> value = json::parse(bytes);
     if (!value || !value->is_array())
         return result;
@@ -81,14 +190,103 @@ void keepAside(const QString& path, FileState state)
         throw FileSystemError(QStringLiteral("The unreadable history could not be kept aside"), path);
 }
 
+void appendText(QByteArray& out, const QString& text)
+{
+    static const char* const hex = "0123456789abcdef";
+    const QByteArray utf8 = text.toUtf8();
+    out += '"';
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(utf8.constData() + copied, i - copied);
+        copied = i + 1;
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 0xf];
+        }
+    }
+    out.append(utf8.constData() + copied, utf8.size() - copied);
+    out += '"';
+}
+
+void appendMember(QByteArray& out, const char* name, const std::optional<QString>& text, bool first = false)
+{
+    if (!first)
+        out += ',';
+    out += '"';
+    out += name;
+    out += "\":";
+    if (text)
+        appendText(out, *text);
+    else
+        out += "null";
+}
+
+// The entries as json::compact writes their toJson() list, byte for byte, without the tree (cited
+// numbers repeated in one entry, which the tree would merge, go through it).
+QByteArray historyBytes(const std::vector<AiHistoryEntry>& entries)
+{
+    qsizetype size = 2;
+    for (const AiHistoryEntry& e : entries) {
+        std::vector<int> numbers;
+        for (const auto& c : e.cited)
+            numbers.push_back(c.first);
+        std::sort(numbers.begin(), numbers.end());
+        if (std::adjacent_find(numbers.begin(), numbers.end()) != numbers.end()) {
+            json::Ordered list = json::Ordered::array();
+            for (const AiHistoryEntry& entry : entries)
+                list.push_back(entry.toJson());
+            return json::compact(list);
+        }
+        size += 200 + e.answer.size() + e.question.size();
+    }
+    QByteArray out;
+    out.reserve(size);
+    out += '[';
+    for (const AiHistoryEntry& e : entries) {
+        if (&e != &entries.front())
+            out += ',';
+        out += '{';
+        appendMember(out, "id", e.id, true);
+        appendMember(out, "at", e.atText());
+        appendMember(out, "cat", e.cat);
+        appendMember(out, "convoKey", e.convoKey);
+        appendMember(out, "convoTitle", e.convoTitle);
+        appendMember(out, "question", e.question);
+        appendMember(out, "answer", e.answer);
+        appendMember(out, "scope", e.scope);
+        out += ",\"cited\":{";
+        for (const auto& [number, message] : e.cited) {
+            if (&message != &e.cited.front().second)
+                out += ',';
+            out += '"' + QByteArray::number(number) + "\":{";
+            appendMember(out, "datetime", message.datetime, true);
+            appendMember(out, "text", message.text);
+            appendMember(out, "direction", message.direction);
+            out += '}';
+        }
+        out += "}}";
+    }
+    out += ']';
+    return out;
+}
+
 void save(const QString& path, const std::vector<AiHistoryEntry>& entries, const std::function<void()>& beforeReplace = {})
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         throw FileSystemError(QStringLiteral("The history folder could not be created"), path);
-    json::Ordered list = json::Ordered::array();
-    for (const AiHistoryEntry& entry : entries)
-        list.push_back(entry.toJson());
-    const QByteArray bytes = json::compact(list);
+    const QByteArray bytes = historyBytes(entries);
 
     const QString part = path + QStringLiteral(".part");
     QFile file(part);

@@ -100,19 +100,21 @@ Ordered AiHistoryEntry::toJson() const
 
 std::optional<AiHistoryEntry> AiHistoryEntry::fromJson(const Ordered& object)
 {
-    const QString atText = json::memberText(object, "at");
-    const std::optional<QDateTime> at = parseIsoDateTime(atText);
-    if (!at)
-        return std::nullopt;
-    AiHistoryEntry entry;
-    entry.atUs = at->toMSecsSinceEpoch() * 1000 + extraMicros(atText);
-    entry.id = json::memberText(object, "id");
-    entry.cat = object.contains("cat") && !object["cat"].is_null() ? json::memberText(object, "cat") : QStringLiteral("sms");
-    entry.convoKey = json::memberText(object, "convoKey");
-    entry.convoTitle = json::memberText(object, "convoTitle");
-    entry.question = json::memberText(object, "question");
-    entry.answer = json::memberText(object, "answer");
-    entry.scope = json::memberText(object, "scope");
+    const auto text = [&object](const char* name) -> std::optional<QString> {
+        const auto it = object.find(name);
+        if (it == object.end() || it->is_null())
+            return std::nullopt;
+        return json::memberText(object, name);
+    };
+    Stored stored;
+    stored.id = text("id");
+    stored.at = text("at");
+    stored.cat = text("cat");
+    stored.convoKey = text("convoKey");
+    stored.convoTitle = text("convoTitle");
+    stored.question = text("question");
+    stored.answer = text("answer");
+    stored.scope = text("scope");
     const auto cited = object.find("cited");
     if (cited != object.end()) {
         if (!cited->is_object())
@@ -120,12 +122,32 @@ std::optional<AiHistoryEntry> AiHistoryEntry::fromJson(const Ordered& object)
         for (const auto& [name, value] : cited->items()) {
             if (!value.is_object())
                 throw MalformedHistoryEntry();
-            const std::optional<int> number = decimalKey(name);
-            if (!number)
-                continue;
-            entry.cited.push_back({*number, {optionalMember(value, "datetime"), optionalMember(value, "text"),
-                                             optionalMember(value, "direction")}});
+            stored.cited.push_back({name, optionalMember(value, "datetime"), optionalMember(value, "text"),
+                                    optionalMember(value, "direction")});
         }
+    }
+    return fromStored(std::move(stored));
+}
+
+std::optional<AiHistoryEntry> AiHistoryEntry::fromStored(Stored stored)
+{
+    const QString atText = stored.at.value_or(QString());
+    const std::optional<QDateTime> at = parseIsoDateTime(atText);
+    if (!at)
+        return std::nullopt;
+    AiHistoryEntry entry;
+    entry.atUs = at->toMSecsSinceEpoch() * 1000 + extraMicros(atText);
+    entry.id = std::move(stored.id).value_or(QString());
+    entry.cat = std::move(stored.cat).value_or(QStringLiteral("sms"));
+    entry.convoKey = std::move(stored.convoKey).value_or(QString());
+    entry.convoTitle = std::move(stored.convoTitle).value_or(QString());
+    entry.question = std::move(stored.question).value_or(QString());
+    entry.answer = std::move(stored.answer).value_or(QString());
+    entry.scope = std::move(stored.scope).value_or(QString());
+    for (Stored::Cited& c : stored.cited) {
+        const std::optional<int> number = decimalKey(c.name);
+        if (number)
+            entry.cited.push_back({*number, {std::move(c.datetime), std::move(c.text), std::move(c.direction)}});
     }
     return entry;
 }

@@ -46,6 +46,20 @@ struct AiHistoryEntry {
     json::Ordered toJson() const;
     // None when `at` does not parse; throws MalformedHistoryEntry for a malformed `cited`.
     static std::optional<AiHistoryEntry> fromJson(const json::Ordered& object);
+
+    // The members of a stored entry as read, each none when missing or null; `cited` by member name.
+    struct Stored {
+        struct Cited {
+            std::string name;
+            std::optional<QString> datetime;
+            std::optional<QString> text;
+            std::optional<QString> direction;
+        };
+        std::optional<QString> id, at, cat, convoKey, convoTitle, question, answer, scope;
+        std::vector<Cited> cited;
+    };
+    // None when `at` does not parse.
+    static std::optional<AiHistoryEntry> fromStored(Stored stored);
 };
 
 }

@@ -1,5 +1,6 @@
 #include "assistant/AiHistory.h"
 #include "errors/FileSystemError.h"
+#include "net/JsonText.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,6 +114,22 @@ private slots:
         QVERIFY(!QFile::exists(AiHistory::file(kBackup) + QStringLiteral(".part")));
     }
 
+    // Every character a text can hold is written as the JSON writer writes it, and reads back.
+    void textsAreWrittenAsTheJsonWriterDoes()
+    {
+        AiHistoryEntry e = entry(kAt, QStringLiteral("a\"b\\c/\n\t\r\b\f\u0001\u001f\u007f é 😀 \u2028"));
+        e.answer = QString(QChar(0xD800)) + QStringLiteral("x");  // a lone surrogate
+        e.cited.push_back({-3, {QStringLiteral("\""), std::nullopt, QString()}});
+        AiHistory::add(kBackup, e);
+        tw::json::Ordered list = tw::json::Ordered::array();
+        list.push_back(e.toJson());
+        QCOMPARE(readAll(AiHistory::file(kBackup)), tw::json::compact(list));
+        const auto loaded = AiHistory::load(kBackup);
+        QCOMPARE(loaded.size(), std::size_t(1));
+        QCOMPARE(loaded[0].question, e.question);
+        QCOMPARE(loaded[0].cited.back().first, -3);
+    }
+
     void millisecondsOnlyWhenMicrosecondsAreZero()
     {
         AiHistoryEntry e = entry(1709644929123000, QStringLiteral("q"));
@@ -152,6 +169,12 @@ private slots:
         QTest::newRow("ill-formed utf-8") << QByteArray("[{\"at\":\"2024-03-05T14:22:09\",\"question\":\"\xC3\x28\"}]") << QStringList{};
         QTest::newRow("cited not an object") << QByteArray("[{\"at\":\"2024-03-05T14:22:09\",\"cited\":[]}]") << QStringList{};
         QTest::newRow("cited value not an object") << QByteArray("[{\"at\":\"2024-03-05T14:22:09\",\"cited\":{\"1\":2}}]") << QStringList{};
+        QTest::newRow("number as text") << QByteArray("[{\"at\":\"2024-03-05T14:22:09\",\"question\":12}]") << QStringList{"12"};
+        QTest::newRow("repeated member, the last counts")
+            << QByteArray("[{\"at\":\"2024-03-05T14:22:09\",\"question\":\"a\",\"question\":\"b\"}]") << QStringList{"b"};
+        QTest::newRow("other members of any shape")
+            << QByteArray("[{\"at\":\"2024-03-05T14:22:09\",\"x\":{\"a\":[1,true]},\"question\":\"q\"}]") << QStringList{"q"};
+        QTest::newRow("cited null") << QByteArray("[{\"at\":\"2024-03-05T14:22:09\",\"cited\":null}]") << QStringList{};
         QTest::newRow("sorted newest first") << QByteArray("[{\"at\":\"2024-01-01T00:00:00\",\"question\":\"old\"},"
                                                            "{\"at\":\"2024-06-01T00:00:00\",\"question\":\"new\"}]")
                                              << QStringList{"new", "old"};

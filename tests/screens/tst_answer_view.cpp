@@ -176,6 +176,19 @@ private slots:
         QCOMPARE(clicked, 12);
     }
 
+    // A run without a blank wraps anywhere, in paragraphs of bounded length, and reads back whole.
+    void longRunsReadBackWhole()
+    {
+        const QString run = QStringLiteral("ab\U0001F600c").repeated(3000);  // surrogate pairs throughout
+        const QString text = QStringLiteral("Début ") + run + QStringLiteral("\nfin **") + run.left(500) + QStringLiteral("**");
+        AnswerView view(text, {}, {});
+        QVERIFY(view.document()->blockCount() > 4);
+        const QString shown = withoutRunBreaks(view.document()->toPlainText());
+        QCOMPARE(shown, QStringLiteral("Début ") + run + QStringLiteral("\nfin ") + run.left(500));
+        for (QTextBlock b = view.document()->begin(); b.isValid(); b = b.next())
+            QVERIFY(b.length() < 4500);
+    }
+
     // The server's text never becomes markup: tags show as text, nothing loads, no other link exists.
     void hostileMarkupShowsAsText()
     {

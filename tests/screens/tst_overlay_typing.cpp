@@ -11,6 +11,7 @@
 #include "screens/evidence/EvidenceReviewPage.h"
 #include "screens/evidence/EvidenceSetupPage.h"
 #include "screens/home/EncryptionDialog.h"
+#include "screens/home/RestoreDialog.h"
 #include "screens/home/UnlockDialog.h"
 #include "support/EvidenceFixtures.h"
 #include "support/HttpDouble.h"
@@ -176,6 +177,19 @@ private slots:
         _host->closeDownTo(0);
         auto* encryption = EncryptionDialog::open(_host, QStringLiteral("udid"), QStringLiteral("17.0"), {}, [](EncChoice) {});
         type(encryption->passwordField(), 1);
+    }
+
+    void restorePassword()
+    {
+        RestoreFacts facts;
+        facts.backup.path = QStringLiteral("/b");
+        facts.backup.udid = facts.udid = QStringLiteral("udid");
+        facts.backup.ios = QStringLiteral("17.0");
+        facts.deviceIos = QStringLiteral("17.5");
+        facts.backup.encrypted = true;
+        facts.findMy = false;
+        auto* restore = RestoreDialog::open(_host, facts, {}, [](bool, const QString&) {});
+        type(restore->passwordField(), 1);
     }
 };
 

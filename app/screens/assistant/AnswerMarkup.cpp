@@ -59,6 +59,11 @@ QString css(const QColor& c)
 }
 
 constexpr char16_t kRunBreak = u'\u200B';
+// Every so many pieces a long run goes on in a new paragraph (a word joiner, then a paragraph
+// separator), so that no paragraph of the document is long: text layout slows down with the length
+// of a paragraph.
+constexpr qsizetype kPiecesPerBlock = 128;
+const QString kBlockBreak = QStringLiteral("\u2060\u2029");
 
 QString escaped(const QString& text)
 {
@@ -112,13 +117,18 @@ QString withRunBreaks(const QString& text)
                 out.reserve(n + n / kPiece);
             out += QStringView(text).mid(copied, runStart - copied);
             qsizetype at = runStart;
+            qsizetype pieces = 0;
             while (at < i) {
                 qsizetype end = std::min(at + kPiece, i);
                 if (end < i && text.at(end).isLowSurrogate())
                     ++end;
                 out += QStringView(text).mid(at, end - at);
-                if (end < i)
-                    out += QChar(kRunBreak);
+                if (end < i) {
+                    if (++pieces % kPiecesPerBlock == 0)
+                        out += kBlockBreak;
+                    else
+                        out += QChar(kRunBreak);
+                }
                 at = end;
             }
             copied = i;
@@ -133,7 +143,8 @@ QString withRunBreaks(const QString& text)
 
 QString withoutRunBreaks(QString text)
 {
-    return text.remove(QChar(kRunBreak));
+    // A block break reads back as a line break after the word joiner.
+    return text.remove(QStringLiteral("\u2060\n")).remove(kBlockBreak).remove(QChar(kRunBreak));
 }
 
 const CitedMessage* findCited(const CitedMessages& cited, qint64 number)

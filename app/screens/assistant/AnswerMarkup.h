@@ -52,7 +52,8 @@ std::optional<QDateTime> citedDateTime(const CitedMessage& message);
 QString citationLabel(qint64 number, const CitedMessages& cited);
 
 // A zero-width space after every 32 characters of a run of 64 or more characters without a blank,
-// so that such a run wraps in linear time (never inside a surrogate pair).
+// so that such a run wraps in linear time (never inside a surrogate pair), and a paragraph break
+// every 4096 characters of it, so that its paragraphs stay short.
 QString withRunBreaks(const QString& text);
 // The text without the breaks withRunBreaks adds.
 QString withoutRunBreaks(QString text);

@@ -10,7 +10,14 @@
 
 namespace tw::assistant {
 
-AnswerView::AnswerView(const QString& text, CitedMessages cited, std::function<void(int)> onCite, QWidget* parent)
+namespace {
+
+constexpr qsizetype kLongText = 20000;
+
+}
+
+AnswerView::AnswerView(const QString& text, CitedMessages cited, std::function<void(int)> onCite, int width,
+                       QWidget* parent)
     : QTextBrowser(parent)
     , _text(text)
     , _cited(std::move(cited))
@@ -39,14 +46,21 @@ AnswerView::AnswerView(const QString& text, CitedMessages cited, std::function<v
             _onCite(n);
     });
     connect(&Theme::instance(), &Theme::changed, this, &AnswerView::render);
+    if (width > 0) {
+        resize(width, height());
+        document()->setTextWidth(width);
+    }
     render();
 }
 
 void AnswerView::render()
 {
     const AppColors& c = Theme::instance().colors();
-    setHtml(answerHtml(_text, _cited, {c.textPrimary, c.accent, c.accentSoft, c.textTertiary}));
     _heights.clear();
+    // The document keeps its text width: the text is laid out once, at that width.
+    setHtml(answerHtml(_text, _cited, {c.textPrimary, c.accent, c.accentSoft, c.textTertiary}));
+    if (const qreal width = document()->textWidth(); width > 0)
+        _heights.insert(int(width), int(std::ceil(document()->size().height())) + 2);
     updateGeometry();
 }
 
@@ -60,10 +74,17 @@ int AnswerView::heightForWidth(int width) const
     width = qMax(1, width);
     if (const auto known = _heights.constFind(width); known != _heights.constEnd())
         return *known;
+    // A long answer takes a while to lay out: for a width a layout only tries, its height is scaled
+    // from a width it was laid out at; it is measured at the width it takes (see resizeEvent).
+    if (_text.size() > kLongText && width != this->width() && !_heights.isEmpty()) {
+        const auto known = _heights.constBegin();
+        return int(qint64(*known) * known.key() / width);
+    }
     // Measured at the asked width, which the view takes next; laying out again at the old width
     // would double the work.
     QTextDocument* doc = document();
-    doc->setTextWidth(width);
+    if (doc->textWidth() != width)
+        doc->setTextWidth(width);
     const int height = int(std::ceil(doc->size().height())) + 2;
     _heights.insert(width, height);
     return height;
@@ -76,19 +97,30 @@ QMimeData* AnswerView::createMimeDataFromSelection() const
     return data;
 }
 
+int AnswerView::knownOrEstimatedHeight() const
+{
+    if (const auto known = _heights.constFind(width()); known != _heights.constEnd())
+        return *known;
+    if (!_heights.isEmpty())
+        return *_heights.constBegin();
+    const QFontMetrics metrics(document()->defaultFont());
+    const qsizetype perLine = std::max(1, width() / std::max(1, metrics.averageCharWidth()));
+    return int((_text.size() / perLine + 1 + _text.count(QLatin1Char('\n'))) * metrics.lineSpacing());
+}
+
 QSize AnswerView::sizeHint() const
 {
-    const int w = width() > 1 ? width() : 480;
-    return QSize(w, heightForWidth(w));
+    return QSize(width(), knownOrEstimatedHeight());
 }
 
 QSize AnswerView::minimumSizeHint() const
 {
-    return QSize(120, heightForWidth(width() > 1 ? width() : 480));
+    return QSize(120, knownOrEstimatedHeight());
 }
 
 void AnswerView::resizeEvent(QResizeEvent* event)
 {
+    // The text browser lays the document out again at its new width; that is the measure.
     QTextBrowser::resizeEvent(event);
     if (event->oldSize().width() != event->size().width()) {
         const int h = heightForWidth(event->size().width());

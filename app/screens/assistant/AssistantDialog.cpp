@@ -7,6 +7,7 @@
 #include "widgets/DialogParts.h"
 #include "widgets/FlowRow.h"
 #include "screens/assistant/HistoryDialog.h"
+#include "screens/assistant/TurnColumn.h"
 #include "screens/assistant/TurnView.h"
 #include "theme/Theme.h"
 #include "widgets/Buttons.h"
@@ -119,7 +120,7 @@ AssistantDialog::AssistantDialog(AssistantInputs inputs)
     : _in(std::move(inputs))
     , _scroll(new QScrollArea)
     , _list(new QWidget)
-    , _listLayout(new QVBoxLayout(_list))
+    , _listLayout(new TurnColumn(_list))
 {
     setObjectName(QStringLiteral("assistantDialog"));
     auto* layout = new QVBoxLayout(this);
@@ -130,7 +131,6 @@ AssistantDialog::AssistantDialog(AssistantInputs inputs)
 
     _listLayout->setContentsMargins(24, 18, 24, 18);
     _listLayout->setSpacing(18);
-    _listLayout->addStretch(1);
     _list->setAutoFillBackground(false);
     _scroll->setObjectName(QStringLiteral("assistantTurns"));
     _scroll->setWidgetResizable(true);
@@ -240,7 +240,8 @@ void AssistantDialog::loadHistory()
     for (std::size_t i = 0; i < earlier.size(); ++i)
         _views.insert(_views.begin() + qsizetype(i), addTurnView(earlier[i], int(i)));
     rebuildWelcome();
-    toBottom();
+    // The list opens at its end, without sweeping over the earlier turns.
+    _pinned = true;
     buildNearbyLater();
 }
 
@@ -257,21 +258,31 @@ void AssistantDialog::buildNearbyLater()
 
 void AssistantDialog::buildNearby()
 {
-    // The turns within one view height above or below what is shown.
+    // Positions come from the list's last layout pass, at its width; none before the first.
+    const int width = _listLayout->geometry().width();
+    if (!_scroll->isVisible() || width <= 0)
+        return;
+    // The turns within one view height above or below what is shown are built; stored turns more
+    // than three view heights away go back to stand-ins, so that what a pass moves stays bounded.
     const int top = _scroll->verticalScrollBar()->value();
     const int page = _scroll->viewport()->height();
     const int from = top - page;
     const int to = top + 2 * page;
-    for (TurnView* view : _views) {
-        if (view->isBuilt())
+    for (int i = 0; i < int(_views.size()); ++i) {
+        TurnView* view = _views[std::size_t(i)];
+        const QRect at = _listLayout->itemRect(i);
+        if (at.isNull())
             continue;
-        const QRect at = view->geometry();
+        if (view->isBuilt()) {
+            if (at.bottom() < top - 3 * page || at.top() > top + 4 * page)
+                view->release();
+            continue;
+        }
         if (at.bottom() < from || at.top() > to)
             continue;
-        const int before = view->height();
-        view->build();
+        view->build(at.width());
         if (at.bottom() < top && view->layout())
-            _shift += view->layout()->totalHeightForWidth(view->width()) - before;
+            _shift += view->layout()->totalHeightForWidth(at.width()) - at.height();
     }
 }
 

@@ -26,6 +26,7 @@ class OverlayHost;
 
 namespace tw::assistant {
 
+class TurnColumn;
 class TurnView;
 
 // What the assistant dialog works on; fixed while it is open.
@@ -105,7 +106,7 @@ private:
     QScrollArea* _scroll;
     QPropertyAnimation* _scrolling = nullptr;
     QWidget* _list;
-    QVBoxLayout* _listLayout;
+    TurnColumn* _listLayout;
     QWidget* _welcome = nullptr;
     QPlainTextEdit* _input = nullptr;
     QPushButton* _askButton = nullptr;

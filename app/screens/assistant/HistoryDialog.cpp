@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -231,6 +232,7 @@ QWidget* HistoryDialog::detailOf(const AiHistoryEntry& entry)
 {
     const l10n::AppLocalizations& t = l10n::tr();
     const AppColors& c = Theme::instance().colors();
+    auto* scroll = new QScrollArea;
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(24, 18, 24, 18);
@@ -266,15 +268,22 @@ QWidget* HistoryDialog::detailOf(const AiHistoryEntry& entry)
     layout->addWidget(questionBubble(entry.question));
     const CitedMessages cited = entry.cited;
     ShowInThread show = _showInThread;
+    // The answer is laid out first at the width it will have (a long one beside the scroll bar it
+    // needs), once the dialog has its size.
+    int width = 0;
+    if (_right->width() > 100 && testAttribute(Qt::WA_Resized)) {
+        width = _right->width() - layout->contentsMargins().left() - layout->contentsMargins().right();
+        if (entry.answer.size() > 2000)
+            width -= scroll->verticalScrollBar()->sizeHint().width();
+    }
     layout->addWidget(answerBox(entry.answer, cited, [this, cited, show, cat = entry.cat, key = entry.convoKey](int n) {
         CitationDialog::show(OverlayHost::of(this), cited, n, [show, cat, key](const QDateTime& day) {
             if (show)
                 show(cat, key, day.date());
         });
-    }));
+    }, width));
     layout->addStretch(1);
 
-    auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("historyDetail"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -11,6 +11,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -47,16 +48,39 @@ QWidget* questionBubble(const QString& question)
     return row;
 }
 
-QWidget* answerBox(const QString& text, const CitedMessages& cited, std::function<void(int)> onCite)
+namespace {
+
+// The panel behind an answer, with its border drawn inside the margins: what the layout gives the
+// answer is the same whether it asks for a height or sets the geometry.
+class AnswerBox : public QWidget {
+public:
+    static constexpr int kSide = 17;
+
+    AnswerBox() { setObjectName(QStringLiteral("answerBox")); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const AppColors& c = Theme::instance().colors();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(c.border, 1));
+        painter.setBrush(c.panel);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    }
+};
+
+}
+
+QWidget* answerBox(const QString& text, const CitedMessages& cited, std::function<void(int)> onCite, int width)
 {
-    const AppColors& c = Theme::instance().colors();
-    auto* box = new QFrame;
-    box->setObjectName(QStringLiteral("answerBox"));
-    box->setStyleSheet(QStringLiteral("QFrame#answerBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                           .arg(css(c.panel), css(c.border)));
+    auto* box = new AnswerBox;
     auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(16, 12, 16, 12);
-    layout->addWidget(new AnswerView(text, cited, std::move(onCite)));
+    layout->setContentsMargins(AnswerBox::kSide, 13, AnswerBox::kSide, 13);
+    const int inner = width > 2 * AnswerBox::kSide ? width - 2 * AnswerBox::kSide : 0;
+    if (inner > 0)
+        box->resize(width, box->height());
+    layout->addWidget(new AnswerView(text, cited, std::move(onCite), inner));
     return box;
 }
 
@@ -109,7 +133,13 @@ TurnView::TurnView(const QString& question, std::function<QString()> metaLine, s
     , _pending(std::move(pending))
 {
     setObjectName(QStringLiteral("turnView"));
-    setFixedHeight(estimatedHeight(question, bool(_makeMeta), _pending->answer));
+    _estimate = estimatedHeight(question, bool(_makeMeta), _pending->answer);
+    hide();
+}
+
+QSize TurnView::sizeHint() const
+{
+    return _pending ? QSize(kWrapWidth, _estimate) : QWidget::sizeHint();
 }
 
 TurnView* TurnView::deferred(const QString& question, std::function<QString()> metaLine, const AiAnswer& answer,
@@ -125,16 +155,35 @@ const QString& TurnView::metaLine() const
     return _metaLine;
 }
 
-void TurnView::build()
+void TurnView::build(int width)
 {
     if (!_pending)
         return;
+    _width = width;
+    _stored = *_pending;
     Pending pending = std::move(*_pending);
     _pending.reset();
-    setMinimumHeight(0);
-    setMaximumHeight(QWIDGETSIZE_MAX);
     buildHead();
     showAnswer(pending.answer, pending.cited, std::move(pending.onCite));
+    show();
+    updateGeometry();
+}
+
+void TurnView::release()
+{
+    if (_pending || !_stored || !isVisible())
+        return;
+    _estimate = height();
+    hide();
+    delete _layout;
+    _layout = nullptr;
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    _body = nullptr;
+    _answerView = nullptr;
+    _state.clear();
+    _pending = std::move(_stored);
+    _stored.reset();
+    updateGeometry();
 }
 
 void TurnView::buildHead()
@@ -189,7 +238,8 @@ void TurnView::showAnswer(const AiAnswer& answer, const CitedMessages& cited, st
         replaceBody(errorBox(_errorText));
         return;
     }
-    QWidget* box = answerBox(answer.text.value_or(QString()), cited, std::move(onCite));
+    // A turn in the list has its width from it, placed or not.
+    QWidget* box = answerBox(answer.text.value_or(QString()), cited, std::move(onCite), isVisible() ? width() : _width);
     _answerView = box->findChild<AnswerView*>();
     _state = QStringLiteral("answer");
     replaceBody(box);

@@ -156,6 +156,9 @@ EvidenceSetupPage::EvidenceSetupPage(evidence::EvidenceState& state, PickDay pic
     rightColumn->addLayout(period);
     rightColumn->addStretch(1);
     scroll->setWidget(right);
+    // On the dialog's own background, in either theme.
+    scroll->viewport()->setAutoFillBackground(false);
+    right->setAutoFillBackground(false);
     columns->addWidget(scroll, 1);
     connect(_from, &QPushButton::clicked, this, [this] { pick(true); });
     connect(_to, &QPushButton::clicked, this, [this] { pick(false); });

@@ -81,8 +81,10 @@ RestoreDialog::RestoreDialog(RestoreFacts facts, FindMy findMy, Done done)
     layout->addWidget(_checkAgain, 0, Qt::AlignRight);
     _reminder = addNotice(QStringLiteral("info_outline"), t.homeFindMyReminder(), false);
 
-    passwordField()->setVisible(_facts.encrypted());
+    // In the layout first: a field without a parent would be shown as a window of its own, taking
+    // the activation from the program's window.
     layout->addWidget(passwordField());
+    passwordField()->setVisible(_facts.encrypted());
     layout->addWidget(errorNotice());
     restoreButton()->setProperty("tone", QStringLiteral("danger"));
     addActions(10);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QLayout>
+
+#include <vector>
+
+namespace tw::assistant {
+
+// A column of widgets at the full width, one under the other, for a long list of turns. A hidden
+// widget stands in for a turn not built yet: it takes the height of its size hint and is neither
+// shown nor placed, so a layout pass costs a sum of heights for those and real work only for the
+// turns that are built. Heights by width are kept until the layout is invalidated.
+class TurnColumn : public QLayout {
+public:
+    explicit TurnColumn(QWidget* parent = nullptr);
+    ~TurnColumn() override;
+
+    void insertWidget(int index, QWidget* widget);
+    // Where the item at `index` stands (or would stand) inside the parent, from the last pass; a
+    // null rectangle for an item added since.
+    QRect itemRect(int index) const;
+
+    void addItem(QLayoutItem* item) override;
+    int count() const override { return int(_items.size()); }
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    void setGeometry(const QRect& rect) override;
+    void invalidate() override;
+    Qt::Orientations expandingDirections() const override { return Qt::Vertical; }
+
+private:
+    // The item heights at the width and the column's total height.
+    int heights(int width, std::vector<int>* out) const;
+
+    std::vector<QLayoutItem*> _items;
+    std::vector<QRect> _rects;
+    mutable int _cachedWidth = -1;
+    mutable int _cachedHeight = 0;
+};
+
+}
