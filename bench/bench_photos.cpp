@@ -2,9 +2,9 @@
 // A generated backup with a camera roll of N photos (default 50,000; every one a JPEG of M
 // megapixels, default 0.12, hard links of one file), read by the backup reader and shown in the
 // photo library at the window size (default 1280x800): time until the grid's first frame, until every
-// tile in view has its thumbnail (against the time the same files take to decode scaled in this
-// process, on as many threads as the thumbnail slots, measured in the same run, and the machine's
-// load), frame times while scrolling from the top to
+// tile in view has its thumbnail (from the page's start and from the grid's first frame, against the
+// time the same files take to decode scaled in this process, on as many threads as the thumbnails
+// have, measured in the same run, and the machine's load), frame times while scrolling from the top to
 // the bottom with the thumbnails loading (median, 95th percentile, worst), the decoded-thumbnail
 // cache, and the resident memory after the read and at its peak. Run once per size, in its own
 // process, so that the peaks compare: the peak above the read must not grow with N. A fast scroll
@@ -123,12 +123,12 @@ std::vector<QString> inView(const photos::PhotoGridView& grid)
     return out;
 }
 
-// Decodes the files scaled to a thumbnail's size, in this process, on as many threads as there are
-// thumbnail slots: what the thumbnails of a screen cost at the least.
+// Decodes the files scaled to a thumbnail's size, in this process, on as many threads as the
+// thumbnails have: what the thumbnails of a screen cost at the least.
 double scaledDecodeMs(const std::vector<QString>& files)
 {
     QThreadPool pool;
-    pool.setMaxThreadCount(media::MediaFiles::kThumbnailSlots);
+    pool.setMaxThreadCount(media::MediaFiles::kThumbnailThreads);
     QElapsedTimer t;
     t.start();
     for (const QString& f : files)
@@ -146,7 +146,7 @@ void settle(photos::PhotoThumbnails& thumbs)
     t.start();
     do
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    while ((thumbs.asking() || thumbs.queued() || thumbs.decoding()) && t.elapsed() < 30000);
+    while ((thumbs.asking() || thumbs.queued()) && t.elapsed() < 30000);
 }
 
 }
@@ -233,10 +233,12 @@ int main(int argc, char** argv)
     const double decode = scaledDecodeMs(screen);
     std::printf("time to the grid's first frame: %.1f ms (%zu month groups, %d columns)\n", toGrid, grid->groups().size(),
                 grid->geometry().columns());
-    std::printf("first screen of thumbnails (%zu tiles) after %.0f ms; in-process scaled decode of those files %.0f ms "
-                "(ratio %.2f); the screens around in view after %.0f ms; load average %s\n",
-                screen.size(), toScreen, decode, decode > 0 ? toScreen / decode : 0.0, toNeighbours,
-                qPrintable(loadAverage()));
+    const double afterFrame = toScreen - toGrid;
+    std::printf("first screen of thumbnails (%zu tiles) after %.0f ms, %.0f ms after the grid's first frame; in-process "
+                "scaled decode of those files %.0f ms (ratio %.2f, from the first frame %.2f); the screens around in view "
+                "after %.0f ms; load average %s\n",
+                screen.size(), toScreen, afterFrame, decode, decode > 0 ? toScreen / decode : 0.0,
+                decode > 0 ? afterFrame / decode : 0.0, toNeighbours, qPrintable(loadAverage()));
 
     std::vector<double> frames;
     QScrollBar* bar = grid->verticalScrollBar();

@@ -1,7 +1,8 @@
 #include "media/HeifImage.h"
 
+#include "media/ScaledImage.h"
+
 #include <QFile>
-#include <QImageWriter>
 
 #ifdef TW_HAVE_LIBHEIF
 #include <libheif/heif.h>
@@ -68,16 +69,14 @@ QImage decodeHeif(const QString& path)
 #endif
 }
 
-bool heifToJpeg(const QString& source, const QString& output, int size)
+QImage heifToJpeg(const QString& source, const QString& output, int size)
 {
     QImage image = decodeHeif(source);
     if (image.isNull())
-        return false;
+        return {};
     if (image.width() > size || image.height() > size)
         image = image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QImageWriter writer(output, "jpeg");
-    writer.setQuality(88);
-    return writer.write(image);
+    return writeJpegCopy(image, output) ? image : QImage();
 }
 
 }

@@ -16,7 +16,7 @@ bool looksLikeHeif(const QString& path);
 QImage decodeHeif(const QString& path);
 
 // Decodes `source`, shrinks it to fit a square of `size` (never enlarging) and writes it as a
-// JPEG to `output`. False on any failure. Runs on any thread.
-bool heifToJpeg(const QString& source, const QString& output, int size);
+// JPEG to `output`; gives the picture written, null on any failure. Runs on any thread.
+QImage heifToJpeg(const QString& source, const QString& output, int size);
 
 }

@@ -83,12 +83,12 @@ QThreadPool& workers()
     return *pool;
 }
 
-// Thumbnails decoded and scaled in the process: one thread per slot.
+// Thumbnails decoded and scaled in the process.
 QThreadPool& thumbnailWorkers()
 {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
-        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, MediaFiles::kThumbnailSlots));
+        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, MediaFiles::kThumbnailThreads));
         return p;
     }();
     return *pool;
@@ -195,38 +195,90 @@ void runAttempts(std::shared_ptr<std::vector<QStringList>> attempts, size_t inde
              });
 }
 
+// A conversion's outcome: whether the file was made, and its picture fitted inside the box asked
+// (null when none was asked or it could not be made).
+struct Converted {
+    bool ok = false;
+    QImage picture;
+};
+
 // Writes a picture that this process decodes (libheif for HEIF, Qt for the rest) as a JPEG of at
-// most `size` pixels; false when neither reads it.
-bool pictureToJpeg(const QString& source, const QString& part, int size, bool heif)
+// most `size` pixels, and fits what it wrote inside `box`; not ok when neither reads it.
+Converted pictureToJpeg(const QString& source, const QString& part, int size, bool heif, QSize box)
 {
-    if (heif && heifToJpeg(source, part, size))
-        return true;
-    QFile::remove(part);
-    return imageToJpeg(source, part, size);
+    QImage written = heif ? heifToJpeg(source, part, size) : QImage();
+    if (written.isNull()) {
+        QFile::remove(part);
+        written = imageToJpeg(source, part, size);
+    }
+    if (written.isNull())
+        return {};
+    return {true, box.isEmpty() ? QImage() : fittedInside(written, box)};
 }
 
-// One frame of `source` as a JPEG at `output`, at most `size` pixels on its longer side. Pictures
-// this process reads are scaled on `pool`; ffmpeg takes videos and the pictures nothing else reads.
-QFuture<bool> convertToJpeg(const QString& source, const QString& output, int size, bool video, const QString& ext,
-                            QThreadPool& pool)
+// Runs a step that may start ffmpeg when it is let, giving it what to call when it is done.
+using Release = std::function<void()>;
+using Step = std::function<void(Release)>;
+using Gate = std::function<void(Step)>;
+
+void atOnce(Step step)
 {
-    auto done = newPromise<bool>();
-    QFuture<bool> future = done->future();
+    step([] {});
+}
+
+// Runs `step` holding a thumbnail slot.
+void inThumbnailSlot(Step step)
+{
+    const quint64 generation = state().generation;
+    state().thumbSlots.acquire([step = std::move(step), generation] {
+        step([generation] {
+            if (state().generation == generation)
+                state().thumbSlots.release();
+        });
+    });
+}
+
+// One frame of `source` as a JPEG at `output`, at most `size` pixels on its longer side, with its
+// picture fitted inside `box` when one is given. Pictures this process reads are scaled on `pool`;
+// ffmpeg, when `ffmpegGate` lets it, takes videos and the pictures nothing else reads, and its file
+// is then decoded on `pool`.
+QFuture<Converted> convertToJpeg(const QString& source, const QString& output, int size, bool video, const QString& ext,
+                                 QThreadPool& pool, QSize box = {}, Gate ffmpegGate = atOnce)
+{
+    auto done = newPromise<Converted>();
+    QFuture<Converted> future = done->future();
     const QString part = newPart(output);
     const bool heif = !video && (isHeif(ext) || looksLikeHeif(source));
-    auto viaFfmpeg = [source, output, size, video, heif, part, done] {
-        const FrameSource kind = video ? FrameSource::Video : heif ? FrameSource::TiledPicture : FrameSource::Picture;
-        auto attempts = std::make_shared<std::vector<QStringList>>(jpegAttempts(source, part, size, kind));
-        runAttempts(attempts, 0, part, output, done);
+    auto viaFfmpeg = [source, output, size, video, heif, part, done, box, pool = &pool, ffmpegGate] {
+        ffmpegGate([source, output, size, video, heif, part, done, box, pool](Release release) {
+            const FrameSource kind = video ? FrameSource::Video : heif ? FrameSource::TiledPicture : FrameSource::Picture;
+            auto attempts = std::make_shared<std::vector<QStringList>>(jpegAttempts(source, part, size, kind));
+            auto made = newPromise<bool>();
+            whenDone(made->future(), [output, done, box, pool, release](QFuture<bool> f) {
+                if (!f.result() || box.isEmpty()) {
+                    release();
+                    resolve(done, Converted{f.result(), {}});
+                    return;
+                }
+                auto picture = QtConcurrent::run(pool, [output, box] { return readScaled(output, box); });
+                whenDone(picture, [done, release](QFuture<QImage> p) {
+                    release();
+                    resolve(done, Converted{true, p.result()});
+                });
+            });
+            runAttempts(attempts, 0, part, output, made);
+        });
     };
     if (video) {
         viaFfmpeg();
         return future;
     }
-    whenDone(QtConcurrent::run(&pool, pictureToJpeg, source, part, size, heif && heifDecoderAvailable()),
-             [part, output, done, viaFfmpeg](QFuture<bool> f) {
-                 if (f.result()) {
-                     resolve(done, finishPart(part, output, true));
+    whenDone(QtConcurrent::run(&pool, pictureToJpeg, source, part, size, heif && heifDecoderAvailable(), box),
+             [part, output, done, viaFfmpeg](QFuture<Converted> f) {
+                 Converted c = f.result();
+                 if (c.ok) {
+                     c.ok = finishPart(part, output, true);
+                     resolve(done, std::move(c));
                      return;
                  }
                  QFile::remove(part);
@@ -248,8 +300,8 @@ QFuture<MaybePath> jpegCopy(const QString& source, const QString& suffix, int si
         return QtFuture::makeReadyFuture(MaybePath(output));
     if (!canConvert(ext))
         return QtFuture::makeReadyFuture(MaybePath());
-    return convertToJpeg(source, output, size, false, ext, workers()).then(uiContext(), [output](bool ok) {
-        return ok ? MaybePath(output) : MaybePath();
+    return convertToJpeg(source, output, size, false, ext, workers()).then(uiContext(), [output](const Converted& c) {
+        return c.ok ? MaybePath(output) : MaybePath();
     });
 }
 
@@ -270,27 +322,102 @@ QFuture<MaybePath> displayCopy(QHash<QString, QFuture<MaybePath>>& map, const QS
     return answer->future();
 }
 
-void makeThumbnail(const QString& path, const QString& ext, const QString& output, Promise<MaybePath> answer)
+using PicturePromise = Promise<MediaFiles::Thumbnail>;
+
+// Completes `picture` (when given) with the file of `file` decoded inside `box` on the thumbnail
+// threads; a failure or no file gives no picture.
+void pictureOf(QFuture<MaybePath> file, QSize box, PicturePromise picture)
 {
-    const quint64 generation = state().generation;
-    auto finish = [answer, generation](MaybePath result) {
-        if (state().generation == generation)
-            state().thumbSlots.release();
-        resolve(answer, std::move(result));
-    };
-    whenDone(BackupCrypto::materialize(path), [path, ext, output, finish](QFuture<QString> f) {
-        QString readable;
+    if (!picture)
+        return;
+    whenDone(file, [box, picture](QFuture<MaybePath> f) {
+        MaybePath path;
         try {
-            readable = f.result();
-            if (!QDir().mkpath(QFileInfo(output).absolutePath()))
-                throw FileSystemError(QStringLiteral("dossier de cache impossible à créer"), output);
+            path = f.result();
         } catch (...) {
-            finish(std::nullopt);
+        }
+        if (!path) {
+            resolve(picture, MediaFiles::Thumbnail{});
             return;
         }
-        whenDone(convertToJpeg(readable, output, MediaFiles::kThumbnailSize, isVideo(ext), ext, thumbnailWorkers()),
-                 [output, finish](QFuture<bool> c) { finish(c.result() ? MaybePath(output) : MaybePath()); });
+        thumbnailWorkers().start([path, box, picture] { resolve(picture, MediaFiles::Thumbnail{path, readScaled(*path, box)}); });
     });
+}
+
+// Makes the thumbnail. A picture this process reads goes to the thumbnail threads at once (they
+// bound it); what needs ffmpeg holds a thumbnail slot while ffmpeg runs.
+void makeThumbnail(const QString& path, const QString& ext, const QString& output, Promise<MaybePath> answer, QSize box,
+                   PicturePromise picture)
+{
+    auto finish = [answer, picture](MaybePath result, QImage image) {
+        if (picture)
+            resolve(picture, MediaFiles::Thumbnail{result, std::move(image)});
+        resolve(answer, std::move(result));
+    };
+    auto convert = [path, ext, output, finish, box](Gate gate, Release release) {
+        whenDone(BackupCrypto::materialize(path), [path, ext, output, finish, box, gate, release](QFuture<QString> f) {
+            QString readable;
+            try {
+                readable = f.result();
+                if (!QDir().mkpath(QFileInfo(output).absolutePath()))
+                    throw FileSystemError(QStringLiteral("dossier de cache impossible à créer"), output);
+            } catch (...) {
+                release();
+                finish(std::nullopt, {});
+                return;
+            }
+            whenDone(convertToJpeg(readable, output, MediaFiles::kThumbnailSize, isVideo(ext), ext, thumbnailWorkers(),
+                                   box, gate),
+                     [output, finish, release](QFuture<Converted> c) {
+                         Converted done = c.result();
+                         release();
+                         finish(done.ok ? MaybePath(output) : MaybePath(), std::move(done.picture));
+                     });
+        });
+    };
+    if (MediaFiles::thumbnailTakesSlot(ext))
+        inThumbnailSlot([convert](Release release) { convert(atOnce, release); });
+    else
+        convert(inThumbnailSlot, [] {});
+}
+
+// The answer of `thumbnail`; with a `picture`, also completes it: from the conversion this request
+// starts, else by decoding the answer's file.
+QFuture<MaybePath> thumbnailOf(const QString& path, const QString& ext, QSize box, PicturePromise picture)
+{
+    State& s = state();
+    if (auto it = s.thumbs.constFind(path); it != s.thumbs.constEnd()) {
+        pictureOf(*it, box, picture);
+        return *it;
+    }
+    auto answer = newPromise<MaybePath>();
+    QFuture<MaybePath> future = answer->future();
+    s.thumbs.insert(path, future);
+    auto known = [&](MaybePath file) {
+        resolve(answer, std::move(file));
+        pictureOf(future, box, picture);
+        return future;
+    };
+    if (path.isEmpty())
+        return known(std::nullopt);
+    QString output;
+    try {
+        output = QDir(MediaCache::folderFor(path))
+                     .filePath(QStringLiteral("thumbs/") + MediaCache::copyName(path, QStringLiteral(".jpg")));
+    } catch (...) {
+        return known(std::nullopt);
+    }
+    if (QFileInfo::exists(output))
+        return known(output);
+    if (!canConvert(ext)) {
+        if (!isDrawableImage(ext))
+            return known(std::nullopt);
+        whenReadable(path, answer, [answer](const QString& readable) { resolve(answer, MaybePath(readable)); });
+        pictureOf(future, box, picture);
+        return future;
+    }
+    makeThumbnail(path, ext, output, answer, box, picture);
+    return future;
 }
 
 // Copies `source` to `target` through a part file, on a worker; throws on failure.
@@ -401,37 +528,14 @@ QFuture<MaybePath> MediaFiles::large(const QString& path, const QString& ext)
 
 QFuture<MaybePath> MediaFiles::thumbnail(const QString& path, const QString& ext)
 {
-    State& s = state();
-    if (auto it = s.thumbs.constFind(path); it != s.thumbs.constEnd())
-        return *it;
-    auto answer = newPromise<MaybePath>();
-    s.thumbs.insert(path, answer->future());
-    if (path.isEmpty()) {
-        resolve(answer, MaybePath());
-        return answer->future();
-    }
-    QString output;
-    try {
-        output = QDir(MediaCache::folderFor(path))
-                     .filePath(QStringLiteral("thumbs/") + MediaCache::copyName(path, QStringLiteral(".jpg")));
-    } catch (...) {
-        resolve(answer, MaybePath());
-        return answer->future();
-    }
-    if (QFileInfo::exists(output)) {
-        resolve(answer, MaybePath(output));
-        return answer->future();
-    }
-    if (!canConvert(ext)) {
-        if (!isDrawableImage(ext)) {
-            resolve(answer, MaybePath());
-            return answer->future();
-        }
-        whenReadable(path, answer, [answer](const QString& readable) { resolve(answer, MaybePath(readable)); });
-        return answer->future();
-    }
-    s.thumbSlots.acquire([path, ext, output, answer] { makeThumbnail(path, ext, output, answer); });
-    return answer->future();
+    return thumbnailOf(path, ext, {}, nullptr);
+}
+
+QFuture<MediaFiles::Thumbnail> MediaFiles::thumbnailPicture(const QString& path, const QString& ext, QSize box)
+{
+    auto picture = newPromise<Thumbnail>();
+    thumbnailOf(path, ext, box, picture);
+    return picture->future();
 }
 
 QFuture<QString> MediaFiles::withExt(const QString& path, const QString& ext)
@@ -486,6 +590,11 @@ QFuture<QString> MediaFiles::open(const QString& path, const QString& ext)
             launcher.openUrl(QUrl::fromLocalFile(copy));
         return copy;
     });
+}
+
+bool MediaFiles::thumbnailTakesSlot(const QString& ext)
+{
+    return isVideo(ext) || !(isDrawableImage(ext) || (isHeif(ext) && heifDecoderAvailable()));
 }
 
 int MediaFiles::convertingThumbnails()
