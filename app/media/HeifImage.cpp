@@ -1,7 +1,5 @@
 #include "media/HeifImage.h"
 
-#include "media/ScaledImage.h"
-
 #include <QFile>
 
 #ifdef TW_HAVE_LIBHEIF
@@ -69,14 +67,14 @@ QImage decodeHeif(const QString& path)
 #endif
 }
 
-QImage heifToJpeg(const QString& source, const QString& output, int size)
+QImage heifInSquare(const QString& source, int size)
 {
     QImage image = decodeHeif(source);
     if (image.isNull())
         return {};
     if (image.width() > size || image.height() > size)
         image = image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return writeJpegCopy(image, output) ? image : QImage();
+    return image;
 }
 
 }

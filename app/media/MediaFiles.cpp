@@ -27,6 +27,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace tw::media {
@@ -195,26 +196,9 @@ void runAttempts(std::shared_ptr<std::vector<QStringList>> attempts, size_t inde
              });
 }
 
-// A conversion's outcome: whether the file was made, and its picture fitted inside the box asked
-// (null when none was asked or it could not be made).
-struct Converted {
-    bool ok = false;
-    QImage picture;
-};
-
-// Writes a picture that this process decodes (libheif for HEIF, Qt for the rest) as a JPEG of at
-// most `size` pixels, and fits what it wrote inside `box`; not ok when neither reads it.
-Converted pictureToJpeg(const QString& source, const QString& part, int size, bool heif, QSize box)
-{
-    QImage written = heif ? heifToJpeg(source, part, size) : QImage();
-    if (written.isNull()) {
-        QFile::remove(part);
-        written = imageToJpeg(source, part, size);
-    }
-    if (written.isNull())
-        return {};
-    return {true, box.isEmpty() ? QImage() : fittedInside(written, box)};
-}
+// Order on the thumbnail threads: pictures to show before cache files to write.
+constexpr int kShowPriority = 1;
+constexpr int kWritePriority = 0;
 
 // Runs a step that may start ffmpeg when it is let, giving it what to call when it is done.
 using Release = std::function<void()>;
@@ -238,33 +222,46 @@ void inThumbnailSlot(Step step)
     });
 }
 
-// One frame of `source` as a JPEG at `output`, at most `size` pixels on its longer side, with its
-// picture fitted inside `box` when one is given. Pictures this process reads are scaled on `pool`;
-// ffmpeg, when `ffmpegGate` lets it, takes videos and the pictures nothing else reads, and its file
-// is then decoded on `pool`.
-QFuture<Converted> convertToJpeg(const QString& source, const QString& output, int size, bool video, const QString& ext,
-                                 QThreadPool& pool, QSize box = {}, Gate ffmpegGate = atOnce)
+// Takes the picture to show of a conversion, on any thread, once; null when there is none.
+using OnPicture = std::function<void(QImage)>;
+
+// A picture that this process decodes (libheif for HEIF, Qt for the rest) at most `size` pixels on
+// its longer side; null when neither reads it.
+QImage readPicture(const QString& source, int size, bool heif)
 {
-    auto done = newPromise<Converted>();
-    QFuture<Converted> future = done->future();
+    QImage image = heif ? heifInSquare(source, size) : QImage();
+    return image.isNull() ? fittedInSquare(source, size) : image;
+}
+
+// One frame of `source` as a JPEG at `output`, at most `size` pixels on its longer side. Pictures
+// this process reads are scaled on `pool`: with an `onPicture`, it gets the picture fitted inside
+// `box` at once, and the file is written after the pictures waiting to be shown. ffmpeg, when
+// `ffmpegGate` lets it, takes videos and the pictures nothing else reads; its file is then decoded
+// on `pool` for `onPicture`.
+QFuture<bool> convertToJpeg(const QString& source, const QString& output, int size, bool video, const QString& ext,
+                            QThreadPool& pool, QSize box = {}, OnPicture onPicture = {}, Gate ffmpegGate = atOnce)
+{
+    auto done = newPromise<bool>();
+    QFuture<bool> future = done->future();
     const QString part = newPart(output);
     const bool heif = !video && (isHeif(ext) || looksLikeHeif(source));
-    auto viaFfmpeg = [source, output, size, video, heif, part, done, box, pool = &pool, ffmpegGate] {
-        ffmpegGate([source, output, size, video, heif, part, done, box, pool](Release release) {
+    auto viaFfmpeg = [source, output, size, video, heif, part, done, box, pool = &pool, onPicture, ffmpegGate] {
+        ffmpegGate([source, output, size, video, heif, part, done, box, pool, onPicture](Release release) {
             const FrameSource kind = video ? FrameSource::Video : heif ? FrameSource::TiledPicture : FrameSource::Picture;
             auto attempts = std::make_shared<std::vector<QStringList>>(jpegAttempts(source, part, size, kind));
             auto made = newPromise<bool>();
-            whenDone(made->future(), [output, done, box, pool, release](QFuture<bool> f) {
-                if (!f.result() || box.isEmpty()) {
-                    release();
-                    resolve(done, Converted{f.result(), {}});
+            whenDone(made->future(), [output, done, box, pool, onPicture, release](QFuture<bool> f) {
+                release();
+                if (!f.result() || !onPicture) {
+                    resolve(done, f.result());
                     return;
                 }
-                auto picture = QtConcurrent::run(pool, [output, box] { return readScaled(output, box); });
-                whenDone(picture, [done, release](QFuture<QImage> p) {
-                    release();
-                    resolve(done, Converted{true, p.result()});
-                });
+                pool->start(
+                    [output, box, onPicture, done] {
+                        onPicture(readScaled(output, box));
+                        resolve(done, true);
+                    },
+                    kShowPriority);
             });
             runAttempts(attempts, 0, part, output, made);
         });
@@ -273,14 +270,20 @@ QFuture<Converted> convertToJpeg(const QString& source, const QString& output, i
         viaFfmpeg();
         return future;
     }
-    whenDone(QtConcurrent::run(&pool, pictureToJpeg, source, part, size, heif && heifDecoderAvailable(), box),
-             [part, output, done, viaFfmpeg](QFuture<Converted> f) {
-                 Converted c = f.result();
-                 if (c.ok) {
-                     c.ok = finishPart(part, output, true);
-                     resolve(done, std::move(c));
+    auto read = [source, output, size, part, heif = heif && heifDecoderAvailable(), box, onPicture, done, pool = &pool] {
+        QImage image = readPicture(source, size, heif);
+        if (image.isNull())
+            return false;
+        if (onPicture)
+            onPicture(fittedInside(image, box));
+        pool->start([image, part, output, done] { resolve(done, finishPart(part, output, writeJpegCopy(image, part))); },
+                    kWritePriority);
+        return true;
+    };
+    whenDone(QtConcurrent::task(std::move(read)).onThreadPool(pool).withPriority(kShowPriority).spawn(),
+             [part, viaFfmpeg](QFuture<bool> f) {
+                 if (f.result())
                      return;
-                 }
                  QFile::remove(part);
                  viaFfmpeg();
              });
@@ -300,8 +303,8 @@ QFuture<MaybePath> jpegCopy(const QString& source, const QString& suffix, int si
         return QtFuture::makeReadyFuture(MaybePath(output));
     if (!canConvert(ext))
         return QtFuture::makeReadyFuture(MaybePath());
-    return convertToJpeg(source, output, size, false, ext, workers()).then(uiContext(), [output](const Converted& c) {
-        return c.ok ? MaybePath(output) : MaybePath();
+    return convertToJpeg(source, output, size, false, ext, workers()).then(uiContext(), [output](bool ok) {
+        return ok ? MaybePath(output) : MaybePath();
     });
 }
 
@@ -322,10 +325,10 @@ QFuture<MaybePath> displayCopy(QHash<QString, QFuture<MaybePath>>& map, const QS
     return answer->future();
 }
 
-using PicturePromise = Promise<MediaFiles::Thumbnail>;
+using PicturePromise = Promise<QImage>;
 
 // Completes `picture` (when given) with the file of `file` decoded inside `box` on the thumbnail
-// threads; a failure or no file gives no picture.
+// threads; a failure or no file gives a null picture.
 void pictureOf(QFuture<MaybePath> file, QSize box, PicturePromise picture)
 {
     if (!picture)
@@ -337,25 +340,39 @@ void pictureOf(QFuture<MaybePath> file, QSize box, PicturePromise picture)
         } catch (...) {
         }
         if (!path) {
-            resolve(picture, MediaFiles::Thumbnail{});
+            resolve(picture, QImage());
             return;
         }
-        thumbnailWorkers().start([path, box, picture] { resolve(picture, MediaFiles::Thumbnail{path, readScaled(*path, box)}); });
+        thumbnailWorkers().start([path, box, picture] { resolve(picture, readScaled(*path, box)); }, kShowPriority);
     });
 }
 
 // Makes the thumbnail. A picture this process reads goes to the thumbnail threads at once (they
-// bound it); what needs ffmpeg holds a thumbnail slot while ffmpeg runs.
+// bound it); what needs ffmpeg holds a thumbnail slot while ffmpeg runs. `picture` gets its picture
+// as soon as there is one.
 void makeThumbnail(const QString& path, const QString& ext, const QString& output, Promise<MaybePath> answer, QSize box,
                    PicturePromise picture)
 {
-    auto finish = [answer, picture](MaybePath result, QImage image) {
-        if (picture)
-            resolve(picture, MediaFiles::Thumbnail{result, std::move(image)});
+    // A conversion that holds a slot gives its picture when the slot is free again, so that the
+    // next one asked takes the slot in the order asked.
+    const bool slotFirst = MediaFiles::thumbnailTakesSlot(ext);
+    auto send = [picture, sent = std::make_shared<std::atomic_bool>(false)](QImage image) {
+        if (picture && !sent->exchange(true))
+            resolve(picture, std::move(image));
+    };
+    auto kept = std::make_shared<QImage>();
+    OnPicture onPicture;
+    if (picture && slotFirst)
+        onPicture = [kept](QImage image) { *kept = std::move(image); };
+    else if (picture)
+        onPicture = send;
+    auto finish = [answer, send, kept](MaybePath result) {
+        send(*kept);
         resolve(answer, std::move(result));
     };
-    auto convert = [path, ext, output, finish, box](Gate gate, Release release) {
-        whenDone(BackupCrypto::materialize(path), [path, ext, output, finish, box, gate, release](QFuture<QString> f) {
+    auto convert = [path, ext, output, finish, box, onPicture](Gate gate, Release release) {
+        whenDone(BackupCrypto::materialize(path), [path, ext, output, finish, box, onPicture, gate,
+                                                   release](QFuture<QString> f) {
             QString readable;
             try {
                 readable = f.result();
@@ -363,19 +380,18 @@ void makeThumbnail(const QString& path, const QString& ext, const QString& outpu
                     throw FileSystemError(QStringLiteral("dossier de cache impossible à créer"), output);
             } catch (...) {
                 release();
-                finish(std::nullopt, {});
+                finish(std::nullopt);
                 return;
             }
             whenDone(convertToJpeg(readable, output, MediaFiles::kThumbnailSize, isVideo(ext), ext, thumbnailWorkers(),
-                                   box, gate),
-                     [output, finish, release](QFuture<Converted> c) {
-                         Converted done = c.result();
+                                   box, onPicture, gate),
+                     [output, finish, release](QFuture<bool> c) {
                          release();
-                         finish(done.ok ? MaybePath(output) : MaybePath(), std::move(done.picture));
+                         finish(c.result() ? MaybePath(output) : MaybePath());
                      });
         });
     };
-    if (MediaFiles::thumbnailTakesSlot(ext))
+    if (slotFirst)
         inThumbnailSlot([convert](Release release) { convert(atOnce, release); });
     else
         convert(inThumbnailSlot, [] {});
@@ -531,9 +547,9 @@ QFuture<MaybePath> MediaFiles::thumbnail(const QString& path, const QString& ext
     return thumbnailOf(path, ext, {}, nullptr);
 }
 
-QFuture<MediaFiles::Thumbnail> MediaFiles::thumbnailPicture(const QString& path, const QString& ext, QSize box)
+QFuture<QImage> MediaFiles::thumbnailPicture(const QString& path, const QString& ext, QSize box)
 {
-    auto picture = newPromise<Thumbnail>();
+    auto picture = newPromise<QImage>();
     thumbnailOf(path, ext, box, picture);
     return picture->future();
 }

@@ -93,7 +93,7 @@ QImage fittedInside(const QImage& image, QSize box)
     return want == image.size() ? image : image.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-QImage imageToJpeg(const QString& source, const QString& output, int side)
+QImage fittedInSquare(const QString& source, int side)
 {
     const QSize size = uprightSize(source);
     if (!size.isValid())
@@ -105,7 +105,7 @@ QImage imageToJpeg(const QString& source, const QString& output, int side)
     const QSize want = fitInSquare(image.size(), side);
     if (image.size() != want)
         image = image.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return writeJpegCopy(image, output) ? image : QImage();
+    return image;
 }
 
 }

@@ -23,9 +23,9 @@ QSize fitInSquare(QSize size, int side);
 // `image` fitted inside `box`, proportions kept, never enlarged.
 QImage fittedInside(const QImage& image, QSize box);
 
-// Writes a JPEG of at most `side` pixels on its longer side of a picture Qt reads and gives the
-// picture written; null on any failure (nothing readable, nothing written). Runs on any thread.
-QImage imageToJpeg(const QString& source, const QString& output, int side);
+// A picture Qt reads, upright, at most `side` pixels on its longer side (exactly fitted); null when
+// it cannot be read. Runs on any thread.
+QImage fittedInSquare(const QString& source, int side);
 
 // Writes `image` as a JPEG copy at the cache's quality.
 bool writeJpegCopy(const QImage& image, const QString& output);

@@ -49,14 +49,14 @@ void PhotoThumbnails::pump()
         QPointer<PhotoThumbnails> self(this);
         const QString path = w.path;
         media::MediaFiles::thumbnailPicture(w.path, w.ext, box)
-            .then(uiContext(), [self, path, slot](QFuture<media::MediaFiles::Thumbnail> f) {
+            .then(uiContext(), [self, path, slot](QFuture<QImage> f) {
                 if (!self)
                     return;
                 self->_askingSlots -= slot ? 1 : 0;
                 self->_asking.remove(path);
                 QImage picture;
                 try {
-                    picture = f.result().picture;
+                    picture = f.result();
                 } catch (...) {
                 }
                 // A picture that came for a path scrolled away is kept too: it costs no more now.

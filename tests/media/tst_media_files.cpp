@@ -383,8 +383,8 @@ private slots:
         QVERIFY(leftovers(MediaCache::keptRoot()).isEmpty());
     }
 
-    // A photo is scaled on the thumbnail threads, not behind videos that hold every slot, and its
-    // picture comes with its file.
+    // A photo is scaled on the thumbnail threads, not behind videos that hold every slot; its
+    // picture comes from memory and its file is made too.
     void photosDoNotWaitForVideoSlots()
     {
         FakeFfmpeg ff;
@@ -395,12 +395,12 @@ private slots:
             videos << MediaFiles::thumbnail(storedFile(_backup, QStringLiteral("pp0%1").arg(i)), QStringLiteral("mov"));
         QVERIFY(ff.waitForCalls(4));
         const QString photo = storedFile(_backup, QStringLiteral("pq01"), jpegBytes({1600, 1200}, Qt::red));
-        const MediaFiles::Thumbnail thumb = await(MediaFiles::thumbnailPicture(photo, QStringLiteral("jpg"), {300, 300}), 5000);
-        QVERIFY(thumb.file);
-        QCOMPARE(QFileInfo(*thumb.file).fileName(), copyOf(photo, ".jpg"));
-        QCOMPARE(QImage(*thumb.file).size(), QSize(360, 270));
-        QCOMPARE(thumb.picture.size(), QSize(300, 225));
-        QCOMPARE(await(MediaFiles::thumbnail(photo, QStringLiteral("jpg"))), thumb.file);
+        QCOMPARE(await(MediaFiles::thumbnailPicture(photo, QStringLiteral("jpg"), {300, 300}), 5000).size(),
+                 QSize(300, 225));
+        const MaybePath file = await(MediaFiles::thumbnail(photo, QStringLiteral("jpg")), 5000);
+        QVERIFY(file);
+        QCOMPARE(QFileInfo(*file).fileName(), copyOf(photo, ".jpg"));
+        QCOMPARE(QImage(*file).size(), QSize(360, 270));
         QCOMPARE(MediaFiles::convertingThumbnails(), 4);
         QCOMPARE(MediaFiles::waitingThumbnails(), 1);
         for (int i = 1; i <= 5; ++i)
@@ -408,8 +408,7 @@ private slots:
         for (const auto& v : videos)
             QVERIFY(await(v));
         // Asked again, the picture is decoded from the file made.
-        QCOMPARE(await(MediaFiles::thumbnailPicture(photo, QStringLiteral("jpg"), {180, 180})).picture.size(),
-                 QSize(180, 135));
+        QCOMPARE(await(MediaFiles::thumbnailPicture(photo, QStringLiteral("jpg"), {180, 180})).size(), QSize(180, 135));
     }
 
     // The grid asks no more than the slots serve, so its thumbnails come in the order it wants them.
