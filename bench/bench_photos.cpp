@@ -34,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -140,12 +141,24 @@ double scaledDecodeMs(const std::vector<QString>& files)
     return ms(t);
 }
 
+// Runs the events that come, sleeping between them as the application's loop does (a loop that
+// polls would take a core from the threads it times); a tick bounds the sleep.
+void runEvents()
+{
+    static QTimer* tick = nullptr;
+    if (!tick) {
+        tick = new QTimer;
+        tick->start(50);
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 void settle(photos::PhotoThumbnails& thumbs)
 {
     QElapsedTimer t;
     t.start();
     do
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        runEvents();
     while ((thumbs.asking() || thumbs.queued()) && t.elapsed() < 30000);
 }
 
@@ -225,7 +238,7 @@ int main(int argc, char** argv)
     QElapsedTimer waited;
     waited.start();
     while (!screenIn() && waited.elapsed() < 120000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        runEvents();
     const double toScreen = ms(timer);
     settle(*page.thumbnails());
     const double toNeighbours = ms(timer);
