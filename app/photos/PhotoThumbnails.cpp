@@ -1,5 +1,6 @@
 #include "photos/PhotoThumbnails.h"
 
+#include "platform/Log.h"
 #include "platform/UiContext.h"
 #include "media/MediaFiles.h"
 
@@ -46,27 +47,25 @@ void PhotoThumbnails::pump()
         _queue.pop_front();
         _asking.insert(w.path);
         _askingSlots += slot ? 1 : 0;
-        QPointer<PhotoThumbnails> self(this);
         const QString path = w.path;
-        media::MediaFiles::thumbnailPicture(w.path, w.ext, box)
-            .then(uiContext(), [self, path, slot](QFuture<QImage> f) {
-                if (!self)
-                    return;
-                self->_askingSlots -= slot ? 1 : 0;
-                self->_asking.remove(path);
-                QImage picture;
-                try {
-                    picture = f.result();
-                } catch (...) {
-                }
-                // A picture that came for a path scrolled away is kept too: it costs no more now.
-                if (picture.isNull())
-                    self->_none.insert(path);
-                else
-                    self->_cache.insert(path, std::move(picture));
-                emit self->changed(path);
-                self->pump();
-            });
+        thenOnUi(media::MediaFiles::thumbnailPicture(w.path, w.ext, box), this,
+                 [path, slot](PhotoThumbnails& self, QFuture<QImage> f) {
+                     self._askingSlots -= slot ? 1 : 0;
+                     self._asking.remove(path);
+                     QImage picture;
+                     try {
+                         picture = f.result();
+                     } catch (...) {
+                         qCWarning(lcPhotos) << "a thumbnail could not be made:" << currentErrorType();
+                     }
+                     // A picture that came for a path scrolled away is kept too: it costs no more now.
+                     if (picture.isNull())
+                         self._none.insert(path);
+                     else
+                         self._cache.insert(path, std::move(picture));
+                     emit self.changed(path);
+                     self.pump();
+                 });
     }
 }
 
