@@ -2,9 +2,9 @@
 // A generated backup with a camera roll of N photos (default 50,000; every one a JPEG of M
 // megapixels, default 0.12, hard links of one file), read by the backup reader and shown in the
 // photo library at the window size (default 1280x800): time until the grid's first frame, until every
-// tile in view has its thumbnail (against the time the same files take to decode scaled in this
-// process, on as many threads as the thumbnail slots, measured in the same run, and the machine's
-// load), frame times while scrolling from the top to
+// tile in view has its thumbnail (from the page's start and from the grid's first frame, against the
+// time the same files take to decode scaled in this process, on as many threads as the thumbnails
+// have, measured in the same run, and the machine's load), frame times while scrolling from the top to
 // the bottom with the thumbnails loading (median, 95th percentile, worst), the decoded-thumbnail
 // cache, and the resident memory after the read and at its peak. Run once per size, in its own
 // process, so that the peaks compare: the peak above the read must not grow with N. A fast scroll
@@ -34,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -123,12 +124,12 @@ std::vector<QString> inView(const photos::PhotoGridView& grid)
     return out;
 }
 
-// Decodes the files scaled to a thumbnail's size, in this process, on as many threads as there are
-// thumbnail slots: what the thumbnails of a screen cost at the least.
+// Decodes the files scaled to a thumbnail's size, in this process, on as many threads as the
+// thumbnails have: what the thumbnails of a screen cost at the least.
 double scaledDecodeMs(const std::vector<QString>& files)
 {
     QThreadPool pool;
-    pool.setMaxThreadCount(media::MediaFiles::kThumbnailSlots);
+    pool.setMaxThreadCount(media::MediaFiles::kThumbnailThreads);
     QElapsedTimer t;
     t.start();
     for (const QString& f : files)
@@ -140,13 +141,25 @@ double scaledDecodeMs(const std::vector<QString>& files)
     return ms(t);
 }
 
+// Runs the events that come, sleeping between them as the application's loop does (a loop that
+// polls would take a core from the threads it times); a tick bounds the sleep.
+void runEvents()
+{
+    static QTimer* tick = nullptr;
+    if (!tick) {
+        tick = new QTimer;
+        tick->start(50);
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 void settle(photos::PhotoThumbnails& thumbs)
 {
     QElapsedTimer t;
     t.start();
     do
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    while ((thumbs.asking() || thumbs.queued() || thumbs.decoding()) && t.elapsed() < 30000);
+        runEvents();
+    while ((thumbs.asking() || thumbs.queued()) && t.elapsed() < 30000);
 }
 
 }
@@ -225,7 +238,7 @@ int main(int argc, char** argv)
     QElapsedTimer waited;
     waited.start();
     while (!screenIn() && waited.elapsed() < 120000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        runEvents();
     const double toScreen = ms(timer);
     settle(*page.thumbnails());
     const double toNeighbours = ms(timer);
@@ -233,10 +246,12 @@ int main(int argc, char** argv)
     const double decode = scaledDecodeMs(screen);
     std::printf("time to the grid's first frame: %.1f ms (%zu month groups, %d columns)\n", toGrid, grid->groups().size(),
                 grid->geometry().columns());
-    std::printf("first screen of thumbnails (%zu tiles) after %.0f ms; in-process scaled decode of those files %.0f ms "
-                "(ratio %.2f); the screens around in view after %.0f ms; load average %s\n",
-                screen.size(), toScreen, decode, decode > 0 ? toScreen / decode : 0.0, toNeighbours,
-                qPrintable(loadAverage()));
+    const double afterFrame = toScreen - toGrid;
+    std::printf("first screen of thumbnails (%zu tiles) after %.0f ms, %.0f ms after the grid's first frame; in-process "
+                "scaled decode of those files %.0f ms (ratio %.2f, from the first frame %.2f); the screens around in view "
+                "after %.0f ms; load average %s\n",
+                screen.size(), toScreen, afterFrame, decode, decode > 0 ? toScreen / decode : 0.0,
+                decode > 0 ? afterFrame / decode : 0.0, toNeighbours, qPrintable(loadAverage()));
 
     std::vector<double> frames;
     QScrollBar* bar = grid->verticalScrollBar();

@@ -1,7 +1,6 @@
 #include "media/HeifImage.h"
 
 #include <QFile>
-#include <QImageWriter>
 
 #ifdef TW_HAVE_LIBHEIF
 #include <libheif/heif.h>
@@ -68,16 +67,14 @@ QImage decodeHeif(const QString& path)
 #endif
 }
 
-bool heifToJpeg(const QString& source, const QString& output, int size)
+QImage heifInSquare(const QString& source, int size)
 {
     QImage image = decodeHeif(source);
     if (image.isNull())
-        return false;
+        return {};
     if (image.width() > size || image.height() > size)
         image = image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QImageWriter writer(output, "jpeg");
-    writer.setQuality(88);
-    return writer.write(image);
+    return image;
 }
 
 }

@@ -15,8 +15,8 @@ bool looksLikeHeif(const QString& path);
 // The primary picture of a HEIF file with its rotation and mirroring applied; null on failure.
 QImage decodeHeif(const QString& path);
 
-// Decodes `source`, shrinks it to fit a square of `size` (never enlarging) and writes it as a
-// JPEG to `output`. False on any failure. Runs on any thread.
-bool heifToJpeg(const QString& source, const QString& output, int size);
+// Decodes `source` and shrinks it to fit a square of `size` (never enlarging); null on any failure.
+// Runs on any thread.
+QImage heifInSquare(const QString& source, int size);
 
 }

@@ -27,6 +27,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace tw::media {
@@ -83,12 +84,12 @@ QThreadPool& workers()
     return *pool;
 }
 
-// Thumbnails decoded and scaled in the process: one thread per slot.
+// Thumbnails decoded and scaled in the process.
 QThreadPool& thumbnailWorkers()
 {
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
-        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, MediaFiles::kThumbnailSlots));
+        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, MediaFiles::kThumbnailThreads));
         return p;
     }();
     return *pool;
@@ -195,40 +196,94 @@ void runAttempts(std::shared_ptr<std::vector<QStringList>> attempts, size_t inde
              });
 }
 
-// Writes a picture that this process decodes (libheif for HEIF, Qt for the rest) as a JPEG of at
-// most `size` pixels; false when neither reads it.
-bool pictureToJpeg(const QString& source, const QString& part, int size, bool heif)
+// Order on the thumbnail threads: pictures to show before cache files to write.
+constexpr int kShowPriority = 1;
+constexpr int kWritePriority = 0;
+
+// Runs a step that may start ffmpeg when it is let, giving it what to call when it is done.
+using Release = std::function<void()>;
+using Step = std::function<void(Release)>;
+using Gate = std::function<void(Step)>;
+
+void atOnce(Step step)
 {
-    if (heif && heifToJpeg(source, part, size))
-        return true;
-    QFile::remove(part);
-    return imageToJpeg(source, part, size);
+    step([] {});
+}
+
+// Runs `step` holding a thumbnail slot.
+void inThumbnailSlot(Step step)
+{
+    const quint64 generation = state().generation;
+    state().thumbSlots.acquire([step = std::move(step), generation] {
+        step([generation] {
+            if (state().generation == generation)
+                state().thumbSlots.release();
+        });
+    });
+}
+
+// Takes the picture to show of a conversion, on any thread, once; null when there is none.
+using OnPicture = std::function<void(QImage)>;
+
+// A picture that this process decodes (libheif for HEIF, Qt for the rest) at most `size` pixels on
+// its longer side; null when neither reads it.
+QImage readPicture(const QString& source, int size, bool heif)
+{
+    QImage image = heif ? heifInSquare(source, size) : QImage();
+    return image.isNull() ? fittedInSquare(source, size) : image;
 }
 
 // One frame of `source` as a JPEG at `output`, at most `size` pixels on its longer side. Pictures
-// this process reads are scaled on `pool`; ffmpeg takes videos and the pictures nothing else reads.
+// this process reads are scaled on `pool`: with an `onPicture`, it gets the picture fitted inside
+// `box` at once, and the file is written after the pictures waiting to be shown. ffmpeg, when
+// `ffmpegGate` lets it, takes videos and the pictures nothing else reads; its file is then decoded
+// on `pool` for `onPicture`.
 QFuture<bool> convertToJpeg(const QString& source, const QString& output, int size, bool video, const QString& ext,
-                            QThreadPool& pool)
+                            QThreadPool& pool, QSize box = {}, OnPicture onPicture = {}, Gate ffmpegGate = atOnce)
 {
     auto done = newPromise<bool>();
     QFuture<bool> future = done->future();
     const QString part = newPart(output);
     const bool heif = !video && (isHeif(ext) || looksLikeHeif(source));
-    auto viaFfmpeg = [source, output, size, video, heif, part, done] {
-        const FrameSource kind = video ? FrameSource::Video : heif ? FrameSource::TiledPicture : FrameSource::Picture;
-        auto attempts = std::make_shared<std::vector<QStringList>>(jpegAttempts(source, part, size, kind));
-        runAttempts(attempts, 0, part, output, done);
+    auto viaFfmpeg = [source, output, size, video, heif, part, done, box, pool = &pool, onPicture, ffmpegGate] {
+        ffmpegGate([source, output, size, video, heif, part, done, box, pool, onPicture](Release release) {
+            const FrameSource kind = video ? FrameSource::Video : heif ? FrameSource::TiledPicture : FrameSource::Picture;
+            auto attempts = std::make_shared<std::vector<QStringList>>(jpegAttempts(source, part, size, kind));
+            auto made = newPromise<bool>();
+            whenDone(made->future(), [output, done, box, pool, onPicture, release](QFuture<bool> f) {
+                release();
+                if (!f.result() || !onPicture) {
+                    resolve(done, f.result());
+                    return;
+                }
+                pool->start(
+                    [output, box, onPicture, done] {
+                        onPicture(readScaled(output, box));
+                        resolve(done, true);
+                    },
+                    kShowPriority);
+            });
+            runAttempts(attempts, 0, part, output, made);
+        });
     };
     if (video) {
         viaFfmpeg();
         return future;
     }
-    whenDone(QtConcurrent::run(&pool, pictureToJpeg, source, part, size, heif && heifDecoderAvailable()),
-             [part, output, done, viaFfmpeg](QFuture<bool> f) {
-                 if (f.result()) {
-                     resolve(done, finishPart(part, output, true));
+    auto read = [source, output, size, part, heif = heif && heifDecoderAvailable(), box, onPicture, done, pool = &pool] {
+        QImage image = readPicture(source, size, heif);
+        if (image.isNull())
+            return false;
+        if (onPicture)
+            onPicture(fittedInside(image, box));
+        pool->start([image, part, output, done] { resolve(done, finishPart(part, output, writeJpegCopy(image, part))); },
+                    kWritePriority);
+        return true;
+    };
+    whenDone(QtConcurrent::task(std::move(read)).onThreadPool(pool).withPriority(kShowPriority).spawn(),
+             [part, viaFfmpeg](QFuture<bool> f) {
+                 if (f.result())
                      return;
-                 }
                  QFile::remove(part);
                  viaFfmpeg();
              });
@@ -270,27 +325,115 @@ QFuture<MaybePath> displayCopy(QHash<QString, QFuture<MaybePath>>& map, const QS
     return answer->future();
 }
 
-void makeThumbnail(const QString& path, const QString& ext, const QString& output, Promise<MaybePath> answer)
+using PicturePromise = Promise<QImage>;
+
+// Completes `picture` (when given) with the file of `file` decoded inside `box` on the thumbnail
+// threads; a failure or no file gives a null picture.
+void pictureOf(QFuture<MaybePath> file, QSize box, PicturePromise picture)
 {
-    const quint64 generation = state().generation;
-    auto finish = [answer, generation](MaybePath result) {
-        if (state().generation == generation)
-            state().thumbSlots.release();
-        resolve(answer, std::move(result));
-    };
-    whenDone(BackupCrypto::materialize(path), [path, ext, output, finish](QFuture<QString> f) {
-        QString readable;
+    if (!picture)
+        return;
+    whenDone(file, [box, picture](QFuture<MaybePath> f) {
+        MaybePath path;
         try {
-            readable = f.result();
-            if (!QDir().mkpath(QFileInfo(output).absolutePath()))
-                throw FileSystemError(QStringLiteral("dossier de cache impossible à créer"), output);
+            path = f.result();
         } catch (...) {
-            finish(std::nullopt);
+        }
+        if (!path) {
+            resolve(picture, QImage());
             return;
         }
-        whenDone(convertToJpeg(readable, output, MediaFiles::kThumbnailSize, isVideo(ext), ext, thumbnailWorkers()),
-                 [output, finish](QFuture<bool> c) { finish(c.result() ? MaybePath(output) : MaybePath()); });
+        thumbnailWorkers().start([path, box, picture] { resolve(picture, readScaled(*path, box)); }, kShowPriority);
     });
+}
+
+// Makes the thumbnail. A picture this process reads goes to the thumbnail threads at once (they
+// bound it); what needs ffmpeg holds a thumbnail slot while ffmpeg runs. `picture` gets its picture
+// as soon as there is one.
+void makeThumbnail(const QString& path, const QString& ext, const QString& output, Promise<MaybePath> answer, QSize box,
+                   PicturePromise picture)
+{
+    // A conversion that holds a slot gives its picture when the slot is free again, so that the
+    // next one asked takes the slot in the order asked.
+    const bool slotFirst = MediaFiles::thumbnailTakesSlot(ext);
+    auto send = [picture, sent = std::make_shared<std::atomic_bool>(false)](QImage image) {
+        if (picture && !sent->exchange(true))
+            resolve(picture, std::move(image));
+    };
+    auto kept = std::make_shared<QImage>();
+    OnPicture onPicture;
+    if (picture && slotFirst)
+        onPicture = [kept](QImage image) { *kept = std::move(image); };
+    else if (picture)
+        onPicture = send;
+    auto finish = [answer, send, kept](MaybePath result) {
+        send(*kept);
+        resolve(answer, std::move(result));
+    };
+    auto convert = [path, ext, output, finish, box, onPicture](Gate gate, Release release) {
+        whenDone(BackupCrypto::materialize(path), [path, ext, output, finish, box, onPicture, gate,
+                                                   release](QFuture<QString> f) {
+            QString readable;
+            try {
+                readable = f.result();
+                if (!QDir().mkpath(QFileInfo(output).absolutePath()))
+                    throw FileSystemError(QStringLiteral("dossier de cache impossible à créer"), output);
+            } catch (...) {
+                release();
+                finish(std::nullopt);
+                return;
+            }
+            whenDone(convertToJpeg(readable, output, MediaFiles::kThumbnailSize, isVideo(ext), ext, thumbnailWorkers(),
+                                   box, onPicture, gate),
+                     [output, finish, release](QFuture<bool> c) {
+                         release();
+                         finish(c.result() ? MaybePath(output) : MaybePath());
+                     });
+        });
+    };
+    if (slotFirst)
+        inThumbnailSlot([convert](Release release) { convert(atOnce, release); });
+    else
+        convert(inThumbnailSlot, [] {});
+}
+
+// The answer of `thumbnail`; with a `picture`, also completes it: from the conversion this request
+// starts, else by decoding the answer's file.
+QFuture<MaybePath> thumbnailOf(const QString& path, const QString& ext, QSize box, PicturePromise picture)
+{
+    State& s = state();
+    if (auto it = s.thumbs.constFind(path); it != s.thumbs.constEnd()) {
+        pictureOf(*it, box, picture);
+        return *it;
+    }
+    auto answer = newPromise<MaybePath>();
+    QFuture<MaybePath> future = answer->future();
+    s.thumbs.insert(path, future);
+    auto known = [&](MaybePath file) {
+        resolve(answer, std::move(file));
+        pictureOf(future, box, picture);
+        return future;
+    };
+    if (path.isEmpty())
+        return known(std::nullopt);
+    QString output;
+    try {
+        output = QDir(MediaCache::folderFor(path))
+                     .filePath(QStringLiteral("thumbs/") + MediaCache::copyName(path, QStringLiteral(".jpg")));
+    } catch (...) {
+        return known(std::nullopt);
+    }
+    if (QFileInfo::exists(output))
+        return known(output);
+    if (!canConvert(ext)) {
+        if (!isDrawableImage(ext))
+            return known(std::nullopt);
+        whenReadable(path, answer, [answer](const QString& readable) { resolve(answer, MaybePath(readable)); });
+        pictureOf(future, box, picture);
+        return future;
+    }
+    makeThumbnail(path, ext, output, answer, box, picture);
+    return future;
 }
 
 // Copies `source` to `target` through a part file, on a worker; throws on failure.
@@ -401,37 +544,14 @@ QFuture<MaybePath> MediaFiles::large(const QString& path, const QString& ext)
 
 QFuture<MaybePath> MediaFiles::thumbnail(const QString& path, const QString& ext)
 {
-    State& s = state();
-    if (auto it = s.thumbs.constFind(path); it != s.thumbs.constEnd())
-        return *it;
-    auto answer = newPromise<MaybePath>();
-    s.thumbs.insert(path, answer->future());
-    if (path.isEmpty()) {
-        resolve(answer, MaybePath());
-        return answer->future();
-    }
-    QString output;
-    try {
-        output = QDir(MediaCache::folderFor(path))
-                     .filePath(QStringLiteral("thumbs/") + MediaCache::copyName(path, QStringLiteral(".jpg")));
-    } catch (...) {
-        resolve(answer, MaybePath());
-        return answer->future();
-    }
-    if (QFileInfo::exists(output)) {
-        resolve(answer, MaybePath(output));
-        return answer->future();
-    }
-    if (!canConvert(ext)) {
-        if (!isDrawableImage(ext)) {
-            resolve(answer, MaybePath());
-            return answer->future();
-        }
-        whenReadable(path, answer, [answer](const QString& readable) { resolve(answer, MaybePath(readable)); });
-        return answer->future();
-    }
-    s.thumbSlots.acquire([path, ext, output, answer] { makeThumbnail(path, ext, output, answer); });
-    return answer->future();
+    return thumbnailOf(path, ext, {}, nullptr);
+}
+
+QFuture<QImage> MediaFiles::thumbnailPicture(const QString& path, const QString& ext, QSize box)
+{
+    auto picture = newPromise<QImage>();
+    thumbnailOf(path, ext, box, picture);
+    return picture->future();
 }
 
 QFuture<QString> MediaFiles::withExt(const QString& path, const QString& ext)
@@ -486,6 +606,11 @@ QFuture<QString> MediaFiles::open(const QString& path, const QString& ext)
             launcher.openUrl(QUrl::fromLocalFile(copy));
         return copy;
     });
+}
+
+bool MediaFiles::thumbnailTakesSlot(const QString& ext)
+{
+    return isVideo(ext) || !(isDrawableImage(ext) || (isHeif(ext) && heifDecoderAvailable()));
 }
 
 int MediaFiles::convertingThumbnails()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFuture>
+#include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -23,6 +25,7 @@ public:
     static constexpr int kLargeSize = 2400;
     static constexpr int kThumbnailSize = 360;
     static constexpr int kThumbnailSlots = 4;
+    static constexpr int kThumbnailThreads = 4;
 
     // A file the window can draw: the file itself for JPEG, PNG, GIF, WebP and BMP, else a JPEG of at
     // most 1200 pixels; none when it cannot be converted.
@@ -30,8 +33,13 @@ public:
     // The same with at most 2400 pixels.
     static QFuture<MaybePath> large(const QString& path, const QString& ext);
     // A JPEG of at most 360 pixels (a video's frame); without a converter the drawable image itself.
-    // At most four conversions at once, the newest request served first.
+    // Pictures this process reads are scaled on the thumbnail threads, in the order asked; what
+    // needs ffmpeg waits for one of four slots, the newest request served first.
     static QFuture<MaybePath> thumbnail(const QString& path, const QString& ext);
+    // The thumbnail's picture fitted inside `box`, for a grid; null when there is none. A picture
+    // scaled now comes from memory as soon as it is decoded, before its file is written; else the
+    // file is decoded on the thumbnail threads. The picture is not kept.
+    static QFuture<QImage> thumbnailPicture(const QString& path, const QString& ext, QSize box);
     // A copy for the system's player: MP3, M4A and WAV keep their format, others become AAC (m4a)
     // when ffmpeg is there, else a copy with their own extension.
     static QFuture<QString> playable(const QString& path, const QString& ext);
@@ -55,6 +63,9 @@ public:
     // The ffmpeg in use, looked for once.
     static std::optional<QString> ffmpeg();
 
+    // Whether a thumbnail of that extension waits for a slot first (videos, pictures this process
+    // does not read); a picture it reads takes one only when it falls back to ffmpeg.
+    static bool thumbnailTakesSlot(const QString& ext);
     // Thumbnail conversions holding a slot and waiting for one.
     static int convertingThumbnails();
     static int waitingThumbnails();

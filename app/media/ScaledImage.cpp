@@ -87,19 +87,25 @@ bool writeJpegCopy(const QImage& image, const QString& output)
     return writer.write(image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_RGB32) : image);
 }
 
-bool imageToJpeg(const QString& source, const QString& output, int side)
+QImage fittedInside(const QImage& image, QSize box)
+{
+    const QSize want = fitInside(image.size(), box);
+    return want == image.size() ? image : image.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage fittedInSquare(const QString& source, int side)
 {
     const QSize size = uprightSize(source);
     if (!size.isValid())
-        return false;
+        return {};
     QImage image = readScaled(source, fitInSquare(size, side));
     if (image.isNull())
-        return false;
+        return {};
     // The reader may round a scaled size; the copy keeps the exact fit.
     const QSize want = fitInSquare(image.size(), side);
     if (image.size() != want)
         image = image.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return writeJpegCopy(image, output);
+    return image;
 }
 
 }

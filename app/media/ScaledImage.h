@@ -20,9 +20,12 @@ QImage readScaled(const QString& file, QSize box, QRect part = {});
 // The size that fits `size` inside a square of `side` pixels, proportions kept, never enlarged.
 QSize fitInSquare(QSize size, int side);
 
-// Writes a JPEG of at most `side` pixels on its longer side of a picture Qt reads. False on any
-// failure (nothing readable, nothing written). Runs on any thread.
-bool imageToJpeg(const QString& source, const QString& output, int side);
+// `image` fitted inside `box`, proportions kept, never enlarged.
+QImage fittedInside(const QImage& image, QSize box);
+
+// A picture Qt reads, upright, at most `side` pixels on its longer side (exactly fitted); null when
+// it cannot be read. Runs on any thread.
+QImage fittedInSquare(const QString& source, int side);
 
 // Writes `image` as a JPEG copy at the cache's quality.
 bool writeJpegCopy(const QImage& image, const QString& output);

@@ -5,28 +5,28 @@
 
 #include <QObject>
 #include <QSet>
-#include <QThreadPool>
 
 #include <deque>
 #include <vector>
 
 namespace tw::photos {
 
-// The grid's pictures: thumbnails from the media files, decoded at 300 pixels wide off the UI
+// The grid's pictures: thumbnails from the media files, 300 pixels wide, made or decoded off the UI
 // thread into a bounded cache. The grid says which paths it wants now (those in and near the view,
-// most wanted first); requests for paths no longer wanted are dropped before they begin, and an
-// answer that arrives for one is not decoded. So memory follows the cache's bound and the view,
-// never the number of photos.
+// most wanted first); requests for paths no longer wanted are dropped before they begin. So memory
+// follows the cache's bound and the view, never the number of photos.
 class PhotoThumbnails : public QObject {
     Q_OBJECT
 public:
     static constexpr int kDecodeWidth = 300;
     static constexpr qint64 kCacheBytes = qint64(64) << 20;
-    // Answers awaited from the media files at once: its conversion slots and one more waiting, so
-    // that a slot that frees starts the next at once and they are served in the order wanted (the
-    // view first, its top row first); more would wait on the slots' stack, newest first.
-    static constexpr int kRequests = media::MediaFiles::kThumbnailSlots + 1;
-    static constexpr int kDecodes = 2;
+    // Answers awaited from the media files at once: twice their threads, so that a thread that
+    // ends a picture finds the next one waiting; of them, those that wait for a conversion slot are
+    // at most the slots and one more, so that a slot that frees starts the next at once and they are
+    // served in the order wanted (the view first, its top row first); more would wait on the slots'
+    // stack, newest first.
+    static constexpr int kRequests = 2 * media::MediaFiles::kThumbnailThreads;
+    static constexpr int kSlotRequests = media::MediaFiles::kThumbnailSlots + 1;
 
     struct Wanted {
         QString path;
@@ -34,7 +34,6 @@ public:
     };
 
     explicit PhotoThumbnails(qint64 cacheBytes = kCacheBytes, QObject* parent = nullptr);
-    ~PhotoThumbnails() override;
 
     // The decoded picture, or null (not loaded yet, evicted, or none).
     const QImage* image(const QString& path);
@@ -47,10 +46,6 @@ public:
     const ThumbnailCache& cache() const { return _cache; }
     int asking() const { return int(_asking.size()); }
     int queued() const { return int(_queue.size()); }
-    int decoding() const { return _decoding; }
-
-    // Decodes a file at most `width` pixels wide, upright; null when it cannot be read.
-    static QImage decode(const QString& file, int width);
 
 signals:
     // A picture arrived, or the path turned out to have none.
@@ -58,21 +53,13 @@ signals:
 
 private:
     void pump();
-    void startDecode(const QString& path, const QString& file);
 
     ThumbnailCache _cache;
     QSet<QString> _none;
     QSet<QString> _wanted;
     std::deque<Wanted> _queue;
     QSet<QString> _asking;
-    struct Decode {
-        QString path;
-        QString file;
-    };
-    std::deque<Decode> _decodeQueue;
-    QSet<QString> _decodingPaths;
-    int _decoding = 0;
-    QThreadPool _pool;
+    int _askingSlots = 0;
 };
 
 }

@@ -383,6 +383,34 @@ private slots:
         QVERIFY(leftovers(MediaCache::keptRoot()).isEmpty());
     }
 
+    // A photo is scaled on the thumbnail threads, not behind videos that hold every slot; its
+    // picture comes from memory and its file is made too.
+    void photosDoNotWaitForVideoSlots()
+    {
+        FakeFfmpeg ff;
+        ff.set(QStringLiteral("block"));
+        MediaFiles::setFfmpegForTesting(ff.program());
+        QList<QFuture<MaybePath>> videos;
+        for (int i = 1; i <= 5; ++i)
+            videos << MediaFiles::thumbnail(storedFile(_backup, QStringLiteral("pp0%1").arg(i)), QStringLiteral("mov"));
+        QVERIFY(ff.waitForCalls(4));
+        const QString photo = storedFile(_backup, QStringLiteral("pq01"), jpegBytes({1600, 1200}, Qt::red));
+        QCOMPARE(await(MediaFiles::thumbnailPicture(photo, QStringLiteral("jpg"), {300, 300}), 5000).size(),
+                 QSize(300, 225));
+        const MaybePath file = await(MediaFiles::thumbnail(photo, QStringLiteral("jpg")), 5000);
+        QVERIFY(file);
+        QCOMPARE(QFileInfo(*file).fileName(), copyOf(photo, ".jpg"));
+        QCOMPARE(QImage(*file).size(), QSize(360, 270));
+        QCOMPARE(MediaFiles::convertingThumbnails(), 4);
+        QCOMPARE(MediaFiles::waitingThumbnails(), 1);
+        for (int i = 1; i <= 5; ++i)
+            ff.release(QStringLiteral("pp0%1").arg(i));
+        for (const auto& v : videos)
+            QVERIFY(await(v));
+        // Asked again, the picture is decoded from the file made.
+        QCOMPARE(await(MediaFiles::thumbnailPicture(photo, QStringLiteral("jpg"), {180, 180})).size(), QSize(180, 135));
+    }
+
     // The grid asks no more than the slots serve, so its thumbnails come in the order it wants them.
     void theGridIsServedInTheOrderWanted()
     {
