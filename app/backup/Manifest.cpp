@@ -96,6 +96,51 @@ std::optional<QString> Manifest::filePath(const QString& domain, const QString& 
     return _content->readablePath(id, stored, blob, lazy);
 }
 
+std::vector<QString> Manifest::listedPaths(const QString& domain, const std::vector<QString>& relativePaths)
+{
+    // Below this many, the indexed lookups cost less than reading every row of the domain.
+    constexpr std::size_t kOnePass = 64;
+    std::vector<QString> out;
+    out.reserve(relativePaths.size());
+    if (relativePaths.size() < kOnePass) {
+        for (const QString& path : relativePaths)
+            out.push_back(filePath(domain, path, true).value_or(QString()));
+        return out;
+    }
+    // The file ID of each wanted path: null until a row is seen, and only the first row counts, as
+    // for filePath. Then the path it lists, once per distinct path.
+    struct Wanted {
+        QString id;
+        std::optional<QString> listed;
+    };
+    QHash<QString, Wanted> wanted;
+    wanted.reserve(qsizetype(relativePaths.size()));
+    for (const QString& path : relativePaths)
+        wanted.insert(path, {});
+    {
+        SqlStatement q = _db.prepare(QStringLiteral("SELECT relativePath, fileID FROM Files WHERE domain = ?"));
+        q.bind(1, domain);
+        const int cPath = q.column("relativePath"), cId = q.column("fileID");
+        while (q.next()) {
+            // SQLite compares the bytes: a path that is not UTF-8 matches no path of ours.
+            if (q.type(cPath) != SqlStatement::Type::Text || !q.utf8(cPath).isValidUtf8())
+                continue;
+            const auto it = wanted.find(q.text(cPath));
+            if (it != wanted.end() && it->id.isNull())
+                it->id = q.isNull(cId) ? QStringLiteral("") : q.text(cId);
+        }
+    }
+    for (const QString& path : relativePaths) {
+        Wanted& w = wanted[path];
+        if (!w.listed) {
+            const QString stored = isValidFileId(w.id) ? storedPath(_backupDir, w.id) : QString();
+            w.listed = !stored.isEmpty() && _stored.accepts(stored) ? _content->listedPath(w.id, stored) : QString();
+        }
+        out.push_back(*w.listed);
+    }
+    return out;
+}
+
 QString Manifest::local(const QString& path)
 {
     const auto id = _content->pendingFileId(path);

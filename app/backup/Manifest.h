@@ -48,6 +48,10 @@ public:
     // no such row or its content is missing. `lazy`: the listed path, not made readable yet.
     std::optional<QString> filePath(const QString& domain, const QString& relativePath, bool lazy = false);
 
+    // filePath(domain, path, true) of each of `relativePaths`, in their order, an empty text where it
+    // has none. Many paths are matched in one pass over the domain's rows rather than a query each.
+    std::vector<QString> listedPaths(const QString& domain, const std::vector<QString>& relativePaths);
+
     // Makes a `localPath` of `find` readable; any other path comes back unchanged.
     QString local(const QString& path);
 

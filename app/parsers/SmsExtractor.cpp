@@ -36,10 +36,12 @@ const QString kAttachmentQuery = QStringLiteral(
 
 using AttachmentMap = QHash<qint64, MediaList>;
 
-// Attachments by message; a failure keeps what was read before it.
+// Attachments by message; a failure keeps what was read before it. Their paths are resolved together
+// once the rows are read.
 AttachmentMap attachments(Manifest& manifest, const SqlDb& db)
 {
-    AttachmentMap map;
+    std::vector<std::pair<qint64, MediaItem>> rows;
+    std::vector<QString> files;
     try {
         RowBudget budget(db, rowCap::sms, {"message_attachment_join"});
         SqlStatement q = db.prepare(kAttachmentQuery);
@@ -47,23 +49,39 @@ AttachmentMap attachments(Manifest& manifest, const SqlDb& db)
                   cUti = q.column("uti"), cName = q.column("transfer_name");
         while (q.next()) {
             budget.take();
+            // Message ROWIDs are integers; any other key could never match one.
+            const auto key = sqlInteger(q.value(cId));
+            if (!key)
+                continue;
             QString file = q.text(cFile);
             if (file.startsWith(u"~/"))
                 file.remove(0, 2);
-            const QString segment = file.mid(file.lastIndexOf(u'/') + 1);
             MediaItem m;
             m.ext = fileExt(file);
             m.kind = mediaKind(m.ext, q.text(cMime), q.text(cUti));
-            m.path = manifest.filePath(QStringLiteral("MediaDomain"), file, true).value_or(QString());
             const QString transfer = q.text(cName).trimmed();
-            m.name = transfer.isEmpty() ? segment : transfer;
-            // Message ROWIDs are integers; any other key could never match one.
-            if (const auto key = sqlInteger(q.value(cId)))
-                map[*key].append(std::move(m));
+            m.name = transfer.isEmpty() ? file.mid(file.lastIndexOf(u'/') + 1) : transfer;
+            rows.emplace_back(*key, std::move(m));
+            files.push_back(std::move(file));
         }
     } catch (const ReadAborted&) {
         throw;
     } catch (const std::exception&) {
+    }
+    // A manifest that cannot be read lists none of them.
+    std::vector<QString> paths;
+    try {
+        paths = manifest.listedPaths(QStringLiteral("MediaDomain"), files);
+    } catch (const ReadAborted&) {
+        throw;
+    } catch (const std::exception&) {
+        paths.assign(rows.size(), QString());
+    }
+    files = {};
+    AttachmentMap map;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i].second.path = std::move(paths[i]);
+        map[rows[i].first].append(std::move(rows[i].second));
     }
     return map;
 }

@@ -65,6 +65,40 @@ private slots:
         QVERIFY(!m.filePath(u"MediaDomain"_qs, u"Library/SMS/Attachments/lost.jpg"_qs));
     }
 
+    // Many paths are matched in one pass over the domain's rows; each gets what filePath gives it.
+    void listedPathsMatchFilePath()
+    {
+        BackupBuilder b(dir());
+        const QString media = u"MediaDomain"_qs;
+        const QString present = b.addFile(media, u"a/present.jpg"_qs, "x");
+        b.addFile(u"HomeDomain"_qs, u"a/other-domain.jpg"_qs, "x");
+        b.addRow(BackupBuilder::fileId(media, u"a/no-content.jpg"_qs), media, u"a/no-content.jpg"_qs);
+        // Of two rows for one path the first counts, even when only the second has content.
+        b.addRow(u"../outside"_qs, media, u"a/twice.jpg"_qs);
+        b.addFile(media, u"a/twice.jpg"_qs, "x");
+        const QString link = tw::storedPath(dir(), BackupBuilder::fileId(media, u"a/link.jpg"_qs));
+        b.addRow(BackupBuilder::fileId(media, u"a/link.jpg"_qs), media, u"a/link.jpg"_qs);
+        QDir().mkpath(QFileInfo(link).absolutePath());
+        QVERIFY(QFile::link(present, link));
+        b.writeManifestDb();
+        tw::Manifest m(dir());
+
+        const QStringList cases = {u"a/present.jpg"_qs, u"a/other-domain.jpg"_qs, u"a/no-content.jpg"_qs,
+                                   u"a/twice.jpg"_qs,   u"a/link.jpg"_qs,         u"a/PRESENT.jpg"_qs,
+                                   u"a/nowhere.jpg"_qs, QString()};
+        for (const std::size_t count : {std::size_t(cases.size()), std::size_t(200)}) {
+            std::vector<QString> wanted;
+            for (std::size_t i = 0; i < count; ++i)
+                wanted.push_back(cases[qsizetype(i % std::size_t(cases.size()))]);
+            const std::vector<QString> got = m.listedPaths(media, wanted);
+            QCOMPARE(got.size(), wanted.size());
+            for (std::size_t i = 0; i < count; ++i) {
+                QCOMPARE(got[i], m.filePath(media, wanted[i], true).value_or(QString()));
+                QCOMPARE(got[i], wanted[i] == cases[0] ? present : QString());
+            }
+        }
+    }
+
     // A file ID is a path component only when it is 40 lower-case hex characters: a crafted row
     // must never reach a file outside the backup folder, even one that exists.
     void craftedFileIds_data()
