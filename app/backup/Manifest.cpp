@@ -3,7 +3,11 @@
 #include "errors/FileSystemError.h"
 
 #include <QDir>
+#include <QStringDecoder>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <array>
 
 namespace tw {
 
@@ -96,49 +100,139 @@ std::optional<QString> Manifest::filePath(const QString& domain, const QString& 
     return _content->readablePath(id, stored, blob, lazy);
 }
 
-std::vector<QString> Manifest::listedPaths(const QString& domain, const std::vector<QString>& relativePaths)
+namespace {
+
+using FileIdBytes = std::array<quint8, 20>;
+
+char16_t unit(QByteArrayView text, qsizetype i) { return char16_t(uchar(text[i])); }
+char16_t unit(QStringView text, qsizetype i) { return text[i].unicode(); }
+
+// The bytes of a valid file ID (40 lower-case hexadecimal characters), else none.
+template <typename View>
+std::optional<FileIdBytes> fileIdBytes(View text)
+{
+    if (text.size() != 40)
+        return std::nullopt;
+    auto nibble = [](char16_t c) { return c >= u'0' && c <= u'9' ? c - u'0' : c >= u'a' && c <= u'f' ? c - u'a' + 10 : -1; };
+    FileIdBytes id;
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        const int hi = nibble(unit(text, qsizetype(2 * i))), lo = nibble(unit(text, qsizetype(2 * i + 1)));
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
+        id[i] = quint8(hi << 4 | lo);
+    }
+    return id;
+}
+
+// storedPath(backupDir, id) of the ID: `base` followed by its first two characters, "/" and itself.
+QString storedPathOf(const QString& base, const FileIdBytes& id)
+{
+    static constexpr char16_t kHex[] = u"0123456789abcdef";
+    QString path(base.size() + 43, Qt::Uninitialized);
+    QChar* out = std::copy(base.cbegin(), base.cend(), path.data());
+    QChar* const name = out + 3;
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        name[2 * i] = kHex[id[i] >> 4];
+        name[2 * i + 1] = kHex[id[i] & 15];
+    }
+    out[0] = name[0];
+    out[1] = name[1];
+    out[2] = u'/';
+    return path;
+}
+
+}
+
+// The valid IDs whose content is stored as accepts() wants it. A folder holding many of them is listed
+// once; the files of the others are checked one by one.
+Manifest::Present Manifest::presentFiles(const QString& base, const QHash<QStringView, Row>& rows)
+{
+    constexpr std::ptrdiff_t kListFolder = 64;
+    Present present;
+    for (const Row& row : rows)
+        if (row.state == Row::State::Valid)
+            present.ids.push_back(row.id);
+    std::sort(present.ids.begin(), present.ids.end());
+    present.ids.erase(std::unique(present.ids.begin(), present.ids.end()), present.ids.end());
+    present.there.assign(present.ids.size(), false);
+    for (auto from = present.ids.begin(); from != present.ids.end();) {
+        const auto to = std::find_if(from, present.ids.end(), [&](const FileIdBytes& id) { return id[0] != (*from)[0]; });
+        const QString folder = storedPathOf(base, *from).chopped(41);
+        const bool listed = to - from >= kListFolder && _stored.acceptedIn(folder, [&](const QString& name) {
+            if (const auto id = fileIdBytes(QStringView(name))) {
+                const auto at = std::lower_bound(from, to, *id);
+                if (at != to && *at == *id)
+                    present.there[std::size_t(at - present.ids.begin())] = true;
+            }
+        });
+        if (!listed)
+            for (auto id = from; id != to; ++id)
+                if (!present.there[std::size_t(id - present.ids.begin())])
+                    present.there[std::size_t(id - present.ids.begin())] = _stored.accepts(storedPathOf(base, *id));
+        from = to;
+    }
+    return present;
+}
+
+bool Manifest::Present::contains(const FileIdBytes& id) const
+{
+    const auto at = std::lower_bound(ids.begin(), ids.end(), id);
+    return at != ids.end() && *at == id && there[std::size_t(at - ids.begin())];
+}
+
+void Manifest::resolveListed(const QString& domain, const std::vector<QString*>& paths)
 {
     // Below this many, the indexed lookups cost less than reading every row of the domain.
     constexpr std::size_t kOnePass = 64;
-    std::vector<QString> out;
-    out.reserve(relativePaths.size());
-    if (relativePaths.size() < kOnePass) {
-        for (const QString& path : relativePaths)
-            out.push_back(filePath(domain, path, true).value_or(QString()));
-        return out;
+    if (paths.size() < kOnePass) {
+        for (QString* path : paths)
+            *path = filePath(domain, *path, true).value_or(QString());
+        return;
     }
-    // The file ID of each wanted path: null until a row is seen, and only the first row counts, as
-    // for filePath. Then the path it lists, once per distinct path.
-    struct Wanted {
-        QString id;
-        std::optional<QString> listed;
-    };
-    QHash<QString, Wanted> wanted;
-    wanted.reserve(qsizetype(relativePaths.size()));
-    for (const QString& path : relativePaths)
-        wanted.insert(path, {});
+    QHash<QStringView, Row> rows;
+    rows.reserve(qsizetype(paths.size()));
+    for (const QString* path : paths)
+        rows.insert(QStringView(*path), {});
     {
         SqlStatement q = _db.prepare(QStringLiteral("SELECT relativePath, fileID FROM Files WHERE domain = ?"));
         q.bind(1, domain);
         const int cPath = q.column("relativePath"), cId = q.column("fileID");
+        // Each row's path decoded into one buffer; a byte order mark stays, as SQLite compares bytes.
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        QString decoded;
         while (q.next()) {
-            // SQLite compares the bytes: a path that is not UTF-8 matches no path of ours.
-            if (q.type(cPath) != SqlStatement::Type::Text || !q.utf8(cPath).isValidUtf8())
+            // A path that is not UTF-8 text matches no path of ours.
+            if (q.type(cPath) != SqlStatement::Type::Text)
                 continue;
-            const auto it = wanted.find(q.text(cPath));
-            if (it != wanted.end() && it->id.isNull())
-                it->id = q.isNull(cId) ? QStringLiteral("") : q.text(cId);
+            const QByteArrayView utf8 = q.utf8(cPath);
+            if (!utf8.isValidUtf8())
+                continue;
+            if (decoded.size() < utf8.size())
+                decoded.resize(utf8.size());
+            const QChar* end = decoder.appendToBuffer(decoded.data(), utf8);
+            const auto it = rows.find(QStringView(decoded.constData(), end - decoded.constData()));
+            if (it == rows.end() || it->state != Row::State::None)
+                continue;
+            const SqlStatement::Type type = q.type(cId);
+            const auto id = type == SqlStatement::Type::Text || type == SqlStatement::Type::Blob ? fileIdBytes(q.utf8(cId))
+                                                                                                 : std::nullopt;
+            *it = id ? Row{Row::State::Valid, *id} : Row{Row::State::Invalid, {}};
         }
     }
-    for (const QString& path : relativePaths) {
-        Wanted& w = wanted[path];
-        if (!w.listed) {
-            const QString stored = isValidFileId(w.id) ? storedPath(_backupDir, w.id) : QString();
-            w.listed = !stored.isEmpty() && _stored.accepts(stored) ? _content->listedPath(w.id, stored) : QString();
+    QString base = storedPath(_backupDir, QString(40, u'0'));
+    base.chop(43);
+    const Present present = presentFiles(base, rows);
+    std::vector<QString> listed(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const Row row = rows.value(QStringView(*paths[i]));
+        if (row.state == Row::State::Valid && present.contains(row.id)) {
+            const QString stored = storedPathOf(base, row.id);
+            listed[i] = _content->listedPath(stored.right(40), stored);
         }
-        out.push_back(*w.listed);
     }
-    return out;
+    rows.clear();
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        *paths[i] = std::move(listed[i]);
 }
 
 QString Manifest::local(const QString& path)

@@ -4,6 +4,10 @@
 #include "backup/BackupContent.h"
 #include "formats/SqlDb.h"
 
+#include <QHash>
+#include <QStringView>
+
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -48,9 +52,10 @@ public:
     // no such row or its content is missing. `lazy`: the listed path, not made readable yet.
     std::optional<QString> filePath(const QString& domain, const QString& relativePath, bool lazy = false);
 
-    // filePath(domain, path, true) of each of `relativePaths`, in their order, an empty text where it
-    // has none. Many paths are matched in one pass over the domain's rows rather than a query each.
-    std::vector<QString> listedPaths(const QString& domain, const std::vector<QString>& relativePaths);
+    // Replaces each of `paths`, relative paths in `domain`, by what filePath(domain, path, true) gives,
+    // or an empty text. Many paths are matched in one pass over the domain's rows rather than a query
+    // each; the texts are not touched by anything else meanwhile.
+    void resolveListed(const QString& domain, const std::vector<QString*>& paths);
 
     // Makes a `localPath` of `find` readable; any other path comes back unchanged.
     QString local(const QString& path);
@@ -58,6 +63,21 @@ public:
     void close();
 
 private:
+    // A file ID as the 20 bytes its 40 lower-case hexadecimal characters stand for.
+    using FileIdBytes = std::array<quint8, 20>;
+    // What the first row of a path holds, as for filePath: no row yet, a file ID that cannot be a
+    // path, or a valid one.
+    struct Row {
+        enum class State : quint8 { None, Invalid, Valid } state = State::None;
+        FileIdBytes id{};
+    };
+    struct Present {
+        std::vector<FileIdBytes> ids;  // sorted
+        std::vector<bool> there;
+        bool contains(const FileIdBytes& id) const;
+    };
+    Present presentFiles(const QString& base, const QHash<QStringView, Row>& rows);
+
     QString _backupDir;
     std::unique_ptr<BackupContent> _content;
     platform::RegularFilesInside _stored;

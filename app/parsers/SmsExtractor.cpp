@@ -11,7 +11,10 @@
 #include "records/StringArena.h"
 #include "platform/HugePages.h"
 
+#include <QSet>
+
 #include <exception>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -36,56 +39,6 @@ const QString kAttachmentQuery = QStringLiteral(
 
 using AttachmentMap = QHash<qint64, MediaList>;
 
-// Attachments by message; a failure keeps what was read before it. Their paths are resolved together
-// once the rows are read.
-AttachmentMap attachments(Manifest& manifest, const SqlDb& db)
-{
-    std::vector<std::pair<qint64, MediaItem>> rows;
-    std::vector<QString> files;
-    try {
-        RowBudget budget(db, rowCap::sms, {"message_attachment_join"});
-        SqlStatement q = db.prepare(kAttachmentQuery);
-        const int cId = q.column("id"), cFile = q.column("filename"), cMime = q.column("mime_type"),
-                  cUti = q.column("uti"), cName = q.column("transfer_name");
-        while (q.next()) {
-            budget.take();
-            // Message ROWIDs are integers; any other key could never match one.
-            const auto key = sqlInteger(q.value(cId));
-            if (!key)
-                continue;
-            QString file = q.text(cFile);
-            if (file.startsWith(u"~/"))
-                file.remove(0, 2);
-            MediaItem m;
-            m.ext = fileExt(file);
-            m.kind = mediaKind(m.ext, q.text(cMime), q.text(cUti));
-            const QString transfer = q.text(cName).trimmed();
-            m.name = transfer.isEmpty() ? file.mid(file.lastIndexOf(u'/') + 1) : transfer;
-            rows.emplace_back(*key, std::move(m));
-            files.push_back(std::move(file));
-        }
-    } catch (const ReadAborted&) {
-        throw;
-    } catch (const std::exception&) {
-    }
-    // A manifest that cannot be read lists none of them.
-    std::vector<QString> paths;
-    try {
-        paths = manifest.listedPaths(QStringLiteral("MediaDomain"), files);
-    } catch (const ReadAborted&) {
-        throw;
-    } catch (const std::exception&) {
-        paths.assign(rows.size(), QString());
-    }
-    files = {};
-    AttachmentMap map;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        rows[i].second.path = std::move(paths[i]);
-        map[rows[i].first].append(std::move(rows[i].second));
-    }
-    return map;
-}
-
 // Shares one QString per distinct value: a history has few correspondents and many messages.
 class Interner {
 public:
@@ -107,6 +60,79 @@ private:
     };
     std::unordered_map<std::string, QString, Hash, std::equal_to<>> _map;
 };
+
+// Attachments by message; a failure keeps what was read before it. Their paths are resolved together
+// once the rows are read.
+AttachmentMap attachments(Manifest& manifest, const SqlDb& db)
+{
+    AttachmentMap map;
+    // Types and extensions repeat from row to row: each distinct one is held once.
+    Interner types;
+    QSet<QString> extensions;
+    auto typeText = [&](const SqlStatement& q, int col) {
+        const SqlStatement::Type t = q.type(col);
+        return t == SqlStatement::Type::Text || t == SqlStatement::Type::Blob ? types.get(q.utf8(col)) : q.text(col);
+    };
+    // The query gives a message's attachments one after another: they are stored as one list of their
+    // exact size.
+    std::vector<MediaItem> run;
+    qint64 runKey = 0;
+    auto store = [&] {
+        if (run.empty())
+            return;
+        MediaList& list = map[runKey];
+        list.reserve(list.size() + qsizetype(run.size()));
+        for (MediaItem& m : run)
+            list.append(std::move(m));
+        run.clear();
+    };
+    try {
+        RowBudget budget(db, rowCap::sms, {"message_attachment_join"});
+        SqlStatement q = db.prepare(kAttachmentQuery);
+        const int cId = q.column("id"), cFile = q.column("filename"), cMime = q.column("mime_type"),
+                  cUti = q.column("uti"), cName = q.column("transfer_name");
+        while (q.next()) {
+            budget.take();
+            // Message ROWIDs are integers; any other key could never match one.
+            const auto key = sqlInteger(q.value(cId));
+            if (!key)
+                continue;
+            QString file = q.text(cFile);
+            if (file.startsWith(u"~/"))
+                file.remove(0, 2);
+            MediaItem m;
+            m.ext = *extensions.insert(fileExt(file));
+            m.kind = mediaKind(m.ext, typeText(q, cMime), typeText(q, cUti));
+            const QString transfer = q.text(cName).trimmed();
+            m.name = transfer.isEmpty() ? file.mid(file.lastIndexOf(u'/') + 1) : transfer;
+            m.path = std::move(file);  // relative until resolved
+            if (*key != runKey)
+                store();
+            runKey = *key;
+            run.push_back(std::move(m));
+        }
+    } catch (const ReadAborted&) {
+        throw;
+    } catch (const std::exception&) {
+    }
+    store();
+    std::vector<QString*> paths;
+    paths.reserve(std::size_t(std::accumulate(map.cbegin(), map.cend(), qsizetype(0),
+                                              [](qsizetype n, const MediaList& l) { return n + l.size(); })));
+    for (MediaList& list : map)
+        for (MediaItem& m : list)
+            paths.push_back(&m.path);
+    try {
+        manifest.resolveListed(QStringLiteral("MediaDomain"), paths);
+    } catch (const ReadAborted&) {
+        throw;
+    } catch (const std::exception&) {
+        // A manifest that cannot be read lists none of them.
+        for (QString* path : paths)
+            *path = QString();
+    }
+    return map;
+}
 
 // One message row as the query gave it: its texts are spans of the batch's bytes.
 struct Span {

@@ -82,9 +82,6 @@ std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
 
     const QHash<QString, QString> pushed = pushNames(db);
     std::vector<WhatsappRecord> records;
-    // The records with a media file, and its path in the storage's domain, resolved together at the end.
-    std::vector<std::size_t> withFile;
-    std::vector<QString> mediaFiles;
     try {
         // One allocation for all records.
         SqlStatement count = db.prepare(QStringLiteral("SELECT count(*) AS n FROM ZWAMESSAGE"));
@@ -128,10 +125,8 @@ std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
                 const QString mediaPath = q.text(cMedia);
                 MediaItem m;
                 m.kind = *kind;
-                if (!mediaPath.isEmpty()) {
-                    withFile.push_back(records.size());
-                    mediaFiles.push_back(QStringLiteral("Message/") + mediaPath);
-                }
+                if (!mediaPath.isEmpty())
+                    m.path = QStringLiteral("Message/") + mediaPath;  // relative until resolved
                 m.ext = fileExt(mediaPath);
                 m.name = mediaPath.mid(mediaPath.lastIndexOf(u'/') + 1);
                 const SqlValue duration = q.value(cDuration);
@@ -141,9 +136,12 @@ std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
             }
             records.push_back(std::move(r));
         }
-        const std::vector<QString> paths = manifest.listedPaths(storage.domain, mediaFiles);
-        for (std::size_t i = 0; i < withFile.size(); ++i)
-            records[withFile[i]].media.first().path = paths[i];
+        // The media paths in the storage's domain, resolved together.
+        std::vector<QString*> paths;
+        for (WhatsappRecord& r : records)
+            if (!r.media.isEmpty() && !r.media.first().path.isEmpty())
+                paths.push_back(&r.media.first().path);
+        manifest.resolveListed(storage.domain, paths);
     } catch (const ReadAborted&) {
         throw;
     } catch (const std::exception&) {

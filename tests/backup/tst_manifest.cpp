@@ -3,6 +3,7 @@
 #include "formats/SqliteError.h"
 #include "support/BackupBuilder.h"
 #include "support/BackupSqlite.h"
+#include "support/HostileFixtures.h"
 
 #include <QtTest>
 
@@ -66,7 +67,7 @@ private slots:
     }
 
     // Many paths are matched in one pass over the domain's rows; each gets what filePath gives it.
-    void listedPathsMatchFilePath()
+    void resolvedPathsMatchFilePath()
     {
         BackupBuilder b(dir());
         const QString media = u"MediaDomain"_qs;
@@ -87,16 +88,69 @@ private slots:
                                    u"a/twice.jpg"_qs,   u"a/link.jpg"_qs,         u"a/PRESENT.jpg"_qs,
                                    u"a/nowhere.jpg"_qs, QString()};
         for (const std::size_t count : {std::size_t(cases.size()), std::size_t(200)}) {
-            std::vector<QString> wanted;
+            std::vector<QString> wanted, got;
             for (std::size_t i = 0; i < count; ++i)
                 wanted.push_back(cases[qsizetype(i % std::size_t(cases.size()))]);
-            const std::vector<QString> got = m.listedPaths(media, wanted);
-            QCOMPARE(got.size(), wanted.size());
+            got = wanted;
+            std::vector<QString*> paths;
+            for (QString& path : got)
+                paths.push_back(&path);
+            m.resolveListed(media, paths);
             for (std::size_t i = 0; i < count; ++i) {
                 QCOMPARE(got[i], m.filePath(media, wanted[i], true).value_or(QString()));
                 QCOMPARE(got[i], wanted[i] == cases[0] ? present : QString());
             }
         }
+    }
+
+    // A folder holding many of the wanted files is listed once; its entries count as filePath counts
+    // them: regular files only, and only in a folder that lies inside the backup.
+    void manyFilesOfOneFolder()
+    {
+        BackupBuilder b(dir());
+        const QString media = u"MediaDomain"_qs;
+        std::vector<QString> wanted;
+        QStringList expected;
+        auto put = [](const QString& path) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        };
+        for (const QString& folder : {u"ab"_qs, u"cd"_qs}) {
+            for (int i = 0; i < 100; ++i) {
+                const QString id = folder + QString::number(i).rightJustified(38, u'0');
+                const QString path = u"%1/%2.jpg"_qs.arg(folder).arg(i);
+                b.addRow(id, media, path);
+                wanted.push_back(path);
+                const QString stored = tw::storedPath(dir(), id);
+                QDir().mkpath(QFileInfo(stored).absolutePath());
+                switch (i % 5) {
+                case 0: put(stored); break;
+                case 1: break;
+                case 2: put(stored); tw::test::replaceWithPipe(stored); break;
+                case 3: QVERIFY(QFile::link(tw::storedPath(dir(), folder + QString(38, u'0')), stored)); break;
+                case 4: QVERIFY(QDir().mkpath(stored)); break;
+                }
+                expected << (folder == u"ab" && i % 5 == 0 ? stored : QString());
+            }
+        }
+        // The second folder links out of the backup.
+        const QString outside = QDir(_tmp.path()).filePath(u"outside-cd"_qs);
+        QVERIFY(QDir().rename(QDir(dir()).filePath(u"cd"_qs), outside));
+        QVERIFY(QFile::link(outside, QDir(dir()).filePath(u"cd"_qs)));
+        b.writeManifestDb();
+        tw::Manifest m(dir());
+
+        std::vector<QString> got = wanted;
+        std::vector<QString*> paths;
+        for (QString& path : got)
+            paths.push_back(&path);
+        m.resolveListed(media, paths);
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            QCOMPARE(got[i], m.filePath(media, wanted[i], true).value_or(QString()));
+            QCOMPARE(got[i], expected[qsizetype(i)]);
+        }
+        QDir(outside).removeRecursively();
     }
 
     // A file ID is a path component only when it is 40 lower-case hex characters: a crafted row
