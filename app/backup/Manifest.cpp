@@ -3,7 +3,6 @@
 #include "errors/FileSystemError.h"
 
 #include <QDir>
-#include <QStringDecoder>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -145,7 +144,7 @@ QString storedPathOf(const QString& base, const FileIdBytes& id)
 
 // The valid IDs whose content is stored as accepts() wants it. A folder holding many of them is listed
 // once; the files of the others are checked one by one.
-Manifest::Present Manifest::presentFiles(const QString& base, const QHash<QStringView, Row>& rows)
+Manifest::Present Manifest::presentFiles(const QString& base, const QHash<QByteArrayView, Row>& rows)
 {
     constexpr std::ptrdiff_t kListFolder = 64;
     Present present;
@@ -180,37 +179,29 @@ bool Manifest::Present::contains(const FileIdBytes& id) const
     return at != ids.end() && *at == id && there[std::size_t(at - ids.begin())];
 }
 
-void Manifest::resolveListed(const QString& domain, const std::vector<QString*>& paths)
+std::vector<QString> Manifest::resolveListed(const QString& domain, const RelativePaths& paths)
 {
     // Below this many, the indexed lookups cost less than reading every row of the domain.
     constexpr std::size_t kOnePass = 64;
+    std::vector<QString> listed(paths.size());
     if (paths.size() < kOnePass) {
-        for (QString* path : paths)
-            *path = filePath(domain, *path, true).value_or(QString());
-        return;
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            listed[i] = filePath(domain, QString::fromUtf8(paths.at(i)), true).value_or(QString());
+        return listed;
     }
-    QHash<QStringView, Row> rows;
+    QHash<QByteArrayView, Row> rows;
     rows.reserve(qsizetype(paths.size()));
-    for (const QString* path : paths)
-        rows.insert(QStringView(*path), {});
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        rows.insert(paths.at(i), {});
     {
         SqlStatement q = _db.prepare(QStringLiteral("SELECT relativePath, fileID FROM Files WHERE domain = ?"));
         q.bind(1, domain);
         const int cPath = q.column("relativePath"), cId = q.column("fileID");
-        // Each row's path decoded into one buffer; a byte order mark stays, as SQLite compares bytes.
-        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-        QString decoded;
         while (q.next()) {
-            // A path that is not UTF-8 text matches no path of ours.
+            // Texts compare by their bytes, as in the query; a blob matches no text.
             if (q.type(cPath) != SqlStatement::Type::Text)
                 continue;
-            const QByteArrayView utf8 = q.utf8(cPath);
-            if (!utf8.isValidUtf8())
-                continue;
-            if (decoded.size() < utf8.size())
-                decoded.resize(utf8.size());
-            const QChar* end = decoder.appendToBuffer(decoded.data(), utf8);
-            const auto it = rows.find(QStringView(decoded.constData(), end - decoded.constData()));
+            const auto it = rows.find(q.utf8(cPath));
             if (it == rows.end() || it->state != Row::State::None)
                 continue;
             const SqlStatement::Type type = q.type(cId);
@@ -222,17 +213,14 @@ void Manifest::resolveListed(const QString& domain, const std::vector<QString*>&
     QString base = storedPath(_backupDir, QString(40, u'0'));
     base.chop(43);
     const Present present = presentFiles(base, rows);
-    std::vector<QString> listed(paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        const Row row = rows.value(QStringView(*paths[i]));
+        const Row row = rows.value(paths.at(i));
         if (row.state == Row::State::Valid && present.contains(row.id)) {
             const QString stored = storedPathOf(base, row.id);
             listed[i] = _content->listedPath(stored.right(40), stored);
         }
     }
-    rows.clear();
-    for (std::size_t i = 0; i < paths.size(); ++i)
-        *paths[i] = std::move(listed[i]);
+    return listed;
 }
 
 QString Manifest::local(const QString& path)

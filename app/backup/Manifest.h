@@ -5,6 +5,7 @@
 #include "formats/SqlDb.h"
 
 #include <QHash>
+#include <QByteArrayView>
 #include <QStringView>
 
 #include <array>
@@ -31,6 +32,26 @@ QString storedPath(const QString& backupDir, const QString& fileId);
 // Opens a phone database read-only; nothing is ever created or written beside it.
 SqlDb openRo(const QString& path);
 
+// Relative paths gathered to be looked up together, held as the UTF-8 a query compares.
+class RelativePaths {
+public:
+    void add(QStringView path)
+    {
+        _bytes += path.toUtf8();
+        _ends.push_back(_bytes.size());
+    }
+    std::size_t size() const { return _ends.size(); }
+    QByteArrayView at(std::size_t i) const
+    {
+        const qsizetype from = i ? _ends[i - 1] : 0;
+        return QByteArrayView(_bytes.constData() + from, _ends[i] - from);
+    }
+
+private:
+    QByteArray _bytes;
+    std::vector<qsizetype> _ends;
+};
+
 // The read-only view of one backup's manifest. Created, used and closed on one worker.
 class Manifest {
 public:
@@ -52,10 +73,9 @@ public:
     // no such row or its content is missing. `lazy`: the listed path, not made readable yet.
     std::optional<QString> filePath(const QString& domain, const QString& relativePath, bool lazy = false);
 
-    // Replaces each of `paths`, relative paths in `domain`, by what filePath(domain, path, true) gives,
-    // or an empty text. Many paths are matched in one pass over the domain's rows rather than a query
-    // each; the texts are not touched by anything else meanwhile.
-    void resolveListed(const QString& domain, const std::vector<QString*>& paths);
+    // What filePath(domain, path, true) gives for each of `paths`, in their order, an empty text where
+    // it gives none. Many paths are matched in one pass over the domain's rows rather than a query each.
+    std::vector<QString> resolveListed(const QString& domain, const RelativePaths& paths);
 
     // Makes a `localPath` of `find` readable; any other path comes back unchanged.
     QString local(const QString& path);
@@ -76,7 +96,7 @@ private:
         std::vector<bool> there;
         bool contains(const FileIdBytes& id) const;
     };
-    Present presentFiles(const QString& base, const QHash<QStringView, Row>& rows);
+    Present presentFiles(const QString& base, const QHash<QByteArrayView, Row>& rows);
 
     QString _backupDir;
     std::unique_ptr<BackupContent> _content;

@@ -14,7 +14,6 @@
 #include <QSet>
 
 #include <exception>
-#include <numeric>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -75,12 +74,20 @@ AttachmentMap attachments(Manifest& manifest, const SqlDb& db)
     };
     // The query gives a message's attachments one after another: they are stored as one list of their
     // exact size.
+    // Their relative paths, and where each run of them went.
     std::vector<MediaItem> run;
     qint64 runKey = 0;
+    RelativePaths relative;
+    struct Stored {
+        qint64 key;
+        qsizetype offset, count;
+    };
+    std::vector<Stored> stored;
     auto store = [&] {
         if (run.empty())
             return;
         MediaList& list = map[runKey];
+        stored.push_back({runKey, list.size(), qsizetype(run.size())});
         list.reserve(list.size() + qsizetype(run.size()));
         for (MediaItem& m : run)
             list.append(std::move(m));
@@ -105,7 +112,7 @@ AttachmentMap attachments(Manifest& manifest, const SqlDb& db)
             m.kind = mediaKind(m.ext, typeText(q, cMime), typeText(q, cUti));
             const QString transfer = q.text(cName).trimmed();
             m.name = transfer.isEmpty() ? file.mid(file.lastIndexOf(u'/') + 1) : transfer;
-            m.path = std::move(file);  // relative until resolved
+            relative.add(file);
             if (*key != runKey)
                 store();
             runKey = *key;
@@ -116,20 +123,19 @@ AttachmentMap attachments(Manifest& manifest, const SqlDb& db)
     } catch (const std::exception&) {
     }
     store();
-    std::vector<QString*> paths;
-    paths.reserve(std::size_t(std::accumulate(map.cbegin(), map.cend(), qsizetype(0),
-                                              [](qsizetype n, const MediaList& l) { return n + l.size(); })));
-    for (MediaList& list : map)
-        for (MediaItem& m : list)
-            paths.push_back(&m.path);
     try {
-        manifest.resolveListed(QStringLiteral("MediaDomain"), paths);
+        std::vector<QString> paths = manifest.resolveListed(QStringLiteral("MediaDomain"), relative);
+        relative = {};
+        std::size_t i = 0;
+        for (const Stored& s : stored) {
+            MediaList& list = map[s.key];
+            for (qsizetype k = 0; k < s.count; ++k)
+                list[s.offset + k].path = std::move(paths[i++]);
+        }
     } catch (const ReadAborted&) {
         throw;
     } catch (const std::exception&) {
         // A manifest that cannot be read lists none of them.
-        for (QString* path : paths)
-            *path = QString();
     }
     return map;
 }

@@ -82,6 +82,9 @@ std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
 
     const QHash<QString, QString> pushed = pushNames(db);
     std::vector<WhatsappRecord> records;
+    // The records with a media file and its path in the storage's domain, resolved together.
+    std::vector<std::size_t> withFile;
+    RelativePaths relative;
     try {
         // One allocation for all records.
         SqlStatement count = db.prepare(QStringLiteral("SELECT count(*) AS n FROM ZWAMESSAGE"));
@@ -125,8 +128,10 @@ std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
                 const QString mediaPath = q.text(cMedia);
                 MediaItem m;
                 m.kind = *kind;
-                if (!mediaPath.isEmpty())
-                    m.path = QStringLiteral("Message/") + mediaPath;  // relative until resolved
+                if (!mediaPath.isEmpty()) {
+                    withFile.push_back(records.size());
+                    relative.add(QStringLiteral("Message/") + mediaPath);
+                }
                 m.ext = fileExt(mediaPath);
                 m.name = mediaPath.mid(mediaPath.lastIndexOf(u'/') + 1);
                 const SqlValue duration = q.value(cDuration);
@@ -136,12 +141,9 @@ std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
             }
             records.push_back(std::move(r));
         }
-        // The media paths in the storage's domain, resolved together.
-        std::vector<QString*> paths;
-        for (WhatsappRecord& r : records)
-            if (!r.media.isEmpty() && !r.media.first().path.isEmpty())
-                paths.push_back(&r.media.first().path);
-        manifest.resolveListed(storage.domain, paths);
+        const std::vector<QString> paths = manifest.resolveListed(storage.domain, relative);
+        for (std::size_t i = 0; i < withFile.size(); ++i)
+            records[withFile[i]].media.first().path = paths[i];
     } catch (const ReadAborted&) {
         throw;
     } catch (const std::exception&) {

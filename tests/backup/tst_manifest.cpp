@@ -88,14 +88,14 @@ private slots:
                                    u"a/twice.jpg"_qs,   u"a/link.jpg"_qs,         u"a/PRESENT.jpg"_qs,
                                    u"a/nowhere.jpg"_qs, QString()};
         for (const std::size_t count : {std::size_t(cases.size()), std::size_t(200)}) {
-            std::vector<QString> wanted, got;
-            for (std::size_t i = 0; i < count; ++i)
+            std::vector<QString> wanted;
+            tw::RelativePaths paths;
+            for (std::size_t i = 0; i < count; ++i) {
                 wanted.push_back(cases[qsizetype(i % std::size_t(cases.size()))]);
-            got = wanted;
-            std::vector<QString*> paths;
-            for (QString& path : got)
-                paths.push_back(&path);
-            m.resolveListed(media, paths);
+                paths.add(wanted.back());
+            }
+            const std::vector<QString> got = m.resolveListed(media, paths);
+            QCOMPARE(got.size(), wanted.size());
             for (std::size_t i = 0; i < count; ++i) {
                 QCOMPARE(got[i], m.filePath(media, wanted[i], true).value_or(QString()));
                 QCOMPARE(got[i], wanted[i] == cases[0] ? present : QString());
@@ -141,11 +141,10 @@ private slots:
         b.writeManifestDb();
         tw::Manifest m(dir());
 
-        std::vector<QString> got = wanted;
-        std::vector<QString*> paths;
-        for (QString& path : got)
-            paths.push_back(&path);
-        m.resolveListed(media, paths);
+        tw::RelativePaths paths;
+        for (const QString& path : wanted)
+            paths.add(path);
+        const std::vector<QString> got = m.resolveListed(media, paths);
         for (std::size_t i = 0; i < wanted.size(); ++i) {
             QCOMPARE(got[i], m.filePath(media, wanted[i], true).value_or(QString()));
             QCOMPARE(got[i], expected[qsizetype(i)]);
