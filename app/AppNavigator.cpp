@@ -12,7 +12,7 @@ namespace tw {
 
 AppNavigator::AppNavigator(QWidget* surface, OverlayHost* overlays, SnackBarHost* snackBars, HomeFactory home,
                            QObject* parent)
-    : QObject(parent)
+    : HomeNavigator(parent)
     , _surface(surface)
     , _overlays(overlays)
     , _snackBars(snackBars)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/ReportScreen.h"
+#include "screens/home/HomeNavigator.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,7 +22,7 @@ class SnackBarHost;
 // The one place that opens and closes the application's screens: it owns the home screen, the
 // opened explorer and the job controller, and lays the screens out on the root's surface. Screens
 // come and go (a language change builds them again); the navigator and its job controller stay.
-class AppNavigator : public QObject {
+class AppNavigator : public HomeNavigator {
     Q_OBJECT
 public:
     using HomeFactory = std::function<QWidget*(AppNavigator&)>;
@@ -35,7 +36,7 @@ public:
     // The screen on show: the explorer when one is open, else the home screen.
     QWidget* current() const;
 
-    JobController& jobs() const { return *_jobs; }
+    JobController& jobs() const override { return *_jobs; }
     OverlayHost* overlays() const { return _overlays; }
     SnackBarHost* snackBars() const { return _snackBars; }
 
@@ -43,7 +44,7 @@ public:
     void showHome();
     // Opens the explorer of a backup (closing one already open): as the home screen's content beside
     // its sidebar when the home screen frames it, else in place of the home screen.
-    ReportScreen* openExplorer(const QString& backupPath, const QString& deviceName);
+    ReportScreen* openExplorer(const QString& backupPath, const QString& deviceName) override;
     // Builds the screens again for the new language; an open explorer opens the same backup again.
     void rebuildScreens();
 
@@ -51,7 +52,6 @@ public:
     void setExplorerLoader(ReportLoader loader) { _loader = std::move(loader); }
 
 signals:
-    void homeShown(QWidget* home);
     // A new explorer: its owner connects its actions here.
     void explorerOpened(ReportScreen* explorer);
     void explorerClosed();

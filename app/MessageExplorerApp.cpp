@@ -10,7 +10,7 @@
 #include "screens/assistant/ConsentDialog.h"
 #include "screens/assistant/ExplorerLinks.h"
 #include "screens/evidence/EvidenceOpener.h"
-#include "screens/report/ReportExports.h"
+#include "screens/ReportExports.h"
 #include "widgets/CrossFade.h"
 #include "widgets/KeyboardFocus.h"
 #include "widgets/OverlayHost.h"

@@ -4,7 +4,7 @@
 #include "platform/SnapshotSettings.h"
 #include "screens/BatchCapture.h"
 #include "screens/ReportScreen.h"
-#include "screens/report/ReportExports.h"
+#include "screens/ReportExports.h"
 #include "screens/ThreadShot.h"
 #include "screens/report/ThreadPane.h"
 #include "screens/report/ThreadView.h"
@@ -79,8 +79,8 @@ void SnapshotExplorer::applyFilters()
         report::ReportFilters& f = s.filters;
         if (zq.snapshotKind())
             f.kindFilter = *zq.snapshotKind();
-        if (zq.snapshotCat())
-            f.category = *zq.snapshotCat();
+        if (const auto category = zq.snapshotCat() ? categoryOf(*zq.snapshotCat()) : std::nullopt)
+            f.category = *category;
         // The state holds days: a date-time counts for its local day.
         if (zq.snapshotFrom())
             f.from = zq.snapshotFrom()->toLocalTime().date();
@@ -106,7 +106,7 @@ void SnapshotExplorer::start()
     ReportScreen* screen = _screen;
     if (const auto scroll = zq.snapshotScroll())
         QTimer::singleShot(2000, this, [screen, d = *scroll] {
-            if (screen->state().isMessaging() && screen->bodyName() == QLatin1String("messages"))
+            if (screen->state().isMessaging() && screen->body() == ReportScreen::Body::Messages)
                 screen->threadPane()->view()->setDistanceFromBottom(d);
         });
     if (const auto& shot = zq.snapshotShot())

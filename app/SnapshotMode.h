@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "platform/SnapshotRun.h"
+
 namespace tw {
 
 class SnapshotSettings;
@@ -32,22 +34,5 @@ bool writeCapture(QWidget* surface, const QString& path, QString* error);
 // In the screenshot mode: waits ZQ_WAIT seconds, writes the surface to ZQ_SNAPSHOT and ends the process
 // with code 0, or with code 1 (and a line on stderr) when the capture cannot be made. Otherwise nothing.
 void takeSnapshot();
-
-// The one way the screenshot mode ends the process; the first call wins. The outputs the settings
-// ask for (ZQ_SHOT, ZQ_PDF, ZQ_BATCH, ZQ_EVIDENCE_LIST, ZQ_EVIDENCE_PDF) are expected from the
-// start: a run that ends while one of them is not written ends with code 1 and names it on stderr.
-struct SnapshotMode {
-    // Registers the outputs the settings ask for.
-    static void expectOutputs(const SnapshotSettings& settings);
-    // The feature behind `variable` has written its output.
-    static void written(const char* variable);
-    // The writer behind `variable` has started: a successful end of the run waits for it (60 s at most).
-    static void underway(const char* variable);
-    // It could not: names the variable, the path and the reason on stderr and ends the run with code 1.
-    static void fail(const char* variable, const QString& path, const QString& reason);
-    static void finish(int exitCode);
-    static bool finished();
-    static void resetForTesting();
-};
 
 }

@@ -136,7 +136,7 @@ int main(int argc, char** argv)
     QEventLoop wait;
     QObject::connect(&screen, &ReportScreen::loaded, &wait, &QEventLoop::quit);
     wait.exec();
-    screen.update([&](ReportScreenState& s) { s.setData(prepared); s.setCategory(QStringLiteral("sms")); });
+    screen.update([&](ReportScreenState& s) { s.setData(prepared); s.setCategory(Category::Sms); });
     prepared.reset();
     holder.reset();
     app.processEvents();

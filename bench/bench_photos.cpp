@@ -198,7 +198,7 @@ int main(int argc, char** argv)
     const qint64 rssStart = test::statusKb("VmRSS:");
     timer.restart();
     std::shared_ptr<const report::PreparedBackup> data(report::prepareBackup(readBackupData(backup)));
-    const report::ItemSet* set = data->itemSet(QStringLiteral("photos"));
+    const report::ItemSet* set = data->itemSet(Category::Photos);
     photos::PhotoItems items;
     items.reserve(set->rows.size());
     for (const report::ItemRow& row : set->rows)

@@ -1,46 +1,67 @@
 #include <QDir>
-#include <functional>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 
-// Which top folders of app/ each top folder includes from.
-QMap<QString, QSet<QString>> folderIncludes()
+const QString kTop = QStringLiteral("(top of app)");
+
+// The node a file belongs to: the top of app/, the top of screens/, each folder under screens/, or a
+// top folder of app/.
+QString nodeOf(const QString& relativePath)
 {
-    const QDir app(QStringLiteral(TW_SOURCE_DIR "/app"));
-    const QSet<QString> folders = [&] {
-        const QStringList names = app.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        return QSet<QString>(names.begin(), names.end());
-    }();
-    static const QRegularExpression include(QStringLiteral(R"(^\s*#\s*include\s+"([^/"]+)/)"),
+    const QStringList parts = relativePath.split(u'/');
+    if (parts.size() == 1)
+        return kTop;
+    if (parts.first() == QLatin1String("screens"))
+        return parts.size() == 2 ? parts.first() : parts.first() + u'/' + parts.at(1);
+    return parts.first();
+}
+
+// Which nodes each node includes from. An include is looked up beside the including file first, then
+// from app/; one that names neither (a system or generated header) is not an edge.
+QMap<QString, QSet<QString>> nodeIncludes(const QString& appPath)
+{
+    const QDir app(appPath);
+    static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s+\"([^\"]+)\""),
                                             QRegularExpression::MultilineOption);
     QMap<QString, QSet<QString>> edges;
     QDirIterator it(app.path(), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString file = it.next();
-        const QString folder = app.relativeFilePath(file).section(u'/', 0, 0);
-        if (!folders.contains(folder))
-            continue;  // the module's own top files
+        const QString node = nodeOf(app.relativeFilePath(file));
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly))
             continue;
         const QString text = QString::fromUtf8(f.readAll());
+        const QDir beside = QFileInfo(file).dir();
         for (auto m = include.globalMatch(text); m.hasNext();) {
-            const QString target = m.next().captured(1);
-            if (target != folder && folders.contains(target))
-                edges[folder].insert(target);
+            const QString name = m.next().captured(1);
+            QString target;
+            if (QFileInfo::exists(beside.filePath(name)))
+                target = app.relativeFilePath(QFileInfo(beside.filePath(name)).canonicalFilePath());
+            else if (QFileInfo::exists(app.filePath(name)))
+                target = QDir::cleanPath(name);
+            else
+                continue;
+            const QString to = nodeOf(target);
+            if (to != node)
+                edges[node].insert(to);
         }
     }
     return edges;
 }
 
-// A cycle of folders, or empty.
+// A cycle of nodes, or empty.
 QStringList findCycle(const QMap<QString, QSet<QString>>& edges)
 {
     QMap<QString, int> state;  // 1: on the path, 2: done
@@ -68,6 +89,14 @@ QStringList findCycle(const QMap<QString, QSet<QString>>& edges)
     return {};
 }
 
+void writeFile(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
 }
 
 class TestIncludeGraph : public QObject {
@@ -75,19 +104,60 @@ class TestIncludeGraph : public QObject {
 private slots:
     void foldersIncludeOneAnotherWithoutCycles()
     {
-        const auto edges = folderIncludes();
+        const auto edges = nodeIncludes(QStringLiteral(TW_SOURCE_DIR "/app"));
         QVERIFY(edges.contains(QStringLiteral("parsers")));
+        QVERIFY(edges.contains(kTop));
+        QVERIFY(edges.contains(QStringLiteral("screens/home")));
         const QStringList cycle = findCycle(edges);
         QVERIFY2(cycle.isEmpty(), qPrintable(cycle.join(QStringLiteral(" -> "))));
     }
 
     void theCoreIncludesNoScreenOrWidget()
     {
-        const auto edges = folderIncludes();
+        const auto edges = nodeIncludes(QStringLiteral(TW_SOURCE_DIR "/app"));
         const QStringList core = QStringLiteral(TW_CORE_FOLDERS).split(u',');
         for (const QString& folder : core)
-            for (const QString& ui : {QStringLiteral("screens"), QStringLiteral("widgets"), QStringLiteral("theme")})
-                QVERIFY2(!edges.value(folder).contains(ui), qPrintable(folder + QStringLiteral(" includes ") + ui));
+            for (const QString& to : edges.value(folder)) {
+                const bool ui = to == kTop || to == QLatin1String("widgets") || to == QLatin1String("theme")
+                                || to == QLatin1String("screens") || to.startsWith(QLatin1String("screens/"));
+                QVERIFY2(!ui, qPrintable(folder + QStringLiteral(" includes ") + to));
+            }
+    }
+
+    // A stray include back from each kind of node closes a cycle the test reports.
+    void aStrayIncludeBackIsACycle_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("stray");
+        QTest::newRow("top and a screen folder") << "Root.cpp" << "screens/home/Home.h" << "Root.h";
+        QTest::newRow("two screen folders") << "screens/home/Home.cpp" << "screens/settings/Settings.h"
+                                            << "screens/home/Home.h";
+        QTest::newRow("top of screens and a screen folder") << "screens/Report.cpp" << "screens/report/Rail.h"
+                                                            << "screens/Report.h";
+        QTest::newRow("a screen folder and widgets") << "screens/home/Home.cpp" << "widgets/Ring.h"
+                                                     << "screens/home/Home.h";
+        QTest::newRow("widgets and theme") << "widgets/Ring.cpp" << "theme/Theme.h" << "widgets/Ring.h";
+        QTest::newRow("two core folders") << "jobs/Job.cpp" << "device/Link.h" << "jobs/Job.h";
+    }
+
+    void aStrayIncludeBackIsACycle()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, stray);
+        QTemporaryDir dir;
+        const QString app = dir.filePath(QStringLiteral("app"));
+        // `from` includes `to`; then `to` includes `stray`, a header beside `from` (at the top of
+        // app/, by its bare name).
+        writeFile(app + u'/' + from, "#include \"" + to.toUtf8() + "\"\n");
+        writeFile(app + u'/' + stray, "#pragma once\n");
+        QVERIFY(findCycle(nodeIncludes(app)).isEmpty());
+        writeFile(app + u'/' + to, "#pragma once\n#include \"" + stray.toUtf8() + "\"\n");
+        const QStringList cycle = findCycle(nodeIncludes(app));
+        QCOMPARE(cycle.size(), 3);
+        QCOMPARE(QSet<QString>(cycle.begin(), cycle.end()),
+                 (QSet<QString>{nodeOf(from), nodeOf(to)}));
     }
 };
 

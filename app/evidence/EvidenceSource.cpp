@@ -7,11 +7,11 @@ namespace tw::evidence {
 std::vector<EvidenceSource> evidenceSources(report::ReportModel& model)
 {
     std::vector<EvidenceSource> sources;
-    for (const QString& kind : {QStringLiteral("sms"), QStringLiteral("whatsapp")}) {
-        for (const report::Convo& c : model.allConvos(kind)) {
+    for (const Category category : {Category::Sms, Category::Whatsapp}) {
+        for (const report::Convo& c : model.allConvos(category)) {
             if (c.isGroup)
                 continue;
-            EvidenceSource s{kind, c.key, c.title, {}};
+            EvidenceSource s{categoryKey(category), c.key, c.title, {}};
             s.messages.reserve(size_t(c.size()));
             for (qsizetype i = 0; i < c.size(); ++i)
                 s.messages.push_back(&c.row(i));

@@ -236,40 +236,24 @@ QString itemDatetime(const BackupResult& r, Category category, qint32 i)
     return {};
 }
 
-std::optional<Category> categoryOf(const QString& key)
+const MessageSet* PreparedBackup::messages(Category category) const
 {
-    for (Category c : kCategories)
-        if (categoryKey(c) == key)
-            return c;
-    return std::nullopt;
-}
-
-bool isMessaging(const QString& category)
-{
-    return category == QLatin1String("sms") || category == QLatin1String("whatsapp");
-}
-
-const MessageSet* PreparedBackup::messages(const QString& category) const
-{
-    if (category == QLatin1String("sms"))
+    if (category == Category::Sms)
         return &sms;
-    if (category == QLatin1String("whatsapp"))
+    if (category == Category::Whatsapp)
         return &whatsapp;
     return nullptr;
 }
 
-const ItemSet* PreparedBackup::itemSet(const QString& category) const
+const ItemSet* PreparedBackup::itemSet(Category category) const
 {
-    const std::optional<Category> c = categoryOf(category);
-    if (!c)
-        return nullptr;
     for (const ItemSet& s : items)
-        if (s.category == *c)
+        if (s.category == category)
             return &s;
     return nullptr;
 }
 
-qsizetype PreparedBackup::count(const QString& category) const
+qsizetype PreparedBackup::count(Category category) const
 {
     if (const MessageSet* m = messages(category))
         return qsizetype(m->rows.size());

@@ -96,10 +96,11 @@ struct PreparedBackup {
     MessageSet whatsapp;
     std::vector<ItemSet> items;  // calls, contacts, notes, calendar, safari, photos
 
-    const MessageSet* messages(const QString& category) const;
-    const ItemSet* itemSet(const QString& category) const;
-    // Records of a category key; 0 for an unknown key.
-    qsizetype count(const QString& category) const;
+    // The messages of a messaging category, else null.
+    const MessageSet* messages(Category category) const;
+    // The records of an item category, else null.
+    const ItemSet* itemSet(Category category) const;
+    qsizetype count(Category category) const;
 };
 
 std::unique_ptr<PreparedBackup> prepareBackup(BackupResult result);
@@ -108,8 +109,5 @@ std::unique_ptr<PreparedBackup> prepareBackup(BackupResult result);
 QStringList itemFields(const BackupResult& result, Category category, qint32 index);
 QString itemDatetime(const BackupResult& result, Category category, qint32 index);
 
-// The category of a key; none for an unknown key.
-std::optional<Category> categoryOf(const QString& key);
-bool isMessaging(const QString& category);
 
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/Category.h"
+
 #include <QDate>
 #include <QString>
 
@@ -9,7 +11,7 @@ namespace tw::report {
 
 // The part of the explorer state that decides what is listed.
 struct ReportFilters {
-    QString category = QStringLiteral("sms");
+    Category category = Category::Sms;
     QString query;
     std::optional<QDate> from;
     std::optional<QDate> to;

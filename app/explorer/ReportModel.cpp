@@ -60,7 +60,7 @@ QString join(std::initializer_list<QString> parts)
 
 QString datesKey(const ReportFilters& f)
 {
-    return join({f.category, dateKey(f.from), dateKey(f.to)});
+    return join({categoryKey(f.category), dateKey(f.from), dateKey(f.to)});
 }
 
 
@@ -312,9 +312,9 @@ const Convo* ReportModel::openConvo(const ReportFilters& f, const std::optional<
     return list.front();
 }
 
-const std::vector<Convo>& ReportModel::allConvos(const QString& category)
+const std::vector<Convo>& ReportModel::allConvos(Category category)
 {
-    if (_allCategory == category && !_allCategory.isEmpty())
+    if (_allCategory == category)
         return _all;
     _allCategory = category;
     _all.clear();

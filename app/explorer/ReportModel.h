@@ -30,7 +30,7 @@ public:
     // The conversation with that key, else the first listed; null when none is listed.
     const Convo* openConvo(const ReportFilters& f, const std::optional<QString>& openKey);
     // Every conversation of a messaging category, without any filter (newest first).
-    const std::vector<Convo>& allConvos(const QString& category);
+    const std::vector<Convo>& allConvos(Category category);
     // The rows of a conversation that the search keeps (indices in its set), oldest first.
     std::shared_ptr<const std::vector<qint32>> threadRows(const Convo& convo, const QString& query) const;
     bool matchesThread(const Convo& convo, const QString& foldedQuery, const MessageRow& row) const;
@@ -75,7 +75,7 @@ private:
     std::vector<const ItemRow*> _rows;
     QString _countsKey;
     KindCounts _counts;
-    QString _allCategory;
+    std::optional<Category> _allCategory;
     std::vector<Convo> _all;
 };
 

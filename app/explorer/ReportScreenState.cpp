@@ -6,20 +6,12 @@
 
 namespace tw {
 
-const QStringList& reportCategoryOrder()
+Category firstCategoryWithRecords(const report::PreparedBackup& data)
 {
-    static const QStringList order = {QStringLiteral("sms"),      QStringLiteral("whatsapp"), QStringLiteral("calls"),
-                                      QStringLiteral("contacts"), QStringLiteral("notes"),    QStringLiteral("calendar"),
-                                      QStringLiteral("safari"),   QStringLiteral("photos")};
-    return order;
-}
-
-QString firstCategoryWithRecords(const report::PreparedBackup& data)
-{
-    for (const QString& c : reportCategoryOrder())
-        if (data.count(c) > 0)
-            return c;
-    return QStringLiteral("sms");
+    for (const CategoryTraits& c : categoryTable())
+        if (data.count(c.category) > 0)
+            return c.category;
+    return Category::Sms;
 }
 
 void ReportScreenState::setData(std::shared_ptr<const report::PreparedBackup> loaded)
@@ -28,7 +20,7 @@ void ReportScreenState::setData(std::shared_ptr<const report::PreparedBackup> lo
     model = report::ReportModel(data.get());
 }
 
-void ReportScreenState::setCategory(const QString& category)
+void ReportScreenState::setCategory(Category category)
 {
     filters.category = category;
     filters.kindFilter = QStringLiteral("all");
@@ -88,10 +80,11 @@ void ReportScreenState::chooseConvo(const QString& key)
     openKey = key;
 }
 
-void ReportScreenState::showInThread(const QString& category, const QString& key, const std::optional<QDate>& day)
+void ReportScreenState::showInThread(std::optional<Category> category, const QString& key,
+                                     const std::optional<QDate>& day)
 {
-    if (category != filters.category && data && report::categoryOf(category)) {
-        filters.category = category;
+    if (category && *category != filters.category && data) {
+        filters.category = *category;
         filters.kindFilter = QStringLiteral("all");
     }
     filters.query.clear();
@@ -100,7 +93,7 @@ void ReportScreenState::showInThread(const QString& category, const QString& key
     openKey = key;
 }
 
-void ReportScreenState::showUnfiltered(const QString& category)
+void ReportScreenState::showUnfiltered(Category category)
 {
     filters.category = category;
     filters.query.clear();

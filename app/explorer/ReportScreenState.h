@@ -40,7 +40,7 @@ struct ReportScreenState {
     void setData(std::shared_ptr<const report::PreparedBackup> loaded);
 
     // The transitions.
-    void setCategory(const QString& category);
+    void setCategory(Category category);
     void chooseKind(const QString& kind);
     void typeQuery(const QString& text);
     void clearQuery();
@@ -51,22 +51,20 @@ struct ReportScreenState {
     // the newest record's day of the category shown, else today.
     QDate pickerDay(bool from) const;
     void chooseConvo(const QString& key);
-    void showInThread(const QString& category, const QString& key, const std::optional<QDate>& day);
+    // The conversation `key` on `day` (its category, unless none is given).
+    void showInThread(std::optional<Category> category, const QString& key, const std::optional<QDate>& day);
     // A category with no search, no dates and every kind (the open conversation stays as it is).
-    void showUnfiltered(const QString& category);
+    void showUnfiltered(Category category);
 
     // Shortcuts over the model with the current filters.
     const report::ConvoList& convos() { return model.convos(filters); }
     const report::Convo* openConvo() { return model.openConvo(filters, openKey); }
     const std::vector<const report::ItemRow*>& rows() { return model.rows(filters); }
     const report::KindCounts& kindCounts() { return model.kindCounts(filters); }
-    bool isMessaging() const { return report::isMessaging(filters.category); }
+    bool isMessaging() const { return tw::isMessaging(filters.category); }
 };
 
-// The first category with records, in explorer order; "sms" when all are empty.
-QString firstCategoryWithRecords(const report::PreparedBackup& data);
-
-// The explorer's category order.
-const QStringList& reportCategoryOrder();
+// The first category with records, in explorer order; the messages when all are empty.
+Category firstCategoryWithRecords(const report::PreparedBackup& data);
 
 }

@@ -100,7 +100,7 @@ ExportRows tableRows(const ExportTable& table)
 QString exportName(Category category, const QString& title)
 {
     static const QRegularExpression separators(QStringLiteral("[\\s/\\\\:]+"));
-    QString name = categoryLabel(categoryKey(category)) + QLatin1Char('_') + title;
+    QString name = categoryLabel(category) + QLatin1Char('_') + title;
     return name.replace(separators, QStringLiteral("_"));
 }
 

@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
 #include <QtConcurrent>
 
 namespace tw::exports {
@@ -96,10 +95,8 @@ void FolderExport::next()
         done(false);
         return;
     }
-    copyOutOfBackup(item.source, target, item.modified).then(uiContext(), [self = QPointer<FolderExport>(this)](const QString& error) {
-        if (self)
-            self->done(error.isEmpty());
-    });
+    thenOnUi(copyOutOfBackup(item.source, target, item.modified), this,
+             [](FolderExport& self, const QString& error) { self.done(error.isEmpty()); });
 }
 
 void FolderExport::done(bool ok)

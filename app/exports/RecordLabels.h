@@ -13,12 +13,10 @@ QString valueLabel(const QString& value);
 QString directionLabel(MessageDirection direction);
 QString directionLabel(CallDirection direction);
 QString mediaLabel(MediaKind kind);
-// The label of a category key in the rail and in export names; an unknown key as it stands.
-QString categoryLabel(const QString& category);
 
 // The record fields a category shows and exports, in column order.
 const QStringList& columnFields(Category category);
-// The label of a column of a category; an unknown field is its own label.
+// The label of a column of a category; a field the category does not show is its own label.
 QString columnLabel(Category category, const QString& field);
 
 }

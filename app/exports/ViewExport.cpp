@@ -8,10 +8,9 @@ namespace tw::exports {
 ExportSelection viewSelection(ReportScreenState& state)
 {
     ExportSelection selection;
-    const std::optional<Category> category = report::categoryOf(state.filters.category);
-    if (!state.data || !category)
+    if (!state.data)
         return selection;
-    selection.category = *category;
+    selection.category = state.filters.category;
     const BackupResult& result = state.data->result;
     if (state.isMessaging()) {
         const report::Convo* open = state.openConvo();

@@ -1,5 +1,6 @@
 #include "parsers/CalendarExtractor.h"
 
+#include "platform/Log.h"
 #include "parsers/RowBudget.h"
 #include "formats/AppleTime.h"
 #include "backup/Manifest.h"
@@ -38,6 +39,7 @@ std::vector<CalendarRecord> parseCalendar(Manifest& manifest)
                                q.text(cCalendar).trimmed()});
         }
     } catch (const SqliteError&) {
+        qCWarning(lcParsers) << "calendar could not be read:" << currentErrorType();
         return {};
     }
     return records;

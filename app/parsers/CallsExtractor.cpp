@@ -1,5 +1,6 @@
 #include "parsers/CallsExtractor.h"
 
+#include "platform/Log.h"
 #include "parsers/RowBudget.h"
 #include "formats/AppleTime.h"
 #include "backup/Manifest.h"
@@ -104,6 +105,7 @@ std::vector<CallRecord> parseCalls(Manifest& manifest)
     } catch (const ReadAborted&) {
         throw;
     } catch (const std::exception&) {
+        qCWarning(lcParsers) << "calls could not be read:" << currentErrorType();
         return {};
     }
     return records;

@@ -1,5 +1,6 @@
 #include "parsers/ContactsExtractor.h"
 
+#include "platform/Log.h"
 #include "parsers/RowBudget.h"
 #include "backup/Manifest.h"
 #include "records/RecordWords.h"
@@ -116,6 +117,7 @@ std::vector<ContactRecord> parseContacts(Manifest& manifest)
     } catch (const ReadAborted&) {
         throw;
     } catch (const std::exception&) {
+        qCWarning(lcParsers) << "contacts could not be read:" << currentErrorType();
         return {};
     }
     addNicknames(db, people);

@@ -1,5 +1,6 @@
 #include "parsers/NotesExtractor.h"
 
+#include "platform/Log.h"
 #include "parsers/NotesBody.h"
 #include "parsers/RowBudget.h"
 #include "formats/AppleTime.h"
@@ -51,6 +52,7 @@ std::vector<NoteRecord> parseNotes(Manifest& manifest)
     } catch (const ReadAborted&) {
         throw;
     } catch (const std::exception&) {
+        qCWarning(lcParsers) << "notes could not be read:" << currentErrorType();
         return {};
     }
     return records;

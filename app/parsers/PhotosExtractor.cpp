@@ -1,5 +1,6 @@
 #include "parsers/PhotosExtractor.h"
 
+#include "platform/Log.h"
 #include "parsers/RowBudget.h"
 #include "formats/AppleTime.h"
 #include "backup/Manifest.h"
@@ -87,6 +88,7 @@ std::vector<PhotoRecord> parsePhotos(Manifest& manifest)
             try {
                 rows = assetRows(db, QStringLiteral("ZGENERICASSET"));
             } catch (const SqliteError&) {
+                qCWarning(lcParsers) << "the photo library has no asset table:" << currentErrorType();
                 return {};
             }
         }
@@ -114,6 +116,7 @@ std::vector<PhotoRecord> parsePhotos(Manifest& manifest)
     } catch (const ReadAborted&) {
         throw;
     } catch (const std::exception&) {
+        qCWarning(lcParsers) << "the photo library could not be read:" << currentErrorType();
         return {};
     }
     return records;

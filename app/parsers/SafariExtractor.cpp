@@ -1,5 +1,6 @@
 #include "parsers/SafariExtractor.h"
 
+#include "platform/Log.h"
 #include "parsers/RowBudget.h"
 #include "formats/AppleTime.h"
 #include "backup/Manifest.h"
@@ -52,6 +53,7 @@ std::vector<SafariRecord> parseSafari(Manifest& manifest)
             records.push_back({appleTime(q.value(cTime)), q.text(cTitle).trimmed(), std::move(url)});
         }
     } catch (const SqliteError&) {
+        qCWarning(lcParsers) << "Safari history could not be read:" << currentErrorType();
         return {};
     }
     return records;

@@ -1,5 +1,6 @@
 #include "parsers/SmsExtractor.h"
 
+#include "platform/Log.h"
 #include "parsers/AttributedBody.h"
 #include "parsers/BatchHandoff.h"
 #include "parsers/RowBudget.h"
@@ -350,6 +351,7 @@ std::vector<SmsRecord> parseSms(Manifest& manifest)
     } catch (const ReadAborted&) {
         throw;
     } catch (const std::exception&) {
+        qCWarning(lcParsers) << "messages could not be read:" << currentErrorType();
         return {};
     }
 }

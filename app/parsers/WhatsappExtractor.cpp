@@ -1,5 +1,6 @@
 #include "parsers/WhatsappExtractor.h"
 
+#include "platform/Log.h"
 #include "parsers/RowBudget.h"
 #include "formats/AppleTime.h"
 #include "backup/Manifest.h"
@@ -147,6 +148,7 @@ std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
     } catch (const ReadAborted&) {
         throw;
     } catch (const std::exception&) {
+        qCWarning(lcParsers) << "WhatsApp could not be read:" << currentErrorType();
         return {};
     }
     return records;

@@ -1,5 +1,6 @@
 #include "photos/PhotoThumbnails.h"
 
+#include "platform/Log.h"
 #include "platform/UiContext.h"
 #include "media/MediaFiles.h"
 #include "media/ScaledImage.h"
@@ -63,44 +64,40 @@ void PhotoThumbnails::pump()
         const Wanted w = _queue.front();
         _queue.pop_front();
         _asking.insert(w.path);
-        QPointer<PhotoThumbnails> self(this);
         const QString path = w.path;
-        media::MediaFiles::thumbnail(w.path, w.ext).then(uiContext(), [self, path](QFuture<media::MaybePath> f) {
-            if (!self)
-                return;
-            self->_asking.remove(path);
-            media::MaybePath file;
-            try {
-                file = f.result();
-            } catch (...) {
-            }
-            if (!file) {
-                self->_none.insert(path);
-                emit self->changed(path);
-            } else if (self->_wanted.contains(path)) {
-                self->startDecode(path, *file);
-            }
-            self->pump();
-        });
+        thenOnUi(media::MediaFiles::thumbnail(w.path, w.ext), this,
+                 [path](PhotoThumbnails& self, QFuture<media::MaybePath> f) {
+                     self._asking.remove(path);
+                     media::MaybePath file;
+                     try {
+                         file = f.result();
+                     } catch (...) {
+                         qCWarning(lcPhotos) << "a thumbnail could not be made:" << currentErrorType();
+                     }
+                     if (!file) {
+                         self._none.insert(path);
+                         emit self.changed(path);
+                     } else if (self._wanted.contains(path)) {
+                         self.startDecode(path, *file);
+                     }
+                     self.pump();
+                 });
     }
     while (_decoding < kDecodes && !_decodeQueue.empty()) {
         const Decode d = _decodeQueue.front();
         _decodeQueue.pop_front();
         ++_decoding;
-        QPointer<PhotoThumbnails> self(this);
-        QtConcurrent::run(&_pool, &PhotoThumbnails::decode, d.file, kDecodeWidth)
-            .then(uiContext(), [self, path = d.path](QImage image) {
-                if (!self)
-                    return;
-                --self->_decoding;
-                self->_decodingPaths.remove(path);
-                if (image.isNull())
-                    self->_none.insert(path);
-                else
-                    self->_cache.insert(path, std::move(image));
-                emit self->changed(path);
-                self->pump();
-            });
+        thenOnUi(QtConcurrent::run(&_pool, &PhotoThumbnails::decode, d.file, kDecodeWidth), this,
+                 [path = d.path](PhotoThumbnails& self, QImage image) {
+                     --self._decoding;
+                     self._decodingPaths.remove(path);
+                     if (image.isNull())
+                         self._none.insert(path);
+                     else
+                         self._cache.insert(path, std::move(image));
+                     emit self.changed(path);
+                     self.pump();
+                 });
     }
 }
 

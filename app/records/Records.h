@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/Category.h"
+
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -117,18 +119,8 @@ struct PhotoRecord {
     QString geo;
 };
 
-enum class Category { Sms, Calls, Contacts, Whatsapp, Notes, Calendar, Safari, Photos };
-
-// The categories in the order of the backup result.
-inline constexpr std::array<Category, 8> kCategories = {Category::Sms, Category::Calls, Category::Contacts,
-                                                        Category::Whatsapp, Category::Notes, Category::Calendar,
-                                                        Category::Safari, Category::Photos};
-
 // Whether a message's text is its own: false when it is the placeholder of its first media kind.
 bool hasOwnText(const QString& text, const MediaList& media);
-
-// "sms", "calls", "contacts", "whatsapp", "notes", "calendar", "safari", "photos".
-QString categoryKey(Category c);
 
 // The Info.plist values shown for a backup.
 struct DeviceInfo {

@@ -56,10 +56,14 @@ void BatchCapture::runTask(size_t index)
         return;
     }
     const BatchTask& task = _tasks[index];
-    _screen->update([&](ReportScreenState& s) { s.showUnfiltered(task.category); });
-    QTimer::singleShot(0, this, [this, index] {
+    // A word that names no category finds nothing.
+    const std::optional<Category> category = categoryOf(task.category);
+    if (category)
+        _screen->update([&](ReportScreenState& s) { s.showUnfiltered(*category); });
+    QTimer::singleShot(0, this, [this, index, category] {
         const BatchTask& task = _tasks[index];
-        const std::optional<NearestRow> found = nearestRow(_screen->state().convos(), task.at, task.match);
+        const std::optional<NearestRow> found =
+            category ? nearestRow(_screen->state().convos(), task.at, task.match) : std::nullopt;
         if (!found) {
             _entries.push_back(batchSummaryEntry(task, std::nullopt));
             QTimer::singleShot(0, this, [this, index] { runTask(index + 1); });
@@ -67,7 +71,7 @@ void BatchCapture::runTask(size_t index)
         }
         _entries.push_back(batchSummaryEntry(
             task, BatchFind{found->convo->title, found->row->datetime(), found->distanceSeconds, found->row->text()}));
-        _capture->captureMessage(task.category, found->convo->key, found->row,
+        _capture->captureMessage(*category, found->convo->key, found->row,
                                  [this, index](std::optional<QByteArray> png) { captured(index, std::move(png)); });
     });
 }

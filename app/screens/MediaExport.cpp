@@ -93,14 +93,12 @@ void saveAttachment(ReportScreen& screen, const MessageRow& row, const MediaItem
         if (!target || !alive)
             return;
         const QString path = *target;
-        exports::copyOutOfBackup(source, path, when).then(uiContext(), [alive, path](const QString& error) {
-            if (!alive)
-                return;
+        thenOnUi(exports::copyOutOfBackup(source, path, when), alive.data(), [path](ReportScreen& screen, const QString& error) {
             if (!error.isEmpty()) {
-                snack(alive, l10n::tr().reportSaveFailed(error));
+                snack(&screen, l10n::tr().reportSaveFailed(error));
                 return;
             }
-            snack(alive, l10n::tr().reportSaved(QFileInfo(path).fileName()),
+            snack(&screen, l10n::tr().reportSaved(QFileInfo(path).fileName()),
                   SnackBarAction{l10n::tr().commonShowInFolder(), [path] { platform::DesktopLauncher::current().reveal(path); }});
         });
     });

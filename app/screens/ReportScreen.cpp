@@ -14,7 +14,7 @@
 #include "screens/report/ConvoListView.h"
 #include "screens/report/ItemListView.h"
 #include "screens/report/KindBar.h"
-#include "screens/report/ProgressRing.h"
+#include "widgets/ProgressRing.h"
 #include "screens/report/ReportHeader.h"
 #include "screens/report/ReportRail.h"
 #include "screens/report/ReportToolbar.h"
@@ -97,6 +97,28 @@ ReportScreen::ReportScreen(QString backupPath, QString deviceName, std::function
     _body = new QStackedWidget(this);
     column->addWidget(_body, 1);
 
+    buildLoadedPage();
+    buildMessagesPage();
+    connectControls();
+
+    // Ctrl+F goes to the search field from anywhere in the explorer.
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, _toolbar, &ReportToolbar::focusSearch);
+
+    connect(&Theme::instance(), &Theme::changed, this, [this] {
+        _itemsKey.clear();
+        refresh();
+    });
+
+    auto* ring = new ProgressRing(34, Theme::instance().colors().accent, 3);
+    showStatus(new EmptyState(ring, l10n::tr().reportLoadingTitle(), l10n::tr().reportLoadingText()));
+    refresh();
+    load();
+}
+
+void ReportScreen::buildLoadedPage()
+{
     // The loaded layout: rail | column of toolbar, kind bar and the body.
     _loadedPage = new QWidget(_body);
     auto* row = new QHBoxLayout(_loadedPage);
@@ -118,7 +140,10 @@ ReportScreen::ReportScreen(QString backupPath, QString deviceName, std::function
     row->addLayout(main, 1);
     _body->addWidget(_loadedPage);
     _loadedPage->installEventFilter(this);
+}
 
+void ReportScreen::buildMessagesPage()
+{
     _messagesPage = new QWidget(_content);
     auto* messages = new QHBoxLayout(_messagesPage);
     messages->setContentsMargins(0, 0, 0, 0);
@@ -134,7 +159,10 @@ ReportScreen::ReportScreen(QString backupPath, QString deviceName, std::function
     _content->addWidget(_itemList);
     _photosPage = new QWidget(_content);
     _content->addWidget(_photosPage);
+}
 
+void ReportScreen::connectControls()
+{
     connect(_header, &ReportHeader::back, this, [this] {
         if (_onBack)
             _onBack();
@@ -148,7 +176,7 @@ ReportScreen::ReportScreen(QString backupPath, QString deviceName, std::function
     // The camera button saves the thread; the owner may listen too.
     connect(this, &ReportScreen::threadCaptureRequested, _captureSave, &ThreadCaptureSave::captureThread);
     connect(_rail, &ReportRail::chosen, this,
-            [this](const QString& c) { update([&](ReportScreenState& s) { s.setCategory(c); }); });
+            [this](Category c) { update([&](ReportScreenState& s) { s.setCategory(c); }); });
     connect(_kindBar, &KindBar::chosen, this,
             [this](const QString& k) { update([&](ReportScreenState& s) { s.chooseKind(k); }); });
     connect(_convoList, &ConvoListView::chosen, this,
@@ -161,21 +189,6 @@ ReportScreen::ReportScreen(QString backupPath, QString deviceName, std::function
             [this] { update([](ReportScreenState& s) { s.clearDates(); }); });
     connect(_toolbar, &ReportToolbar::pickFrom, this, [this] { pickDate(true); });
     connect(_toolbar, &ReportToolbar::pickTo, this, [this] { pickDate(false); });
-
-    // Ctrl+F goes to the search field from anywhere in the explorer.
-    auto* find = new QShortcut(QKeySequence::Find, this);
-    find->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(find, &QShortcut::activated, _toolbar, &ReportToolbar::focusSearch);
-
-    connect(&Theme::instance(), &Theme::changed, this, [this] {
-        _itemsKey.clear();
-        refresh();
-    });
-
-    auto* ring = new ProgressRing(34, QColor::fromRgba(kAccentRgb), 3);
-    showStatus(new EmptyState(ring, l10n::tr().reportLoadingTitle(), l10n::tr().reportLoadingText()));
-    refresh();
-    load();
 }
 
 ReportScreen::~ReportScreen()
@@ -320,17 +333,30 @@ void ReportScreen::showStatus(EmptyState* view)
     _body->setCurrentWidget(_status);
 }
 
-QString ReportScreen::bodyName() const
+ReportScreen::Body ReportScreen::body() const
 {
     if (_body->currentWidget() != _loadedPage)
-        return _state.error ? QStringLiteral("error") : QStringLiteral("loading");
+        return _state.error ? Body::Error : Body::Loading;
     QWidget* w = _content->currentWidget();
     if (w == _messagesPage)
-        return QStringLiteral("messages");
+        return Body::Messages;
     if (w == _itemList)
-        return QStringLiteral("items");
+        return Body::Items;
     if (w == _photosPage)
-        return QStringLiteral("photos");
+        return Body::Photos;
+    return Body::Empty;
+}
+
+QString ReportScreen::bodyName() const
+{
+    switch (body()) {
+    case Body::Loading: return QStringLiteral("loading");
+    case Body::Error: return QStringLiteral("error");
+    case Body::Messages: return QStringLiteral("messages");
+    case Body::Items: return QStringLiteral("items");
+    case Body::Photos: return QStringLiteral("photos");
+    case Body::Empty: break;
+    }
     return QStringLiteral("empty");
 }
 
@@ -368,6 +394,29 @@ void ReportScreen::refresh()
         _header->setSubtitle({});
         return;
     }
+    const ReportFilters& f = _state.filters;
+    const bool messaging = _state.isMessaging();
+    const Convo* open = messaging ? _state.openConvo() : nullptr;
+    std::shared_ptr<const std::vector<qint32>> threadRows;
+    if (open)
+        threadRows = _state.model.threadRows(*open, f.query);
+    refreshHeader(open, threadRows.get());
+    refreshControls();
+
+    if (_body->currentWidget() != _loadedPage)
+        _body->setCurrentWidget(_loadedPage);
+    if (f.category != Category::Photos && !_photosKey.isEmpty())
+        dropPhotosPage();
+    if (messaging)
+        refreshMessages(open, threadRows);
+    else if (f.category == Category::Photos)
+        refreshPhotos();
+    else
+        refreshItems();
+}
+
+void ReportScreen::refreshHeader(const Convo* open, const std::vector<qint32>* threadRows)
+{
     const auto& t = l10n::tr();
     const BackupResult& r = _state.data->result;
     if (r.device) {
@@ -378,19 +427,19 @@ void ReportScreen::refresh()
             parts << t.reportBackupOf(fmtDate(r.device->lastBackupDate));
         _header->setSubtitle(parts.join(QStringLiteral(" · ")));
     }
-
-    const ReportFilters& f = _state.filters;
     const bool messaging = _state.isMessaging();
-    const Convo* open = messaging ? _state.openConvo() : nullptr;
-    std::shared_ptr<const std::vector<qint32>> threadRows;
-    if (open)
-        threadRows = _state.model.threadRows(*open, f.query);
     const bool exports = messaging ? (threadRows && !threadRows->empty()) : !_state.rows().empty();
     _header->setActions({true, messaging, open != nullptr, exports, messaging && !_state.convos().empty()});
+}
 
+void ReportScreen::refreshControls()
+{
+    const auto& t = l10n::tr();
+    const ReportFilters& f = _state.filters;
+    const bool messaging = _state.isMessaging();
     std::vector<qint64> counts;
-    for (const QString& c : reportCategoryOrder())
-        counts.push_back(_state.data->count(c));
+    for (const CategoryTraits& c : categoryTable())
+        counts.push_back(_state.data->count(c.category));
     _rail->setState(counts, f.category, _railCompact);
 
     const QString count = messaging ? t.reportConversationCount(qint64(_state.convos().size()))
@@ -400,59 +449,68 @@ void ReportScreen::refresh()
     _kindBar->setVisible(messaging);
     if (messaging)
         _kindBar->setState(_state.kindCounts(), f.kindFilter);
+}
 
-    if (_body->currentWidget() != _loadedPage)
-        _body->setCurrentWidget(_loadedPage);
-    if (f.category != QLatin1String("photos") && !_photosKey.isEmpty()) {
-        // Leaving the photos discards the library and its state.
-        QWidget* blank = new QWidget(_content);
-        _content->addWidget(blank);
-        _content->removeWidget(_photosPage);
-        _photosPage->deleteLater();
-        _photosPage = blank;
-        _photosKey.clear();
+void ReportScreen::dropPhotosPage()
+{
+    // Leaving the photos discards the library and its state.
+    QWidget* blank = new QWidget(_content);
+    _content->addWidget(blank);
+    _content->removeWidget(_photosPage);
+    _photosPage->deleteLater();
+    _photosPage = blank;
+    _photosKey.clear();
+}
+
+void ReportScreen::refreshMessages(const Convo* open, std::shared_ptr<const std::vector<qint32>> threadRows)
+{
+    const ConvoList& convos = _state.convos();
+    if (convos.empty()) {
+        _content->setCurrentWidget(noResultView());
+        _state.shownRows.reset();
+        return;
     }
-    if (messaging) {
-        const ConvoList& convos = _state.convos();
-        if (convos.empty()) {
-            _content->setCurrentWidget(noResultView());
-            _state.shownRows.reset();
-            return;
+    _convoList->setConvos(convos, open->key);
+    _content->setCurrentWidget(_messagesPage);
+    refreshThread(open, std::move(threadRows));
+}
+
+void ReportScreen::refreshPhotos()
+{
+    const ReportFilters& f = _state.filters;
+    const auto& rows = _state.rows();
+    const QString key = categoryKey(f.category) + f.query + dateKey(f.from) + dateKey(f.to);
+    if (key != _photosKey && _photoLibrary) {
+        QWidget* page = _photoLibrary(*this, rows);
+        if (!page)
+            page = new QWidget;
+        // The library may keep its page (and its state) for new rows.
+        if (page != _photosPage) {
+            _content->removeWidget(_photosPage);
+            _photosPage->deleteLater();
+            _photosPage = page;
+            _content->addWidget(_photosPage);
         }
-        _convoList->setConvos(convos, open->key);
-        _content->setCurrentWidget(_messagesPage);
-        refreshThread(open, threadRows);
-    } else if (f.category == QLatin1String("photos")) {
-        const auto& rows = _state.rows();
-        const QString key = f.category + f.query + dateKey(f.from) + dateKey(f.to);
-        if (key != _photosKey && _photoLibrary) {
-            QWidget* page = _photoLibrary(*this, rows);
-            if (!page)
-                page = new QWidget;
-            // The library may keep its page (and its state) for new rows.
-            if (page != _photosPage) {
-                _content->removeWidget(_photosPage);
-                _photosPage->deleteLater();
-                _photosPage = page;
-                _content->addWidget(_photosPage);
-            }
-        }
-        _photosKey = key;
-        _content->setCurrentWidget(_photosPage);
-    } else {
-        const auto& rows = _state.rows();
-        if (rows.empty()) {
-            _itemsKey.clear();
-            _content->setCurrentWidget(noResultView());
-            return;
-        }
-        const QString key = f.category + QLatin1Char('|') + f.query + dateKey(f.from) + dateKey(f.to);
-        if (key != _itemsKey) {
-            _itemList->setRows(&r, rows);
-            _itemsKey = key;
-        }
-        _content->setCurrentWidget(_itemList);
     }
+    _photosKey = key;
+    _content->setCurrentWidget(_photosPage);
+}
+
+void ReportScreen::refreshItems()
+{
+    const ReportFilters& f = _state.filters;
+    const auto& rows = _state.rows();
+    if (rows.empty()) {
+        _itemsKey.clear();
+        _content->setCurrentWidget(noResultView());
+        return;
+    }
+    const QString key = categoryKey(f.category) + QLatin1Char('|') + f.query + dateKey(f.from) + dateKey(f.to);
+    if (key != _itemsKey) {
+        _itemList->setRows(&_state.data->result, rows);
+        _itemsKey = key;
+    }
+    _content->setCurrentWidget(_itemList);
 }
 
 void ReportScreen::refreshThread(const Convo* open, std::shared_ptr<const std::vector<qint32>> rows)

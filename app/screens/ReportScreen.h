@@ -82,7 +82,10 @@ public:
     ThreadCapture* capture() const { return _capture; }
     // The camera button's save of the visible thread.
     ThreadCaptureSave* captureSave() const { return _captureSave; }
-    // The page the body shows ("loading", "error", "messages", "items", "photos", "empty").
+    // What the body shows.
+    enum class Body { Loading, Error, Messages, Items, Photos, Empty };
+    Body body() const;
+    // Its name: "loading", "error", "messages", "items", "photos" or "empty".
     QString bodyName() const;
     EmptyState* statusView() const { return _status; }
 
@@ -107,6 +110,9 @@ protected:
 
 private:
     void load();
+    void buildLoadedPage();
+    void buildMessagesPage();
+    void connectControls();
     void connectThread();
     void onLoaded();
     void applyStart();
@@ -114,6 +120,12 @@ private:
     void fail(const std::exception& error);
     void fail(const QString& text, const QString& typeName, bool encrypted, bool noBackup);
     void showStatus(EmptyState* view);
+    void refreshHeader(const report::Convo* open, const std::vector<qint32>* threadRows);
+    void refreshControls();
+    void dropPhotosPage();
+    void refreshMessages(const report::Convo* open, std::shared_ptr<const std::vector<qint32>> threadRows);
+    void refreshPhotos();
+    void refreshItems();
     void refreshThread(const report::Convo* open, std::shared_ptr<const std::vector<qint32>> rows);
     void pickDate(bool from);
     QWidget* noResultView();

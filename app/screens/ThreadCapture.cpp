@@ -1,6 +1,6 @@
 #include "screens/ThreadCapture.h"
 
-#include "WidgetCapture.h"
+#include "widgets/WidgetCapture.h"
 #include "screens/ReportScreen.h"
 #include "screens/report/ThreadPane.h"
 
@@ -53,7 +53,7 @@ void ThreadCapture::nextFrame(std::function<void()> then)
 
 std::optional<QByteArray> ThreadCapture::renderPane()
 {
-    if (_screen->bodyName() != QLatin1String("messages"))
+    if (_screen->body() != ReportScreen::Body::Messages)
         return std::nullopt;
     ThreadPane* pane = _screen->threadPane();
     const qreal ratio = pixelRatioFor(pane->window()->devicePixelRatioF());
@@ -83,7 +83,7 @@ void ThreadCapture::threadPng(Done done)
     });
 }
 
-void ThreadCapture::captureMessage(QString category, QString key, const MessageRow* record, Done done)
+void ThreadCapture::captureMessage(Category category, QString key, const MessageRow* record, Done done)
 {
     _screen->update([&](ReportScreenState& s) {
         s.showUnfiltered(category);

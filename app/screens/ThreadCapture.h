@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/Category.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -32,7 +34,7 @@ public:
     // Shows the record's conversation (its category with no search, dates or kind filter), limits
     // the thread to the record and its context, centres it, waits for the view to settle and renders.
     // The view stays on that conversation afterwards.
-    void captureMessage(QString category, QString key, const report::MessageRow* record, Done done);
+    void captureMessage(Category category, QString key, const report::MessageRow* record, Done done);
 
     static qreal pixelRatioFor(qreal devicePixelRatio);
     // The slice [first, end) of n messages shown around message i.

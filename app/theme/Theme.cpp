@@ -160,7 +160,7 @@ QString buildStyleSheet(const AppColors& c)
 const AppColors& AppColors::light()
 {
     static const AppColors colors{
-        rgb(0xFF0A84FF), rgb(0xFFEAF3FF), rgb(0xFF1D1D1F), rgb(0xFF6E6E73), rgb(0xFFA1A1A6), rgb(0xFFFFFFFF),
+        rgb(kAccentRgb), rgb(0xFFEAF3FF), rgb(0xFF1D1D1F), rgb(0xFF6E6E73), rgb(0xFFA1A1A6), rgb(0xFFFFFFFF),
         rgb(0xFFF4F4F6), rgb(0xFFFFFFFF), rgb(0xFFF2F2F5), rgb(0xFFE3E3E8), rgb(0xFFF5F5F8), rgb(0xFF28A745),
         rgb(0xFFFF3B30), rgb(0xFF9A6A12), rgb(0xFFFFF6E6), rgb(0xFFE9E9EB),
     };
@@ -170,7 +170,7 @@ const AppColors& AppColors::light()
 const AppColors& AppColors::dark()
 {
     static const AppColors colors{
-        rgb(0xFF0A84FF), rgb(0xFF15273D), rgb(0xFFF5F5F7), rgb(0xFFA1A1A6), rgb(0xFF6E6E73), rgb(0xFF1E1E20),
+        rgb(kAccentRgb), rgb(0xFF15273D), rgb(0xFFF5F5F7), rgb(0xFFA1A1A6), rgb(0xFF6E6E73), rgb(0xFF1E1E20),
         rgb(0xFF26262A), rgb(0xFF2C2C30), rgb(0xFF34343A), rgb(0xFF3A3A40), rgb(0xFF303035), rgb(0xFF32D74B),
         rgb(0xFFFF453A), rgb(0xFFFFC966), rgb(0xFF3A2E17), rgb(0xFF3A3A3C),
     };
@@ -201,6 +201,11 @@ QFont withEmojiFallback(QFont font)
     // its place. The family it resolves to goes first.
     font.setFamilies({QFontInfo(font).family(), emoji});
     return font;
+}
+
+void setTextColor(QWidget* widget, const QColor& color)
+{
+    widget->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
 }
 
 QFont appFont(qreal px, int weight, qreal letterSpacing)

@@ -33,7 +33,7 @@ struct AppColors {
     static const AppColors& dark();
 };
 
-// The accent value that several components use directly; the same in both themes.
+// The accent value, the same in both themes (AppColors::accent).
 inline constexpr QRgb kAccentRgb = 0xFF0A84FF;
 
 enum class Brightness { Light, Dark };
@@ -50,6 +50,9 @@ AppTheme buildTheme(Brightness brightness);
 
 // The font with the colour emoji font (when installed) after its own families, for the glyphs they lack.
 QFont withEmojiFallback(QFont font);
+
+// Gives a widget's text a colour of the theme through its own style sheet.
+void setTextColor(QWidget* widget, const QColor& color);
 
 // A font at a size in logical pixels (style sheets ignore fractional px, so sizes go through points).
 QFont appFont(qreal px, int weight = QFont::Normal, qreal letterSpacing = 0);

@@ -87,7 +87,7 @@ DayPickerPanel::DayPickerPanel(const QString& title, QDate initial, QWidget* par
 void DayPickerPanel::restyle()
 {
     const AppColors& c = Theme::instance().colors();
-    const QString accent = QColor::fromRgba(kAccentRgb).name();
+    const QString accent = Theme::instance().colors().accent.name();
     _calendar->setStyleSheet(
         QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; }"
                        " QCalendarWidget QToolButton { color: %2; background: transparent; border: 2px solid transparent;"
@@ -108,7 +108,7 @@ void DayPickerPanel::restyle()
         p.setColor(QPalette::Button, c.field);
         p.setColor(QPalette::Text, c.textPrimary);
         p.setColor(QPalette::ButtonText, c.textPrimary);
-        p.setColor(QPalette::Highlight, QColor::fromRgba(kAccentRgb));
+        p.setColor(QPalette::Highlight, c.accent);
         p.setColor(QPalette::HighlightedText, Qt::white);
         year->setPalette(p);
     }

@@ -43,26 +43,13 @@ void IconTile::paintEvent(QPaintEvent*)
     painter.drawText(square, Qt::AlignCenter, _icon);
 }
 
-CategoryStyle categoryStyle(const QString& category)
+CategoryStyle categoryStyle(Category category)
 {
-    struct Row {
-        const char* key;
-        const char* icon;
-        QRgb color;
-    };
-    static const Row rows[] = {
-        {"sms", "chat_bubble", 0xFF34C759},      {"whatsapp", "forum", 0xFF1FAF5A},
-        {"calls", "phone", 0xFF30B0C7},          {"contacts", "person", 0xFFFF9500},
-        {"notes", "sticky_note_2", 0xFFE5B000},  {"calendar", "event", 0xFFFF3B30},
-        {"safari", "explore", 0xFF0A84FF},       {"photos", "photo_library", 0xFFAF52DE},
-    };
-    for (const Row& row : rows)
-        if (category == QLatin1String(row.key))
-            return {QString::fromLatin1(row.icon), QColor::fromRgba(row.color)};
-    return {QStringLiteral("folder"), QColor::fromRgba(0xFF9E9E9E)};
+    const CategoryTraits& traits = traitsOf(category);
+    return {QString::fromLatin1(traits.icon), QColor::fromRgba(traits.color)};
 }
 
-CategoryTile::CategoryTile(const QString& category, int size, QWidget* parent)
+CategoryTile::CategoryTile(Category category, int size, QWidget* parent)
     : IconTile(categoryStyle(category).icon, categoryStyle(category).color, size, parent)
 {
 }

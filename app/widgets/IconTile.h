@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/Category.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -26,17 +28,17 @@ private:
     int _size;
 };
 
-// The icon and colour of a category key; an unknown key gets the grey folder.
+// The icon and colour of a category.
 struct CategoryStyle {
     QString icon;
     QColor color;
 };
-CategoryStyle categoryStyle(const QString& category);
+CategoryStyle categoryStyle(Category category);
 
 class CategoryTile : public IconTile {
     Q_OBJECT
 public:
-    CategoryTile(const QString& category, int size, QWidget* parent = nullptr);
+    CategoryTile(Category category, int size, QWidget* parent = nullptr);
 };
 
 }

@@ -104,7 +104,7 @@ void paintFocusRing(QPainter& p, const QRectF& box, qreal radius, bool onAccent)
         p.setPen(QPen(QColor(255, 255, 255, 230), 2));
         p.drawRoundedRect(box.adjusted(2, 2, -2, -2), radius - 2, radius - 2);
     } else {
-        p.setPen(QPen(QColor::fromRgba(kAccentRgb), 2));
+        p.setPen(QPen(Theme::instance().colors().accent, 2));
         p.drawRoundedRect(box.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
     }
     p.restore();

@@ -52,7 +52,7 @@ void Meter::paintEvent(QPaintEvent*)
     const qreal fill = shownFraction();
     if (fill > 0)
         painter.fillRect(QRectF(0, 0, track.width() * fill, track.height()),
-                         _color.value_or(QColor::fromRgba(kAccentRgb)));
+                         _color.value_or(Theme::instance().colors().accent));
 }
 
 }

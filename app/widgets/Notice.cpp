@@ -10,7 +10,7 @@ namespace tw {
 
 Notice::Notice(const QString& icon, const QString& text, bool warning, QWidget* parent)
     : QWidget(parent)
-    , _icon(new IconGlyph(icon, 16, warning ? ColorRef(&AppColors::warning) : ColorRef(QColor::fromRgba(kAccentRgb))))
+    , _icon(new IconGlyph(icon, 16, warning ? ColorRef(&AppColors::warning) : ColorRef(&AppColors::accent)))
     , _text(new ElidedLabel(text))
     , _warning(warning)
 {

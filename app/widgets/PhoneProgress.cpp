@@ -16,7 +16,7 @@ namespace tw {
 
 namespace {
 
-const QColor kAccent = QColor::fromRgba(0xFF0A84FF);
+const QColor kAccent = QColor::fromRgba(kAccentRgb);
 const QColor kWaveTop = QColor::fromRgba(0xFF5AB4FF);
 const QColor kWaveBottom = QColor::fromRgba(0xFF0A60D8);
 

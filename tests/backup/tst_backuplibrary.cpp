@@ -41,7 +41,7 @@ QByteArray binaryInfoPlist()
 }
 
 // Every file under a folder with its size, to see that nothing was written.
-QStringList filesUnder(const QString& dir)
+QStringList filesAndSizesUnder(const QString& dir)
 {
     QStringList out;
     QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
@@ -292,7 +292,7 @@ private slots:
         QFETCH(QString, deviceName);
         backupAt(path(u"out/backup/H"_qs));
         write(path(u"out/backup/H/Info.plist"_qs), plist);
-        const QStringList before = filesUnder(path(u"out"_qs));
+        const QStringList before = filesAndSizesUnder(path(u"out"_qs));
 
         const auto list = tw::listBackups(path(u"out"_qs));
         QCOMPARE(list.size(), size_t(1));
@@ -300,7 +300,7 @@ private slots:
         QCOMPARE(list[0].ios, QString());
         QCOMPARE(list[0].date, tw::manifestDate(list[0].path));
         QVERIFY(!list[0].encrypted);
-        QCOMPARE(filesUnder(path(u"out"_qs)), before);
+        QCOMPARE(filesAndSizesUnder(path(u"out"_qs)), before);
     }
 
     void isEncryptedBackup_data()

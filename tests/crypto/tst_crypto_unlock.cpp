@@ -14,7 +14,7 @@ Q_DECLARE_METATYPE(std::function<void(tw::test::EncryptionOptions&)>)
 
 namespace {
 
-using SpecEdit = std::function<void(EncryptionOptions&)>;
+using OptionsEdit = std::function<void(EncryptionOptions&)>;
 
 QString unlockFailure(const QString& dir, const QString& password)
 {
@@ -144,21 +144,21 @@ private slots:
 
     void unsupportedBackups_data()
     {
-        QTest::addColumn<SpecEdit>("edit");
+        QTest::addColumn<OptionsEdit>("edit");
         QTest::addColumn<QString>("message");
-        QTest::newRow("ITER in 8 bytes") << SpecEdit([](EncryptionOptions& s) {
+        QTest::newRow("ITER in 8 bytes") << OptionsEdit([](EncryptionOptions& s) {
             s.editKeybag = [](QList<KeybagRecord>& r) { replaceRecord(r, "ITER", QByteArray(4, '\0') + be32(10)); };
         }) << u"trousseau incomplet"_qs;
-        QTest::newRow("no SALT") << SpecEdit([](EncryptionOptions& s) {
+        QTest::newRow("no SALT") << OptionsEdit([](EncryptionOptions& s) {
             s.editKeybag = [](QList<KeybagRecord>& r) { removeRecord(r, "SALT"); };
         }) << u"trousseau incomplet"_qs;
-        QTest::newRow("DPIC 100000001") << SpecEdit([](EncryptionOptions& s) {
+        QTest::newRow("DPIC 100000001") << OptionsEdit([](EncryptionOptions& s) {
             s.editKeybag = [](QList<KeybagRecord>& r) { replaceRecord(r, "DPIC", be32(100'000'001)); };
         }) << u"trousseau invalide"_qs;
-        QTest::newRow("ITER 4294967295") << SpecEdit([](EncryptionOptions& s) {
+        QTest::newRow("ITER 4294967295") << OptionsEdit([](EncryptionOptions& s) {
             s.editKeybag = [](QList<KeybagRecord>& r) { replaceRecord(r, "ITER", be32(0xFFFFFFFFu)); };
         }) << u"trousseau invalide"_qs;
-        QTest::newRow("no password-wrapped entry") << SpecEdit([](EncryptionOptions& s) {
+        QTest::newRow("no password-wrapped entry") << OptionsEdit([](EncryptionOptions& s) {
             s.editKeybag = [](QList<KeybagRecord>& r) {
                 for (qsizetype i = 0, uuids = 0; i < r.size(); ++i) {
                     uuids += r[i].tag == "UUID";
@@ -167,20 +167,20 @@ private slots:
                 }
             };
         }) << u"aucune clé dans le trousseau"_qs;
-        QTest::newRow("manifest key of 11 bytes") << SpecEdit([](EncryptionOptions& s) {
+        QTest::newRow("manifest key of 11 bytes") << OptionsEdit([](EncryptionOptions& s) {
             s.manifestKeyOverride = le32(4) + QByteArray(7, 'x');
         }) << u"sauvegarde chiffrée d'un ancien format"_qs;
-        QTest::newRow("manifest key of 20 bytes") << SpecEdit([](EncryptionOptions& s) {
+        QTest::newRow("manifest key of 20 bytes") << OptionsEdit([](EncryptionOptions& s) {
             s.manifestKeyOverride = le32(4) + QByteArray(16, 'x');
         }) << u"clé de l'index illisible"_qs;
-        QTest::newRow("manifest key of an absent class") << SpecEdit([](EncryptionOptions& s) {
+        QTest::newRow("manifest key of an absent class") << OptionsEdit([](EncryptionOptions& s) {
             s.classes = {1, 2, 3};
             s.manifestClass = 4;
         }) << u"clé de l'index illisible"_qs;
     }
     void unsupportedBackups()
     {
-        QFETCH(SpecEdit, edit);
+        QFETCH(OptionsEdit, edit);
         QFETCH(QString, message);
         EncryptionOptions encryption;
         edit(encryption);

@@ -53,8 +53,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(_home.isValid());
-        _outDir = _home.filePath(QStringLiteral("Quenbry"));
-        writeSampleBackup(_outDir);
+        _outDir = tw::test::writeSampleHome(_home);
     }
 
     void askSendsAliasesAndStoresRealNames()

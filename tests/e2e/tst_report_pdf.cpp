@@ -30,10 +30,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(_home.isValid());
-        _outDir = _home.filePath(QStringLiteral("Quenbry"));
         tw::test::SampleOptions options;
         options.scale = 2500;
-        tw::test::writeSampleBackup(_outDir, options);
+        _outDir = tw::test::writeSampleHome(_home, options);
     }
 
     void writesTheConversationReport()

@@ -25,8 +25,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(_home.isValid());
-        _outDir = _home.filePath(QStringLiteral("Quenbry"));
-        tw::test::writeSampleBackup(_outDir);
+        _outDir = tw::test::writeSampleHome(_home);
     }
 
     void missingOutputEndsWithCode1_data()

@@ -47,8 +47,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(_home.isValid());
-        _outDir = _home.filePath(QStringLiteral("Quenbry"));
-        tw::test::writeSampleBackup(_outDir);
+        _outDir = tw::test::writeSampleHome(_home);
     }
 
     // The pane is rendered at the screen's pixel ratio limited to 2..4, as the window shows it.

@@ -165,7 +165,7 @@ void TestReportModel::conversations_data()
                r.whatsapp = {wa("2024-01-01 10:00:00", "33612", "x", "33612"),
                              wa("2024-01-02 10:00:00", "g@group", "y", "33699")};
            })
-        << Act([](ReportScreenState& s) { s.setCategory(QStringLiteral("whatsapp")); })
+        << Act([](ReportScreenState& s) { s.setCategory(Category::Whatsapp); })
         << QStringLiteral("*g@group (33699): y | 33612");
 
     const Build search = [](BackupResult& r) {
@@ -218,9 +218,9 @@ void TestReportModel::conversations_data()
         << Act([](ReportScreenState& s) {
                s.chooseKind(QStringLiteral("video"));
                s.typeQuery(QStringLiteral("clip"));
-               s.setCategory(QStringLiteral("sms"));
+               s.setCategory(Category::Sms);
                s.chooseConvo(QStringLiteral("+2"));
-               s.setCategory(QStringLiteral("sms"));
+               s.setCategory(Category::Sms);
            })
         << QStringLiteral("*+3: clip | +2 | +1");
 
@@ -239,7 +239,7 @@ void TestReportModel::conversations_data()
         << Act([](ReportScreenState& s) {
                s.chooseKind(QStringLiteral("video"));
                s.typeQuery(QStringLiteral("q"));
-               s.showInThread(QStringLiteral("whatsapp"), QStringLiteral("w2"), march5);
+               s.showInThread(Category::Whatsapp, QStringLiteral("w2"), march5);
            })
         << QStringLiteral("w1 | *w2: z");
 }
@@ -320,7 +320,7 @@ void TestReportModel::items()
                    CallRecord{"2024-02-01 10:00:00", CallDirection::Outgoing, "+3", "2:00", {}}};
         r.contacts = {ContactRecord{"Zoé", "+33 7", ""}, ContactRecord{"Adam", "06 12 34", "a@x"}};
     }));
-    s.setCategory(category);
+    s.setCategory(*categoryOf(category));
     s.typeQuery(query);
     QStringList shown;
     for (const ItemRow* row : s.rows()) {
@@ -429,7 +429,7 @@ void TestReportModel::pickerDay()
         r.calls = {CallRecord{"2016-09-01 10:00:00", CallDirection::Missed, "+1", "0:00", {}}};
         r.contacts = {ContactRecord{"Zoé", "+33 7", ""}};
     }));
-    s.setCategory(category);
+    s.setCategory(*categoryOf(category));
     if (filterFrom.isValid())
         s.pickFrom(filterFrom);
     if (filterTo.isValid())

@@ -10,7 +10,7 @@
 #include "screens/evidence/EvidenceBuilder.h"
 #include "screens/evidence/EvidenceReviewPage.h"
 #include "screens/evidence/EvidenceSetupPage.h"
-#include "screens/report/ProgressRing.h"
+#include "widgets/ProgressRing.h"
 #include "support/EvidenceFixtures.h"
 #include "support/HttpDouble.h"
 #include "theme/Theme.h"

@@ -80,7 +80,7 @@ private slots:
     void cleanup()
     {
         _host->closeDownTo(0);
-        _screen->update([](ReportScreenState& s) { s.showUnfiltered(QStringLiteral("sms")); });
+        _screen->update([](ReportScreenState& s) { s.showUnfiltered(Category::Sms); });
     }
 
     void filtersInWords_data()
@@ -144,7 +144,7 @@ private slots:
         QVERIFY(topDialog<HistoryDialog>(*_host));
         ExplorerLinks::showInThread(_screen, QStringLiteral("whatsapp"), QStringLiteral("ana@s.whatsapp.net"), QDate(2024, 4, 4));
         const report::ReportFilters& f = _screen->state().filters;
-        QCOMPARE(f.category, QStringLiteral("whatsapp"));
+        QCOMPARE(f.category, Category::Whatsapp);
         QCOMPARE(f.kindFilter, QStringLiteral("all"));
         QCOMPARE(f.from, std::optional<QDate>(QDate(2024, 4, 4)));
         QCOMPARE(f.to, f.from);

@@ -13,7 +13,7 @@
 #include "screens/home/HomeScreen.h"
 #include "screens/home/LibraryPage.h"
 #include "screens/home/NavItem.h"
-#include "screens/home/PreparedJob.h"
+#include "jobs/PreparedJob.h"
 #include "screens/home/Sidebar.h"
 #include "screens/settings/MakerContact.h"
 #include "screens/settings/SettingsScreen.h"

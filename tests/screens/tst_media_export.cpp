@@ -3,7 +3,7 @@
 #include "media/MediaFiles.h"
 #include "screens/MediaExport.h"
 #include "screens/ReportScreen.h"
-#include "screens/report/MediaExportDialog.h"
+#include "widgets/MediaExportDialog.h"
 #include "records/RecordWords.h"
 #include "support/BackupSample.h"
 #include "support/FakeFileDialogs.h"
@@ -12,7 +12,6 @@
 #include "widgets/OverlayHost.h"
 #include "widgets/SnackBarHost.h"
 
-#include <QDirIterator>
 #include <QPushButton>
 #include <QtTest>
 
@@ -22,6 +21,7 @@ using namespace tw::report;
 namespace {
 
 using FakeDialogs = test::FakeFileDialogs;
+using test::filesUnder;
 
 SmsRecord sms(const QString& when, const QString& contact, bool sent, MediaList media, const QString& text = {})
 {
@@ -43,16 +43,6 @@ ReportLoader loaderOf(BackupResult result)
     l.keysFor = [](const QString&) { return EncryptedContentOpener(); };
     l.read = [shared](const QString&, const EncryptedContentOpener&) { return *shared; };
     return l;
-}
-
-QStringList filesUnder(const QString& folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(folder).relativeFilePath(it.next());
-    out.sort();
-    return out;
 }
 
 }

@@ -3,7 +3,7 @@
 #include "media/MediaFiles.h"
 #include "records/RecordWords.h"
 #include "screens/ReportScreen.h"
-#include "screens/report/MediaExportDialog.h"
+#include "widgets/MediaExportDialog.h"
 #include "screens/photos/PhotoGridView.h"
 #include "screens/photos/PhotoLibraryPage.h"
 #include "screens/photos/PhotoLibraryWiring.h"
@@ -85,7 +85,7 @@ private:
     PhotoLibraryPage* open(std::vector<PhotoRecord> photos, const QString& device = QStringLiteral("iPhone"))
     {
         load(std::move(photos), device);
-        _screen->update([](ReportScreenState& s) { s.setCategory(QStringLiteral("photos")); });
+        _screen->update([](ReportScreenState& s) { s.setCategory(Category::Photos); });
         return page();
     }
 
@@ -204,8 +204,8 @@ private slots:
         QCOMPARE(p->state().filter, filters::video);
         // The selection keeps records that are no longer shown.
         QCOMPARE(p->state().selection.size(), 3);
-        _screen->update([](ReportScreenState& s) { s.setCategory(QStringLiteral("calls")); });
-        _screen->update([](ReportScreenState& s) { s.setCategory(QStringLiteral("photos")); });
+        _screen->update([](ReportScreenState& s) { s.setCategory(Category::Calls); });
+        _screen->update([](ReportScreenState& s) { s.setCategory(Category::Photos); });
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         PhotoLibraryPage* again = page();
         QVERIFY(again);
@@ -422,7 +422,7 @@ private slots:
         _surface->show();
         QSignalSpy loaded(_screen, &ReportScreen::loaded);
         QTRY_VERIFY(!loaded.isEmpty());
-        _screen->update([](ReportScreenState& s) { s.setCategory(QStringLiteral("photos")); });
+        _screen->update([](ReportScreenState& s) { s.setCategory(Category::Photos); });
         PhotoLibraryPage* p = page();
         QCOMPARE(p->items().size(), size_t(6));
         FakeDialogs dialogs;
@@ -480,7 +480,7 @@ private slots:
         p->exportButton()->click();
         QCOMPARE(_overlays->depth(), 1);
         QPointer<PhotoLibraryPage> library(p);
-        _screen->update([](ReportScreenState& s) { s.setCategory(QStringLiteral("calls")); });
+        _screen->update([](ReportScreenState& s) { s.setCategory(Category::Calls); });
         QTRY_VERIFY(!library);
         QTRY_COMPARE(_snacks->currentText(), QStringLiteral("4 files exported"));
         QCOMPARE(_overlays->depth(), 0);

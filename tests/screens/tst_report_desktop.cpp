@@ -307,7 +307,7 @@ void TestReportDesktop::focusIsVisible()
     QWidget* target = what == QLatin1String("button") ? static_cast<QWidget*>(screen->header()->evidenceButton())
                       : what == QLatin1String("chip") ? screen->toolbar()->fromChip()
                       : what == QLatin1String("kind") ? screen->kindBar()->chips().front()
-                      : what == QLatin1String("rail") ? static_cast<QWidget*>(screen->rail()->item(QStringLiteral("sms")))
+                      : what == QLatin1String("rail") ? static_cast<QWidget*>(screen->rail()->item(Category::Sms))
                                                       : screen->convoList();
     QVERIFY(target->focusPolicy() & Qt::TabFocus);
     screen->toolbar()->searchField()->setFocus(Qt::TabFocusReason);
@@ -332,7 +332,7 @@ void TestReportDesktop::tabOrderFollowsTheLayout()
 {
     auto screen = open(&messages, QSize(1200, 800), true);
     const QList<QWidget*> order = {screen->header()->backButton(), screen->header()->askAiButton(),
-                                   screen->rail()->item(QStringLiteral("sms")), screen->toolbar()->searchField(),
+                                   screen->rail()->item(Category::Sms), screen->toolbar()->searchField(),
                                    screen->toolbar()->fromChip(), screen->kindBar()->chips().front(),
                                    screen->convoList(), screen->threadPane()->view()};
     QList<QWidget*> chain;
@@ -444,8 +444,8 @@ void TestReportDesktop::railKeepsLongLabels()
     useLanguage("de");
     const QRectF box(8, 2, ReportRail::kWide - 16, 38);
     for (bool current : {false, true}) {
-        const RailItem::Layout l = RailItem::layout(box, categoryLabel(QStringLiteral("sms")), fmtCount(120021), current);
-        QCOMPARE(l.labelText, categoryLabel(QStringLiteral("sms")));
+        const RailItem::Layout l = RailItem::layout(box, categoryLabel(Category::Sms), fmtCount(120021), current);
+        QCOMPARE(l.labelText, categoryLabel(Category::Sms));
         QVERIFY(!l.label.intersects(l.count));
         QVERIFY(box.contains(l.count));
     }

@@ -3,7 +3,7 @@
 #include "exports/SerialWorker.h"
 #include "l10n/Catalog.h"
 #include "screens/ReportScreen.h"
-#include "screens/report/ReportExports.h"
+#include "screens/ReportExports.h"
 #include "screens/report/ReportHeader.h"
 #include "records/RecordWords.h"
 #include "support/ExportFixtures.h"
@@ -144,7 +144,7 @@ private slots:
     {
         open(test::exportSample());
         change([](ReportScreenState& s) {
-            s.setCategory(QStringLiteral("calls"));
+            s.setCategory(Category::Calls);
             s.typeQuery(QStringLiteral("manqué"));
         });
         const exports::ViewExport view = exports::viewExport(_screen->state(), _screen->deviceName());
@@ -308,7 +308,7 @@ private slots:
         });
         QSignalSpy printed(_exports, &ReportExports::pdfPrinted);
         _screen->header()->pdfButton()->click();
-        change([](ReportScreenState& s) { s.setCategory(QStringLiteral("calls")); });
+        change([](ReportScreenState& s) { s.setCategory(Category::Calls); });
         _screen->header()->pdfButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(printed.size(), 2, 60000);
         const QStringList headings{"Messages_Élise_Martin — 4 entries", "Calls_Élise's_iPhone — 3 entries"};

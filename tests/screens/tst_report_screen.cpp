@@ -191,7 +191,7 @@ void TestReportScreen::load()
         QCOMPARE(screen->statusView()->messageLabel()->text(), shown);
         QVERIFY(screen->header()->csvButton()->isHidden());
     } else {
-        QCOMPARE(screen->state().filters.category, shown);
+        QCOMPARE(categoryKey(screen->state().filters.category), shown);
         QVERIFY(!screen->header()->csvButton()->isHidden());
     }
     QTRY_COMPARE(_server.requests().size(), before + 1);
@@ -270,15 +270,15 @@ void TestReportScreen::railBreakpoint()
     QFETCH(int, rail);
     auto screen = open(&messages, QSize(width, 700));
     QTRY_COMPARE(screen->rail()->width(), rail);
-    RailItem* item = screen->rail()->item(QStringLiteral("sms"));
+    RailItem* item = screen->rail()->item(Category::Sms);
     QCOMPARE(item->toolTip().isEmpty(), rail == 208);
     if (rail == 62)
         QCOMPARE(item->toolTip(), l10n::tr().reportCatMessages() + QStringLiteral(" · 3"));
     // An empty category is dimmed and cannot be chosen.
-    RailItem* calendar = screen->rail()->item(QStringLiteral("calendar"));
+    RailItem* calendar = screen->rail()->item(Category::Calendar);
     QVERIFY(!calendar->isEnabled());
     QTest::mouseClick(calendar, Qt::LeftButton);
-    QCOMPARE(screen->state().filters.category, QStringLiteral("sms"));
+    QCOMPARE(screen->state().filters.category, Category::Sms);
 }
 
 void TestReportScreen::emptyConversationCategoryDisablesActions()
@@ -334,7 +334,7 @@ void TestReportScreen::kindBarChips()
     screen->update([](ReportScreenState& s) { s.clearDates(); });
     QTest::mouseClick(screen->kindBar()->chips()[2], Qt::LeftButton);
     QCOMPARE(screen->state().filters.kindFilter, QStringLiteral("video"));
-    QTest::mouseClick(screen->rail()->item(QStringLiteral("sms")), Qt::LeftButton);
+    QTest::mouseClick(screen->rail()->item(Category::Sms), Qt::LeftButton);
     QCOMPARE(screen->state().filters.kindFilter, QStringLiteral("all"));
 }
 
@@ -381,7 +381,7 @@ void TestReportScreen::itemListLimit()
             r.safari.push_back(SafariRecord{"2024-01-01 10:00:00", QStringLiteral("Page %1").arg(i), "https://x"});
         return r;
     });
-    QCOMPARE(screen->state().filters.category, QStringLiteral("safari"));
+    QCOMPARE(screen->state().filters.category, Category::Safari);
     QCOMPARE(screen->bodyName(), QStringLiteral("items"));
     ItemListModel* model = screen->itemList()->listModel();
     QCOMPARE(model->rowCount(), rows);
@@ -421,9 +421,9 @@ void TestReportScreen::cards()
     r.notes = {NoteRecord{"2024-03-05 08:00:00", words::noTitle, "body"}};
     r.safari = {SafariRecord{"2024-03-05 08:00:00", "", "https://a.b"}};
     auto data = prepareBackup(std::move(r));
-    const ItemRow* rows[] = {&data->itemSet("calls")->rows[1], &data->itemSet("calls")->rows[0],
-                             &data->itemSet("contacts")->rows[0], &data->itemSet("calendar")->rows[0],
-                             &data->itemSet("notes")->rows[0], &data->itemSet("safari")->rows[0]};
+    const ItemRow* rows[] = {&data->itemSet(Category::Calls)->rows[1], &data->itemSet(Category::Calls)->rows[0],
+                             &data->itemSet(Category::Contacts)->rows[0], &data->itemSet(Category::Calendar)->rows[0],
+                             &data->itemSet(Category::Notes)->rows[0], &data->itemSet(Category::Safari)->rows[0]};
     const ItemCard card = itemCard(data->result, *rows[which]);
     QCOMPARE(card.title, title);
     QCOMPARE(card.detail, detail);

@@ -107,7 +107,7 @@ private slots:
         QVERIFY(!screen->threadPane()->cameraButton()->isHidden());
 
         // No thread outside the messaging categories.
-        screen->update([](ReportScreenState& s) { s.setCategory(QStringLiteral("calls")); });
+        screen->update([](ReportScreenState& s) { s.setCategory(Category::Calls); });
         got.reset();
         screen->capture()->threadPng([&](std::optional<QByteArray> png) { got = std::move(png); });
         QTRY_VERIFY(got.has_value());
@@ -132,14 +132,14 @@ private slots:
         auto screen = open();
         // Start elsewhere: another category with a search and dates.
         screen->update([](ReportScreenState& s) {
-            s.setCategory(QStringLiteral("calls"));
+            s.setCategory(Category::Calls);
             s.typeQuery(QStringLiteral("x"));
             s.pickFrom(QDate(2024, 1, 1));
         });
         const MessageRow* record = rowWithText(*screen, text);
         QVERIFY(record);
         std::optional<std::optional<QByteArray>> got;
-        screen->capture()->captureMessage(QStringLiteral("sms"), QStringLiteral("+33611111111"), record,
+        screen->capture()->captureMessage(Category::Sms, QStringLiteral("+33611111111"), record,
                                           [&](std::optional<QByteArray> png) { got = std::move(png); });
         ReportScreenState& s = screen->state();
         QVERIFY(s.captureWindow);
@@ -158,7 +158,7 @@ private slots:
         QVERIFY(!s.captureWindow);
         QVERIFY(!s.capturing);
         // The view stays on the conversation, unfiltered.
-        QCOMPARE(s.filters.category, QStringLiteral("sms"));
+        QCOMPARE(s.filters.category, Category::Sms);
         QVERIFY(s.filters.query.isEmpty());
         QVERIFY(!s.filters.hasDates());
         QCOMPARE(s.openKey, std::optional<QString>(QStringLiteral("+33611111111")));
@@ -170,7 +170,7 @@ private slots:
         auto screen = open();
         const MessageRow* other = rowWithText(*screen, QStringLiteral("Newer"));
         std::optional<std::optional<QByteArray>> got;
-        screen->capture()->captureMessage(QStringLiteral("sms"), QStringLiteral("+33611111111"), other,
+        screen->capture()->captureMessage(Category::Sms, QStringLiteral("+33611111111"), other,
                                           [&](std::optional<QByteArray> png) { got = std::move(png); });
         QVERIFY(!screen->state().captureWindow);
         QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 10000);

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QPainter>
 
 #include <random>
@@ -173,6 +174,13 @@ QString writeSampleBackup(const QString& outDir, const SampleOptions& o)
     o.photos > 0 ? addPhotosBulk(b, o.photos) : addPhotosSample(b);
     b.writeManifestDb();
     return dir;
+}
+
+QString writeSampleHome(const QTemporaryDir& home, const SampleOptions& options)
+{
+    const QString outDir = home.filePath(QStringLiteral("Quenbry"));
+    writeSampleBackup(outDir, options);
+    return outDir;
 }
 
 }

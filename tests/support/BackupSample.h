@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QTemporaryDir;
+
 namespace tw::test {
 
 struct SampleOptions {
@@ -18,5 +20,9 @@ inline constexpr const char* kSampleUdid = "00008110-001A2B3C4D5E6F70";
 // texts kept only in attributed bodies, dates across both daylight-saving changes of 2024) and the
 // databases of every other category. Returns the backup folder.
 QString writeSampleBackup(const QString& outDir, const SampleOptions& options = {});
+
+// The sample backup under a test's home, in {home}/Quenbry (the folder the program is pointed at
+// with ZQ_DIR); returns that folder.
+QString writeSampleHome(const QTemporaryDir& home, const SampleOptions& options = {});
 
 }

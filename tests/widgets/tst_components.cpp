@@ -26,6 +26,8 @@
 
 using namespace tw;
 
+Q_DECLARE_METATYPE(tw::Category)
+
 namespace {
 
 // Renders a widget on a window-coloured ground, the way the application shows it.
@@ -104,8 +106,8 @@ QWidget* gallery()
     column->addLayout(meters);
 
     auto* tiles = new QHBoxLayout;
-    for (const char* key : {"sms", "whatsapp", "calls", "contacts", "notes", "calendar", "safari", "photos", "misc"})
-        tiles->addWidget(new CategoryTile(QString::fromLatin1(key), 40));
+    for (const CategoryTraits& c : categoryTable())
+        tiles->addWidget(new CategoryTile(c.category, 40));
     tiles->addWidget(new PhoneGlyph(48, true));
     tiles->addWidget(new PhoneGlyph(48, false));
     tiles->addStretch();
@@ -228,18 +230,17 @@ private slots:
         QVERIFY(tertiaryText);
     }
 
-    void unknownCategoryGetsTheGreyFolder_data()
+    void aCategoryTileHasItsCategorysColour_data()
     {
-        QTest::addColumn<QString>("category");
+        QTest::addColumn<Category>("category");
         QTest::addColumn<QRgb>("colour");
-        QTest::newRow("misspelt") << "smss" << QRgb(0xFF9E9E9E);
-        QTest::newRow("empty") << "" << QRgb(0xFF9E9E9E);
-        QTest::newRow("photos") << "photos" << QRgb(0xFFAF52DE);
+        QTest::newRow("sms") << Category::Sms << QRgb(0xFF34C759);
+        QTest::newRow("photos") << Category::Photos << QRgb(0xFFAF52DE);
     }
 
-    void unknownCategoryGetsTheGreyFolder()
+    void aCategoryTileHasItsCategorysColour()
     {
-        QFETCH(QString, category);
+        QFETCH(Category, category);
         QFETCH(QRgb, colour);
         CategoryTile tile(category, 40);
         const QImage image = shot(&tile);

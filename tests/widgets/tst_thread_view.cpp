@@ -71,7 +71,7 @@ struct Fixture {
     std::unique_ptr<PreparedBackup> data;
     ReportModel model;
     const Convo* convo;
-    explicit Fixture(BackupResult r, const QString& category = QStringLiteral("sms"))
+    explicit Fixture(BackupResult r, Category category = Category::Sms)
         : data(prepareBackup(std::move(r)))
         , model(data.get())
     {

@@ -4,7 +4,7 @@
 #include "l10n/Catalog.h"
 #include "screens/assistant/CitationDialog.h"
 #include "screens/assistant/ConsentDialog.h"
-#include "screens/assistant/DialogParts.h"
+#include "widgets/DialogParts.h"
 #include "widgets/FlowRow.h"
 #include "screens/assistant/HistoryDialog.h"
 #include "screens/assistant/TurnView.h"

@@ -1,7 +1,7 @@
 #include "screens/assistant/ChoiceDialog.h"
 
 #include "l10n/Catalog.h"
-#include "screens/assistant/DialogParts.h"
+#include "widgets/DialogParts.h"
 #include "theme/Theme.h"
 #include "widgets/Buttons.h"
 #include "widgets/OverlayHost.h"

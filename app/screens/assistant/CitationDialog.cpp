@@ -2,7 +2,7 @@
 
 #include "l10n/Catalog.h"
 #include "screens/assistant/CitedBubble.h"
-#include "screens/assistant/DialogParts.h"
+#include "widgets/DialogParts.h"
 #include "theme/Theme.h"
 #include "widgets/Buttons.h"
 #include "widgets/OverlayHost.h"

@@ -1,7 +1,7 @@
 #include "screens/assistant/CitedBubble.h"
 
 #include "screens/assistant/AnswerMarkup.h"
-#include "screens/assistant/DialogParts.h"
+#include "widgets/DialogParts.h"
 #include "theme/Theme.h"
 #include "widgets/Formatters.h"
 

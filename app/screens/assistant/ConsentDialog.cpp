@@ -3,7 +3,7 @@
 #include "assistant/AssistantService.h"
 #include "l10n/Catalog.h"
 #include "platform/SnapshotSettings.h"
-#include "screens/assistant/DialogParts.h"
+#include "widgets/DialogParts.h"
 #include "theme/Theme.h"
 #include "widgets/IconGlyph.h"
 #include "widgets/OverlayHost.h"

@@ -78,10 +78,10 @@ void ExplorerLinks::openAssistant(ReportScreen* screen, const QString& autoAsk)
         participants.push_back(row.sms ? ExcerptMessage::of(*row.sms) : ExcerptMessage::of(*row.whatsapp));
         participants.back().text.clear();
     }
-    const QString category = s.filters.category;
+    const QString category = categoryKey(s.filters.category);
     showAssistant(screen, autoAsk.isEmpty() ? std::nullopt : std::optional<QString>(autoAsk), screen->backupPath(),
                   category, open->key, open->key, aiFilters(s.filters), messages, showInThreadOf(screen), open->title,
-                  category == QLatin1String("whatsapp"), participants);
+                  s.filters.category == Category::Whatsapp, participants);
 }
 
 void ExplorerLinks::openAiHistory(ReportScreen* screen)
@@ -93,7 +93,7 @@ void ExplorerLinks::openAiHistory(ReportScreen* screen)
 void ExplorerLinks::showInThread(ReportScreen* screen, const QString& category, const QString& key,
                                  const std::optional<QDate>& day)
 {
-    screen->update([&](ReportScreenState& s) { s.showInThread(category, key, day); });
+    screen->update([&](ReportScreenState& s) { s.showInThread(categoryOf(category), key, day); });
 }
 
 }

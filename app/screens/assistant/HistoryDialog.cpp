@@ -4,7 +4,7 @@
 #include "l10n/Catalog.h"
 #include "screens/assistant/ChoiceDialog.h"
 #include "screens/assistant/CitationDialog.h"
-#include "screens/assistant/DialogParts.h"
+#include "widgets/DialogParts.h"
 #include "screens/assistant/HistoryList.h"
 #include "screens/assistant/TurnView.h"
 #include "theme/Theme.h"

@@ -6,7 +6,7 @@
 #include "exports/PdfFontTheme.h"
 #include "l10n/Catalog.h"
 #include "screens/evidence/EvidenceReviewPage.h"
-#include "screens/report/ProgressRing.h"
+#include "widgets/ProgressRing.h"
 #include "theme/Theme.h"
 #include "widgets/Buttons.h"
 #include "widgets/FileDialogs.h"
@@ -135,7 +135,7 @@ QWidget* EvidenceBuilder::doneView()
     auto* hint = new WrappedLabel(t.evidenceNotesHint(), 460, view);
     hint->setObjectName(QStringLiteral("evidenceNotesHint"));
     hint->setAlignment(Qt::AlignCenter);
-    hint->setStyleSheet(QStringLiteral("color: %1;").arg(c.textSecondary.name()));
+    setTextColor(hint, c.textSecondary);
     column->addWidget(hint, 0, Qt::AlignHCenter);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -314,7 +314,7 @@ void EvidenceBuilder::writePdf(std::vector<std::optional<QByteArray>> captures,
         evidence::evidenceDocument(_state, kept, std::move(captures), t.evidenceMe()));
     const evidence::EvidenceDates dates = formattedDates(*doc);
     const exports::PdfFontTheme* theme = fonts.get();
-    QtConcurrent::run([doc, t, dates, theme, path] {
+    QFuture<std::pair<bool, QString>> work = QtConcurrent::run([doc, t, dates, theme, path] {
         QString error;
         bool written = false;
         try {
@@ -323,20 +323,19 @@ void EvidenceBuilder::writePdf(std::vector<std::optional<QByteArray>> captures,
             error = QString::fromLocal8Bit(e.what());
         }
         return std::make_pair(written, error);
-    }).then(uiContext(), [self = QPointer<EvidenceBuilder>(this), this, fonts, path, then = std::move(then)](
-                             const std::pair<bool, QString>& result) {
-        if (!self)
-            return;
+    });
+    thenOnUi(std::move(work), this, [fonts, path, then = std::move(then)](EvidenceBuilder& self,
+                                                                          const std::pair<bool, QString>& result) {
         const auto& [written, error] = result;
         if (written) {
-            _state.savedPath = path;
-            _state.step = EvidenceStep::Done;
+            self._state.savedPath = path;
+            self._state.step = EvidenceStep::Done;
         } else {
             // Back to the review, with the reason; nothing is left under the chosen name.
-            _buildError = error.isEmpty() ? QStringLiteral("?") : error;
-            _state.step = EvidenceStep::Review;
+            self._buildError = error.isEmpty() ? QStringLiteral("?") : error;
+            self._state.step = EvidenceStep::Review;
         }
-        refresh();
+        self.refresh();
         if (then)
             then(written, error);
     });

@@ -1,6 +1,6 @@
 #include "screens/evidence/EvidenceHooks.h"
 
-#include "SnapshotMode.h"
+#include "platform/SnapshotRun.h"
 #include "evidence/EvidenceList.h"
 #include "evidence/EvidenceSelection.h"
 #include "l10n/Catalog.h"

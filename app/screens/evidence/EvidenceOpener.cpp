@@ -45,7 +45,8 @@ void showBuilder(ReportScreen* screen, const std::function<void(EvidenceBuilder*
             done(std::nullopt);
             return;
         }
-        guard->capture()->captureMessage(source.kind, source.key, row, std::move(done));
+        guard->capture()->captureMessage(source.whatsapp() ? Category::Whatsapp : Category::Sms, source.key, row,
+                                         std::move(done));
     };
     auto reveal = [](const QString& path) { platform::DesktopLauncher::current().reveal(path); };
     // The date picker opens over the builder.

@@ -41,7 +41,7 @@ EvidenceReviewPage::EvidenceReviewPage(evidence::EvidenceState& state, QWidget* 
     _advice->setTextFormat(Qt::PlainText);
     _advice->setWordWrap(true);
     _advice->setFont(appFont(12.5));
-    _advice->setStyleSheet(QStringLiteral("color: %1;").arg(c.textSecondary.name()));
+    setTextColor(_advice, c.textSecondary);
     column->addWidget(_advice);
 
     _tools = new QWidget(this);
@@ -58,7 +58,7 @@ EvidenceReviewPage::EvidenceReviewPage(evidence::EvidenceState& state, QWidget* 
     _check = textButton(QString(), _tools);
     _uncheck = textButton(QString(), _tools);
     _shownCount = new QLabel(_tools);
-    _shownCount->setStyleSheet(QStringLiteral("color: %1;").arg(c.textSecondary.name()));
+    setTextColor(_shownCount, c.textSecondary);
     buttons->addWidget(_check);
     buttons->addWidget(_uncheck);
     buttons->addStretch(1);
@@ -81,7 +81,7 @@ EvidenceReviewPage::EvidenceReviewPage(evidence::EvidenceState& state, QWidget* 
     _list->setResizeMode(QListView::Adjust);
     _noMatch = new QLabel(t.evidenceNoMatch(), _body);
     _noMatch->setAlignment(Qt::AlignCenter);
-    _noMatch->setStyleSheet(QStringLiteral("color: %1;").arg(c.textSecondary.name()));
+    setTextColor(_noMatch, c.textSecondary);
     _body->addWidget(_list);
     _body->addWidget(_noMatch);
     column->addWidget(_body, 1);

@@ -60,7 +60,7 @@ EvidenceSetupPage::EvidenceSetupPage(evidence::EvidenceState& state, PickDay pic
     intro->setTextFormat(Qt::PlainText);
     intro->setWordWrap(true);
     intro->setFont(appFont(13));
-    intro->setStyleSheet(QStringLiteral("color: %1;").arg(c.textSecondary.name()));
+    setTextColor(intro, c.textSecondary);
     column->addWidget(intro);
 
     auto* columns = new QHBoxLayout;
@@ -127,7 +127,7 @@ EvidenceSetupPage::EvidenceSetupPage(evidence::EvidenceState& state, PickDay pic
     _counter->setObjectName(QStringLiteral("evidenceGoalCounter"));
     _counter->setAlignment(Qt::AlignRight);
     _counter->setFont(appFont(11));
-    _counter->setStyleSheet(QStringLiteral("color: %1;").arg(c.textTertiary.name()));
+    setTextColor(_counter, c.textTertiary);
     rightColumn->addWidget(_counter);
     connect(_goal, &QPlainTextEdit::textChanged, this, [this] {
         QString text = _goal->toPlainText();
@@ -174,7 +174,7 @@ EvidenceSetupPage::EvidenceSetupPage(evidence::EvidenceState& state, PickDay pic
     _status->setTextFormat(Qt::PlainText);
     _status->setFont(appFont(12.5));
     _status->setWordWrap(true);
-    _status->setStyleSheet(QStringLiteral("color: %1;").arg(c.textSecondary.name()));
+    setTextColor(_status, c.textSecondary);
     bottom->addWidget(_status, 1);
     _run = filledButton(t.evidenceRun(), this);
     _run->setObjectName(QStringLiteral("evidenceRun"));

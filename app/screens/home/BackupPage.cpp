@@ -2,11 +2,11 @@
 
 #include "l10n/Catalog.h"
 #include "theme/Theme.h"
-#include "screens/home/BackupRule.h"
+#include "jobs/BackupRule.h"
 #include "screens/home/CategoriesStrip.h"
 #include "screens/home/HeroCard.h"
 #include "screens/home/OptionsCard.h"
-#include "screens/home/PageScaffold.h"
+#include "widgets/PageScaffold.h"
 #include "widgets/ButtonSpinner.h"
 #include "widgets/Buttons.h"
 #include "widgets/ElidedLabel.h"

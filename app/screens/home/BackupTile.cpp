@@ -116,7 +116,7 @@ BackupTile::BackupTile(BackupListEntry backup, QWidget* parent)
 void BackupTile::setRestoreState(bool enabled, bool working, bool hasDevice)
 {
     _restore->setEnabled(enabled && !working);
-    _restoreSpinner->setSpinning(working, QColor::fromRgba(kAccentRgb));
+    _restoreSpinner->setSpinning(working, Theme::instance().colors().accent);
     _restore->setToolTip(hasDevice ? QString() : l10n::tr().homeRestoreNeedsDevice());
 }
 

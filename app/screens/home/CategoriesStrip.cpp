@@ -17,13 +17,13 @@ namespace tw {
 
 namespace {
 
-QWidget* tile(const QString& key, const QString& title, const QString& description)
+QWidget* tile(Category category, const QString& title, const QString& description)
 {
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    row->addWidget(new CategoryTile(key, 34), 0, Qt::AlignTop);
+    row->addWidget(new CategoryTile(category, 34), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* titleLabel = new ElidedLabel(title);
@@ -38,7 +38,7 @@ QWidget* tile(const QString& key, const QString& title, const QString& descripti
     texts->addStretch(1);
     row->addLayout(texts, 1);
     auto* panel = new Panel(content, QMargins(12, 12, 12, 12));
-    panel->setObjectName(QStringLiteral("category-") + key);
+    panel->setObjectName(QStringLiteral("category-") + categoryKey(category));
     panel->setMinimumWidth(CategoriesStrip::kTileWidth);
     panel->setMinimumHeight(66);
     return panel;
@@ -56,16 +56,8 @@ CategoriesStrip::CategoriesStrip(QWidget* parent)
     _grid->setSpacing(kGap);
     // The grid of the current columns must not hold the strip at their width.
     _grid->setSizeConstraint(QLayout::SetNoConstraint);
-    _tiles = {
-        tile(QStringLiteral("sms"), t.homeCatMessages(), t.homeCatMessagesDesc()),
-        tile(QStringLiteral("whatsapp"), QStringLiteral("WhatsApp"), t.homeCatWhatsappDesc()),
-        tile(QStringLiteral("calls"), t.homeCatCalls(), t.homeCatCallsDesc()),
-        tile(QStringLiteral("contacts"), t.homeCatContacts(), t.homeCatContactsDesc()),
-        tile(QStringLiteral("notes"), t.homeCatNotes(), t.homeCatNotesDesc()),
-        tile(QStringLiteral("calendar"), t.homeCatCalendar(), t.homeCatCalendarDesc()),
-        tile(QStringLiteral("safari"), QStringLiteral("Safari"), t.homeCatSafariDesc()),
-        tile(QStringLiteral("photos"), t.homeCatPhotos(), t.homeCatPhotosDesc()),
-    };
+    for (const CategoryTraits& c : categoryTable())
+        _tiles.push_back(tile(c.category, categoryHomeLabel(c.category, t), (t.*c.homeDescription)()));
     reflow(3);
 }
 

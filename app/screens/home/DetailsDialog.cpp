@@ -2,8 +2,8 @@
 
 #include "l10n/Catalog.h"
 #include "theme/Theme.h"
-#include "screens/Failure.h"
-#include "screens/report/ProgressRing.h"
+#include "errors/Failure.h"
+#include "widgets/ProgressRing.h"
 #include "widgets/Divider.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/IconFont.h"
@@ -86,7 +86,7 @@ DetailsDialog::DetailsDialog(const QString& name)
     auto* ring = new QWidget;
     ring->setFixedHeight(140);
     auto* ringLayout = new QHBoxLayout(ring);
-    ringLayout->addWidget(new report::ProgressRing(28, QColor::fromRgba(kAccentRgb)), 0, Qt::AlignCenter);
+    ringLayout->addWidget(new report::ProgressRing(28, Theme::instance().colors().accent), 0, Qt::AlignCenter);
     _body = ring;
     _bodyLayout->addWidget(ring);
 }

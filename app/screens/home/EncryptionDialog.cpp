@@ -1,7 +1,7 @@
 #include "screens/home/EncryptionDialog.h"
 
 #include "l10n/Catalog.h"
-#include "screens/Failure.h"
+#include "errors/Failure.h"
 #include "telemetry/Telemetry.h"
 #include "widgets/Buttons.h"
 #include "widgets/DialogParts.h"
@@ -23,7 +23,7 @@ EncryptionDialog* EncryptionDialog::open(OverlayHost* host, const QString& udid,
 }
 
 EncryptionDialog::EncryptionDialog(QString udid, QString ios, Disable disable, std::function<void(EncChoice)> done)
-    : PasswordDialog({QStringLiteral("encryption"), 460, QStringLiteral("lock"), QColor::fromRgba(kAccentRgb),
+    : PasswordDialog({QStringLiteral("encryption"), 460, QStringLiteral("lock"), &AppColors::accent,
                       l10n::tr().homeDisableEncryptionTitle(), l10n::tr().homeBackupPasswordHint(),
                       textButton(l10n::tr().homeCancel()), filledButton(l10n::tr().homeDisableEncryptionAction()),
                       QStringLiteral("encryptionDisable")})

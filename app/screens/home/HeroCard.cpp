@@ -34,68 +34,19 @@ HeroCard::HeroCard(QWidget* parent)
     , _result(new ElidedLabel)
 {
     setObjectName(QStringLiteral("heroCard"));
-    const l10n::AppLocalizations& t = l10n::tr();
-    const AppColors& c = Theme::instance().colors();
-
     _title->setTextFont(appFont(20, QFont::Bold, -0.3));
     _line->setTextFont(appFont(13));
     _line->setColor(&AppColors::textSecondary);
     _line->setMaxLines(0);
-    _percent->setObjectName(QStringLiteral("heroPercent"));
-    _percent->setTextFont(appFont(28, QFont::Bold));
-    _status->setTextFont(appFont(13));
-    _status->setColor(&AppColors::textSecondary);
-    _status->setMaxLines(0);
-    auto* keepPlugged = new ElidedLabel(t.homeKeepPlugged());
-    keepPlugged->setTextFont(appFont(12));
-    keepPlugged->setColor(&AppColors::textTertiary);
-    keepPlugged->setMaxLines(0);
-
-    _progress = new QWidget;
-    auto* progressLayout = new QVBoxLayout(_progress);
-    progressLayout->setContentsMargins(0, 0, 0, 0);
-    progressLayout->setSpacing(8);
-    auto* numbers = new QHBoxLayout;
-    numbers->setSpacing(12);
-    numbers->addWidget(_percent);
-    numbers->addWidget(_status, 1, Qt::AlignVCenter);
-    progressLayout->addLayout(numbers);
-    progressLayout->addWidget(_meter);
-    progressLayout->addWidget(keepPlugged);
-
-    _backup->setObjectName(QStringLiteral("backupButton"));
-    setLeadingGlyph(_backup, QStringLiteral("download"), Qt::white);
-    _read->setObjectName(QStringLiteral("readMessagesButton"));
-    setLeadingGlyph(_read, QStringLiteral("chat_bubble"), c.textPrimary);
-    // The buttons wrap onto a second line rather than widen the card past the page.
-    _actions = new QWidget;
-    auto* actions = new FlowRow(10, _actions);
-    actions->addWidget(_backup);
-    actions->addWidget(_read);
-
-    _result->setObjectName(QStringLiteral("heroResult"));
-    _result->setTextFont(appFont(13));
-    _result->setMaxLines(3);
-    _resultRow = new QWidget;
-    auto* resultRow = new QHBoxLayout(_resultRow);
-    resultRow->setContentsMargins(0, 0, 0, 0);
-    resultRow->setSpacing(8);
-    resultRow->addWidget(_resultIcon, 0, Qt::AlignTop);
-    resultRow->addWidget(_result, 1);
-
-    auto* phoneBox = new QWidget;
-    phoneBox->setFixedSize(PhoneProgress::kSide, PhoneProgress::kSide);
-    auto* phoneLayout = new QVBoxLayout(phoneBox);
-    phoneLayout->setContentsMargins(0, 0, 0, 0);
-    phoneLayout->addWidget(_glyph, 0, Qt::AlignCenter);
-    phoneLayout->addWidget(_phone, 0, Qt::AlignCenter);
-    _phone->hide();
+    _progress = progressSection();
+    _actions = actionsSection();
+    _resultRow = resultSection();
 
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
-    row->addWidget(phoneBox, 0, Qt::AlignTop);
+    row->addWidget(phoneSection(), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     texts->addWidget(_title);
@@ -117,6 +68,72 @@ HeroCard::HeroCard(QWidget* parent)
         if (_shownBackup)
             emit exploreRequested(*_shownBackup);
     });
+}
+
+QWidget* HeroCard::progressSection()
+{
+    _percent->setObjectName(QStringLiteral("heroPercent"));
+    _percent->setTextFont(appFont(28, QFont::Bold));
+    _status->setTextFont(appFont(13));
+    _status->setColor(&AppColors::textSecondary);
+    _status->setMaxLines(0);
+    auto* keepPlugged = new ElidedLabel(l10n::tr().homeKeepPlugged());
+    keepPlugged->setTextFont(appFont(12));
+    keepPlugged->setColor(&AppColors::textTertiary);
+    keepPlugged->setMaxLines(0);
+
+    auto* progress = new QWidget;
+    auto* progressLayout = new QVBoxLayout(progress);
+    progressLayout->setContentsMargins(0, 0, 0, 0);
+    progressLayout->setSpacing(8);
+    auto* numbers = new QHBoxLayout;
+    numbers->setSpacing(12);
+    numbers->addWidget(_percent);
+    numbers->addWidget(_status, 1, Qt::AlignVCenter);
+    progressLayout->addLayout(numbers);
+    progressLayout->addWidget(_meter);
+    progressLayout->addWidget(keepPlugged);
+    return progress;
+}
+
+QWidget* HeroCard::actionsSection()
+{
+    _backup->setObjectName(QStringLiteral("backupButton"));
+    setLeadingGlyph(_backup, QStringLiteral("download"), Qt::white);
+    _read->setObjectName(QStringLiteral("readMessagesButton"));
+    setLeadingGlyph(_read, QStringLiteral("chat_bubble"), Theme::instance().colors().textPrimary);
+    // The buttons wrap onto a second line rather than widen the card past the page.
+    auto* actions = new QWidget;
+    auto* flow = new FlowRow(10, actions);
+    flow->addWidget(_backup);
+    flow->addWidget(_read);
+    return actions;
+}
+
+QWidget* HeroCard::resultSection()
+{
+    _result->setObjectName(QStringLiteral("heroResult"));
+    _result->setTextFont(appFont(13));
+    _result->setMaxLines(3);
+    auto* result = new QWidget;
+    auto* resultRow = new QHBoxLayout(result);
+    resultRow->setContentsMargins(0, 0, 0, 0);
+    resultRow->setSpacing(8);
+    resultRow->addWidget(_resultIcon, 0, Qt::AlignTop);
+    resultRow->addWidget(_result, 1);
+    return result;
+}
+
+QWidget* HeroCard::phoneSection()
+{
+    auto* phoneBox = new QWidget;
+    phoneBox->setFixedSize(PhoneProgress::kSide, PhoneProgress::kSide);
+    auto* phoneLayout = new QVBoxLayout(phoneBox);
+    phoneLayout->setContentsMargins(0, 0, 0, 0);
+    phoneLayout->addWidget(_glyph, 0, Qt::AlignCenter);
+    phoneLayout->addWidget(_phone, 0, Qt::AlignCenter);
+    _phone->hide();
+    return phoneBox;
 }
 
 void HeroCard::refresh(const View& view)

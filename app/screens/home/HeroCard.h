@@ -44,6 +44,13 @@ signals:
     void exploreRequested(const BackupListEntry& backup);
 
 private:
+    // The parts of the card: the phone at the left, then below the title the progress, the buttons
+    // and the last result.
+    QWidget* phoneSection();
+    QWidget* progressSection();
+    QWidget* actionsSection();
+    QWidget* resultSection();
+
     PhoneGlyph* _glyph;
     PhoneProgress* _phone;
     ElidedLabel* _title;

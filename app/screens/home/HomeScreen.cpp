@@ -2,12 +2,12 @@
 
 #include "l10n/Catalog.h"
 #include "platform/SnapshotSettings.h"
-#include "AppNavigator.h"
+#include "screens/home/HomeNavigator.h"
 #include "jobs/JobController.h"
 #include "screens/home/BackupPage.h"
 #include "screens/home/PairMessage.h"
 #include "screens/home/LibraryPage.h"
-#include "screens/home/PreparedJob.h"
+#include "jobs/PreparedJob.h"
 #include "screens/home/Sidebar.h"
 #include "screens/settings/SettingsScreen.h"
 #include "crypto/BackupCrypto.h"
@@ -25,7 +25,7 @@
 
 namespace tw {
 
-HomeScreenDeps HomeScreenDeps::standard(Desktop& desktop, AppNavigator& navigator)
+HomeScreenDeps HomeScreenDeps::standard(Desktop& desktop, HomeNavigator& navigator)
 {
     HomeScreenDeps deps;
     deps.state = HomeServices::standard(desktop);
@@ -34,7 +34,7 @@ HomeScreenDeps HomeScreenDeps::standard(Desktop& desktop, AppNavigator& navigato
     deps.details = [](const QString& udid) { return device::DeviceLink().deviceDetails(udid); };
     deps.jobs = &navigator.jobs();
     deps.link = [] { return device::DeviceLink(); };
-    QPointer<AppNavigator> nav(&navigator);
+    QPointer<HomeNavigator> nav(&navigator);
     deps.openExplorer = [nav](const BackupListEntry& backup) {
         if (nav)
             nav->openExplorer(backup.path, backup.deviceName);
@@ -42,11 +42,11 @@ HomeScreenDeps HomeScreenDeps::standard(Desktop& desktop, AppNavigator& navigato
     return deps;
 }
 
-QWidget* createHomeScreen(AppNavigator& navigator)
+QWidget* createHomeScreen(HomeNavigator& navigator)
 {
     auto* home = new HomeScreen(HomeScreenDeps::standard(SystemDesktop::instance(), navigator),
                                 SnapshotSettings::current());
-    QObject::connect(&navigator, &AppNavigator::homeShown, home, [home](QWidget* shown) {
+    QObject::connect(&navigator, &HomeNavigator::homeShown, home, [home](QWidget* shown) {
         if (shown == home && home->state().openedBackup())
             home->state().closeBackup();
     });

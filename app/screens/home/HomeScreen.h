@@ -1,7 +1,7 @@
 #pragma once
 
 #include "screens/home/DetailsDialog.h"
-#include "screens/home/HomeScreenState.h"
+#include "home/HomeScreenState.h"
 #include "screens/home/JobProgress.h"
 #include "screens/home/UnlockDialog.h"
 #include "jobs/JobState.h"
@@ -13,7 +13,7 @@
 
 namespace tw {
 
-class AppNavigator;
+class HomeNavigator;
 class BackupPage;
 class EncryptionDialog;
 class JobController;
@@ -36,7 +36,7 @@ struct HomeScreenDeps {
     // when empty.
     std::function<device::DeviceLink()> link;
 
-    static HomeScreenDeps standard(Desktop& desktop, AppNavigator& navigator);
+    static HomeScreenDeps standard(Desktop& desktop, HomeNavigator& navigator);
 };
 
 // The content of the window: the sidebar and one page (backup, library, settings) or the explorer of
@@ -103,6 +103,6 @@ private:
 
 // The home screen of the navigator: the system's desktop, the device link, the navigator's job
 // controller and explorer; the opened backup is closed when the navigator shows the home again.
-QWidget* createHomeScreen(AppNavigator& navigator);
+QWidget* createHomeScreen(HomeNavigator& navigator);
 
 }

@@ -2,17 +2,18 @@
 // install of Apple Devices.
 #include "screens/home/HomeScreen.h"
 
+#include "platform/Log.h"
 #include "l10n/Catalog.h"
 #include "jobs/JobController.h"
 #include "platform/Desktop.h"
-#include "screens/Failure.h"
-#include "screens/home/BackupJob.h"
-#include "screens/home/BackupRule.h"
+#include "errors/Failure.h"
+#include "jobs/BackupJob.h"
+#include "jobs/BackupRule.h"
 #include "screens/home/EncryptionDialog.h"
 #include "screens/home/OpenUrlDialog.h"
 #include "screens/home/PairMessage.h"
 #include "screens/home/RestoreDialog.h"
-#include "screens/home/RestoreJob.h"
+#include "jobs/RestoreJob.h"
 #include "widgets/OverlayHost.h"
 #include "widgets/SnackBarHost.h"
 
@@ -251,6 +252,7 @@ void HomeScreen::installAppleDevices()
                  try {
                      outcome = future.result();
                  } catch (...) {
+                     qCWarning(lcHome) << "the Apple Devices install failed:" << currentErrorType();
                  }
                  _state->setInstallingApple(false);
                  const l10n::AppLocalizations& t = l10n::tr();

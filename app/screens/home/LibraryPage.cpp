@@ -3,7 +3,7 @@
 #include "l10n/Catalog.h"
 #include "theme/Theme.h"
 #include "screens/home/BackupTile.h"
-#include "screens/home/PageScaffold.h"
+#include "widgets/PageScaffold.h"
 #include "widgets/Buttons.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/EmptyState.h"

@@ -88,7 +88,7 @@ OptionsCard::OptionsCard(QWidget* parent)
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    layout->addWidget(optionRow(QStringLiteral("folder"), 0xFF0A84FF, t.homeDestinationFolder(), _folder, _changeFolder));
+    layout->addWidget(optionRow(QStringLiteral("folder"), kAccentRgb, t.homeDestinationFolder(), _folder, _changeFolder));
     layout->addWidget(new Divider(Qt::Horizontal));
     layout->addWidget(_encryptsRow);
     layout->addWidget(_switchRow);

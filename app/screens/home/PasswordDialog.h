@@ -46,7 +46,7 @@ protected:
         QString name;
         int width = 440;
         QString icon;
-        ColorRef iconColour = ColorRef(QColor::fromRgba(kAccentRgb));
+        ColorRef iconColour = ColorRef(&AppColors::accent);
         QString title;
         QString passwordHint;
         QPushButton* cancel = nullptr;

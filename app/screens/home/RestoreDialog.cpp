@@ -3,7 +3,7 @@
 #include "l10n/Catalog.h"
 #include "theme/Theme.h"
 #include "device/BackupRuns.h"
-#include "screens/home/IosVersion.h"
+#include "device/IosVersion.h"
 #include "widgets/ButtonSpinner.h"
 #include "widgets/Buttons.h"
 #include "widgets/DialogParts.h"

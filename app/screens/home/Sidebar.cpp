@@ -27,7 +27,7 @@ Sidebar::Sidebar(QWidget* parent)
 
     auto* mark = new QHBoxLayout;
     mark->setSpacing(10);
-    mark->addWidget(new IconTile(QStringLiteral("forum"), QColor::fromRgba(kAccentRgb), 30));
+    mark->addWidget(new IconTile(QStringLiteral("forum"), Theme::instance().colors().accent, 30));
     auto* name = new ElidedLabel(QStringLiteral("Tallywick"));
     name->setTextFont(appFont(16, QFont::Bold));
     mark->addWidget(name, 1);

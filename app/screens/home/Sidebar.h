@@ -1,7 +1,7 @@
 #pragma once
 
 #include "screens/home/DeviceCard.h"
-#include "screens/home/HomePage.h"
+#include "home/HomePage.h"
 #include "screens/home/JobProgress.h"
 
 #include <QWidget>

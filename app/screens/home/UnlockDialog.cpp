@@ -1,7 +1,7 @@
 #include "screens/home/UnlockDialog.h"
 
 #include "l10n/Catalog.h"
-#include "screens/Failure.h"
+#include "errors/Failure.h"
 #include "telemetry/Telemetry.h"
 #include "widgets/Buttons.h"
 #include "widgets/DialogParts.h"
@@ -45,7 +45,7 @@ UnlockDialog* UnlockDialog::open(OverlayHost* host, const QString& path, Unlock 
 
 UnlockDialog::UnlockDialog(QString path, Unlock unlock, const std::optional<QString>& preparedPassword,
                            std::function<void(bool)> done)
-    : PasswordDialog({QStringLiteral("unlock"), 440, QStringLiteral("lock"), QColor::fromRgba(kAccentRgb),
+    : PasswordDialog({QStringLiteral("unlock"), 440, QStringLiteral("lock"), &AppColors::accent,
                       l10n::tr().homeUnlockTitle(), l10n::tr().homeBackupPasswordHint(),
                       textButton(l10n::tr().homeCancel()), filledButton(l10n::tr().homeUnlockAction()),
                       QStringLiteral("unlockAction")})

@@ -36,15 +36,14 @@ void saveOne(const PhotoExportContext& context, const PhotoRecord& r)
         if (!target || !library)
             return;
         const QString path = *target;
-        exports::copyOutOfBackup(source, path, when).then(uiContext(), [library, path, keep](const QString& error) {
-            if (!library)
-                return;
-            if (!error.isEmpty()) {
-                snack(library, l10n::tr().reportSaveFailed(error));
-                return;
-            }
-            snack(library, l10n::tr().photosSaved(QFileInfo(path).fileName()));
-        });
+        thenOnUi(exports::copyOutOfBackup(source, path, when), library.data(),
+                 [path, keep](QWidget& library, const QString& error) {
+                     if (!error.isEmpty()) {
+                         snack(&library, l10n::tr().reportSaveFailed(error));
+                         return;
+                     }
+                     snack(&library, l10n::tr().photosSaved(QFileInfo(path).fileName()));
+                 });
     });
 }
 

@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kPadding = 16;       // left and right of the grid
 constexpr qreal kRadius = 6;
-constexpr QRgb kSelectedRgb = 0xFF0A84FF;
 constexpr int kScrollRestMs = 60;
 
 // The picture cropped and scaled to a tile once, so that scrolling only copies pixels. Bounded by
@@ -238,7 +237,7 @@ void PhotoGridView::paintTile(QPainter& p, const QRect& box, const PhotoRecord& 
             p.setPen(Qt::NoPen);
             p.setBrush(Qt::white);
             p.drawEllipse(at.adjusted(3, 3, -3, -3));
-            paintGlyphAt(p, at, QStringLiteral("check_circle"), 22, QColor::fromRgba(kSelectedRgb));
+            paintGlyphAt(p, at, QStringLiteral("check_circle"), 22, Theme::instance().colors().accent);
         } else {
             mark(at, QStringLiteral("radio_button_unchecked"), 22);
         }

@@ -69,7 +69,7 @@ PhotoLibraryPage::PhotoLibraryPage(PhotoItems items, std::optional<int> autoView
         flow->addWidget(chip);
         _chips.insert(f, chip);
     }
-    const QColor accent = QColor::fromRgba(kAccentRgb);
+    const QColor accent = Theme::instance().colors().accent;
     _selectAll = textButton(t.photosSelectAll(), controls);
     _exportSelected = filledButton(QString(), controls);
     _exportSelected->setIcon(glyphIcon(QStringLiteral("download"), 18, Qt::white));
@@ -168,7 +168,7 @@ void PhotoLibraryPage::refresh()
     if (absent > 0)
         _notice->textLabel()->setText(t.photosMissingNotice(absent));
 
-    _empty->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::instance().colors().textSecondary.name()));
+    setTextColor(_empty, Theme::instance().colors().textSecondary);
     if (_shown.empty()) {
         _body->setCurrentWidget(_empty);
         _grid->setItems({}, {});

@@ -1,5 +1,6 @@
 #include "screens/photos/PhotoViewer.h"
 
+#include "platform/Log.h"
 #include "platform/UiContext.h"
 #include "explorer/RecordDate.h"
 #include "l10n/Catalog.h"
@@ -212,21 +213,21 @@ void PhotoViewer::show(const PhotoRecord& r)
         placePlay();
         return;
     }
-    QPointer<PhotoViewer> self(this);
-    media::MediaFiles::large(r.path, r.ext).then(uiContext(), [self, shown](QFuture<media::MaybePath> f) {
-        if (!self || self->_shown != shown)
+    thenOnUi(media::MediaFiles::large(r.path, r.ext), this, [shown](PhotoViewer& self, QFuture<media::MaybePath> f) {
+        if (self._shown != shown)
             return;
         media::MaybePath file;
         try {
             file = f.result();
         } catch (...) {
+            qCWarning(lcPhotos) << "a photo could not be copied for the viewer:" << currentErrorType();
         }
         if (!file) {
-            self->_canvas->setMessage(l10n::tr().photosUnreadable());
+            self._canvas->setMessage(l10n::tr().photosUnreadable());
             return;
         }
-        self->_file = *file;
-        self->decodeShown();
+        self._file = *file;
+        self.decodeShown();
     });
 }
 
@@ -243,16 +244,15 @@ void PhotoViewer::decodeShown()
     if (_file.isEmpty() || box == _decodedFor || !_canvas->isVisible())
         return;
     _decodedFor = box;
-    QPointer<PhotoViewer> self(this);
-    QtConcurrent::run(decodeFitted, _file, box).then(uiContext(), [self, shown = _shown](Decoded d) {
-        if (!self || self->_shown != shown)
+    thenOnUi(QtConcurrent::run(decodeFitted, _file, box), this, [shown = _shown](PhotoViewer& self, Decoded d) {
+        if (self._shown != shown)
             return;
         if (d.image.isNull())
-            self->_canvas->setMessage(l10n::tr().photosUnreadable());
+            self._canvas->setMessage(l10n::tr().photosUnreadable());
         else
-            self->_canvas->setImage(std::move(d.image), d.full);
-        if (self->_canvas->needsDetail())
-            self->_detailTimer->start(0);
+            self._canvas->setImage(std::move(d.image), d.full);
+        if (self._canvas->needsDetail())
+            self._detailTimer->start(0);
     });
 }
 
@@ -266,13 +266,12 @@ void PhotoViewer::decodeDetail()
     // The part in view at the pixels it covers on the screen, never more than the file holds.
     const qreal scale = _canvas->shownScale();
     const QSize box = (QSizeF(source.size()) * scale).toSize().expandedTo(QSize(1, 1));
-    QPointer<PhotoViewer> self(this);
-    QtConcurrent::run(media::readScaled, _file, box, source)
-        .then(uiContext(), [self, shown = _shown, asked = _details, source](QImage image) {
-            if (!self || self->_shown != shown || self->_details != asked || image.isNull())
-                return;
-            self->_canvas->setDetail(std::move(image), source);
-        });
+    thenOnUi(QtConcurrent::run(media::readScaled, _file, box, source), this,
+             [shown = _shown, asked = _details, source](PhotoViewer& self, QImage image) {
+                 if (self._shown != shown || self._details != asked || image.isNull())
+                     return;
+                 self._canvas->setDetail(std::move(image), source);
+             });
 }
 
 void PhotoViewer::showStandIn()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "exports/FolderExport.h"
-#include "screens/report/MediaExportDialog.h"
+#include "widgets/MediaExportDialog.h"
 
 #include <functional>
 #include <vector>

@@ -190,10 +190,10 @@ void ItemCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
         paintAvatar(*p, QRectF(lead.left() + 1, lead.top(), 34, 34), card.avatarName);
         break;
     case ItemCard::Leading::Notes:
-        paintCategoryTile(*p, QRectF(lead.left() + 3, lead.top(), 30, 30), QStringLiteral("notes"));
+        paintCategoryTile(*p, QRectF(lead.left() + 3, lead.top(), 30, 30), Category::Notes);
         break;
     case ItemCard::Leading::Safari:
-        paintCategoryTile(*p, QRectF(lead.left() + 3, lead.top(), 30, 30), QStringLiteral("safari"));
+        paintCategoryTile(*p, QRectF(lead.left() + 3, lead.top(), 30, 30), Category::Safari);
         break;
     case ItemCard::Leading::Calendar:
         paintCalendarDay(*p, QRectF(lead.left() + 1, lead.top(), kCalendarTileWidth, 38), card.day);

@@ -67,7 +67,7 @@ void paintCalendarDay(QPainter& p, const QRectF& box, const std::optional<QDate>
     p.restore();
 }
 
-void paintCategoryTile(QPainter& p, const QRectF& box, const QString& category)
+void paintCategoryTile(QPainter& p, const QRectF& box, Category category)
 {
     const CategoryStyle style = categoryStyle(category);
     const QColor& color = style.color;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/Category.h"
 #include "widgets/KeyboardFocus.h"
 
 #include <QColor>
@@ -20,7 +21,7 @@ void paintAvatar(QPainter& p, const QRectF& box, const QString& name);
 // The tear-off calendar page: a red strip with the month, the day below ("?" without a date).
 void paintCalendarDay(QPainter& p, const QRectF& box, const std::optional<QDate>& date);
 // A category's icon tile.
-void paintCategoryTile(QPainter& p, const QRectF& box, const QString& category);
+void paintCategoryTile(QPainter& p, const QRectF& box, Category category);
 // One icon glyph centred in the box.
 void paintGlyph(QPainter& p, const QRectF& box, const QString& icon, qreal px, const QColor& color);
 

@@ -15,11 +15,11 @@
 
 namespace tw::report {
 
-RailItem::RailItem(const QString& category, QWidget* parent)
+RailItem::RailItem(Category category, QWidget* parent)
     : QAbstractButton(parent)
     , _category(category)
 {
-    setObjectName(QStringLiteral("rail_") + category);
+    setObjectName(QStringLiteral("rail_") + categoryKey(category));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
@@ -137,7 +137,8 @@ ReportRail::ReportRail(QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 10, 0, 10);
     column->setSpacing(2);
-    for (const QString& category : reportCategoryOrder()) {
+    for (const CategoryTraits& traits : categoryTable()) {
+        const Category category = traits.category;
         auto* item = new RailItem(category, this);
         connect(item, &RailItem::clicked, this, [this, category] { emit chosen(category); });
         column->addWidget(item);
@@ -147,7 +148,7 @@ ReportRail::ReportRail(QWidget* parent)
     setFixedWidth(kWide);
 }
 
-void ReportRail::setState(const std::vector<qint64>& counts, const QString& current, bool compact)
+void ReportRail::setState(const std::vector<qint64>& counts, Category current, bool compact)
 {
     _compact = compact;
     setFixedWidth(compact ? kCompact : kWide);
@@ -155,7 +156,7 @@ void ReportRail::setState(const std::vector<qint64>& counts, const QString& curr
         _items[i]->setState(i < counts.size() ? counts[i] : 0, _items[i]->category() == current, compact);
 }
 
-RailItem* ReportRail::item(const QString& category) const
+RailItem* ReportRail::item(Category category) const
 {
     for (RailItem* item : _items)
         if (item->category() == category)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/Category.h"
+
 #include <QAbstractButton>
 #include <QFont>
 #include <QRectF>
@@ -13,8 +15,8 @@ namespace tw::report {
 class RailItem : public QAbstractButton {
     Q_OBJECT
 public:
-    RailItem(const QString& category, QWidget* parent = nullptr);
-    const QString& category() const { return _category; }
+    RailItem(Category category, QWidget* parent = nullptr);
+    Category category() const { return _category; }
     void setState(qint64 count, bool current, bool compact);
     bool isCurrent() const { return _current; }
     qint64 count() const { return _count; }
@@ -41,7 +43,7 @@ private:
     static QFont labelFont(bool current);
     static QFont countFont();
 
-    QString _category;
+    Category _category;
     qint64 _count = 0;
     bool _current = false;
     bool _compact = false;
@@ -56,12 +58,13 @@ public:
     static constexpr int kCompact = 62;
 
     explicit ReportRail(QWidget* parent = nullptr);
-    void setState(const std::vector<qint64>& counts, const QString& current, bool compact);
+    // The record counts in the rail's order (the explorer's).
+    void setState(const std::vector<qint64>& counts, Category current, bool compact);
     bool isCompact() const { return _compact; }
-    RailItem* item(const QString& category) const;
+    RailItem* item(Category category) const;
 
 signals:
-    void chosen(const QString& category);
+    void chosen(Category category);
 
 private:
     std::vector<RailItem*> _items;

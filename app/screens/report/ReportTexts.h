@@ -10,7 +10,6 @@
 
 namespace tw::report {
 
-using exports::categoryLabel;
 using exports::mediaLabel;
 using exports::valueLabel;
 using exports::directionLabel;

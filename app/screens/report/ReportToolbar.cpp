@@ -100,11 +100,11 @@ void ReportToolbar::styleChip(QPushButton* chip, bool set)
                                  set ? c.accentSoft.name(QColor::HexArgb) : c.border.name(QColor::HexArgb), c.accent.name()));
 }
 
-void ReportToolbar::setState(const QString& category, const QString& query, const std::optional<QDate>& from,
+void ReportToolbar::setState(Category category, const QString& query, const std::optional<QDate>& from,
                              const std::optional<QDate>& to, const QString& count)
 {
     const auto& t = l10n::tr();
-    _search->setPlaceholderText(t.reportSearchHint(category));
+    _search->setPlaceholderText(t.reportSearchHint(categoryKey(category)));
     if (_search->text() != query) {
         const QSignalBlocker block(_search);
         _search->setText(query);

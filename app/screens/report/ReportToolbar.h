@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/Category.h"
+
 #include <QDate>
 #include <QWidget>
 
@@ -20,7 +22,7 @@ public:
     explicit ReportToolbar(QWidget* parent = nullptr);
 
     // Updates the texts; the field's text is written only when it differs (without signals).
-    void setState(const QString& category, const QString& query, const std::optional<QDate>& from,
+    void setState(Category category, const QString& query, const std::optional<QDate>& from,
                   const std::optional<QDate>& to, const QString& count);
 
     QLineEdit* searchField() const { return _search; }

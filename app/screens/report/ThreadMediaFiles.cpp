@@ -1,5 +1,6 @@
 #include "screens/report/ThreadMediaFiles.h"
 
+#include "platform/Log.h"
 #include "platform/UiContext.h"
 #include "media/AudioController.h"
 #include "media/MediaFiles.h"
@@ -112,6 +113,7 @@ void ThreadMediaFiles::request(const QString& path, const QString& ext, int pixe
             shown().insert(path, copy);
         } catch (...) {
             // The copy failed (a decryption error): the image icon here, nothing remembered for the run.
+            qCWarning(lcMedia) << "a display copy could not be made:" << currentErrorType();
             if (self)
                 self->_failed.insert(path);
         }
@@ -131,21 +133,19 @@ void ThreadMediaFiles::decode(const QString& path, const QString& file, int pixe
     if (_decoding.contains(key))
         return;
     _decoding.insert(key);
-    QPointer<ThreadMediaFiles> self(this);
-    QtConcurrent::run(&_pool, decodeAt, file, pixels).then(uiContext(), [self, path, key](Decoded d) {
-        if (!self)
-            return;
-        self->_decoding.remove(key);
-        if (d.image.isNull()) {
-            self->_undecodable.insert(path);
-        } else {
-            if (!ratios().contains(path))
-                ratios().insert(path, d.ratio);
-            const int cost = int(qMax<qsizetype>(1, d.image.sizeInBytes() / 1024));
-            self->_images.insert(key, new QImage(std::move(d.image)), cost);
-        }
-        emit self->thumbnailChanged(path);
-    });
+    thenOnUi(QtConcurrent::run(&_pool, decodeAt, file, pixels), this,
+             [path, key](ThreadMediaFiles& self, Decoded d) {
+                 self._decoding.remove(key);
+                 if (d.image.isNull()) {
+                     self._undecodable.insert(path);
+                 } else {
+                     if (!ratios().contains(path))
+                         ratios().insert(path, d.ratio);
+                     const int cost = int(qMax<qsizetype>(1, d.image.sizeInBytes() / 1024));
+                     self._images.insert(key, new QImage(std::move(d.image)), cost);
+                 }
+                 emit self.thumbnailChanged(path);
+             });
 }
 
 void ThreadMediaFiles::open(const QString& path, const QString& ext)

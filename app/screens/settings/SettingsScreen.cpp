@@ -3,7 +3,7 @@
 #include "theme/Theme.h"
 #include "l10n/LocaleController.h"
 #include "platform/Desktop.h"
-#include "screens/home/PageScaffold.h"
+#include "widgets/PageScaffold.h"
 #include "screens/settings/MakerContact.h"
 #include "screens/settings/SettingsRow.h"
 #include "telemetry/Telemetry.h"
@@ -81,8 +81,26 @@ SettingsScreen::SettingsScreen(Desktop& desktop, QWidget* parent)
     const l10n::AppLocalizations& t = l10n::tr();
     auto* scaffold = new PageScaffold(new PageHeader(t.settingsTitle()));
     QVBoxLayout* body = scaffold->body();
+    auto section = [body](const QString& label, QWidget* panel) {
+        if (!label.isEmpty())
+            body->addWidget(new SectionLabel(label));
+        body->addWidget(panel);
+        body->addSpacing(22);
+    };
+    section(t.commonLanguage(), languageSection());
+    section(QString(), aboutSection());
+    section(t.homeDestinationFolder(), folderSection());
+    section(t.settingsSectionPrivacy(), privacySection());
+    section(t.settingsSectionContact(), contactSection());
+    body->addWidget(new Notice(QStringLiteral("shield"), t.settingsPrivacyNotice(QStringLiteral("Tallywick"))));
 
-    // Language.
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scaffold);
+}
+
+QWidget* SettingsScreen::languageSection()
+{
     _language->setObjectName(QStringLiteral("languagePicker"));
     _language->setFixedWidth(240);
     const QString saved = l10n::LocaleController::instance().value();
@@ -99,17 +117,18 @@ SettingsScreen::SettingsScreen(Desktop& desktop, QWidget* parent)
         if (value != l10n::LocaleController::instance().value())
             l10n::LocaleController::instance().set(value); // the root rebuilds later, not inside this call
     });
-    body->addWidget(new SectionLabel(t.commonLanguage()));
-    body->addWidget(optionPanel(new IconTile(QStringLiteral("translate"), QColor::fromRgba(0xFF007AFF), 40),
-                                t.settingsLanguageTitle(), nullptr, _language));
-    body->addSpacing(22);
+    return optionPanel(new IconTile(QStringLiteral("translate"), QColor::fromRgba(0xFF007AFF), 40),
+                       l10n::tr().settingsLanguageTitle(), nullptr, _language);
+}
 
-    // About.
+QWidget* SettingsScreen::aboutSection()
+{
+    const l10n::AppLocalizations& t = l10n::tr();
     auto* about = new QWidget;
     auto* aboutLayout = new QVBoxLayout(about);
     aboutLayout->setContentsMargins(0, 8, 0, 8);
     aboutLayout->setSpacing(6);
-    aboutLayout->addWidget(new IconTile(QStringLiteral("forum"), QColor::fromRgba(kAccentRgb), 76), 0, Qt::AlignHCenter);
+    aboutLayout->addWidget(new IconTile(QStringLiteral("forum"), Theme::instance().colors().accent, 76), 0, Qt::AlignHCenter);
     aboutLayout->addSpacing(6);
     auto* product = new ElidedLabel(QStringLiteral("Tallywick"));
     product->setTextFont(appFont(20, QFont::Bold));
@@ -126,19 +145,20 @@ SettingsScreen::SettingsScreen(Desktop& desktop, QWidget* parent)
     aboutLayout->addWidget(product);
     aboutLayout->addWidget(tagline);
     aboutLayout->addWidget(version);
-    body->addWidget(new Panel(about, QMargins(16, 16, 16, 16)));
-    body->addSpacing(22);
+    return new Panel(about, QMargins(16, 16, 16, 16));
+}
 
-    // Backup folder.
+QWidget* SettingsScreen::folderSection()
+{
     _folder->setObjectName(QStringLiteral("changeFolderButton"));
     connect(_folder, &QPushButton::clicked, this, &SettingsScreen::folderChangeRequested);
     _folderText->setMaxLines(2);
-    body->addWidget(new SectionLabel(t.homeDestinationFolder()));
-    body->addWidget(optionPanel(new IconTile(QStringLiteral("folder"), QColor::fromRgba(kAccentRgb), 40),
-                                t.homeDestinationFolder(), _folderText, _folder));
-    body->addSpacing(22);
+    return optionPanel(new IconTile(QStringLiteral("folder"), Theme::instance().colors().accent, 40),
+                       l10n::tr().homeDestinationFolder(), _folderText, _folder);
+}
 
-    // Privacy.
+QWidget* SettingsScreen::privacySection()
+{
     _stats->setObjectName(QStringLiteral("statsSwitch"));
     _stats->setChecked(Telemetry::enabled());
     connect(_stats, &ToggleSwitch::toggled, this, [this](bool on) {
@@ -146,19 +166,20 @@ SettingsScreen::SettingsScreen(Desktop& desktop, QWidget* parent)
         const QSignalBlocker block(_stats);
         _stats->setChecked(Telemetry::enabled());
     });
-    auto* explanation = new ElidedLabel(t.settingsAnonymousStatsDescription());
+    auto* explanation = new ElidedLabel(l10n::tr().settingsAnonymousStatsDescription());
     explanation->setMaxLines(0);
-    body->addWidget(new SectionLabel(t.settingsSectionPrivacy()));
-    body->addWidget(optionPanel(new IconTile(QStringLiteral("insights"), QColor::fromRgba(0xFF5856D6), 40),
-                                t.settingsAnonymousStats(), explanation, _stats));
-    body->addSpacing(22);
+    return optionPanel(new IconTile(QStringLiteral("insights"), QColor::fromRgba(0xFF5856D6), 40),
+                       l10n::tr().settingsAnonymousStats(), explanation, _stats);
+}
 
-    // Contact.
+QWidget* SettingsScreen::contactSection()
+{
+    const l10n::AppLocalizations& t = l10n::tr();
     auto* rows = new QWidget;
     auto* rowsLayout = new QVBoxLayout(rows);
     rowsLayout->setContentsMargins(0, 0, 0, 0);
     rowsLayout->setSpacing(0);
-    auto* site = new SettingsRow(QStringLiteral("language"), 0xFF0A84FF, t.settingsWebsite(), MakerContact::siteDomain());
+    auto* site = new SettingsRow(QStringLiteral("language"), kAccentRgb, t.settingsWebsite(), MakerContact::siteDomain());
     auto* mail = new SettingsRow(QStringLiteral("mail"), 0xFF30B0C7, t.settingsWriteUs(), MakerContact::email());
     auto* shareRow = new SettingsRow(QStringLiteral("share"), 0xFF34C759, t.settingsShareApp(), t.settingsShareAppSubtitle());
     site->setObjectName(QStringLiteral("siteRow"));
@@ -172,15 +193,7 @@ SettingsScreen::SettingsScreen(Desktop& desktop, QWidget* parent)
     rowsLayout->addWidget(mail);
     rowsLayout->addWidget(new Divider(Qt::Horizontal, 54));
     rowsLayout->addWidget(shareRow);
-    body->addWidget(new SectionLabel(t.settingsSectionContact()));
-    body->addWidget(new Panel(rows, QMargins(0, 4, 0, 4)));
-    body->addSpacing(22);
-
-    body->addWidget(new Notice(QStringLiteral("shield"), t.settingsPrivacyNotice(QStringLiteral("Tallywick"))));
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scaffold);
+    return new Panel(rows, QMargins(0, 4, 0, 4));
 }
 
 void SettingsScreen::refresh(const View& view)

@@ -40,6 +40,13 @@ signals:
     void folderChangeRequested();
 
 private:
+    // The panels of the page, top to bottom.
+    QWidget* languageSection();
+    QWidget* aboutSection();
+    QWidget* folderSection();
+    QWidget* privacySection();
+    QWidget* contactSection();
+
     Desktop& _desktop;
     QComboBox* _language;
     ToggleSwitch* _stats;

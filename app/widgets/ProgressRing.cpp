@@ -1,4 +1,4 @@
-#include "screens/report/ProgressRing.h"
+#include "widgets/ProgressRing.h"
 
 #include <QPainter>
 #include <QTimer>

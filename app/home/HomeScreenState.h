@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/home/HomePage.h"
+#include "home/HomePage.h"
 #include "backup/BackupLibrary.h"
 #include "device/DeviceScan.h"
 

@@ -1,4 +1,4 @@
-#include "screens/report/ReportExports.h"
+#include "screens/ReportExports.h"
 
 #include "exports/CsvWriter.h"
 #include "exports/PdfFontTheme.h"

@@ -1,4 +1,4 @@
-#include "screens/home/IosVersion.h"
+#include "device/IosVersion.h"
 
 #include <QStringList>
 

@@ -1,12 +1,13 @@
-#include "screens/home/HomeScreenState.h"
+#include "home/HomeScreenState.h"
 
+#include "platform/Log.h"
 #include "l10n/Catalog.h"
 #include "platform/Desktop.h"
 #include "platform/PreferenceStore.h"
 #include "platform/SnapshotSettings.h"
 #include "platform/UiContext.h"
-#include "screens/Failure.h"
-#include "screens/home/SnapshotScan.h"
+#include "errors/Failure.h"
+#include "home/SnapshotScan.h"
 #include "device/DeviceLink.h"
 #include "telemetry/Telemetry.h"
 
@@ -212,23 +213,23 @@ void HomeScreenState::listBackups(std::function<void()> then)
             return list(dir);
         } catch (...) {
             // A folder that cannot be listed keeps the previous list; the next load tries again.
+            qCWarning(lcHome) << "the backup folder could not be listed:" << currentErrorType();
             return std::nullopt;
         }
     };
-    auto apply = [self = QPointer<HomeScreenState>(this), request, then = std::move(then)](std::optional<std::vector<BackupListEntry>> backups) {
-        if (!self)
-            return;
-        if (request == self->_listing && backups) {
-            self->_backups = std::move(*backups);
-            emit self->changed();
+    auto apply = [request, then = std::move(then)](HomeScreenState& self,
+                                                   std::optional<std::vector<BackupListEntry>> backups) {
+        if (request == self._listing && backups) {
+            self._backups = std::move(*backups);
+            emit self.changed();
         }
         if (then)
             then();
     };
     if (_services.listOnWorker)
-        QtConcurrent::run(std::move(list)).then(uiContext(), std::move(apply));
+        thenOnUi(QtConcurrent::run(std::move(list)), this, std::move(apply));
     else
-        apply(list());
+        apply(*this, list());
 }
 
 void HomeScreenState::pickFolder()
@@ -249,6 +250,7 @@ void HomeScreenState::setOutputDir(const QString& folder)
         PreferenceStore::setString(kOutputDirKey, folder);
     } catch (const PreferenceStoreError&) {
         // The folder still serves this run.
+        qCWarning(lcHome) << "the backup folder could not be kept in the preferences";
     }
     _outputDir = folder;
     loadBackups();

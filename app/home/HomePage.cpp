@@ -1,4 +1,4 @@
-#include "screens/home/HomePage.h"
+#include "home/HomePage.h"
 
 namespace tw {
 

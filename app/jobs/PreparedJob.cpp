@@ -1,4 +1,4 @@
-#include "screens/home/PreparedJob.h"
+#include "jobs/PreparedJob.h"
 
 namespace tw {
 

@@ -1,4 +1,4 @@
-#include "screens/home/BackupRule.h"
+#include "jobs/BackupRule.h"
 
 namespace tw {
 

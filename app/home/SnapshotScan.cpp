@@ -1,4 +1,4 @@
-#include "screens/home/SnapshotScan.h"
+#include "home/SnapshotScan.h"
 
 #include "l10n/Catalog.h"
 #include "platform/SnapshotSettings.h"

@@ -1,4 +1,4 @@
-#include "WidgetCapture.h"
+#include "widgets/WidgetCapture.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

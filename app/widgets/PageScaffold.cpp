@@ -1,4 +1,4 @@
-#include "screens/home/PageScaffold.h"
+#include "widgets/PageScaffold.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "platform/PreferenceStore.h"
 #include "platform/SnapshotSettings.h"
-#include "screens/home/HomeScreenState.h"
-#include "screens/home/SnapshotScan.h"
+#include "home/HomeScreenState.h"
+#include "home/SnapshotScan.h"
 #include "errors/FileSystemError.h"
 #include "telemetry/Telemetry.h"
 #include "support/HttpDouble.h"
@@ -346,7 +346,9 @@ private slots:
         QVERIFY(state.backups().empty());
         gates[0]->release();
         QTRY_COMPARE(udids(), QStringList{QStringLiteral("L0")});
+        // One at a time, so that the second list to start is the newer request's.
         state.loadBackups();
+        QTRY_COMPARE(calls->loadAcquire(), 2);
         state.loadBackups();
         QTRY_COMPARE(calls->loadAcquire(), 3);
         QCOMPARE(udids(), QStringList{QStringLiteral("L0")});

@@ -1,7 +1,7 @@
-#include "screens/home/BackupJob.h"
+#include "jobs/BackupJob.h"
 
 #include "device/DeviceErrors.h"
-#include "screens/Failure.h"
+#include "errors/Failure.h"
 #include "telemetry/Telemetry.h"
 
 #include <QDir>

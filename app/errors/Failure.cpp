@@ -1,4 +1,4 @@
-#include "screens/Failure.h"
+#include "errors/Failure.h"
 
 #include "errors/Error.h"
 

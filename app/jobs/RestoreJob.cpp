@@ -1,6 +1,6 @@
-#include "screens/home/RestoreJob.h"
+#include "jobs/RestoreJob.h"
 
-#include "screens/Failure.h"
+#include "errors/Failure.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "screens/report/MediaExportDialog.h"
+#include "widgets/MediaExportDialog.h"
 
 #include "theme/Theme.h"
 #include "l10n/Catalog.h"
@@ -37,7 +37,7 @@ MediaExportDialog::MediaExportDialog(qsizetype total, const QString& titleText, 
     _text = new QLabel(this);
     _text->setTextFormat(Qt::PlainText);
     _text->setFont(appFont(13));
-    _text->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::instance().colors().textSecondary.name()));
+    setTextColor(_text, Theme::instance().colors().textSecondary);
     column->addWidget(_text);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
