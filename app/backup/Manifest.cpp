@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <array>
+
 namespace tw {
 
 bool isValidFileId(QStringView id)
@@ -94,6 +97,130 @@ std::optional<QString> Manifest::filePath(const QString& domain, const QString& 
     if (!_stored.accepts(stored))
         return std::nullopt;
     return _content->readablePath(id, stored, blob, lazy);
+}
+
+namespace {
+
+using FileIdBytes = std::array<quint8, 20>;
+
+char16_t unit(QByteArrayView text, qsizetype i) { return char16_t(uchar(text[i])); }
+char16_t unit(QStringView text, qsizetype i) { return text[i].unicode(); }
+
+// The bytes of a valid file ID (40 lower-case hexadecimal characters), else none.
+template <typename View>
+std::optional<FileIdBytes> fileIdBytes(View text)
+{
+    if (text.size() != 40)
+        return std::nullopt;
+    auto nibble = [](char16_t c) { return c >= u'0' && c <= u'9' ? c - u'0' : c >= u'a' && c <= u'f' ? c - u'a' + 10 : -1; };
+    FileIdBytes id;
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        const int hi = nibble(unit(text, qsizetype(2 * i))), lo = nibble(unit(text, qsizetype(2 * i + 1)));
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
+        id[i] = quint8(hi << 4 | lo);
+    }
+    return id;
+}
+
+// storedPath(backupDir, id) of the ID: `base` followed by its first two characters, "/" and itself.
+QString storedPathOf(const QString& base, const FileIdBytes& id)
+{
+    static constexpr char16_t kHex[] = u"0123456789abcdef";
+    QString path(base.size() + 43, Qt::Uninitialized);
+    QChar* out = std::copy(base.cbegin(), base.cend(), path.data());
+    QChar* const name = out + 3;
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        name[2 * i] = kHex[id[i] >> 4];
+        name[2 * i + 1] = kHex[id[i] & 15];
+    }
+    out[0] = name[0];
+    out[1] = name[1];
+    out[2] = u'/';
+    return path;
+}
+
+}
+
+// The valid IDs whose content is stored as accepts() wants it. A folder holding many of them is listed
+// once; the files of the others are checked one by one.
+Manifest::Present Manifest::presentFiles(const QString& base, const QHash<QByteArrayView, Row>& rows)
+{
+    constexpr std::ptrdiff_t kListFolder = 64;
+    Present present;
+    for (const Row& row : rows)
+        if (row.state == Row::State::Valid)
+            present.ids.push_back(row.id);
+    std::sort(present.ids.begin(), present.ids.end());
+    present.ids.erase(std::unique(present.ids.begin(), present.ids.end()), present.ids.end());
+    present.there.assign(present.ids.size(), false);
+    for (auto from = present.ids.begin(); from != present.ids.end();) {
+        const auto to = std::find_if(from, present.ids.end(), [&](const FileIdBytes& id) { return id[0] != (*from)[0]; });
+        const QString folder = storedPathOf(base, *from).chopped(41);
+        const bool listed = to - from >= kListFolder && _stored.acceptedIn(folder, [&](const QString& name) {
+            if (const auto id = fileIdBytes(QStringView(name))) {
+                const auto at = std::lower_bound(from, to, *id);
+                if (at != to && *at == *id)
+                    present.there[std::size_t(at - present.ids.begin())] = true;
+            }
+        });
+        if (!listed)
+            for (auto id = from; id != to; ++id)
+                if (!present.there[std::size_t(id - present.ids.begin())])
+                    present.there[std::size_t(id - present.ids.begin())] = _stored.accepts(storedPathOf(base, *id));
+        from = to;
+    }
+    return present;
+}
+
+bool Manifest::Present::contains(const FileIdBytes& id) const
+{
+    const auto at = std::lower_bound(ids.begin(), ids.end(), id);
+    return at != ids.end() && *at == id && there[std::size_t(at - ids.begin())];
+}
+
+std::vector<QString> Manifest::resolveListed(const QString& domain, const RelativePaths& paths)
+{
+    // Below this many, the indexed lookups cost less than reading every row of the domain.
+    constexpr std::size_t kOnePass = 64;
+    std::vector<QString> listed(paths.size());
+    if (paths.size() < kOnePass) {
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            listed[i] = filePath(domain, QString::fromUtf8(paths.at(i)), true).value_or(QString());
+        return listed;
+    }
+    QHash<QByteArrayView, Row> rows;
+    rows.reserve(qsizetype(paths.size()));
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        rows.insert(paths.at(i), {});
+    {
+        SqlStatement q = _db.prepare(QStringLiteral("SELECT relativePath, fileID FROM Files WHERE domain = ?"));
+        q.bind(1, domain);
+        const int cPath = q.column("relativePath"), cId = q.column("fileID");
+        while (q.next()) {
+            // Texts compare by their bytes, as in the query; a blob matches no text.
+            if (q.type(cPath) != SqlStatement::Type::Text)
+                continue;
+            const auto it = rows.find(q.utf8(cPath));
+            if (it == rows.end() || it->state != Row::State::None)
+                continue;
+            const SqlStatement::Type type = q.type(cId);
+            const auto id = type == SqlStatement::Type::Text || type == SqlStatement::Type::Blob ? fileIdBytes(q.utf8(cId))
+                                                                                                 : std::nullopt;
+            *it = id ? Row{Row::State::Valid, *id} : Row{Row::State::Invalid, {}};
+        }
+    }
+    QString base = storedPath(_backupDir, QString(40, u'0'));
+    base.chop(43);
+    const Present present = presentFiles(base, rows);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const Row row = rows.value(paths.at(i));
+        if (row.state == Row::State::Valid && present.contains(row.id)) {
+            const QString stored = storedPathOf(base, row.id);
+            listed[i] = _content->listedPath(stored.right(40), stored);
+        }
+    }
+    return listed;
 }
 
 QString Manifest::local(const QString& path)

@@ -4,6 +4,11 @@
 #include "backup/BackupContent.h"
 #include "formats/SqlDb.h"
 
+#include <QHash>
+#include <QByteArrayView>
+#include <QStringView>
+
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -27,6 +32,26 @@ QString storedPath(const QString& backupDir, const QString& fileId);
 // Opens a phone database read-only; nothing is ever created or written beside it.
 SqlDb openRo(const QString& path);
 
+// Relative paths gathered to be looked up together, held as the UTF-8 a query compares.
+class RelativePaths {
+public:
+    void add(QStringView path)
+    {
+        _bytes += path.toUtf8();
+        _ends.push_back(_bytes.size());
+    }
+    std::size_t size() const { return _ends.size(); }
+    QByteArrayView at(std::size_t i) const
+    {
+        const qsizetype from = i ? _ends[i - 1] : 0;
+        return QByteArrayView(_bytes.constData() + from, _ends[i] - from);
+    }
+
+private:
+    QByteArray _bytes;
+    std::vector<qsizetype> _ends;
+};
+
 // The read-only view of one backup's manifest. Created, used and closed on one worker.
 class Manifest {
 public:
@@ -48,12 +73,31 @@ public:
     // no such row or its content is missing. `lazy`: the listed path, not made readable yet.
     std::optional<QString> filePath(const QString& domain, const QString& relativePath, bool lazy = false);
 
+    // What filePath(domain, path, true) gives for each of `paths`, in their order, an empty text where
+    // it gives none. Many paths are matched in one pass over the domain's rows rather than a query each.
+    std::vector<QString> resolveListed(const QString& domain, const RelativePaths& paths);
+
     // Makes a `localPath` of `find` readable; any other path comes back unchanged.
     QString local(const QString& path);
 
     void close();
 
 private:
+    // A file ID as the 20 bytes its 40 lower-case hexadecimal characters stand for.
+    using FileIdBytes = std::array<quint8, 20>;
+    // What the first row of a path holds, as for filePath: no row yet, a file ID that cannot be a
+    // path, or a valid one.
+    struct Row {
+        enum class State : quint8 { None, Invalid, Valid } state = State::None;
+        FileIdBytes id{};
+    };
+    struct Present {
+        std::vector<FileIdBytes> ids;  // sorted
+        std::vector<bool> there;
+        bool contains(const FileIdBytes& id) const;
+    };
+    Present presentFiles(const QString& base, const QHash<QByteArrayView, Row>& rows);
+
     QString _backupDir;
     std::unique_ptr<BackupContent> _content;
     platform::RegularFilesInside _stored;

@@ -12,6 +12,8 @@
 #include "records/StringArena.h"
 #include "platform/HugePages.h"
 
+#include <QSet>
+
 #include <exception>
 #include <string>
 #include <string_view>
@@ -37,38 +39,6 @@ const QString kAttachmentQuery = QStringLiteral(
 
 using AttachmentMap = QHash<qint64, MediaList>;
 
-// Attachments by message; a failure keeps what was read before it.
-AttachmentMap attachments(Manifest& manifest, const SqlDb& db)
-{
-    AttachmentMap map;
-    try {
-        RowBudget budget(db, rowCap::sms, {"message_attachment_join"});
-        SqlStatement q = db.prepare(kAttachmentQuery);
-        const int cId = q.column("id"), cFile = q.column("filename"), cMime = q.column("mime_type"),
-                  cUti = q.column("uti"), cName = q.column("transfer_name");
-        while (q.next()) {
-            budget.take();
-            QString file = q.text(cFile);
-            if (file.startsWith(u"~/"))
-                file.remove(0, 2);
-            const QString segment = file.mid(file.lastIndexOf(u'/') + 1);
-            MediaItem m;
-            m.ext = fileExt(file);
-            m.kind = mediaKind(m.ext, q.text(cMime), q.text(cUti));
-            m.path = manifest.filePath(QStringLiteral("MediaDomain"), file, true).value_or(QString());
-            const QString transfer = q.text(cName).trimmed();
-            m.name = transfer.isEmpty() ? segment : transfer;
-            // Message ROWIDs are integers; any other key could never match one.
-            if (const auto key = sqlInteger(q.value(cId)))
-                map[*key].append(std::move(m));
-        }
-    } catch (const ReadAborted&) {
-        throw;
-    } catch (const std::exception&) {
-    }
-    return map;
-}
-
 // Shares one QString per distinct value: a history has few correspondents and many messages.
 class Interner {
 public:
@@ -90,6 +60,86 @@ private:
     };
     std::unordered_map<std::string, QString, Hash, std::equal_to<>> _map;
 };
+
+// Attachments by message; a failure keeps what was read before it. Their paths are resolved together
+// once the rows are read.
+AttachmentMap attachments(Manifest& manifest, const SqlDb& db)
+{
+    AttachmentMap map;
+    // Types and extensions repeat from row to row: each distinct one is held once.
+    Interner types;
+    QSet<QString> extensions;
+    auto typeText = [&](const SqlStatement& q, int col) {
+        const SqlStatement::Type t = q.type(col);
+        return t == SqlStatement::Type::Text || t == SqlStatement::Type::Blob ? types.get(q.utf8(col)) : q.text(col);
+    };
+    // The query gives a message's attachments one after another: they are stored as one list of their
+    // exact size.
+    // Their relative paths, and where each run of them went.
+    std::vector<MediaItem> run;
+    qint64 runKey = 0;
+    RelativePaths relative;
+    struct Stored {
+        qint64 key;
+        qsizetype offset, count;
+    };
+    std::vector<Stored> stored;
+    auto store = [&] {
+        if (run.empty())
+            return;
+        MediaList& list = map[runKey];
+        stored.push_back({runKey, list.size(), qsizetype(run.size())});
+        list.reserve(list.size() + qsizetype(run.size()));
+        for (MediaItem& m : run)
+            list.append(std::move(m));
+        run.clear();
+    };
+    try {
+        RowBudget budget(db, rowCap::sms, {"message_attachment_join"});
+        SqlStatement q = db.prepare(kAttachmentQuery);
+        const int cId = q.column("id"), cFile = q.column("filename"), cMime = q.column("mime_type"),
+                  cUti = q.column("uti"), cName = q.column("transfer_name");
+        while (q.next()) {
+            budget.take();
+            // Message ROWIDs are integers; any other key could never match one.
+            const auto key = sqlInteger(q.value(cId));
+            if (!key)
+                continue;
+            QString file = q.text(cFile);
+            if (file.startsWith(u"~/"))
+                file.remove(0, 2);
+            MediaItem m;
+            m.ext = *extensions.insert(fileExt(file));
+            m.kind = mediaKind(m.ext, typeText(q, cMime), typeText(q, cUti));
+            const QString transfer = q.text(cName).trimmed();
+            m.name = transfer.isEmpty() ? file.mid(file.lastIndexOf(u'/') + 1) : transfer;
+            relative.add(file);
+            if (*key != runKey)
+                store();
+            runKey = *key;
+            run.push_back(std::move(m));
+        }
+    } catch (const ReadAborted&) {
+        throw;
+    } catch (const std::exception&) {
+    }
+    store();
+    try {
+        std::vector<QString> paths = manifest.resolveListed(QStringLiteral("MediaDomain"), relative);
+        relative = {};
+        std::size_t i = 0;
+        for (const Stored& s : stored) {
+            MediaList& list = map[s.key];
+            for (qsizetype k = 0; k < s.count; ++k)
+                list[s.offset + k].path = std::move(paths[i++]);
+        }
+    } catch (const ReadAborted&) {
+        throw;
+    } catch (const std::exception&) {
+        // A manifest that cannot be read lists none of them.
+    }
+    return map;
+}
 
 // One message row as the query gave it: its texts are spans of the batch's bytes.
 struct Span {

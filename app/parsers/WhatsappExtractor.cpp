@@ -83,6 +83,9 @@ std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
 
     const QHash<QString, QString> pushed = pushNames(db);
     std::vector<WhatsappRecord> records;
+    // The records with a media file and its path in the storage's domain, resolved together.
+    std::vector<std::size_t> withFile;
+    RelativePaths relative;
     try {
         // One allocation for all records.
         SqlStatement count = db.prepare(QStringLiteral("SELECT count(*) AS n FROM ZWAMESSAGE"));
@@ -126,9 +129,10 @@ std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
                 const QString mediaPath = q.text(cMedia);
                 MediaItem m;
                 m.kind = *kind;
-                if (!mediaPath.isEmpty())
-                    m.path = manifest.filePath(storage.domain, QStringLiteral("Message/") + mediaPath, true)
-                                 .value_or(QString());
+                if (!mediaPath.isEmpty()) {
+                    withFile.push_back(records.size());
+                    relative.add(QStringLiteral("Message/") + mediaPath);
+                }
                 m.ext = fileExt(mediaPath);
                 m.name = mediaPath.mid(mediaPath.lastIndexOf(u'/') + 1);
                 const SqlValue duration = q.value(cDuration);
@@ -138,6 +142,9 @@ std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
             }
             records.push_back(std::move(r));
         }
+        const std::vector<QString> paths = manifest.resolveListed(storage.domain, relative);
+        for (std::size_t i = 0; i < withFile.size(); ++i)
+            records[withFile[i]].media.first().path = paths[i];
     } catch (const ReadAborted&) {
         throw;
     } catch (const std::exception&) {

@@ -50,14 +50,43 @@ bool RegularFilesInside::accepts(const QString& path)
     if (fs::symlink_status(file, ec).type() != fs::file_type::regular || ec)
         return false;
     // The file itself is no link, so resolving its folder resolves every link on the way to it.
-    const QString parent = QFileInfo(path).absolutePath();
+    return isInside(QFileInfo(path).absolutePath());
+}
+
+bool RegularFilesInside::isInside(const QString& parent)
+{
     const auto known = _parents.constFind(parent);
     if (known != _parents.constEnd())
         return *known;
+    std::error_code ec;
     const fs::path real = fs::canonical(fsPath(parent), ec);
     const bool inside = !ec && below(real, _folder);
     _parents.insert(parent, inside);
     return inside;
+}
+
+bool RegularFilesInside::acceptedIn(const QString& folder, const std::function<void(const QString& name)>& accepted)
+{
+    if (_folder.empty())
+        return true;
+    std::error_code ec;
+    fs::directory_iterator it(fsPath(folder), ec);
+    if (ec)
+        return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
+    if (!isInside(QFileInfo(folder).absoluteFilePath()))
+        return true;
+    // The listing's own file type is used where it has one: no check per entry.
+    std::error_code listing;
+    for (; it != fs::directory_iterator(); it.increment(listing)) {
+        if (it->symlink_status(ec).type() != fs::file_type::regular || ec)
+            continue;
+#ifdef Q_OS_WIN
+        accepted(QString::fromStdWString(it->path().filename().native()));
+#else
+        accepted(QFile::decodeName(it->path().filename().native().c_str()));
+#endif
+    }
+    return !listing;
 }
 
 bool isRegularFileInside(const QString& path, const QString& folder)

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <functional>
 
 namespace tw::platform {
 
@@ -15,7 +16,14 @@ public:
     explicit RegularFilesInside(const QString& folder);
     bool accepts(const QString& path);
 
+    // accepts() for the files of one folder at once, from one listing instead of a check each: calls
+    // `accepted` with the name of every entry it would accept. False when the folder could not be
+    // listed to its end (it may still be searchable): the entries not seen need accepts().
+    bool acceptedIn(const QString& folder, const std::function<void(const QString& name)>& accepted);
+
 private:
+    bool isInside(const QString& parent);
+
     std::filesystem::path _folder;  // resolved; empty when the folder cannot be resolved
     QHash<QString, bool> _parents;  // folders already checked
 };

@@ -23,8 +23,8 @@ nlohmann::ordered_json toJson(const PhotoRecord& r);
 nlohmann::ordered_json toJson(const DeviceInfo& d);
 nlohmann::ordered_json toJson(const BackupResult& result);
 
-// Writes toJson(result).dump(2) in pieces, one record at a time, so that only one record's JSON is
-// held at once.
+// Writes toJson(result).dump(2) in pieces of about 64 KiB, straight from the records' texts: no JSON
+// tree is built and a long text is converted a slice at a time.
 void writeJson(const BackupResult& result, const std::function<void(std::string_view)>& write);
 
 }

@@ -3,6 +3,7 @@
 #include "formats/SqliteError.h"
 #include "support/BackupBuilder.h"
 #include "support/BackupSqlite.h"
+#include "support/HostileFixtures.h"
 
 #include <QtTest>
 
@@ -63,6 +64,92 @@ private slots:
         QVERIFY(!m.filePath(u"homedomain"_qs, u"Library/SMS/sms.db"_qs));
         QVERIFY(!m.filePath(u"HomeDomain"_qs, u"Library/SMS/%"_qs));
         QVERIFY(!m.filePath(u"MediaDomain"_qs, u"Library/SMS/Attachments/lost.jpg"_qs));
+    }
+
+    // Many paths are matched in one pass over the domain's rows; each gets what filePath gives it.
+    void resolvedPathsMatchFilePath()
+    {
+        BackupBuilder b(dir());
+        const QString media = u"MediaDomain"_qs;
+        const QString present = b.addFile(media, u"a/present.jpg"_qs, "x");
+        b.addFile(u"HomeDomain"_qs, u"a/other-domain.jpg"_qs, "x");
+        b.addRow(BackupBuilder::fileId(media, u"a/no-content.jpg"_qs), media, u"a/no-content.jpg"_qs);
+        // Of two rows for one path the first counts, even when only the second has content.
+        b.addRow(u"../outside"_qs, media, u"a/twice.jpg"_qs);
+        b.addFile(media, u"a/twice.jpg"_qs, "x");
+        const QString link = tw::storedPath(dir(), BackupBuilder::fileId(media, u"a/link.jpg"_qs));
+        b.addRow(BackupBuilder::fileId(media, u"a/link.jpg"_qs), media, u"a/link.jpg"_qs);
+        QDir().mkpath(QFileInfo(link).absolutePath());
+        QVERIFY(QFile::link(present, link));
+        b.writeManifestDb();
+        tw::Manifest m(dir());
+
+        const QStringList cases = {u"a/present.jpg"_qs, u"a/other-domain.jpg"_qs, u"a/no-content.jpg"_qs,
+                                   u"a/twice.jpg"_qs,   u"a/link.jpg"_qs,         u"a/PRESENT.jpg"_qs,
+                                   u"a/nowhere.jpg"_qs, QString()};
+        for (const std::size_t count : {std::size_t(cases.size()), std::size_t(200)}) {
+            std::vector<QString> wanted;
+            tw::RelativePaths paths;
+            for (std::size_t i = 0; i < count; ++i) {
+                wanted.push_back(cases[qsizetype(i % std::size_t(cases.size()))]);
+                paths.add(wanted.back());
+            }
+            const std::vector<QString> got = m.resolveListed(media, paths);
+            QCOMPARE(got.size(), wanted.size());
+            for (std::size_t i = 0; i < count; ++i) {
+                QCOMPARE(got[i], m.filePath(media, wanted[i], true).value_or(QString()));
+                QCOMPARE(got[i], wanted[i] == cases[0] ? present : QString());
+            }
+        }
+    }
+
+    // A folder holding many of the wanted files is listed once; its entries count as filePath counts
+    // them: regular files only, and only in a folder that lies inside the backup.
+    void manyFilesOfOneFolder()
+    {
+        BackupBuilder b(dir());
+        const QString media = u"MediaDomain"_qs;
+        std::vector<QString> wanted;
+        QStringList expected;
+        auto put = [](const QString& path) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        };
+        for (const QString& folder : {u"ab"_qs, u"cd"_qs}) {
+            for (int i = 0; i < 100; ++i) {
+                const QString id = folder + QString::number(i).rightJustified(38, u'0');
+                const QString path = u"%1/%2.jpg"_qs.arg(folder).arg(i);
+                b.addRow(id, media, path);
+                wanted.push_back(path);
+                const QString stored = tw::storedPath(dir(), id);
+                QDir().mkpath(QFileInfo(stored).absolutePath());
+                switch (i % 5) {
+                case 0: put(stored); break;
+                case 1: break;
+                case 2: put(stored); tw::test::replaceWithPipe(stored); break;
+                case 3: QVERIFY(QFile::link(tw::storedPath(dir(), folder + QString(38, u'0')), stored)); break;
+                case 4: QVERIFY(QDir().mkpath(stored)); break;
+                }
+                expected << (folder == u"ab" && i % 5 == 0 ? stored : QString());
+            }
+        }
+        // The second folder links out of the backup.
+        const QString outside = QDir(_tmp.path()).filePath(u"outside-cd"_qs);
+        QVERIFY(QDir().rename(QDir(dir()).filePath(u"cd"_qs), outside));
+        QVERIFY(QFile::link(outside, QDir(dir()).filePath(u"cd"_qs)));
+        b.writeManifestDb();
+        tw::Manifest m(dir());
+
+        tw::RelativePaths paths;
+        for (const QString& path : wanted)
+            paths.add(path);
+        const std::vector<QString> got = m.resolveListed(media, paths);
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            QCOMPARE(got[i], m.filePath(media, wanted[i], true).value_or(QString()));
+            QCOMPARE(got[i], expected[qsizetype(i)]);
+        }
+        QDir(outside).removeRecursively();
     }
 
     // A file ID is a path component only when it is 40 lower-case hex characters: a crafted row

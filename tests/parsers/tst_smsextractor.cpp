@@ -208,6 +208,48 @@ private slots:
         QDir(d).removeRecursively();
     }
 
+    // A long list of attachments is resolved in one go: each keeps its message, its order and its
+    // own path, present or not.
+    void manyAttachmentsKeepTheirPaths()
+    {
+        const QString d = QDir(_tmp.path()).filePath(u"attachments"_qs);
+        BackupBuilder b(d);
+        constexpr int messages = 20, each = 10;
+        QHash<QString, QString> stored;
+        {
+            SmsDbBuilder sms(b.reserveFile(u"HomeDomain"_qs, u"Library/SMS/sms.db"_qs));
+            sms.db().exec(u"BEGIN"_qs);
+            for (int i = 0; i < messages; ++i) {
+                const qint64 id = sms.message(at(i), u"m%1"_qs.arg(i), false, 0);
+                for (int k = 0; k < each; ++k) {
+                    // Every third file is in the backup; the last of each message is the first one's.
+                    const int n = k == each - 1 ? i * each : i * each + k;
+                    const QString file = attachmentFile(u"IMG_%1.JPG"_qs.arg(n));
+                    if (k < each - 1 && n % 3 == 0)
+                        stored.insert(file, b.addFile(u"MediaDomain"_qs, file, "jpg"));
+                    else if (k < each - 1 && n % 3 == 1)
+                        b.addRow(BackupBuilder::fileId(u"MediaDomain"_qs, file), u"MediaDomain"_qs, file);
+                    sms.attachment(id, u"~/"_qs + file, u"image/jpeg"_qs, QVariant(), QVariant());
+                }
+            }
+            sms.db().exec(u"COMMIT"_qs);
+        }
+        b.writeManifestDb();
+        tw::Manifest m(d);
+        const std::vector<tw::SmsRecord> records = tw::parseSms(m);
+        QCOMPARE(records.size(), size_t(messages));
+        for (int i = 0; i < messages; ++i) {
+            const tw::MediaList& media = records[size_t(i)].media;
+            QCOMPARE(media.size(), each);
+            for (int k = 0; k < each; ++k) {
+                const int n = k == each - 1 ? i * each : i * each + k;
+                QCOMPARE(media[k].name, u"IMG_%1.JPG"_qs.arg(n));
+                QCOMPARE(media[k].path, stored.value(attachmentFile(media[k].name)));
+            }
+        }
+        QDir(d).removeRecursively();
+    }
+
     void noDatabaseNoRecords()
     {
         const QString d = QDir(_tmp.path()).filePath(u"empty"_qs);
