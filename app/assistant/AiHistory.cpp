@@ -2,6 +2,7 @@
 
 #include "platform/StaleFiles.h"
 
+#include "formats/JsonEscape.h"
 #include "formats/Utf8.h"
 #include "platform/UserDataRoot.h"
 #include "errors/FileSystemError.h"
@@ -192,31 +193,9 @@ void keepAside(const QString& path, FileState state)
 
 void appendText(QByteArray& out, const QString& text)
 {
-    static const char* const hex = "0123456789abcdef";
     const QByteArray utf8 = text.toUtf8();
     out += '"';
-    qsizetype copied = 0;
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c >= 0x20 && c != '"' && c != '\\')
-            continue;
-        out.append(utf8.constData() + copied, i - copied);
-        copied = i + 1;
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 0xf];
-        }
-    }
-    out.append(utf8.constData() + copied, utf8.size() - copied);
+    appendJsonEscaped(out, utf8.constData(), std::size_t(utf8.size()), [] {});
     out += '"';
 }
 

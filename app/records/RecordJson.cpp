@@ -1,5 +1,7 @@
 #include "records/RecordJson.h"
 
+#include "formats/JsonEscape.h"
+
 #include <string>
 
 namespace tw {
@@ -233,32 +235,10 @@ public:
 private:
     void escaped(const QByteArray& utf8)
     {
-        static constexpr char kHex[] = "0123456789abcdef";
-        const char* run = utf8.constData();
-        const char* const end = run + utf8.size();
-        for (const char* p = run; p != end; ++p) {
-            const auto c = static_cast<unsigned char>(*p);
-            if (c >= 0x20 && c != '"' && c != '\\')
-                continue;
-            _buffer.append(run, std::size_t(p - run));
-            run = p + 1;
-            switch (c) {
-            case '"': _buffer += "\\\""; break;
-            case '\\': _buffer += "\\\\"; break;
-            case '\b': _buffer += "\\b"; break;
-            case '\t': _buffer += "\\t"; break;
-            case '\n': _buffer += "\\n"; break;
-            case '\f': _buffer += "\\f"; break;
-            case '\r': _buffer += "\\r"; break;
-            default:
-                _buffer += "\\u00";
-                _buffer += kHex[c >> 4];
-                _buffer += kHex[c & 15];
-            }
+        appendJsonEscaped(_buffer, utf8.constData(), std::size_t(utf8.size()), [this] {
             if (_buffer.size() >= kPiece)
                 flush();
-        }
-        _buffer.append(run, std::size_t(end - run));
+        });
         if (_buffer.size() >= kPiece)
             flush();
     }
