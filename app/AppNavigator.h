@@ -52,7 +52,7 @@ public:
     void setExplorerLoader(ReportLoader loader) { _loader = std::move(loader); }
 
 signals:
-    // A new explorer: its owner connects its actions here (attachExplorer).
+    // A new explorer: its owner connects its actions here (attachReport).
     void explorerOpened(ReportScreen* explorer);
     void explorerClosed();
 

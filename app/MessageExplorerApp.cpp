@@ -1,6 +1,6 @@
 #include "MessageExplorerApp.h"
 
-#include "ExplorerWiring.h"
+#include "ReportWiring.h"
 #include "SnapshotExplorer.h"
 #include "SnapshotMode.h"
 #include "theme/Theme.h"
@@ -50,7 +50,7 @@ MessageExplorerApp::MessageExplorerApp(std::unique_ptr<SystemTheme> systemTheme,
     // The owner of every explorer connects its actions.
     connect(_navigator, &AppNavigator::explorerOpened, this,
             [this](ReportScreen* screen) {
-                attachExplorer(*screen, {_run.get(), _snapshotOutputs.get(), _mediaMemory});
+                attachReport(*screen, {_run.get(), _snapshotOutputs.get(), _mediaMemory});
             });
     _homeKey = applyLocale();
     if (start)

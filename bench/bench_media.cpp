@@ -7,7 +7,7 @@
 
 #include "l10n/Catalog.h"
 #include "media/MediaFiles.h"
-#include "explorer/ReportModel.h"
+#include "report/ReportModel.h"
 #include "screens/report/ThreadMediaFiles.h"
 #include "screens/report/ThreadView.h"
 #include "records/RecordWords.h"

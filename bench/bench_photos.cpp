@@ -11,7 +11,7 @@
 // asks for no thumbnail until the view rests; --rest lets it rest after every step until its
 // thumbnails are in (every photo then gets loaded once: the worst case for memory).
 
-#include "explorer/PreparedBackup.h"
+#include "report/PreparedBackup.h"
 #include "l10n/Catalog.h"
 #include "media/MediaFiles.h"
 #include "media/ScaledImage.h"

@@ -6,7 +6,7 @@
 // explorer's preparation of the records. Times are the best of R runs (default 3), SQLite's and
 // ours taken in turn, so that a busy machine weighs on both alike.
 
-#include "explorer/PreparedBackup.h"
+#include "report/PreparedBackup.h"
 #include "parsers/PhotosExtractor.h"
 #include "support/ProcessMemory.h"
 #include "parsers/WhatsappExtractor.h"

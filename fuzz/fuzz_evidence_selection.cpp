@@ -2,7 +2,7 @@
 // none, and its summary is written.
 #include "evidence/EvidenceSelection.h"
 #include "evidence/EvidenceSource.h"
-#include "explorer/PreparedBackup.h"
+#include "report/PreparedBackup.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "capture/NearestRow.h"
 
 #include "capture/NearestMessage.h"
-#include "explorer/RecordDate.h"
+#include "report/RecordDate.h"
 
 namespace tw {
 

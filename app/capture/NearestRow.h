@@ -1,6 +1,6 @@
 #pragma once
 
-#include "explorer/Convo.h"
+#include "report/Convo.h"
 
 #include <QDateTime>
 #include <QString>

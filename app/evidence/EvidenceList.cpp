@@ -1,6 +1,6 @@
 #include "evidence/EvidenceList.h"
 
-#include "explorer/RecordDate.h"
+#include "report/RecordDate.h"
 #include "net/JsonText.h"
 
 namespace tw::evidence {

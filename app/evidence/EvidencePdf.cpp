@@ -5,7 +5,7 @@
 #include "exports/PdfFontTheme.h"
 #include "platform/ReplacingFile.h"
 #include "exports/TableRenderer.h"
-#include "explorer/RecordDate.h"
+#include "report/RecordDate.h"
 #include "platform/HeapRetention.h"
 
 #include <QBuffer>

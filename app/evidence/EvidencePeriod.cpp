@@ -1,6 +1,6 @@
 #include "evidence/EvidencePeriod.h"
 
-#include "explorer/RecordDate.h"
+#include "report/RecordDate.h"
 
 namespace tw::evidence {
 

@@ -1,6 +1,6 @@
 #include "evidence/EvidenceSource.h"
 
-#include "explorer/ReportModel.h"
+#include "report/ReportModel.h"
 
 namespace tw::evidence {
 

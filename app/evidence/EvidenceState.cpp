@@ -2,8 +2,8 @@
 
 #include "evidence/EvidenceItems.h"
 #include "evidence/EvidenceText.h"
-#include "explorer/PickerDay.h"
-#include "explorer/RecordDate.h"
+#include "report/PickerDay.h"
+#include "report/RecordDate.h"
 
 #include <QRegularExpression>
 

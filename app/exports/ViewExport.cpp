@@ -1,6 +1,6 @@
 #include "exports/ViewExport.h"
 
-#include "explorer/ReportScreenState.h"
+#include "report/ReportScreenState.h"
 #include "l10n/Catalog.h"
 
 namespace tw::exports {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "explorer/ReportScreenState.h"
+#include "report/ReportScreenState.h"
 #include "reader/BackupReader.h"
 #include "screens/DayPicker.h"
 

@@ -3,7 +3,7 @@
 #include "capture/MatchText.h"
 #include "capture/NearestMessage.h"
 #include "capture/NearestRow.h"
-#include "explorer/ReportModel.h"
+#include "report/ReportModel.h"
 #include "records/RecordWords.h"
 
 #include <QtTest>

@@ -6,7 +6,7 @@
 #include "evidence/EvidenceSelection.h"
 #include "evidence/EvidenceState.h"
 #include "evidence/EvidenceText.h"
-#include "explorer/RecordDate.h"
+#include "report/RecordDate.h"
 #include "support/EvidenceFixtures.h"
 
 #include <QTest>

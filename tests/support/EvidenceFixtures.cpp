@@ -1,6 +1,6 @@
 #include "support/EvidenceFixtures.h"
 
-#include "explorer/RecordDate.h"
+#include "report/RecordDate.h"
 #include "records/RecordWords.h"
 
 #include <QBuffer>

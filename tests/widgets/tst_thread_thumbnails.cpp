@@ -1,7 +1,7 @@
 #include "l10n/Catalog.h"
 #include "media/MediaFiles.h"
 #include "screens/report/BubbleLayout.h"
-#include "explorer/ReportModel.h"
+#include "report/ReportModel.h"
 #include "screens/report/ThreadMediaFiles.h"
 #include "screens/report/ThreadView.h"
 #include "records/RecordWords.h"

@@ -2,7 +2,7 @@
 #include "l10n/Catalog.h"
 #include "screens/report/BubbleLayout.h"
 #include "screens/report/ConvoListView.h"
-#include "explorer/ReportModel.h"
+#include "report/ReportModel.h"
 #include "screens/report/ThreadMedia.h"
 #include "screens/report/ThreadPane.h"
 #include "screens/report/ThreadView.h"

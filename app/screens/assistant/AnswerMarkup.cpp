@@ -1,6 +1,6 @@
 #include "screens/assistant/AnswerMarkup.h"
 
-#include "explorer/RecordDate.h"
+#include "report/RecordDate.h"
 #include "l10n/Catalog.h"
 #include "widgets/Formatters.h"
 

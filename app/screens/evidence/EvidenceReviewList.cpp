@@ -1,6 +1,6 @@
 #include "screens/evidence/EvidenceReviewList.h"
 
-#include "explorer/RecordDate.h"
+#include "report/RecordDate.h"
 #include "theme/Theme.h"
 #include "widgets/TextLines.h"
 

@@ -1,7 +1,7 @@
 #include "screens/photos/PhotoExport.h"
 
 #include "exports/FolderExport.h"
-#include "explorer/RecordDate.h"
+#include "report/RecordDate.h"
 #include "l10n/Catalog.h"
 #include "photos/PhotoExportNames.h"
 #include "photos/PhotoItems.h"

@@ -2,7 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/UiContext.h"
-#include "explorer/RecordDate.h"
+#include "report/RecordDate.h"
 #include "l10n/Catalog.h"
 #include "media/MediaFiles.h"
 #include "media/ScaledImage.h"

@@ -2,9 +2,9 @@
 
 #include "theme/Theme.h"
 #include "l10n/Catalog.h"
-#include "explorer/PreparedBackup.h"
-#include "explorer/RecordDate.h"
-#include "explorer/SearchFold.h"
+#include "report/PreparedBackup.h"
+#include "report/RecordDate.h"
+#include "report/SearchFold.h"
 #include "screens/report/ReportTexts.h"
 #include "screens/report/ThreadMedia.h"
 #include "records/RecordWords.h"

@@ -2,8 +2,8 @@
 
 #include "theme/Theme.h"
 #include "l10n/Catalog.h"
-#include "explorer/PreparedBackup.h"
-#include "explorer/RecordDate.h"
+#include "report/PreparedBackup.h"
+#include "report/RecordDate.h"
 #include "screens/report/ReportPaint.h"
 #include "screens/report/ReportTexts.h"
 #include "screens/report/ThreadMedia.h"

@@ -2,7 +2,7 @@
 
 #include "theme/Theme.h"
 #include "l10n/Catalog.h"
-#include "explorer/RecordDate.h"
+#include "report/RecordDate.h"
 #include "screens/report/PaintedArea.h"
 #include "screens/report/ReportPaint.h"
 #include "screens/report/ReportTexts.h"

@@ -1,6 +1,6 @@
 #include "screens/report/ItemCard.h"
 
-#include "explorer/RecordDate.h"
+#include "report/RecordDate.h"
 #include "formats/TextCut.h"
 #include "screens/report/ReportTexts.h"
 #include "records/RecordWords.h"

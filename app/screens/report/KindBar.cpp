@@ -1,7 +1,7 @@
 #include "screens/report/KindBar.h"
 
 #include "theme/Theme.h"
-#include "explorer/ReportFilters.h"
+#include "report/ReportFilters.h"
 #include "screens/report/EdgeFade.h"
 #include "screens/report/ReportTexts.h"
 #include "widgets/Formatters.h"

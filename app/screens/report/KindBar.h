@@ -1,6 +1,6 @@
 #pragma once
 
-#include "explorer/KindCounts.h"
+#include "report/KindCounts.h"
 
 #include <QScrollArea>
 

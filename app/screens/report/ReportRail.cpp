@@ -1,7 +1,7 @@
 #include "screens/report/ReportRail.h"
 
 #include "theme/Theme.h"
-#include "explorer/ReportScreenState.h"
+#include "report/ReportScreenState.h"
 #include "screens/report/ReportPaint.h"
 #include "screens/report/ReportTexts.h"
 #include "widgets/Formatters.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "exports/RecordLabels.h"
-#include "explorer/PreparedBackup.h"
+#include "report/PreparedBackup.h"
 
 #include <QDateTime>
 #include <QString>

@@ -2,8 +2,8 @@
 
 #include "theme/Theme.h"
 #include "l10n/Catalog.h"
-#include "explorer/PreparedBackup.h"
-#include "explorer/RecordDate.h"
+#include "report/PreparedBackup.h"
+#include "report/RecordDate.h"
 #include "screens/report/BubblePainter.h"
 #include "screens/report/PaintedArea.h"
 #include "screens/report/SelectableOverlay.h"

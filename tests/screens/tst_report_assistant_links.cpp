@@ -3,7 +3,7 @@
 #include "platform/PreferenceStore.h"
 #include "screens/ReportScreen.h"
 #include "screens/assistant/AssistantDialog.h"
-#include "screens/assistant/ExplorerLinks.h"
+#include "screens/assistant/ReportLinks.h"
 #include "screens/assistant/HistoryDialog.h"
 #include "support/ReportLoaderDouble.h"
 #include "telemetry/Telemetry.h"
@@ -71,7 +71,7 @@ private slots:
         _host = new OverlayHost(_surface.get());
         _screen = new ReportScreen(QStringLiteral("/b"), QStringLiteral("iPhone"), [] {}, test::loaderOf(backup));
         (new QVBoxLayout(_surface.get()))->addWidget(_screen);
-        ExplorerLinks::attach(_screen);
+        ReportLinks::attach(_screen);
         _surface->show();
         QSignalSpy loaded(_screen, &ReportScreen::loaded);
         QVERIFY(loaded.wait(5000));
@@ -111,7 +111,7 @@ private slots:
     {
         QFETCH(report::ReportFilters, filters);
         QFETCH(QString, expected);
-        QCOMPARE(ExplorerLinks::aiFilters(filters), expected);
+        QCOMPARE(ReportLinks::aiFilters(filters), expected);
     }
 
     void theAssistantGetsOnlyTheSearchedMessages()
@@ -142,7 +142,7 @@ private slots:
         });
         emit _screen->aiHistoryRequested();
         QVERIFY(topDialog<HistoryDialog>(*_host));
-        ExplorerLinks::showInThread(_screen, QStringLiteral("whatsapp"), QStringLiteral("ana@s.whatsapp.net"), QDate(2024, 4, 4));
+        ReportLinks::showInThread(_screen, QStringLiteral("whatsapp"), QStringLiteral("ana@s.whatsapp.net"), QDate(2024, 4, 4));
         const report::ReportFilters& f = _screen->state().filters;
         QCOMPARE(f.category, Category::Whatsapp);
         QCOMPARE(f.kindFilter, QStringLiteral("all"));
@@ -154,4 +154,4 @@ private slots:
 };
 
 QTEST_MAIN(TestExplorerAssistantLinks)
-#include "tst_explorer_assistant_links.moc"
+#include "tst_report_assistant_links.moc"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "explorer/Convo.h"
-#include "explorer/KindCounts.h"
-#include "explorer/PreparedBackup.h"
-#include "explorer/ReportFilters.h"
+#include "report/Convo.h"
+#include "report/KindCounts.h"
+#include "report/PreparedBackup.h"
+#include "report/ReportFilters.h"
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "explorer/ReportScreenState.h"
+#include "report/ReportScreenState.h"
 
-#include "explorer/PickerDay.h"
+#include "report/PickerDay.h"
 
 #include <algorithm>
 

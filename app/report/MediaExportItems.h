@@ -1,7 +1,7 @@
 #pragma once
 
-#include "explorer/PreparedBackup.h"
-#include "explorer/ReportFilters.h"
+#include "report/PreparedBackup.h"
+#include "report/ReportFilters.h"
 
 #include <QString>
 

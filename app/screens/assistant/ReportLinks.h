@@ -1,6 +1,6 @@
 #pragma once
 
-#include "explorer/ReportFilters.h"
+#include "report/ReportFilters.h"
 #include "screens/assistant/ConsentDialog.h"
 
 #include <QDate>
@@ -17,7 +17,7 @@ namespace assistant {
 // The explorer's side of the assistant and the answer history: the header's "Ask AI" and the
 // screenshot hooks open the real dialogs on the open conversation, and their citations and
 // entries show places back in the explorer's thread.
-class ExplorerLinks {
+class ReportLinks {
 public:
     // Connects the screen's assistantRequested and aiHistoryRequested signals; the assistant opens
     // after the consent step.

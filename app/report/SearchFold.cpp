@@ -1,4 +1,4 @@
-#include "explorer/SearchFold.h"
+#include "report/SearchFold.h"
 
 namespace tw::report {
 

@@ -1,7 +1,7 @@
-#include "explorer/PreparedBackup.h"
+#include "report/PreparedBackup.h"
 
-#include "explorer/RecordDate.h"
-#include "explorer/SearchFold.h"
+#include "report/RecordDate.h"
+#include "report/SearchFold.h"
 #include "platform/HugePages.h"
 
 #include <QHash>

@@ -24,6 +24,6 @@ struct ExplorerServices {
 // Everything an opened explorer is connected to, in one place: its media and photo library, the
 // report exports, the assistant and the answer history, the evidence builder and, in the screenshot
 // mode, the run's prepared actions and outputs.
-void attachExplorer(ReportScreen& screen, const ExplorerServices& services);
+void attachReport(ReportScreen& screen, const ExplorerServices& services);
 
 }

@@ -1,9 +1,9 @@
-#include "explorer/ReportModel.h"
+#include "report/ReportModel.h"
 
 #include "l10n/Catalog.h"
-#include "explorer/RecordDate.h"
-#include "explorer/SearchFold.h"
-#include "explorer/SubstringSearch.h"
+#include "report/RecordDate.h"
+#include "report/SearchFold.h"
+#include "report/SubstringSearch.h"
 
 #include <algorithm>
 #include <limits>

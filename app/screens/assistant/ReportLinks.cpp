@@ -1,4 +1,4 @@
-#include "screens/assistant/ExplorerLinks.h"
+#include "screens/assistant/ReportLinks.h"
 
 #include "assistant/ExcerptMessage.h"
 #include "l10n/Catalog.h"
@@ -24,20 +24,20 @@ ShowInThread showInThreadOf(ReportScreen* screen)
     QPointer<ReportScreen> guard(screen);
     return [guard](const QString& category, const QString& key, const std::optional<QDate>& day) {
         if (guard)
-            ExplorerLinks::showInThread(guard, category, key, day);
+            ReportLinks::showInThread(guard, category, key, day);
     };
 }
 
 }
 
-void ExplorerLinks::attach(ReportScreen* screen, EnsureConsent ensure)
+void ReportLinks::attach(ReportScreen* screen, EnsureConsent ensure)
 {
     QObject::connect(screen, &ReportScreen::assistantRequested, screen,
                      [screen, ensure = std::move(ensure)](const QString& autoAsk) { openAssistant(screen, autoAsk, ensure); });
     QObject::connect(screen, &ReportScreen::aiHistoryRequested, screen, [screen] { openAiHistory(screen); });
 }
 
-QString ExplorerLinks::aiFilters(const report::ReportFilters& f)
+QString ReportLinks::aiFilters(const report::ReportFilters& f)
 {
     const l10n::AppLocalizations& t = l10n::tr();
     QStringList parts;
@@ -54,7 +54,7 @@ QString ExplorerLinks::aiFilters(const report::ReportFilters& f)
     return parts.join(QStringLiteral(" · "));
 }
 
-void ExplorerLinks::openAssistant(ReportScreen* screen, const QString& autoAsk, const EnsureConsent& ensure)
+void ReportLinks::openAssistant(ReportScreen* screen, const QString& autoAsk, const EnsureConsent& ensure)
 {
     ReportScreenState& s = screen->state();
     if (!s.data || !s.isMessaging())
@@ -84,13 +84,13 @@ void ExplorerLinks::openAssistant(ReportScreen* screen, const QString& autoAsk, 
                   s.filters.category == Category::Whatsapp, participants);
 }
 
-void ExplorerLinks::openAiHistory(ReportScreen* screen)
+void ReportLinks::openAiHistory(ReportScreen* screen)
 {
     if (OverlayHost* host = OverlayHost::of(screen))
         HistoryDialog::open(host, screen->backupPath(), showInThreadOf(screen));
 }
 
-void ExplorerLinks::showInThread(ReportScreen* screen, const QString& category, const QString& key,
+void ReportLinks::showInThread(ReportScreen* screen, const QString& category, const QString& key,
                                  const std::optional<QDate>& day)
 {
     screen->update([&](ReportScreenState& s) { s.showInThread(categoryOf(category), key, day); });

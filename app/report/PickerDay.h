@@ -1,6 +1,6 @@
 #pragma once
 
-#include "explorer/RecordDate.h"
+#include "report/RecordDate.h"
 
 #include <QDate>
 

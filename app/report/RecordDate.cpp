@@ -1,4 +1,4 @@
-#include "explorer/RecordDate.h"
+#include "report/RecordDate.h"
 
 #include "platform/IsoDateTime.h"
 

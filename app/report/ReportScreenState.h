@@ -1,8 +1,8 @@
 #pragma once
 
-#include "explorer/PreparedBackup.h"
-#include "explorer/ReportFilters.h"
-#include "explorer/ReportModel.h"
+#include "report/PreparedBackup.h"
+#include "report/ReportFilters.h"
+#include "report/ReportModel.h"
 
 #include <QDate>
 #include <QString>

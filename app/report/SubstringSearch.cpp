@@ -1,4 +1,4 @@
-#include "explorer/SubstringSearch.h"
+#include "report/SubstringSearch.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "explorer/PreparedBackup.h"
+#include "report/PreparedBackup.h"
 
 #include <QString>
 

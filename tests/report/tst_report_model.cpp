@@ -1,7 +1,7 @@
 #include "l10n/Catalog.h"
-#include "explorer/ReportScreenState.h"
-#include "explorer/SearchFold.h"
-#include "explorer/SubstringSearch.h"
+#include "report/ReportScreenState.h"
+#include "report/SearchFold.h"
+#include "report/SubstringSearch.h"
 #include "records/RecordWords.h"
 
 #include <QtTest>

@@ -1,6 +1,6 @@
-#include "explorer/MediaExportItems.h"
+#include "report/MediaExportItems.h"
 
-#include "explorer/ReportModel.h"
+#include "report/ReportModel.h"
 
 namespace tw::report {
 
