@@ -11,8 +11,8 @@
 
 namespace tw::photos {
 
-// The grid's pictures: thumbnails from the media files, 300 pixels wide, made or decoded off the UI
-// thread into a bounded cache. The grid says which paths it wants now (those in and near the view,
+// The grid's pictures: thumbnails from the media files, 300 pixels wide or cropped and scaled to
+// cover a tile, made or decoded off the UI thread into a bounded cache. The grid says which paths it wants now (those in and near the view,
 // most wanted first); requests for paths no longer wanted are dropped before they begin. So memory
 // follows the cache's bound and the view, never the number of photos.
 class PhotoThumbnails : public QObject {
@@ -40,6 +40,10 @@ public:
     // Whether the path has no picture (no thumbnail, or it cannot be decoded).
     bool hasNone(const QString& path) const { return _none.contains(path); }
 
+    // Pictures from now on cover a tile of `size` device pixels, so that a grid only copies them.
+    // A picture held at another size stays until it is wanted again and comes at the new one.
+    void coverTiles(QSize size);
+
     // Replaces what is wanted, most wanted first.
     void want(const std::vector<Wanted>& wanted);
 
@@ -53,7 +57,11 @@ signals:
 
 private:
     void pump();
+    // Whether a held picture is of the size asked now.
+    bool current(const QString& path);
 
+    QSize _box;
+    media::BoxFit _fit = media::BoxFit::Inside;
     ThumbnailCache _cache;
     QSet<QString> _none;
     QSet<QString> _wanted;

@@ -411,6 +411,53 @@ private slots:
         QCOMPARE(await(MediaFiles::thumbnailPicture(photo, QStringLiteral("jpg"), {180, 180})).size(), QSize(180, 135));
     }
 
+    // A grid's picture covers its tile: the photo's centre, cropped to the tile and scaled to its
+    // device pixels, from memory first and from the file after; the file keeps the thumbnail's size.
+    void aTilesPictureIsThePhotosCentreAtTheTilesSize()
+    {
+        FakeFfmpeg ff;
+        MediaFiles::setFfmpegForTesting(ff.program());
+        // Blue bands left and right of a red square: a crop leaves them out, a stretch would not.
+        QImage banded(QSize(1600, 1200), QImage::Format_RGB32);
+        banded.fill(Qt::blue);
+        for (int y = 0; y < banded.height(); ++y)
+            for (int x = 200; x < 1400; ++x)
+                banded.setPixel(x, y, qRgb(255, 0, 0));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        banded.save(&buffer, "JPEG", 95);
+        const QString photo = storedFile(_backup, QStringLiteral("tc01"), bytes);
+        auto onlyRed = [](const QImage& image) {
+            for (const QPoint p : {QPoint(1, 1), QPoint(image.width() - 2, image.height() / 2), QPoint(image.width() / 2, 1)})
+                if (QColor c = image.pixelColor(p); c.red() < 200 || c.blue() > 60)
+                    return false;
+            return true;
+        };
+        const QImage fromMemory =
+            await(MediaFiles::thumbnailPicture(photo, QStringLiteral("jpg"), {150, 150}, BoxFit::Cover), 5000);
+        QCOMPARE(fromMemory.size(), QSize(150, 150));
+        QVERIFY(onlyRed(fromMemory));
+        const MaybePath file = await(MediaFiles::thumbnail(photo, QStringLiteral("jpg")), 5000);
+        QVERIFY(file);
+        QCOMPARE(QImage(*file).size(), QSize(360, 270));
+        const QImage fromFile =
+            await(MediaFiles::thumbnailPicture(photo, QStringLiteral("jpg"), {100, 100}, BoxFit::Cover), 5000);
+        QCOMPARE(fromFile.size(), QSize(100, 100));
+        QVERIFY(onlyRed(fromFile));
+
+        // The grid's thumbnails: a picture made for another tile size stays until it comes again.
+        tw::photos::PhotoThumbnails thumbs;
+        thumbs.coverTiles({120, 120});
+        thumbs.want({{photo, QStringLiteral("jpg")}});
+        QTRY_VERIFY(thumbs.image(photo));
+        QCOMPARE(thumbs.image(photo)->size(), QSize(120, 120));
+        thumbs.coverTiles({90, 90});
+        QCOMPARE(thumbs.image(photo)->size(), QSize(120, 120));
+        thumbs.want({{photo, QStringLiteral("jpg")}});
+        QTRY_COMPARE(thumbs.image(photo)->size(), QSize(90, 90));
+    }
+
     // The grid asks no more than the slots serve, so its thumbnails come in the order it wants them.
     void theGridIsServedInTheOrderWanted()
     {
