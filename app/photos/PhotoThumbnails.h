@@ -20,12 +20,13 @@ class PhotoThumbnails : public QObject {
 public:
     static constexpr int kDecodeWidth = 300;
     static constexpr qint64 kCacheBytes = qint64(64) << 20;
-    // Answers awaited from the media files at once: twice their threads, so that a thread that
-    // ends a picture finds the next one waiting; of them, those that wait for a conversion slot are
+    // Answers awaited from the media files at once: four times their threads, so that the threads
+    // stay fed while the answers wait for the UI thread (a frame being painted) before the next
+    // requests go out; a request handed over is no longer dropped when scrolled away. Of them, those that wait for a conversion slot are
     // at most the slots and one more, so that a slot that frees starts the next at once and they are
     // served in the order wanted (the view first, its top row first); more would wait on the slots'
     // stack, newest first.
-    static constexpr int kRequests = 2 * media::MediaFiles::kThumbnailThreads;
+    static constexpr int kRequests = 4 * media::MediaFiles::kThumbnailThreads;
     static constexpr int kSlotRequests = media::MediaFiles::kThumbnailSlots + 1;
 
     struct Wanted {
