@@ -50,7 +50,8 @@ class ProcessServices {
 public:
     // Uses `settings` and forgets what the services kept: telemetry switched on with no once-key
     // used, no media answer, no unlocked backup, no saved or run language, the French catalog as at
-    // the start. Posts, conversions and decryptions under way finish on their own.
+    // the start (a test that wants another catalog sets it after the reset). Posts, conversions and
+    // decryptions under way finish on their own.
     static void reset(const ProcessServiceSettings& settings = {});
 };
 
