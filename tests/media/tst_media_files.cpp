@@ -423,7 +423,7 @@ private slots:
     void aTilesPictureIsThePhotosCentreAtTheTilesSize()
     {
         FakeFfmpeg ff;
-        MediaFiles::setFfmpegForTesting(ff.program());
+        useFfmpeg(FfmpegChoice::at(ff.program()));
         // Blue bands left and right of a red square: a crop leaves them out, a stretch would not.
         QImage banded(QSize(1600, 1200), QImage::Format_RGB32);
         banded.fill(Qt::blue);
