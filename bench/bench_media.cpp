@@ -5,6 +5,7 @@
 // frame times of the repaints (median, 95th percentile, worst) and the time until every tile seen
 // had its picture.
 
+#include "widgets/Toolkit.h"
 #include "l10n/Catalog.h"
 #include "media/MediaFiles.h"
 #include "services/ProcessServices.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bindToolkit();
     l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
     int photos = 1000, messages = 2000;
     QSize size(2000, 1500);

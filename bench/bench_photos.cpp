@@ -11,6 +11,7 @@
 // asks for no thumbnail until the view rests; --rest lets it rest after every step until its
 // thumbnails are in (every photo then gets loaded once: the worst case for memory).
 
+#include "widgets/Toolkit.h"
 #include "report/PreparedBackup.h"
 #include "l10n/Catalog.h"
 #include "media/MediaFiles.h"
@@ -169,6 +170,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bindToolkit();
     l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
     qint64 n = 50000;
     QSize window(1280, 800);
