@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -303,6 +305,31 @@ private slots:
         QCOMPARE(dialog->turnViews().back()->state(), QStringLiteral("answer"));
         QVERIFY(!dialog->welcome());
         QCOMPARE(AiHistory::load(kBackup).size(), std::size_t(3));
+    }
+
+    // A long history opens at its end; only the turns near the view are made.
+    void aLongHistoryOpensAtItsEnd()
+    {
+        QString answer;
+        while (answer.size() < 600)
+            answer += QStringLiteral("Marie viendra samedi, avec les enfants, vers dix heures.\n");
+        for (int i = 0; i < 60; ++i) {
+            AiHistoryEntry e = stored(QString::number(i), kKey, QStringLiteral("Q%1").arg(i));
+            e.atUs += i;
+            e.id = QString::number(e.atUs);
+            e.answer = answer;
+            AiHistory::add(kBackup, e);
+        }
+        auto* dialog = AssistantDialog::open(_host, inputs());
+        QTRY_VERIFY(dialog->settled());
+        QCOMPARE(dialog->turns().size(), std::size_t(60));
+        QCOMPARE(dialog->turns().front().question, QStringLiteral("Q0"));
+        QScrollBar* bar = dialog->findChild<QScrollArea*>(QStringLiteral("assistantTurns"))->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        QTRY_VERIFY(dialog->turnViews().back() && dialog->turnViews().back()->isVisible());
+        QCOMPARE(dialog->turnViews().back()->answerView()->answerText(), answer);
+        QVERIFY(!dialog->turnViews().front());
     }
 
     void closingWhileTheHistoryIsReadShowsNothingLater()
