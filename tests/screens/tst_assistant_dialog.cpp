@@ -329,6 +329,9 @@ private slots:
         QTRY_COMPARE(bar->value(), bar->maximum());
         QTRY_VERIFY(dialog->turnViews().back() && dialog->turnViews().back()->isVisible());
         QCOMPARE(dialog->turnViews().back()->answerView()->answerText(), answer);
+        // The list is as high as its turns: the last one ends inside it.
+        QWidget* last = dialog->turnViews().back();
+        QVERIFY(last->geometry().bottom() < last->parentWidget()->height());
         QVERIFY(!dialog->turnViews().front());
     }
 

@@ -344,6 +344,8 @@ void AssistantDialog::buildNearby()
             TurnView* view = storedTurnView(i, at.width());
             _views[i] = view;
             _listLayout->replaceWidget(int(i), view);
+            // Shown at once: a hidden widget's later changes of height do not reach the column.
+            view->show();
             if (at.bottom() < top)
                 _shift += view->layout()->totalHeightForWidth(at.width()) - at.height();
             if (clock.elapsed() >= kBuildBudgetMs) {
