@@ -7,6 +7,7 @@
 
 #include "l10n/Catalog.h"
 #include "media/MediaFiles.h"
+#include "services/ProcessServices.h"
 #include "report/ReportModel.h"
 #include "screens/report/ThreadMediaFiles.h"
 #include "screens/report/ThreadView.h"
@@ -104,7 +105,7 @@ int main(int argc, char** argv)
     // 1. Thumbnails.
     const QString backup = tmp.filePath(QStringLiteral("backup"));
     makePhotos(backup, std::max(photos, messages), size);
-    media::MediaFiles::setFfmpegForTesting(ffmpeg);
+    ProcessServices::reset({.ffmpeg = FfmpegChoice::at(ffmpeg)});
     test::resetPeakMemory();
     const qint64 rssBefore = test::statusKb("VmRSS:");
     QElapsedTimer timer;

@@ -14,6 +14,7 @@
 #include "report/PreparedBackup.h"
 #include "l10n/Catalog.h"
 #include "media/MediaFiles.h"
+#include "services/ProcessServices.h"
 #include "media/ScaledImage.h"
 #include "photos/PhotoThumbnails.h"
 #include "reader/BackupReader.h"
@@ -193,9 +194,9 @@ int main(int argc, char** argv)
     QTemporaryDir tmp;
     qputenv("TMPDIR", tmp.path().toUtf8());
     if (ffmpeg)
-        media::MediaFiles::setFfmpegForTesting(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")));
+        ProcessServices::reset({.ffmpeg = FfmpegChoice::at(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")))});
     else
-        media::MediaFiles::setFfmpegForTesting(std::nullopt);
+        ProcessServices::reset({.ffmpeg = FfmpegChoice::none()});
 
     QElapsedTimer timer;
     timer.start();

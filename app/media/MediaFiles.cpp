@@ -623,18 +623,11 @@ int MediaFiles::waitingThumbnails()
     return state().thumbSlots.waiting();
 }
 
-void MediaFiles::setFfmpegForTesting(std::optional<QString> program)
-{
-    resetForTesting();
-    state().ffmpeg = std::move(program);
-    state().ffmpegKnown = true;
-}
-
-void MediaFiles::resetForTesting()
+void MediaFiles::reset(std::optional<MaybePath> ffmpeg)
 {
     State& s = state();
-    s.ffmpegKnown = false;
-    s.ffmpeg.reset();
+    s.ffmpegKnown = ffmpeg.has_value();
+    s.ffmpeg = ffmpeg.value_or(std::nullopt);
     s.displayable.clear();
     s.large.clear();
     s.thumbs.clear();

@@ -7,6 +7,10 @@
 
 #include <optional>
 
+namespace tw {
+class ProcessServices;
+}
+
 namespace tw::media {
 
 using MaybePath = std::optional<QString>;
@@ -70,10 +74,11 @@ public:
     static int convertingThumbnails();
     static int waitingThumbnails();
 
-    // Sets the ffmpeg (none: absent) and forgets every answer and slot.
-    static void setFfmpegForTesting(std::optional<QString> program);
-    // Forgets every answer and slot; ffmpeg is looked for again.
-    static void resetForTesting();
+private:
+    friend class tw::ProcessServices;
+    // Forgets every answer and slot, and uses `ffmpeg` (an empty MaybePath: none); unset, ffmpeg is
+    // looked for again.
+    static void reset(std::optional<MaybePath> ffmpeg);
 };
 
 }
