@@ -1,8 +1,10 @@
 // bench_answers [--earlier N] [--answer CHARS] [--long CHARS]
 // Times the assistant dialog opened on a conversation with N earlier answers (default 1000) of
-// CHARS characters (default 3000): the open to the first frame, then every frame of a scroll from
-// the end to the start, one view height a frame. Then the history dialog showing one answer of
-// --long characters without a blank (default 1000000). Every frame should stay under 100 ms.
+// CHARS characters (default 3000): the open until the history is shown and the turns in view are
+// built, with the longest turn of the event loop meanwhile (a frame), then a scroll from the end to
+// the start, one view height a step, each step until its turns are built. Then the history dialog
+// showing one answer of --long characters without a blank (default 1000000). Every frame should
+// stay under 100 ms. Prints the machine's load average.
 
 #include "widgets/Toolkit.h"
 #include "assistant/AiHistory.h"
@@ -22,8 +24,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 
 using namespace tw;
 using namespace tw::assistant;
@@ -55,15 +60,40 @@ void writeHistory(int count, const QString& answer)
     f.write(json::compact(list));
 }
 
-// Lets queued work and layouts run, then paints the surface: one frame.
-double frame(QWidget& surface)
+double loadAverage()
 {
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-    surface.repaint();
-    return double(t.nsecsElapsed()) / 1e6;
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+// Runs `start`, then turns the event loop (layouts and paints included) until `done`; gives the
+// longest time between two turns in ms, and the whole time in `elapsedMs`.
+double longestGap(const std::function<void()>& start, const std::function<bool()>& done, double* elapsedMs)
+{
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    clock.start();
+    turn.start();
+    start();
+    // A few turns more, for the layouts and paints the last step queued. The turn timer keeps the
+    // loop from waiting.
+    for (int settled = 0; settled < 3;) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        settled = done() ? settled + 1 : 0;
+    }
+    turn.stop();
+    const qint64 now = clock.nsecsElapsed();
+    longest = std::max(longest, now - last);
+    *elapsedMs = double(now) / 1e6;
+    return double(longest) / 1e6;
 }
 
 }
@@ -106,38 +136,40 @@ int main(int argc, char** argv)
                                              in.convoTitle, QStringLiteral("Bonjour")}},
                                            kKey, in.convoTitle);
     in.total = 1;
-    QElapsedTimer t;
-    t.start();
-    AssistantDialog* dialog = AssistantDialog::open(host, std::move(in));
-    frame(surface);
-    const double openMs = double(t.nsecsElapsed()) / 1e6;
-    // The end of the list settles over the first frames.
-    double settle = 0;
-    for (int i = 0; i < 5; ++i)
-        settle = std::max(settle, frame(surface));
+    const double openLoad = loadAverage();
+    AssistantDialog* dialog = nullptr;
+    double openMs = 0;
+    const double openFrame = longestGap([&] { dialog = AssistantDialog::open(host, std::move(in)); },
+                                        [&] { return dialog->settled(); }, &openMs);
+    if (int(dialog->turns().size()) != earlier)
+        std::fprintf(stderr, "%d turns shown of %d\n", int(dialog->turns().size()), earlier);
 
     QScrollBar* bar = dialog->findChild<QScrollArea*>(QStringLiteral("assistantTurns"))->verticalScrollBar();
     double worst = 0;
     double total = 0;
-    int frames = 0;
-    while (bar->value() > 0 && frames < 100000) {
-        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
-        const double ms = frame(surface);
-        worst = std::max(worst, ms);
+    int steps = 0;
+    while (bar->value() > 0 && steps < 100000) {
+        double ms = 0;
+        worst = std::max(worst, longestGap([bar] { bar->triggerAction(QAbstractSlider::SliderPageStepSub); },
+                                           [dialog] { return dialog->settled(); }, &ms));
         total += ms;
-        ++frames;
+        ++steps;
     }
-    std::printf("assistant, %d earlier answers of %lld characters: open %.0f ms, settle max %.0f ms, "
-                "scroll to the start %d frames, max %.0f ms, mean %.1f ms\n",
-                earlier, qint64(answer.size()), openMs, settle, frames, worst, frames ? total / frames : 0.0);
+    std::printf("assistant, %d earlier answers of %lld characters: open %.0f ms, longest frame %.0f ms (load %.1f); "
+                "scroll to the start %d steps, longest frame %.0f ms, mean step %.1f ms (load %.1f)\n",
+                earlier, qint64(answer.size()), openMs, openFrame, openLoad, steps, worst, steps ? total / steps : 0.0,
+                loadAverage());
     host->closeDownTo(0);
-    frame(surface);
+    QCoreApplication::processEvents();
 
     writeHistory(1, QString(parser.value(longOption).toInt(), QLatin1Char('x')));
-    t.restart();
-    HistoryDialog::open(host, kBackup, {});
-    frame(surface);
-    std::printf("history, one answer of %s characters without a blank: open %.0f ms\n",
-                qPrintable(parser.value(longOption)), double(t.nsecsElapsed()) / 1e6);
+    const double historyLoad = loadAverage();
+    HistoryDialog* history = nullptr;
+    double historyMs = 0;
+    const double historyFrame = longestGap([&] { history = HistoryDialog::open(host, kBackup, {}); },
+                                           [] { return true; }, &historyMs);
+    std::printf("history, one answer of %s characters without a blank: open %.0f ms, longest frame %.0f ms (load %.1f)\n",
+                qPrintable(parser.value(longOption)), historyMs, historyFrame, historyLoad);
+    Q_UNUSED(history);
     return 0;
 }

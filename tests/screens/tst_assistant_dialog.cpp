@@ -15,8 +15,12 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 using namespace tw;
@@ -34,6 +38,26 @@ std::vector<ExcerptMessage> conversation()
         {QStringLiteral("2024-03-05 14:22:00"), MessageDirection::Sent, kKey, {}, QStringLiteral("Oui Marie, demain")},
         {QStringLiteral("2024-03-06 09:00:00"), MessageDirection::Received, kKey, QStringLiteral("Marie Dupont"), QStringLiteral("Merci")},
     };
+}
+
+AiHistoryEntry stored(const QString& id, const QString& key, const QString& question)
+{
+    AiHistoryEntry e = AiHistoryEntry::stampedNow();
+    e.id = id;
+    e.convoKey = key;
+    e.convoTitle = QStringLiteral("T");
+    e.question = question;
+    e.answer = QStringLiteral("A ") + question;
+    e.scope = QStringLiteral("2 messages analyzed");
+    return e;
+}
+
+QStringList questions(const std::vector<Turn>& turns)
+{
+    QStringList out;
+    for (const Turn& turn : turns)
+        out << turn.question;
+    return out;
 }
 
 struct Shown {
@@ -58,6 +82,14 @@ private:
     std::unique_ptr<test::HttpDouble> _server;
     QTemporaryDir _prefs;
     std::vector<Shown> _shown;
+    std::shared_ptr<QSemaphore> _readGate;
+
+    // History reads wait until holdHistoryReads' semaphore is released.
+    void holdHistoryReads()
+    {
+        _readGate = std::make_shared<QSemaphore>();
+        AssistantDialog::setBeforeHistoryReadForTesting([gate = _readGate] { gate->acquire(); });
+    }
 
     AssistantInputs inputs(std::optional<QString> autoAsk = std::nullopt)
     {
@@ -103,6 +135,11 @@ private slots:
 
     void cleanup()
     {
+        if (_readGate)
+            _readGate->release(100);
+        AssistantDialog::setBeforeHistoryReadForTesting({});
+        QThreadPool::globalInstance()->waitForDone();
+        _readGate.reset();
         _host->closeDownTo(0);
         QTRY_COMPARE(net::runningPosts(), 0);
         ProcessServices::reset();
@@ -222,31 +259,102 @@ private slots:
 
     void earlierAnswersOfTheConversationComeFirst()
     {
-        auto entry = [](const QString& id, const QString& key, const QString& question) {
-            AiHistoryEntry e = AiHistoryEntry::stampedNow();
-            e.id = id;
-            e.convoKey = key;
-            e.convoTitle = QStringLiteral("T");
-            e.question = question;
-            e.answer = QStringLiteral("A ") + question;
-            e.scope = QStringLiteral("2 messages analyzed");
-            return e;
-        };
-        AiHistory::add(kBackup, entry(QStringLiteral("1"), kKey, QStringLiteral("old")));
-        AiHistory::add(kBackup, entry(QStringLiteral("2"), QStringLiteral("other"), QStringLiteral("elsewhere")));
-        AiHistory::add(kBackup, entry(QStringLiteral("3"), kKey, QStringLiteral("newer")));
+        AiHistory::add(kBackup, stored(QStringLiteral("1"), kKey, QStringLiteral("old")));
+        AiHistory::add(kBackup, stored(QStringLiteral("2"), QStringLiteral("other"), QStringLiteral("elsewhere")));
+        AiHistory::add(kBackup, stored(QStringLiteral("3"), kKey, QStringLiteral("newer")));
         auto* dialog = AssistantDialog::open(_host, inputs());
-        QCOMPARE(dialog->turns().size(), std::size_t(2));
-        QCOMPARE(dialog->turns()[0].question, QStringLiteral("old"));
-        QCOMPARE(dialog->turns()[1].question, QStringLiteral("newer"));
+        QTRY_VERIFY(dialog->settled());
+        QCOMPARE(questions(dialog->turns()), (QStringList{"old", "newer"}));
         QVERIFY(dialog->welcome());
         QCOMPARE(dialog->welcome()->findChild<QLabel*>(QStringLiteral("welcomeTitle"))->text(), l10n::tr().assistantNewQuestion());
+        QTRY_VERIFY(dialog->turnViews().front());
         QVERIFY(dialog->turnViews().front()->metaLine().endsWith(QStringLiteral(" · 2 messages analyzed")));
         dialog->chips().front()->click();
         QCOMPARE(dialog->turns().size(), std::size_t(3));
         QCOMPARE(dialog->turns().back().question, l10n::tr().assistantPresetSummaryQuestion());
         QSignalSpy answered(dialog, &AssistantDialog::answered);
         QVERIFY(answered.wait(5000));
+    }
+
+    // The history comes from a worker: a question asked before it arrives stays after the earlier
+    // turns and gets its own answer, whichever comes first, and is not shown twice when the read
+    // finds it stored.
+    void aQuestionAskedBeforeTheHistoryStaysLast_data()
+    {
+        QTest::addColumn<bool>("answerFirst");
+        QTest::newRow("answer before the history") << true;
+        QTest::newRow("history before the answer") << false;
+    }
+
+    void aQuestionAskedBeforeTheHistoryStaysLast()
+    {
+        QFETCH(bool, answerFirst);
+        AiHistory::add(kBackup, stored(QStringLiteral("1"), kKey, QStringLiteral("old")));
+        AiHistory::add(kBackup, stored(QStringLiteral("2"), kKey, QStringLiteral("newer")));
+        _server->enqueue("/api/ai", test::HttpBehaviour::reply(200, R"({"answer":"Réponse"})", answerFirst ? 0 : 500));
+        holdHistoryReads();
+        auto* dialog = AssistantDialog::open(_host, inputs(QStringLiteral("Et alors ?")));
+        QSignalSpy answered(dialog, &AssistantDialog::answered);
+        if (answerFirst)
+            QVERIFY(answered.wait(5000));
+        QVERIFY(!dialog->settled());
+        QCOMPARE(questions(dialog->turns()), QStringList{"Et alors ?"});
+        _readGate->release();
+        QTRY_VERIFY(dialog->settled());
+        QCOMPARE(questions(dialog->turns()), (QStringList{"old", "newer", "Et alors ?"}));
+        if (!answerFirst)
+            QVERIFY(answered.wait(5000));
+        QCOMPARE(dialog->turns()[0].answer->text, std::optional<QString>(QStringLiteral("A old")));
+        QCOMPARE(dialog->turns()[2].answer->text, std::optional<QString>(QStringLiteral("Réponse")));
+        QCOMPARE(dialog->turnViews().back()->state(), QStringLiteral("answer"));
+        QVERIFY(!dialog->welcome());
+        QCOMPARE(AiHistory::load(kBackup).size(), std::size_t(3));
+    }
+
+    // A long history opens at its end; only the turns near the view are made.
+    void aLongHistoryOpensAtItsEnd()
+    {
+        QString answer;
+        while (answer.size() < 600)
+            answer += QStringLiteral("Marie viendra samedi, avec les enfants, vers dix heures.\n");
+        for (int i = 0; i < 60; ++i) {
+            AiHistoryEntry e = stored(QString::number(i), kKey, QStringLiteral("Q%1").arg(i));
+            e.atUs += i;
+            e.id = QString::number(e.atUs);
+            e.answer = answer;
+            AiHistory::add(kBackup, e);
+        }
+        auto* dialog = AssistantDialog::open(_host, inputs());
+        QTRY_VERIFY(dialog->settled());
+        QCOMPARE(dialog->turns().size(), std::size_t(60));
+        QCOMPARE(dialog->turns().front().question, QStringLiteral("Q0"));
+        QScrollBar* bar = dialog->findChild<QScrollArea*>(QStringLiteral("assistantTurns"))->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        QTRY_VERIFY(dialog->turnViews().back() && dialog->turnViews().back()->isVisible());
+        QCOMPARE(dialog->turnViews().back()->answerView()->answerText(), answer);
+        // The list is as high as its turns: the last one ends inside it.
+        QWidget* last = dialog->turnViews().back();
+        QVERIFY(last->geometry().bottom() < last->parentWidget()->height());
+        QVERIFY(!dialog->turnViews().front());
+    }
+
+    void closingWhileTheHistoryIsReadShowsNothingLater()
+    {
+        AiHistory::add(kBackup, stored(QStringLiteral("1"), kKey, QStringLiteral("old")));
+        holdHistoryReads();
+        QPointer<AssistantDialog> dialog = AssistantDialog::open(_host, inputs());
+        dialog->closeButton()->click();
+        QTRY_VERIFY(!dialog);
+        _readGate->release();
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(50);
+        QCOMPARE(_host->depth(), 0);
+        // A dialog opened again shows the history.
+        auto* again = AssistantDialog::open(_host, inputs());
+        _readGate->release();
+        QTRY_VERIFY(again->settled());
+        QCOMPARE(questions(again->turns()), QStringList{"old"});
     }
 };
 

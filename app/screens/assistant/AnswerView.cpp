@@ -118,6 +118,15 @@ QSize AnswerView::minimumSizeHint() const
     return QSize(120, knownOrEstimatedHeight());
 }
 
+void AnswerView::paintEvent(QPaintEvent* event)
+{
+    // A layout may have measured the text at a width the view did not take (a size hint, a width
+    // before the scroll bar showed): it is drawn at its own.
+    if (const int width = viewport()->width(); width > 0 && document()->textWidth() != width)
+        document()->setTextWidth(width);
+    QTextBrowser::paintEvent(event);
+}
+
 void AnswerView::resizeEvent(QResizeEvent* event)
 {
     // The text browser lays the document out again at its new width; that is the measure.

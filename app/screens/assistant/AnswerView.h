@@ -33,6 +33,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     // A copy leaves out the breaks added to long runs.
     QMimeData* createMimeDataFromSelection() const override;
 

@@ -16,7 +16,9 @@
 #include "widgets/Formatters.h"
 #include "widgets/IconFont.h"
 #include "widgets/OverlayHost.h"
+#include "platform/UiContext.h"
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QLabel>
@@ -28,7 +30,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
+#include <algorithm>
 #include <utility>
 
 namespace tw::assistant {
@@ -227,18 +231,71 @@ QWidget* AssistantDialog::questionRow()
     return block;
 }
 
+namespace {
+
+std::function<void()>& beforeHistoryRead()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// Stored turns are built within a view height of what is shown, those in view first. A pass stops
+// when it has used this much time and goes on at the next turn of the event loop, so that the
+// window keeps painting and answering while a long history fills in.
+constexpr qint64 kBuildBudgetMs = 12;
+
+}
+
+void AssistantDialog::setBeforeHistoryReadForTesting(std::function<void()> hook)
+{
+    beforeHistoryRead() = std::move(hook);
+}
+
+AssistantDialog::Earlier AssistantDialog::readEarlier(const QString& backupPath, const QString& kind, const QString& convoKey)
+{
+    if (const std::function<void()>& hook = beforeHistoryRead())
+        hook();
+    const std::vector<AiHistoryEntry> entries = AiHistory::load(backupPath);
+    Earlier earlier;
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        if (it->cat != kind || it->convoKey != convoKey)
+            continue;
+        const AiAnswer answer{it->answer, std::nullopt};
+        earlier.heights.push_back(estimatedTurnHeight(it->question, true, answer));
+        earlier.turns.push_back({it->question, answer, *it});
+    }
+    return earlier;
+}
+
 void AssistantDialog::loadHistory()
 {
-    std::vector<AiHistoryEntry> entries = AiHistory::load(_in.backupPath);
-    std::vector<Turn> earlier;
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-        if (it->cat == _in.kind && it->convoKey == _in.convoKey)
-            earlier.push_back({it->question, AiAnswer{it->answer, std::nullopt}, *it});
-    if (earlier.empty())
+    _historyPending = true;
+    thenOnUi(QtConcurrent::run(&AssistantDialog::readEarlier, _in.backupPath, _in.kind, _in.convoKey), this,
+             [](AssistantDialog& dialog, Earlier earlier) { dialog.showEarlier(std::move(earlier)); });
+}
+
+void AssistantDialog::showEarlier(Earlier earlier)
+{
+    _historyPending = false;
+    // An answer stored since the read began may be in it; it is on screen already, as asked.
+    for (std::size_t i = earlier.turns.size(); i-- > 0;) {
+        if (std::find(_storedIds.begin(), _storedIds.end(), earlier.turns[i].entry->id) != _storedIds.end()) {
+            earlier.turns.erase(earlier.turns.begin() + qsizetype(i));
+            earlier.heights.erase(earlier.heights.begin() + qsizetype(i));
+        }
+    }
+    const std::size_t n = earlier.turns.size();
+    if (n == 0) {
+        buildNearbyLater();
         return;
-    _turns.insert(_turns.begin(), earlier.begin(), earlier.end());
-    for (std::size_t i = 0; i < earlier.size(); ++i)
-        _views.insert(_views.begin() + qsizetype(i), addTurnView(earlier[i], int(i)));
+    }
+    _turns.insert(_turns.begin(), std::make_move_iterator(earlier.turns.begin()), std::make_move_iterator(earlier.turns.end()));
+    _views.insert(_views.begin(), n, nullptr);
+    _heights.insert(_heights.begin(), earlier.heights.begin(), earlier.heights.end());
+    for (std::size_t i = 0; i < n; ++i)
+        _listLayout->insertStandIn(int(i), earlier.heights[i]);
+    if (_busy)
+        _waiting += n;
     rebuildWelcome();
     // The list opens at its end, without sweeping over the earlier turns.
     _pinned = true;
@@ -262,46 +319,58 @@ void AssistantDialog::buildNearby()
     const int width = _listLayout->geometry().width();
     if (!_scroll->isVisible() || width <= 0)
         return;
-    // The turns within one view height above or below what is shown are built; stored turns more
-    // than three view heights away go back to stand-ins, so that what a pass moves stays bounded.
+    // Stored turns more than three view heights away go back to stand-ins, so that what a pass
+    // moves stays bounded.
     const int top = _scroll->verticalScrollBar()->value();
     const int page = _scroll->viewport()->height();
-    const int from = top - page;
-    const int to = top + 2 * page;
-    for (int i = 0; i < int(_views.size()); ++i) {
-        TurnView* view = _views[std::size_t(i)];
-        const QRect at = _listLayout->itemRect(i);
-        if (at.isNull())
+    for (std::size_t i = 0; i < _views.size(); ++i) {
+        TurnView* view = _views[i];
+        const QRect at = _listLayout->itemRect(int(i));
+        if (!view || !_turns[i].entry || !view->isVisible() || at.isNull() || (at.bottom() >= top - 3 * page && at.top() <= top + 4 * page))
             continue;
-        if (view->isBuilt()) {
-            if (at.bottom() < top - 3 * page || at.top() > top + 4 * page)
-                view->release();
-            continue;
+        _heights[i] = view->height();
+        _listLayout->replaceWithStandIn(int(i), _heights[i]);
+        view->hide();
+        view->deleteLater();
+        _views[i] = nullptr;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    for (const auto& [from, to] : {std::pair{top, top + page}, std::pair{top - page, top + 2 * page}}) {
+        for (std::size_t i = 0; i < _views.size(); ++i) {
+            const QRect at = _listLayout->itemRect(int(i));
+            if (_views[i] || at.isNull() || at.bottom() < from || at.top() > to)
+                continue;
+            TurnView* view = storedTurnView(i, at.width());
+            _views[i] = view;
+            _listLayout->replaceWidget(int(i), view);
+            // Shown at once: a hidden widget's later changes of height do not reach the column.
+            view->show();
+            if (at.bottom() < top)
+                _shift += view->layout()->totalHeightForWidth(at.width()) - at.height();
+            if (clock.elapsed() >= kBuildBudgetMs) {
+                buildNearbyLater();
+                return;
+            }
         }
-        if (at.bottom() < from || at.top() > to)
-            continue;
-        view->build(at.width());
-        if (at.bottom() < top && view->layout())
-            _shift += view->layout()->totalHeightForWidth(at.width()) - at.height();
     }
 }
 
-TurnView* AssistantDialog::addTurnView(const Turn& turn, int at)
+TurnView* AssistantDialog::storedTurnView(std::size_t index, int width)
 {
-    std::function<QString()> meta;
-    if (turn.entry)
-        meta = [at = turn.entry->atText(), scope = turn.entry->scope] {
-            return fmtDate(at, true) + QStringLiteral(" · ") + scope;
-        };
-    TurnView* view = nullptr;
-    if (!turn.answer) {
-        view = new TurnView(turn.question, meta ? meta() : QString());
-        view->showWaiting();
-    } else {
-        const CitedMessages cited = turn.entry ? turn.entry->cited : citedOf(turn.answer->text.value_or(QString()), _in.payload.numbered);
-        view = TurnView::deferred(turn.question, meta, *turn.answer, cited, [this, cited](int n) { showCitation(cited, n); });
-    }
-    _listLayout->insertWidget(at, view);
+    const Turn& turn = _turns[index];
+    const AiHistoryEntry& entry = *turn.entry;
+    auto* view = new TurnView(turn.question, fmtDate(entry.atText(), true) + QStringLiteral(" · ") + entry.scope, width);
+    const CitedMessages cited = entry.cited;
+    view->showAnswer(*turn.answer, cited, [this, cited](int n) { showCitation(cited, n); });
+    return view;
+}
+
+TurnView* AssistantDialog::addWaitingTurnView(const QString& question)
+{
+    auto* view = new TurnView(question, QString());
+    view->showWaiting();
+    _listLayout->insertWidget(int(_views.size()), view);
     return view;
 }
 
@@ -372,21 +441,22 @@ void AssistantDialog::ask(const QString& text)
     _askedHere = true;
     _turns.push_back({question, std::nullopt, std::nullopt});
     rebuildWelcome();
-    _views.push_back(addTurnView(_turns.back(), int(_views.size())));
+    _views.push_back(addWaitingTurnView(question));
+    _heights.push_back(0);
+    _waiting = _turns.size() - 1;
     setBusy(true);
     _input->clear();
     toBottom();
-    const std::size_t index = _turns.size() - 1;
     _call = AssistantService::ask(question, _in.payload, _in.isWhatsApp, this,
-                                  [this, index](const AiAnswer& reply) { answer(index, reply); });
+                                  [this](const AiAnswer& reply) { answer(reply); });
 }
 
-void AssistantDialog::answer(std::size_t index, const AiAnswer& reply)
+void AssistantDialog::answer(const AiAnswer& reply)
 {
-    Turn& turn = _turns[index];
+    Turn& turn = _turns[_waiting];
     turn.answer = reply;
     const CitedMessages cited = reply.text ? citedOf(*reply.text, _in.payload.numbered) : CitedMessages{};
-    _views[index]->showAnswer(reply, cited, [this, cited](int n) { showCitation(cited, n); });
+    _views[_waiting]->showAnswer(reply, cited, [this, cited](int n) { showCitation(cited, n); });
     setBusy(false);
     toBottom();
     if (reply.text) {
@@ -398,6 +468,7 @@ void AssistantDialog::answer(std::size_t index, const AiAnswer& reply)
         entry.answer = *reply.text;
         entry.scope = scope();
         entry.cited = cited;
+        _storedIds.push_back(entry.id);
         try {
             AiHistory::add(_in.backupPath, entry);
         } catch (const std::exception&) {

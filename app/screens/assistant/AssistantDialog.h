@@ -10,6 +10,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -53,6 +54,8 @@ struct Turn {
 // Questions about one conversation: the earlier answers of that conversation from the history, the
 // ready-made questions, the question field, and each answer with its citations, stored in the
 // history. Closing it abandons a question still waiting: its answer is neither shown nor stored.
+// The history is read on a worker and its turns go in front of those asked meanwhile when it
+// arrives. A turn from the history is a stand-in height in the list until it comes near the view.
 class AssistantDialog : public QWidget {
     Q_OBJECT
 public:
@@ -73,15 +76,28 @@ public:
     QToolButton* closeButton() const { return _close; }
     const std::vector<QPushButton*>& chips() const { return _chips; }
     QWidget* welcome() const { return _welcome; }
+    // One per turn; null for a turn from the history not built (away from the view).
     const std::vector<TurnView*>& turnViews() const { return _views; }
+    // The history has arrived and no turn near the view waits to be built.
+    bool settled() const { return !_historyPending && !_buildQueued; }
+    // Runs on the worker before each history read (tests hold the read there).
+    static void setBeforeHistoryReadForTesting(std::function<void()> hook);
 
 signals:
     void answered();
 
 private:
+    // The conversation's turns from the history, oldest first, with the heights they are estimated at.
+    struct Earlier {
+        std::vector<Turn> turns;
+        std::vector<int> heights;
+    };
+    static Earlier readEarlier(const QString& backupPath, const QString& kind, const QString& convoKey);
+
     explicit AssistantDialog(AssistantInputs inputs);
     void loadHistory();
-    void answer(std::size_t index, const AiAnswer& answer);
+    void showEarlier(Earlier earlier);
+    void answer(const AiAnswer& answer);
     void rebuildWelcome();
     void setBusy(bool busy);
     void showCitation(const CitedMessages& cited, int number);
@@ -91,11 +107,17 @@ private:
     void buildNearby();
     QWidget* header();
     QWidget* questionRow();
-    TurnView* addTurnView(const Turn& turn, int at);
+    TurnView* addWaitingTurnView(const QString& question);
+    // Makes the view of a turn from the history, at the width of the list.
+    TurnView* storedTurnView(std::size_t index, int width);
 
     AssistantInputs _in;
     std::vector<Turn> _turns;
     std::vector<TurnView*> _views;
+    std::vector<int> _heights;  // the stand-in height of each turn from the history
+    std::vector<QString> _storedIds;  // answers stored from this dialog, which the history may hold too
+    std::size_t _waiting = 0;  // the turn waiting for its answer while busy
+    bool _historyPending = false;
     bool _busy = false;
     bool _askedHere = false;
     bool _pinned = false;  // keep the end of the list in view

@@ -2,16 +2,31 @@
 
 #include <QWidget>
 
+#include <utility>
+
 namespace tw::assistant {
 
 namespace {
 
-// A widget hidden on purpose stands in for a turn not built yet.
-bool standsIn(const QLayoutItem* item)
-{
-    const QWidget* widget = item->widget();
-    return widget && widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
-}
+// A fixed height in the column, placed but showing nothing.
+class StandIn : public QLayoutItem {
+public:
+    explicit StandIn(int height)
+        : _height(height)
+    {
+    }
+    QSize sizeHint() const override { return QSize(0, _height); }
+    QSize minimumSize() const override { return sizeHint(); }
+    QSize maximumSize() const override { return QSize(QWIDGETSIZE_MAX, _height); }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    void setGeometry(const QRect& rect) override { _rect = rect; }
+    QRect geometry() const override { return _rect; }
+    bool isEmpty() const override { return false; }
+
+private:
+    int _height;
+    QRect _rect;
+};
 
 }
 
@@ -29,10 +44,41 @@ TurnColumn::~TurnColumn()
 void TurnColumn::insertWidget(int index, QWidget* widget)
 {
     addChildWidget(widget);
+    insertItem(index, new QWidgetItemV2(widget));
+}
+
+void TurnColumn::insertStandIn(int index, int height)
+{
+    insertItem(index, new StandIn(height));
+}
+
+void TurnColumn::insertItem(int index, QLayoutItem* item)
+{
     index = index < 0 || index > count() ? count() : index;
-    _items.insert(_items.begin() + index, new QWidgetItemV2(widget));
+    _items.insert(_items.begin() + index, item);
     if (index <= int(_rects.size()))
         _rects.insert(_rects.begin() + index, QRect());
+    invalidate();
+}
+
+void TurnColumn::replaceWidget(int index, QWidget* widget)
+{
+    addChildWidget(widget);
+    replaceItem(index, new QWidgetItemV2(widget));
+}
+
+void TurnColumn::replaceWithStandIn(int index, int height)
+{
+    replaceItem(index, new StandIn(height));
+}
+
+void TurnColumn::replaceItem(int index, QLayoutItem* item)
+{
+    if (index < 0 || index >= count()) {
+        delete item;
+        return;
+    }
+    delete std::exchange(_items[std::size_t(index)], item);
     invalidate();
 }
 
@@ -80,14 +126,11 @@ int TurnColumn::heights(int width, std::vector<int>* out) const
         out->reserve(_items.size());
     for (QLayoutItem* item : _items) {
         int h = 0;
-        const bool standIn = standsIn(item);
-        if (standIn)
-            h = item->widget()->sizeHint().height();
-        else if (!item->isEmpty())
+        if (!item->isEmpty())
             h = item->hasHeightForWidth() ? item->heightForWidth(inner) : item->sizeHint().height();
         if (out)
             out->push_back(h);
-        if (standIn || !item->isEmpty()) {
+        if (!item->isEmpty()) {
             total += h;
             ++placed;
         }
@@ -129,9 +172,7 @@ void TurnColumn::setGeometry(const QRect& rect)
     for (std::size_t i = 0; i < _items.size(); ++i) {
         const QRect at(left, y, width, h[i]);
         _rects[i] = at;
-        if (standsIn(_items[i]))
-            y += h[i] + spacing();
-        else if (!_items[i]->isEmpty()) {
+        if (!_items[i]->isEmpty()) {
             _items[i]->setGeometry(at);
             y += h[i] + spacing();
         }

@@ -6,16 +6,22 @@
 
 namespace tw::assistant {
 
-// A column of widgets at the full width, one under the other, for a long list of turns. A hidden
-// widget stands in for a turn not built yet: it takes the height of its size hint and is neither
-// shown nor placed, so a layout pass costs a sum of heights for those and real work only for the
-// turns that are built. Heights by width are kept until the layout is invalidated.
+// A column of widgets at the full width, one under the other, for a long list of turns. A stand-in,
+// a height without a widget, holds the place of a turn not built yet, so that a layout pass costs a
+// sum of heights for those and real work only for the turns that are built, and a long list makes
+// no widgets (each costs its making and styling). Heights by width are kept until the layout is
+// invalidated.
 class TurnColumn : public QLayout {
 public:
     explicit TurnColumn(QWidget* parent = nullptr);
     ~TurnColumn() override;
 
     void insertWidget(int index, QWidget* widget);
+    void insertStandIn(int index, int height);
+    // Puts the widget, or a stand-in of that height, in place of the item at `index`; the widget
+    // that stood there, if any, is left to the caller.
+    void replaceWidget(int index, QWidget* widget);
+    void replaceWithStandIn(int index, int height);
     // Where the item at `index` stands (or would stand) inside the parent, from the last pass; a
     // null rectangle for an item added since.
     QRect itemRect(int index) const;
@@ -35,6 +41,8 @@ public:
 private:
     // The item heights at the width and the column's total height.
     int heights(int width, std::vector<int>* out) const;
+    void insertItem(int index, QLayoutItem* item);
+    void replaceItem(int index, QLayoutItem* item);
 
     std::vector<QLayoutItem*> _items;
     std::vector<QRect> _rects;

@@ -98,10 +98,7 @@ QWidget* errorBox(const QString& text)
     return box;
 }
 
-namespace {
-
-// A height near the one a stored turn will take at a usual width, from its text lengths alone.
-int estimatedHeight(const QString& question, bool hasMeta, const AiAnswer& answer)
+int estimatedTurnHeight(const QString& question, bool hasMeta, const AiAnswer& answer)
 {
     constexpr int kCharsPerLine = 70;
     constexpr int kLine = 21;
@@ -116,83 +113,18 @@ int estimatedHeight(const QString& question, bool hasMeta, const AiAnswer& answe
     return (hasMeta ? 26 : 0) + questionLines * kLine + 28 + answerLines * kLine + 34;
 }
 
-}
-
-TurnView::TurnView(const QString& question, const QString& metaLine, QWidget* parent)
+TurnView::TurnView(const QString& question, const QString& metaLine, int width, QWidget* parent)
     : QWidget(parent)
     , _question(question)
     , _metaLine(metaLine)
+    , _width(width)
 {
     setObjectName(QStringLiteral("turnView"));
-    buildHead();
-}
-
-TurnView::TurnView(const QString& question, std::function<QString()> metaLine, std::optional<Pending> pending)
-    : _question(question)
-    , _makeMeta(std::move(metaLine))
-    , _pending(std::move(pending))
-{
-    setObjectName(QStringLiteral("turnView"));
-    _estimate = estimatedHeight(question, bool(_makeMeta), _pending->answer);
-    hide();
-}
-
-QSize TurnView::sizeHint() const
-{
-    return _pending ? QSize(kWrapWidth, _estimate) : QWidget::sizeHint();
-}
-
-TurnView* TurnView::deferred(const QString& question, std::function<QString()> metaLine, const AiAnswer& answer,
-                             const CitedMessages& cited, std::function<void(int)> onCite)
-{
-    return new TurnView(question, std::move(metaLine), Pending{answer, cited, std::move(onCite)});
-}
-
-const QString& TurnView::metaLine() const
-{
-    if (_makeMeta)
-        _metaLine = std::exchange(_makeMeta, nullptr)();
-    return _metaLine;
-}
-
-void TurnView::build(int width)
-{
-    if (!_pending)
-        return;
-    _width = width;
-    _stored = *_pending;
-    Pending pending = std::move(*_pending);
-    _pending.reset();
-    buildHead();
-    showAnswer(pending.answer, pending.cited, std::move(pending.onCite));
-    show();
-    updateGeometry();
-}
-
-void TurnView::release()
-{
-    if (_pending || !_stored || !isVisible())
-        return;
-    _estimate = height();
-    hide();
-    delete _layout;
-    _layout = nullptr;
-    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
-    _body = nullptr;
-    _answerView = nullptr;
-    _state.clear();
-    _pending = std::move(_stored);
-    _stored.reset();
-    updateGeometry();
-}
-
-void TurnView::buildHead()
-{
     _layout = new QVBoxLayout(this);
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(10);
-    if (!metaLine().isEmpty()) {
-        QLabel* meta = plainLabel(metaLine(), appFont(11.5), Theme::instance().colors().textTertiary);
+    if (!_metaLine.isEmpty()) {
+        QLabel* meta = plainLabel(_metaLine, appFont(11.5), Theme::instance().colors().textTertiary);
         meta->setObjectName(QStringLiteral("turnMeta"));
         meta->setAlignment(Qt::AlignHCenter);
         _layout->addWidget(meta);
@@ -212,7 +144,6 @@ void TurnView::replaceBody(QWidget* body)
 
 void TurnView::showWaiting()
 {
-    build();
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -226,11 +157,6 @@ void TurnView::showWaiting()
 
 void TurnView::showAnswer(const AiAnswer& answer, const CitedMessages& cited, std::function<void(int)> onCite)
 {
-    if (_pending) {
-        _pending = Pending{answer, cited, std::move(onCite)};
-        build();
-        return;
-    }
     if (answer.error) {
         _errorText = aiErrorText(answer);
         _answerView = nullptr;
