@@ -84,11 +84,10 @@ private:
     std::vector<Shown> _shown;
     std::shared_ptr<QSemaphore> _readGate;
 
-    // History reads wait until holdHistoryReads' semaphore is released.
+    // History reads of the dialogs opened after this wait until its semaphore is released.
     void holdHistoryReads()
     {
         _readGate = std::make_shared<QSemaphore>();
-        AssistantDialog::setBeforeHistoryReadForTesting([gate = _readGate] { gate->acquire(); });
     }
 
     AssistantInputs inputs(std::optional<QString> autoAsk = std::nullopt)
@@ -105,6 +104,8 @@ private:
             _shown.push_back({c, k, d, _host->depth()});
         };
         in.autoAsk = std::move(autoAsk);
+        if (_readGate)
+            in.beforeHistoryRead = [gate = _readGate] { gate->acquire(); };
         return in;
     }
 
@@ -137,7 +138,6 @@ private slots:
     {
         if (_readGate)
             _readGate->release(100);
-        AssistantDialog::setBeforeHistoryReadForTesting({});
         QThreadPool::globalInstance()->waitForDone();
         _readGate.reset();
         _host->closeDownTo(0);

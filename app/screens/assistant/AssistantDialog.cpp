@@ -233,12 +233,6 @@ QWidget* AssistantDialog::questionRow()
 
 namespace {
 
-std::function<void()>& beforeHistoryRead()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
 // Stored turns are built within a view height of what is shown, those in view first. A pass stops
 // when it has used this much time and goes on at the next turn of the event loop, so that the
 // window keeps painting and answering while a long history fills in.
@@ -246,15 +240,11 @@ constexpr qint64 kBuildBudgetMs = 12;
 
 }
 
-void AssistantDialog::setBeforeHistoryReadForTesting(std::function<void()> hook)
+AssistantDialog::Earlier AssistantDialog::readEarlier(const QString& backupPath, const QString& kind,
+                                                      const QString& convoKey, const std::function<void()>& beforeRead)
 {
-    beforeHistoryRead() = std::move(hook);
-}
-
-AssistantDialog::Earlier AssistantDialog::readEarlier(const QString& backupPath, const QString& kind, const QString& convoKey)
-{
-    if (const std::function<void()>& hook = beforeHistoryRead())
-        hook();
+    if (beforeRead)
+        beforeRead();
     const std::vector<AiHistoryEntry> entries = AiHistory::load(backupPath);
     Earlier earlier;
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
@@ -270,7 +260,8 @@ AssistantDialog::Earlier AssistantDialog::readEarlier(const QString& backupPath,
 void AssistantDialog::loadHistory()
 {
     _historyPending = true;
-    thenOnUi(QtConcurrent::run(&AssistantDialog::readEarlier, _in.backupPath, _in.kind, _in.convoKey), this,
+    thenOnUi(QtConcurrent::run(&AssistantDialog::readEarlier, _in.backupPath, _in.kind, _in.convoKey,
+                               _in.beforeHistoryRead), this,
              [](AssistantDialog& dialog, Earlier earlier) { dialog.showEarlier(std::move(earlier)); });
 }
 

@@ -42,6 +42,8 @@ struct AssistantInputs {
     QString filtersText;
     ShowInThread showInThread;
     std::optional<QString> autoAsk;
+    // Runs on the worker before the history is read (tests hold the read there).
+    std::function<void()> beforeHistoryRead;
 };
 
 // One question and its answer; `entry` is set for a turn rebuilt from the history.
@@ -80,8 +82,6 @@ public:
     const std::vector<TurnView*>& turnViews() const { return _views; }
     // The history has arrived and no turn near the view waits to be built.
     bool settled() const { return !_historyPending && !_buildQueued; }
-    // Runs on the worker before each history read (tests hold the read there).
-    static void setBeforeHistoryReadForTesting(std::function<void()> hook);
 
 signals:
     void answered();
@@ -92,7 +92,8 @@ private:
         std::vector<Turn> turns;
         std::vector<int> heights;
     };
-    static Earlier readEarlier(const QString& backupPath, const QString& kind, const QString& convoKey);
+    static Earlier readEarlier(const QString& backupPath, const QString& kind, const QString& convoKey,
+                               const std::function<void()>& beforeRead);
 
     explicit AssistantDialog(AssistantInputs inputs);
     void loadHistory();
