@@ -4,11 +4,13 @@
 
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace tw {
 
@@ -35,6 +37,12 @@ signals:
     void generateRequested();
 
 private:
+    // The page's sections, each with its own connections.
+    void addHeading(QVBoxLayout* column);
+    QWidget* tools();
+    QStackedWidget* body();
+    QHBoxLayout* bottomRow();
+
     void showItems();
     void setShownKeep(bool keep);
     void updateCounts();
