@@ -31,10 +31,12 @@ EvidenceReviewPage::EvidenceReviewPage(evidence::EvidenceState& state, QWidget* 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
+    // Without items the heading and its text are one block in the middle of the page.
+    _above = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    column->addItem(_above);
     addHeading(column);
     column->addWidget(tools());
     column->addWidget(body(), 1);
-    // Without items the heading and its text stay together at the top.
     column->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
     _errorSlot = new QWidget(this);
     auto* errorLayout = new QVBoxLayout(_errorSlot);
@@ -135,6 +137,11 @@ void EvidenceReviewPage::refresh(const QString& buildError)
     const qsizetype n = qsizetype(_state.items().size());
     _heading->setText(t.evidenceResults(n));
     _advice->setText(n > 0 ? t.evidenceVerify() : t.evidenceNone());
+    const Qt::Alignment side = n > 0 ? Qt::AlignLeft : Qt::AlignHCenter;
+    _heading->setAlignment(side | Qt::AlignVCenter);
+    _advice->setAlignment(side | Qt::AlignVCenter);
+    _above->changeSize(0, 0, QSizePolicy::Minimum, n > 0 ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+    layout()->invalidate();
     _tools->setVisible(n > 0);
     _body->setVisible(n > 0);
     if (_search->text() != _state.reviewSearch) {

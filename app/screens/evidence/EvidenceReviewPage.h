@@ -9,6 +9,7 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
+class QSpacerItem;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -48,6 +49,7 @@ private:
     void updateCounts();
 
     evidence::EvidenceState& _state;
+    QSpacerItem* _above;
     QLabel* _heading;
     QLabel* _advice;
     QWidget* _tools;
