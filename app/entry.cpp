@@ -15,7 +15,7 @@
 #include "platform/SystemTheme.h"
 #include "screens/home/HomeScreen.h"
 #include "telemetry/Telemetry.h"
-#include "widgets/IconFont.h"
+#include "widgets/Toolkit.h"
 
 #include <QApplication>
 #include <QThreadPool>
@@ -28,15 +28,6 @@
 namespace tw {
 
 namespace {
-
-void bindToolkit()
-{
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    QFont font = QApplication::font();
-    font.setPointSizeF(10.5); // 14 logical pixels, the body size of the design
-    QApplication::setFont(withEmojiFallback(font));
-    loadIconFont();
-}
 
 void mount(QWidget* window, QWidget* root)
 {

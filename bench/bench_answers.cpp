@@ -4,6 +4,7 @@
 // the end to the start, one view height a frame. Then the history dialog showing one answer of
 // --long characters without a blank (default 1000000). Every frame should stay under 100 ms.
 
+#include "widgets/Toolkit.h"
 #include "assistant/AiHistory.h"
 #include "assistant/AssistantService.h"
 #include "l10n/Catalog.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bindToolkit();
     QCommandLineParser parser;
     const QCommandLineOption earlierOption("earlier", "Earlier answers.", "N", "1000");
     const QCommandLineOption answerOption("answer", "Characters of each answer.", "CHARS", "3000");

@@ -5,6 +5,7 @@
 // keystroke and one date-filter change over all records (the whole refresh of the explorer), opening
 // the long conversation, and reports the memory the loaded backup holds and the peak per message.
 
+#include "widgets/Toolkit.h"
 #include "l10n/Catalog.h"
 #include "support/ProcessMemory.h"
 #include "screens/ReportScreen.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bindToolkit();
     l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
     qint64 messages = 1'000'000, longOne = 100'000;
     int conversations = 2000;

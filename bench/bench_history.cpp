@@ -4,6 +4,7 @@
 // give): reading the file, one save (adding an entry: read and write back), opening the history
 // dialog, and each keystroke of a search typed into it. Prints the peak resident memory.
 
+#include "widgets/Toolkit.h"
 #include "assistant/AiHistory.h"
 #include "l10n/Catalog.h"
 #include "screens/assistant/HistoryDialog.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bindToolkit();
     QCommandLineParser parser;
     const QCommandLineOption entriesOption("entries", "Entry counts, comma-separated.", "N,...", "1000,10000,100000");
     const QCommandLineOption answerOption("answer", "Characters of each answer.", "CHARS", "2400");

@@ -5,8 +5,10 @@
 // frame times of the repaints (median, 95th percentile, worst) and the time until every tile seen
 // had its picture.
 
+#include "widgets/Toolkit.h"
 #include "l10n/Catalog.h"
 #include "media/MediaFiles.h"
+#include "services/ProcessServices.h"
 #include "report/ReportModel.h"
 #include "screens/report/ThreadMediaFiles.h"
 #include "screens/report/ThreadView.h"
@@ -81,6 +83,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bindToolkit();
     l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
     int photos = 1000, messages = 2000;
     QSize size(2000, 1500);
@@ -104,7 +107,7 @@ int main(int argc, char** argv)
     // 1. Thumbnails.
     const QString backup = tmp.filePath(QStringLiteral("backup"));
     makePhotos(backup, std::max(photos, messages), size);
-    media::MediaFiles::setFfmpegForTesting(ffmpeg);
+    ProcessServices::reset({.ffmpeg = FfmpegChoice::at(ffmpeg)});
     test::resetPeakMemory();
     const qint64 rssBefore = test::statusKb("VmRSS:");
     QElapsedTimer timer;

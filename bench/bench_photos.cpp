@@ -11,9 +11,11 @@
 // asks for no thumbnail until the view rests; --rest lets it rest after every step until its
 // thumbnails are in (every photo then gets loaded once: the worst case for memory).
 
+#include "widgets/Toolkit.h"
 #include "report/PreparedBackup.h"
 #include "l10n/Catalog.h"
 #include "media/MediaFiles.h"
+#include "services/ProcessServices.h"
 #include "media/ScaledImage.h"
 #include "photos/PhotoThumbnails.h"
 #include "reader/BackupReader.h"
@@ -168,6 +170,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bindToolkit();
     l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
     qint64 n = 50000;
     QSize window(1280, 800);
@@ -193,9 +196,9 @@ int main(int argc, char** argv)
     QTemporaryDir tmp;
     qputenv("TMPDIR", tmp.path().toUtf8());
     if (ffmpeg)
-        media::MediaFiles::setFfmpegForTesting(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")));
+        ProcessServices::reset({.ffmpeg = FfmpegChoice::at(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")))});
     else
-        media::MediaFiles::setFfmpegForTesting(std::nullopt);
+        ProcessServices::reset({.ffmpeg = FfmpegChoice::none()});
 
     QElapsedTimer timer;
     timer.start();

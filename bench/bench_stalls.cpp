@@ -5,6 +5,7 @@
 // DIR, kept for the next run). The listing is also timed done at once, as a measure of the stall
 // it would be on the window's thread. Prints the machine's load average with each figure.
 
+#include "widgets/Toolkit.h"
 #include "backup/BackupLibrary.h"
 #include "l10n/Catalog.h"
 #include "platform/SnapshotSettings.h"
@@ -179,6 +180,7 @@ void listingFigure(int backups, int files, const QString& root)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    bindToolkit();
     l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
     qint64 rows = 1000000;
     int backups = 6, files = 50000;

@@ -196,7 +196,7 @@ int BackupCrypto::running()
     return state().running;
 }
 
-void BackupCrypto::resetForTesting()
+void BackupCrypto::reset()
 {
     State& s = state();
     s.sessions.clear();

@@ -10,6 +10,8 @@
 
 namespace tw {
 
+class ProcessServices;
+
 // Process-wide facade of encrypted backups: unlocks a backup on a worker and keeps its keys for the
 // run, and decrypts single files into the cache on demand, at most three at once, waiters served
 // first come first served. All of it is used from the UI thread only.
@@ -41,8 +43,10 @@ public:
     // Decryptions of materialize in progress.
     static int running();
 
+private:
+    friend class ProcessServices;
     // Forgets every session and task (decryptions still running finish on their own).
-    static void resetForTesting();
+    static void reset();
 };
 
 }

@@ -59,16 +59,11 @@ QLocale LocaleController::locale() const
     return QLocale(QLocale::English);
 }
 
-void LocaleController::setPreferredLocalesForTesting(PreferredLocales source)
-{
-    _preferred = std::move(source);
-}
-
-void LocaleController::resetForTesting()
+void LocaleController::reset(PreferredLocales preferred)
 {
     _value.clear();
     _runLanguage.reset();
-    _preferred = nullptr;
+    _preferred = std::move(preferred);
     setTr(AppLocalizationsFr());
 }
 

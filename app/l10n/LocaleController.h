@@ -9,6 +9,10 @@
 #include <functional>
 #include <optional>
 
+namespace tw {
+class ProcessServices;
+}
+
 namespace l10n {
 
 // Holds the saved interface language ("" = follow the system), persists it as ui.locale and turns it
@@ -28,16 +32,18 @@ public:
     // The effective locale, computed afresh on every call.
     QLocale locale() const;
 
-    // The system's preferred languages; tests replace the source.
-    using PreferredLocales = std::function<QStringList()>;
-    void setPreferredLocalesForTesting(PreferredLocales source);
-    void resetForTesting();
-
 signals:
     void valueChanged(const QString& value);
 
 private:
+    friend class tw::ProcessServices;
     LocaleController() = default;
+    // The system's preferred languages, asked afresh each time.
+    using PreferredLocales = std::function<QStringList()>;
+    // Forgets the value and the run's language and sets the French catalog, as at the start;
+    // `preferred` stands for the system's preferred languages (empty: the system's own).
+    void reset(PreferredLocales preferred);
+
     QString _value;
     std::optional<QString> _runLanguage;
     PreferredLocales _preferred;

@@ -196,9 +196,14 @@ void runAttempts(std::shared_ptr<std::vector<QStringList>> attempts, size_t inde
              });
 }
 
-// Order on the thumbnail threads: pictures to show before cache files to write.
+// Order on the thumbnail threads: pictures to show before the rest.
 constexpr int kShowPriority = 1;
-constexpr int kWritePriority = 0;
+
+// The box a picture to show is wanted for, and how it fits it.
+struct Box {
+    QSize size;
+    BoxFit fit = BoxFit::Inside;
+};
 
 // Runs a step that may start ffmpeg when it is let, giving it what to call when it is done.
 using Release = std::function<void()>;
@@ -234,12 +239,13 @@ QImage readPicture(const QString& source, int size, bool heif)
 }
 
 // One frame of `source` as a JPEG at `output`, at most `size` pixels on its longer side. Pictures
-// this process reads are scaled on `pool`: with an `onPicture`, it gets the picture fitted inside
-// `box` at once, and the file is written after the pictures waiting to be shown. ffmpeg, when
-// `ffmpegGate` lets it, takes videos and the pictures nothing else reads; its file is then decoded
-// on `pool` for `onPicture`.
+// this process reads are scaled on `pool`: with an `onPicture`, it gets the picture fitted to `box`
+// at once, and the file is written right after on the same thread, so that the decoded picture's
+// memory serves the next decode instead of waiting for its write (fresh memory costs a page fault
+// per page). ffmpeg, when `ffmpegGate` lets it, takes videos and the pictures nothing else reads;
+// its file is then decoded on `pool` for `onPicture`.
 QFuture<bool> convertToJpeg(const QString& source, const QString& output, int size, bool video, const QString& ext,
-                            QThreadPool& pool, QSize box = {}, OnPicture onPicture = {}, Gate ffmpegGate = atOnce)
+                            QThreadPool& pool, Box box = {}, OnPicture onPicture = {}, Gate ffmpegGate = atOnce)
 {
     auto done = newPromise<bool>();
     QFuture<bool> future = done->future();
@@ -258,7 +264,7 @@ QFuture<bool> convertToJpeg(const QString& source, const QString& output, int si
                 }
                 pool->start(
                     [output, box, onPicture, done] {
-                        onPicture(readScaled(output, box));
+                        onPicture(readFitted(output, box.size, box.fit));
                         resolve(done, true);
                     },
                     kShowPriority);
@@ -270,14 +276,13 @@ QFuture<bool> convertToJpeg(const QString& source, const QString& output, int si
         viaFfmpeg();
         return future;
     }
-    auto read = [source, output, size, part, heif = heif && heifDecoderAvailable(), box, onPicture, done, pool = &pool] {
+    auto read = [source, output, size, part, heif = heif && heifDecoderAvailable(), box, onPicture, done] {
         QImage image = readPicture(source, size, heif);
         if (image.isNull())
             return false;
         if (onPicture)
-            onPicture(fittedInside(image, box));
-        pool->start([image, part, output, done] { resolve(done, finishPart(part, output, writeJpegCopy(image, part))); },
-                    kWritePriority);
+            onPicture(fittedTo(image, box.size, box.fit));
+        resolve(done, finishPart(part, output, writeJpegCopy(image, part)));
         return true;
     };
     whenDone(QtConcurrent::task(std::move(read)).onThreadPool(pool).withPriority(kShowPriority).spawn(),
@@ -327,9 +332,9 @@ QFuture<MaybePath> displayCopy(QHash<QString, QFuture<MaybePath>>& map, const QS
 
 using PicturePromise = Promise<QImage>;
 
-// Completes `picture` (when given) with the file of `file` decoded inside `box` on the thumbnail
+// Completes `picture` (when given) with the file of `file` decoded fitted to `box` on the thumbnail
 // threads; a failure or no file gives a null picture.
-void pictureOf(QFuture<MaybePath> file, QSize box, PicturePromise picture)
+void pictureOf(QFuture<MaybePath> file, Box box, PicturePromise picture)
 {
     if (!picture)
         return;
@@ -343,14 +348,15 @@ void pictureOf(QFuture<MaybePath> file, QSize box, PicturePromise picture)
             resolve(picture, QImage());
             return;
         }
-        thumbnailWorkers().start([path, box, picture] { resolve(picture, readScaled(*path, box)); }, kShowPriority);
+        thumbnailWorkers().start([path, box, picture] { resolve(picture, readFitted(*path, box.size, box.fit)); },
+                                 kShowPriority);
     });
 }
 
 // Makes the thumbnail. A picture this process reads goes to the thumbnail threads at once (they
 // bound it); what needs ffmpeg holds a thumbnail slot while ffmpeg runs. `picture` gets its picture
 // as soon as there is one.
-void makeThumbnail(const QString& path, const QString& ext, const QString& output, Promise<MaybePath> answer, QSize box,
+void makeThumbnail(const QString& path, const QString& ext, const QString& output, Promise<MaybePath> answer, Box box,
                    PicturePromise picture)
 {
     // A conversion that holds a slot gives its picture when the slot is free again, so that the
@@ -399,7 +405,7 @@ void makeThumbnail(const QString& path, const QString& ext, const QString& outpu
 
 // The answer of `thumbnail`; with a `picture`, also completes it: from the conversion this request
 // starts, else by decoding the answer's file.
-QFuture<MaybePath> thumbnailOf(const QString& path, const QString& ext, QSize box, PicturePromise picture)
+QFuture<MaybePath> thumbnailOf(const QString& path, const QString& ext, Box box, PicturePromise picture)
 {
     State& s = state();
     if (auto it = s.thumbs.constFind(path); it != s.thumbs.constEnd()) {
@@ -547,10 +553,10 @@ QFuture<MaybePath> MediaFiles::thumbnail(const QString& path, const QString& ext
     return thumbnailOf(path, ext, {}, nullptr);
 }
 
-QFuture<QImage> MediaFiles::thumbnailPicture(const QString& path, const QString& ext, QSize box)
+QFuture<QImage> MediaFiles::thumbnailPicture(const QString& path, const QString& ext, QSize box, BoxFit fit)
 {
     auto picture = newPromise<QImage>();
-    thumbnailOf(path, ext, box, picture);
+    thumbnailOf(path, ext, {box, fit}, picture);
     return picture->future();
 }
 
@@ -623,18 +629,11 @@ int MediaFiles::waitingThumbnails()
     return state().thumbSlots.waiting();
 }
 
-void MediaFiles::setFfmpegForTesting(std::optional<QString> program)
-{
-    resetForTesting();
-    state().ffmpeg = std::move(program);
-    state().ffmpegKnown = true;
-}
-
-void MediaFiles::resetForTesting()
+void MediaFiles::reset(std::optional<MaybePath> ffmpeg)
 {
     State& s = state();
-    s.ffmpegKnown = false;
-    s.ffmpeg.reset();
+    s.ffmpegKnown = ffmpeg.has_value();
+    s.ffmpeg = ffmpeg.value_or(std::nullopt);
     s.displayable.clear();
     s.large.clear();
     s.thumbs.clear();

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "media/ScaledImage.h"
+
 #include <QFuture>
 #include <QImage>
 #include <QSize>
 #include <QString>
 
 #include <optional>
+
+namespace tw {
+class ProcessServices;
+}
 
 namespace tw::media {
 
@@ -36,10 +42,12 @@ public:
     // Pictures this process reads are scaled on the thumbnail threads, in the order asked; what
     // needs ffmpeg waits for one of four slots, the newest request served first.
     static QFuture<MaybePath> thumbnail(const QString& path, const QString& ext);
-    // The thumbnail's picture fitted inside `box`, for a grid; null when there is none. A picture
-    // scaled now comes from memory as soon as it is decoded, before its file is written; else the
-    // file is decoded on the thumbnail threads. The picture is not kept.
-    static QFuture<QImage> thumbnailPicture(const QString& path, const QString& ext, QSize box);
+    // The thumbnail's picture fitted to `box` (inside it, or covering it: a grid's tile in device
+    // pixels), for a grid; null when there is none. A picture scaled now comes from memory as soon
+    // as it is decoded, before its file is written; else the file is decoded on the thumbnail
+    // threads. The picture is not kept.
+    static QFuture<QImage> thumbnailPicture(const QString& path, const QString& ext, QSize box,
+                                            BoxFit fit = BoxFit::Inside);
     // A copy for the system's player: MP3, M4A and WAV keep their format, others become AAC (m4a)
     // when ffmpeg is there, else a copy with their own extension.
     static QFuture<QString> playable(const QString& path, const QString& ext);
@@ -70,10 +78,11 @@ public:
     static int convertingThumbnails();
     static int waitingThumbnails();
 
-    // Sets the ffmpeg (none: absent) and forgets every answer and slot.
-    static void setFfmpegForTesting(std::optional<QString> program);
-    // Forgets every answer and slot; ffmpeg is looked for again.
-    static void resetForTesting();
+private:
+    friend class tw::ProcessServices;
+    // Forgets every answer and slot, and uses `ffmpeg` (an empty MaybePath: none); unset, ffmpeg is
+    // looked for again.
+    static void reset(std::optional<MaybePath> ffmpeg);
 };
 
 }

@@ -93,6 +93,26 @@ QImage fittedInside(const QImage& image, QSize box)
     return want == image.size() ? image : image.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+QImage fittedTo(const QImage& image, QSize box, BoxFit fit)
+{
+    if (fit == BoxFit::Inside || image.isNull() || box.isEmpty())
+        return fittedInside(image, box);
+    const QSize size = image.size();
+    const QSize part = box.scaled(size, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const QRect centre(QPoint((size.width() - part.width()) / 2, (size.height() - part.height()) / 2), part);
+    return image.copy(centre).scaled(box, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage readFitted(const QString& file, QSize box, BoxFit fit)
+{
+    if (fit == BoxFit::Inside || box.isEmpty())
+        return readScaled(file, box);
+    const QSize size = uprightSize(file);
+    if (!size.isValid())
+        return {};
+    return fittedTo(readScaled(file, size.scaled(box, Qt::KeepAspectRatioByExpanding)), box, fit);
+}
+
 QImage fittedInSquare(const QString& source, int side)
 {
     const QSize size = uprightSize(source);

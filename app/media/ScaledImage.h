@@ -23,6 +23,17 @@ QSize fitInSquare(QSize size, int side);
 // `image` fitted inside `box`, proportions kept, never enlarged.
 QImage fittedInside(const QImage& image, QSize box);
 
+// How a picture meets the box it is wanted for: fitted inside it (never enlarged), or covering it
+// (its centre cropped to the box's proportions and scaled to the box's size).
+enum class BoxFit { Inside, Cover };
+
+// `image` fitted to `box` that way.
+QImage fittedTo(const QImage& image, QSize box, BoxFit fit);
+
+// `file` decoded upright and fitted to `box` that way: a cover decodes just large enough to cover
+// it. Null when it cannot be read. Runs on any thread.
+QImage readFitted(const QString& file, QSize box, BoxFit fit);
+
 // A picture Qt reads, upright, at most `side` pixels on its longer side (exactly fitted); null when
 // it cannot be read. Runs on any thread.
 QImage fittedInSquare(const QString& source, int side);

@@ -55,7 +55,7 @@ QString serverBase()
     return base;
 }
 
-void setServerBaseForTesting(std::optional<QString> base)
+void ServerBaseOverride::set(std::optional<QString> base)
 {
     override() = std::move(base);
 }

@@ -11,11 +11,18 @@ namespace tw {
 // replaced by the environment variable TALLYWICK_SERVER_BASE. Only https addresses, or http to the
 // loopback interface, are accepted; anything else reads as empty.
 QString serverBase();
-// Replaces the value for tests; nullopt returns to the build and environment value.
-void setServerBaseForTesting(std::optional<QString> base);
 // The normalised form of a candidate address, or empty when it is not acceptable.
 QString acceptedServerBase(const QString& candidate);
 // "localhost" or an address of the loopback interface.
 bool isLoopbackHost(const QString& host);
+
+class ProcessServices;
+
+// An address that serverBase() gives instead of the build's and environment's; only
+// ProcessServices::reset sets it.
+class ServerBaseOverride {
+    friend class ProcessServices;
+    static void set(std::optional<QString> base);
+};
 
 }

@@ -12,8 +12,23 @@ namespace tw::photos {
 
 PhotoThumbnails::PhotoThumbnails(qint64 cacheBytes, QObject* parent)
     : QObject(parent)
+    , _box(kDecodeWidth, std::numeric_limits<int>::max() / 4)
     , _cache(cacheBytes)
 {
+}
+
+void PhotoThumbnails::coverTiles(QSize size)
+{
+    if (size.isEmpty())
+        return;
+    _box = size;
+    _fit = media::BoxFit::Cover;
+}
+
+bool PhotoThumbnails::current(const QString& path)
+{
+    const QImage* held = _cache.find(path);
+    return held && (_fit == media::BoxFit::Inside || held->size() == _box);
 }
 
 const QImage* PhotoThumbnails::image(const QString& path)
@@ -29,7 +44,7 @@ void PhotoThumbnails::want(const std::vector<Wanted>& wanted)
         if (w.path.isEmpty() || _wanted.contains(w.path))
             continue;
         _wanted.insert(w.path);
-        if (_cache.contains(w.path) || _none.contains(w.path) || _asking.contains(w.path))
+        if (current(w.path) || _none.contains(w.path) || _asking.contains(w.path))
             continue;
         _queue.push_back(w);
     }
@@ -38,7 +53,6 @@ void PhotoThumbnails::want(const std::vector<Wanted>& wanted)
 
 void PhotoThumbnails::pump()
 {
-    const QSize box(kDecodeWidth, std::numeric_limits<int>::max() / 4);
     while (_asking.size() < kRequests && !_queue.empty()) {
         const Wanted w = _queue.front();
         const bool slot = media::MediaFiles::thumbnailTakesSlot(w.ext);
@@ -48,7 +62,7 @@ void PhotoThumbnails::pump()
         _asking.insert(w.path);
         _askingSlots += slot ? 1 : 0;
         const QString path = w.path;
-        thenOnUi(media::MediaFiles::thumbnailPicture(w.path, w.ext, box), this,
+        thenOnUi(media::MediaFiles::thumbnailPicture(w.path, w.ext, _box, _fit), this,
                  [path, slot](PhotoThumbnails& self, QFuture<QImage> f) {
                      self._askingSlots -= slot ? 1 : 0;
                      self._asking.remove(path);

@@ -11,8 +11,8 @@
 
 namespace tw::photos {
 
-// The grid's pictures: thumbnails from the media files, 300 pixels wide, made or decoded off the UI
-// thread into a bounded cache. The grid says which paths it wants now (those in and near the view,
+// The grid's pictures: thumbnails from the media files, 300 pixels wide or cropped and scaled to
+// cover a tile, made or decoded off the UI thread into a bounded cache. The grid says which paths it wants now (those in and near the view,
 // most wanted first); requests for paths no longer wanted are dropped before they begin. So memory
 // follows the cache's bound and the view, never the number of photos.
 class PhotoThumbnails : public QObject {
@@ -20,12 +20,13 @@ class PhotoThumbnails : public QObject {
 public:
     static constexpr int kDecodeWidth = 300;
     static constexpr qint64 kCacheBytes = qint64(64) << 20;
-    // Answers awaited from the media files at once: twice their threads, so that a thread that
-    // ends a picture finds the next one waiting; of them, those that wait for a conversion slot are
+    // Answers awaited from the media files at once: four times their threads, so that the threads
+    // stay fed while the answers wait for the UI thread (a frame being painted) before the next
+    // requests go out; a request handed over is no longer dropped when scrolled away. Of them, those that wait for a conversion slot are
     // at most the slots and one more, so that a slot that frees starts the next at once and they are
     // served in the order wanted (the view first, its top row first); more would wait on the slots'
     // stack, newest first.
-    static constexpr int kRequests = 2 * media::MediaFiles::kThumbnailThreads;
+    static constexpr int kRequests = 4 * media::MediaFiles::kThumbnailThreads;
     static constexpr int kSlotRequests = media::MediaFiles::kThumbnailSlots + 1;
 
     struct Wanted {
@@ -40,6 +41,10 @@ public:
     // Whether the path has no picture (no thumbnail, or it cannot be decoded).
     bool hasNone(const QString& path) const { return _none.contains(path); }
 
+    // Pictures from now on cover a tile of `size` device pixels, so that a grid only copies them.
+    // A picture held at another size stays until it is wanted again and comes at the new one.
+    void coverTiles(QSize size);
+
     // Replaces what is wanted, most wanted first.
     void want(const std::vector<Wanted>& wanted);
 
@@ -53,7 +58,11 @@ signals:
 
 private:
     void pump();
+    // Whether a held picture is of the size asked now.
+    bool current(const QString& path);
 
+    QSize _box;
+    media::BoxFit _fit = media::BoxFit::Inside;
     ThumbnailCache _cache;
     QSet<QString> _none;
     QSet<QString> _wanted;

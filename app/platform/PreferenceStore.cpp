@@ -36,7 +36,7 @@ QString PreferenceStore::filePath()
     return open().fileName();
 }
 
-void PreferenceStore::setFileForTesting(const QString& path)
+void PreferenceStore::reset(const QString& path)
 {
     testFile() = path;
 }

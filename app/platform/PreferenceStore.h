@@ -6,6 +6,8 @@
 
 namespace tw {
 
+class ProcessServices;
+
 class PreferenceStoreError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -19,9 +21,8 @@ public:
     static constexpr const char* kCompany = "Orrendel";
     static constexpr const char* kProduct = "Tallywick";
 
-    // The store's file; setFileForTesting replaces it (an empty path restores the default).
+    // The store's file.
     static QString filePath();
-    static void setFileForTesting(const QString& path);
 
     static bool contains(const QString& key);
     static QString string(const QString& key, const QString& fallback = {});
@@ -29,6 +30,11 @@ public:
     // Throw PreferenceStoreError when the file cannot be written.
     static void setString(const QString& key, const QString& value);
     static void setBoolean(const QString& key, bool value);
+
+private:
+    friend class ProcessServices;
+    // Uses `path` instead of the user's file; an empty path returns to it.
+    static void reset(const QString& path);
 };
 
 }

@@ -23,8 +23,8 @@ struct State {
     bool snapshotRun = false;
     QSet<QString> once;
     int pending = 0;
-    std::chrono::milliseconds connectTimeout{10000};
-    std::chrono::milliseconds replyTimeout{15000};
+    std::chrono::milliseconds connectTimeout = Telemetry::kConnectTimeout;
+    std::chrono::milliseconds replyTimeout = Telemetry::kReplyTimeout;
 };
 
 State& state()
@@ -136,21 +136,14 @@ int Telemetry::pendingPosts()
     return state().pending;
 }
 
-void Telemetry::setTimeoutsForTesting(std::chrono::milliseconds connect, std::chrono::milliseconds reply)
-{
-    state().connectTimeout = connect;
-    state().replyTimeout = reply;
-}
-
-void Telemetry::resetForTesting()
+void Telemetry::reset(std::chrono::milliseconds connect, std::chrono::milliseconds reply)
 {
     State& s = state();
     s.enabled = true;
     s.snapshotRun = false;
     s.once.clear();
-    s.connectTimeout = std::chrono::milliseconds(10000);
-    s.replyTimeout = std::chrono::milliseconds(15000);
-    setServerBaseForTesting(std::nullopt);
+    s.connectTimeout = connect;
+    s.replyTimeout = reply;
 }
 
 }

@@ -11,6 +11,8 @@
 
 namespace tw {
 
+class ProcessServices;
+
 // Anonymous usage events: fire-and-forget posts to {serverBase}/api/event. Every call comes from the
 // UI thread; nothing waits for a post and every failure is ignored.
 class Telemetry {
@@ -41,10 +43,14 @@ public:
 
     // Posts still under way.
     static int pendingPosts();
-    static void setTimeoutsForTesting(std::chrono::milliseconds connect, std::chrono::milliseconds reply);
-    static void resetForTesting();
+    // The limits of a post: for connecting, and for the whole reply.
+    static constexpr std::chrono::milliseconds kConnectTimeout{10000};
+    static constexpr std::chrono::milliseconds kReplyTimeout{15000};
 
 private:
+    friend class ProcessServices;
+    // Switched on, no once-key used, not a screenshot run, with these limits; posts under way go on.
+    static void reset(std::chrono::milliseconds connect, std::chrono::milliseconds reply);
     static void post(const QString& name, const Properties& properties);
 };
 

@@ -15,10 +15,11 @@ constexpr int kBottomMargin = 16;
 
 }
 
-SnackBarHost::SnackBarHost(OverlayHost* overlays)
+SnackBarHost::SnackBarHost(OverlayHost* overlays, int durationMs)
     : QObject(overlays)
     , _overlays(overlays)
     , _timer(new QTimer(this))
+    , _duration(durationMs)
 {
     overlays->surface()->setProperty(kHostProperty, QVariant::fromValue<QObject*>(this));
     _timer->setSingleShot(true);

@@ -26,7 +26,9 @@ struct SnackBarAction {
 class SnackBarHost : public QObject {
     Q_OBJECT
 public:
-    explicit SnackBarHost(OverlayHost* overlays);
+    static constexpr int kDurationMs = 4000;
+    // `durationMs`: how long a message without an action stays.
+    explicit SnackBarHost(OverlayHost* overlays, int durationMs = kDurationMs);
 
     // The snack bar host of the surface that holds a widget, or null.
     static SnackBarHost* of(const QWidget* widget);
@@ -42,8 +44,6 @@ public:
     void dismiss();
 
     static constexpr int kWidth = 460;
-    static constexpr int kDurationMs = 4000;
-    void setDurationForTesting(int ms) { _duration = ms; }
 
 private:
     struct Message {
@@ -58,7 +58,7 @@ private:
     QString _currentText;
     bool _currentStays = false;
     QTimer* _timer;
-    int _duration = kDurationMs;
+    int _duration;
 };
 
 }

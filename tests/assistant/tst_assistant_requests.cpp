@@ -1,7 +1,6 @@
 #include "assistant/AiExchange.h"
 #include "assistant/AssistantService.h"
-#include "net/ServerAddress.h"
-#include "platform/PreferenceStore.h"
+#include "services/ProcessServices.h"
 #include "support/HttpDouble.h"
 
 #include <QTemporaryDir>
@@ -79,15 +78,19 @@ class TestAssistantRequests : public QObject {
 private:
     QTemporaryDir _dir;
 
-private slots:
-    void init()
+    // Preferences in prefs.ini, and the server.
+    void useServer(std::optional<QString> base) const
     {
-        tw::PreferenceStore::setFileForTesting(_dir.filePath(QStringLiteral("prefs.ini")));
+        tw::ProcessServices::reset(
+            {.preferenceFile = _dir.filePath(QStringLiteral("prefs.ini")), .serverBase = std::move(base)});
     }
+
+private slots:
+    void init() { useServer(std::nullopt); }
 
     void cleanup()
     {
-        tw::setServerBaseForTesting(std::nullopt);
+        tw::ProcessServices::reset();
         QTRY_COMPARE(tw::net::runningPosts(), 0);
     }
 
@@ -103,7 +106,7 @@ private slots:
     void askBodyIsExactAndMasked()
     {
         HttpDouble server;
-        tw::setServerBaseForTesting(server.baseUrl());
+        useServer(server.baseUrl());
         const AiAnswer answer = askAndWait();
         QCOMPARE(server.requests().size(), 1);
         const auto& request = server.requests().constFirst();
@@ -169,7 +172,7 @@ private slots:
         QFETCH(QString, error);
         HttpDouble server;
         server.enqueue("/api/ai", behaviour);
-        tw::setServerBaseForTesting(server.baseUrl());
+        useServer(server.baseUrl());
         const AiAnswer answer = askAndWait();
         QCOMPARE(server.requests().size(), 1);
         if (error.isEmpty()) {
@@ -187,7 +190,7 @@ private slots:
         HttpDouble server;
         HttpDouble elsewhere;
         server.enqueue("/api/ai", HttpBehaviour::redirect(elsewhere.baseUrl() + QStringLiteral("/api/ai")));
-        tw::setServerBaseForTesting(server.baseUrl());
+        useServer(server.baseUrl());
         QCOMPARE(askAndWait().error.value_or(QString()), QStringLiteral("unavailable"));
         QTest::qWait(100);
         QCOMPARE(elsewhere.connections(), 0);
@@ -200,7 +203,7 @@ private slots:
             HttpDouble closed;
             port = closed.port();
         }
-        tw::setServerBaseForTesting(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        useServer(QStringLiteral("http://127.0.0.1:%1").arg(port));
         QCOMPARE(askAndWait().error.value_or(QString()), QStringLiteral("network"));
     }
 
@@ -215,7 +218,7 @@ private slots:
     void noAcceptableServerContactsNothing()
     {
         QFETCH(QString, base);
-        tw::setServerBaseForTesting(base);
+        useServer(base);
         QCOMPARE(askAndWait().error.value_or(QString()), QStringLiteral("network"));
         QCOMPARE(evidenceAndWait().info.error.value_or(QString()), QStringLiteral("network"));
     }
@@ -224,7 +227,7 @@ private slots:
     {
         HttpDouble server;
         server.enqueue("/api/ai", HttpBehaviour::reply(200, "{\"answer\":\"x\"}", 100));
-        tw::setServerBaseForTesting(server.baseUrl());
+        useServer(server.baseUrl());
         bool called = false;
         AiCall call = AssistantService::ask(QStringLiteral("q"), samplePayload(), false, nullptr,
                                             [&](const AiAnswer&) { called = true; }, shortLimits().ask);
@@ -239,7 +242,7 @@ private slots:
     {
         HttpDouble server;
         server.enqueue("/api/ai", HttpBehaviour::reply(200, "{\"answer\":\"x\"}", 100));
-        tw::setServerBaseForTesting(server.baseUrl());
+        useServer(server.baseUrl());
         bool called = false;
         auto* context = new QObject;
         AssistantService::ask(QStringLiteral("q"), samplePayload(), false, context, [&](const AiAnswer&) { called = true; },
@@ -253,7 +256,7 @@ private slots:
     void evidenceDefaultReply()
     {
         HttpDouble server;
-        tw::setServerBaseForTesting(server.baseUrl());
+        useServer(server.baseUrl());
         const EvidenceAnswer answer = evidenceAndWait();
         QCOMPARE(server.violations(), QStringList());
         QVERIFY(server.requests().constFirst().body.startsWith(
@@ -301,7 +304,7 @@ private slots:
         QFETCH(QList<bool>, keeps);
         HttpDouble server;
         server.enqueue("/api/ai/evidence", HttpBehaviour::reply(200, body));
-        tw::setServerBaseForTesting(server.baseUrl());
+        useServer(server.baseUrl());
         const EvidenceAnswer answer = evidenceAndWait();
         if (!error.isEmpty()) {
             QCOMPARE(answer.info.error.value_or(QString()), error);
@@ -349,7 +352,7 @@ private slots:
         QFETCH(QString, error);
         HttpDouble server;
         server.enqueue("/api/ai/evidence", HttpBehaviour::reply(status, "{\"error\":\"quota\"}"));
-        tw::setServerBaseForTesting(server.baseUrl());
+        useServer(server.baseUrl());
         const EvidenceAnswer answer = evidenceAndWait();
         QVERIFY(!answer.items);
         QCOMPARE(answer.info.error.value_or(QString()), error);
@@ -357,7 +360,7 @@ private slots:
 
     void consentIsFalseUntilGiven()
     {
-        tw::PreferenceStore::setFileForTesting(_dir.filePath(QStringLiteral("consent.ini")));
+        tw::ProcessServices::reset({.preferenceFile = _dir.filePath(QStringLiteral("consent.ini"))});
         QVERIFY(!AssistantService::hasConsent());
         QVERIFY(AssistantService::giveConsent());
         QVERIFY(AssistantService::hasConsent());

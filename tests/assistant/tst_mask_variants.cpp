@@ -1,6 +1,6 @@
 #include "assistant/AiExchange.h"
 #include "assistant/AssistantService.h"
-#include "net/ServerAddress.h"
+#include "services/ProcessServices.h"
 #include "support/HttpDouble.h"
 #include "support/SecretScan.h"
 
@@ -240,8 +240,8 @@ private:
 class TestMaskVariants : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { tw::setServerBaseForTesting(_server.baseUrl()); }
-    void cleanupTestCase() { tw::setServerBaseForTesting(std::nullopt); }
+    void initTestCase() { tw::ProcessServices::reset({.serverBase = _server.baseUrl()}); }
+    void cleanupTestCase() { tw::ProcessServices::reset(); }
 
     // Each line: a person as the backup holds them, a text that writes them the way people do, and
     // the pieces and numbers that must not reach the server, in the question, the evidence goal and

@@ -1,6 +1,6 @@
 #include "assistant/AiExchange.h"
 #include "assistant/AssistantService.h"
-#include "net/ServerAddress.h"
+#include "services/ProcessServices.h"
 #include "support/HttpDouble.h"
 #include "support/SecretScan.h"
 
@@ -185,7 +185,7 @@ private slots:
         logged().clear();
         const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
         tw::test::HttpDouble server;
-        tw::setServerBaseForTesting(server.baseUrl());
+        tw::ProcessServices::reset({.serverBase = server.baseUrl()});
         Generator g(7);
         const auto payload = AssistantService::prepare(conversation(g, 40), kPeople[0].key, kPeople[0].name);
         int answers = 0;
@@ -215,7 +215,7 @@ private slots:
             for (const QString& piece : kAllowed)
                 shortPieceSent |= QString::fromUtf8(request.body).contains(piece, Qt::CaseInsensitive);
         QVERIFY(shortPieceSent);
-        tw::setServerBaseForTesting(std::nullopt);
+        tw::ProcessServices::reset();
     }
 };
 

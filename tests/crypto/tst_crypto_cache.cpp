@@ -6,6 +6,7 @@
 #include "crypto/DecryptedCacheCopy.h"
 #include "errors/FileSystemError.h"
 #include "crypto/KeybagUnlock.h"
+#include "services/ProcessServices.h"
 #include "support/EncryptedBackup.h"
 
 #include <QtTest>
@@ -109,7 +110,7 @@ class TestCryptoCache : public QObject {
 private slots:
     void init()
     {
-        BackupCrypto::resetForTesting();
+        ProcessServices::reset();
     }
 
     void decryptsInChunksByteForByte_data()

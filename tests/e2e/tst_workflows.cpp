@@ -5,10 +5,8 @@
 #include "theme/Theme.h"
 #include "jobs/JobController.h"
 #include "platform/Desktop.h"
-#include "platform/PreferenceStore.h"
 #include "platform/SnapshotSettings.h"
 #include "platform/SystemTheme.h"
-#include "l10n/LocaleController.h"
 #include "screens/ReportScreen.h"
 #include "screens/report/ReportHeader.h"
 #include "backup/BackupLibrary.h"
@@ -26,7 +24,7 @@
 #include "screens/home/RestoreDialog.h"
 #include "screens/home/Sidebar.h"
 #include "device/DeviceLink.h"
-#include "net/ServerAddress.h"
+#include "services/ProcessServices.h"
 #include "support/BackupSample.h"
 #include "support/EncryptedBackup.h"
 #include "support/FakeTools.h"
@@ -80,7 +78,7 @@ struct Rig {
     int encryptionOffTimeoutMs = 10000;
     QWidget surface;
     OverlayHost* overlays = new OverlayHost(&surface);
-    SnackBarHost* snacks = new SnackBarHost(overlays);
+    SnackBarHost* snacks = new SnackBarHost(overlays, 60000);
     std::unique_ptr<SnapshotSettings> settings;
     HomeScreen* home = nullptr;
 
@@ -90,7 +88,6 @@ struct Rig {
         tools.setDeviceList(kUdid.toUtf8() + '\n');
         tools.addReadableDevice(kUdid, QStringLiteral("Anna's iPhone"));
         tools.setInfo(kUdid, QStringLiteral("com.apple.fmip"), "IsAssociated: false\n");
-        snacks->setDurationForTesting(60000);
     }
 
     QString outputDir() const { return folder.path(); }
@@ -200,6 +197,14 @@ class TestWorkflows : public QObject {
 private:
     QTemporaryDir _prefs;
 
+    // Preferences of this test's own, the server (none unless given) and the system's languages.
+    void useServices(const QString& server = QString(), std::function<QStringList()> preferred = {}) const
+    {
+        ProcessServices::reset({.preferenceFile = _prefs.filePath(QStringLiteral("%1.ini").arg(QTest::currentTestFunction())),
+                                .serverBase = server,
+                                .preferredLocales = std::move(preferred)});
+    }
+
     void setLook()
     {
         QFETCH(bool, dark);
@@ -217,17 +222,9 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        QApplication::setStyle(QStringLiteral("Fusion"));
-        setServerBaseForTesting(QString());
-    }
+    void initTestCase() { QApplication::setStyle(QStringLiteral("Fusion")); }
 
-    void init()
-    {
-        PreferenceStore::setFileForTesting(_prefs.filePath(QStringLiteral("%1.ini").arg(QTest::currentTestFunction())));
-        Telemetry::resetForTesting();
-    }
+    void init() { useServices(); }
 
     void backsUpWithEncryptionTurnedOn_data() { looks(); }
     void backsUpWithEncryptionTurnedOn()
@@ -326,9 +323,9 @@ private slots:
 
     void aFailedBackupShowsItsTextAndSendsItsCode()
     {
-        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
         test::HttpDouble server;
-        setServerBaseForTesting(server.baseUrl());
+        useServices(server.baseUrl());
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
         Rig rig;
         rig.tools.setBackupRun(QStringLiteral("backup"), {"[=]  30% Finished\n"}, 151);
         rig.start();
@@ -348,7 +345,7 @@ private slots:
         const QStringList failed = bodies.filter(QStringLiteral("\"name\":\"sauvegarde_echec\""));
         QCOMPARE(failed.size(), 1);
         QVERIFY2(failed[0].contains(QLatin1String("{\"ios\":\"18.5\",\"code\":151,\"pct\":30,\"duree_min\":0,\"libre_go\":")), qPrintable(failed[0]));
-        setServerBaseForTesting(QString());
+        useServices();
     }
 
     void restoresAnEncryptedBackup_data() { looks(); }
@@ -457,11 +454,11 @@ private slots:
 
     void turnsEncryptionOff()
     {
-        setLook();
         QFETCH(QString, outcome);
         QFETCH(QString, reason);
         test::HttpDouble server;
-        setServerBaseForTesting(server.baseUrl());
+        useServices(server.baseUrl());
+        setLook();
         Rig rig;
         rig.encryptionOffTimeoutMs = 1500;
         rig.tools.addReadableDevice(kUdid, QStringLiteral("Anna's iPhone"), true);
@@ -511,7 +508,7 @@ private slots:
                                      ? QStringLiteral("{\"name\":\"chiffrement_desactive\",\"properties\":{\"ok\":true,\"ios\":\"18.5\",\"source\"")
                                      : QStringLiteral("{\"name\":\"chiffrement_desactive\",\"properties\":{\"ok\":false,\"ios\":\"18.5\",\"erreur\":\"%1\",").arg(reason);
         QCOMPARE(bodies.filter(expected).size(), 1);
-        setServerBaseForTesting(QString());
+        useServices();
     }
 
     void pairingOutcomes_data()
@@ -702,8 +699,7 @@ private slots:
     {
         QFETCH(bool, dark);
         QFETCH(QString, language);
-        l10n::LocaleController::instance().resetForTesting();
-        l10n::LocaleController::instance().setPreferredLocalesForTesting([language] { return QStringList{language}; });
+        useServices(QString(), [language] { return QStringList{language}; });
         Rig rig;
         test::writeSampleBackup(rig.outputDir());
         QList<QByteArray> chunks{"[=]  10% Finished\n", "[===]  35% Finished\n"};

@@ -3,6 +3,7 @@
 #include "home/HomeScreenState.h"
 #include "home/SnapshotScan.h"
 #include "errors/FileSystemError.h"
+#include "services/ProcessServices.h"
 #include "telemetry/Telemetry.h"
 #include "support/HttpDouble.h"
 
@@ -113,18 +114,20 @@ private:
     QTemporaryDir _dir;
     SnapshotSettings _plain{QProcessEnvironment()};
 
-private slots:
-    void init()
+    // Preferences of this test's own, and the server (none unless given).
+    void useServer(const QString& base = QString()) const
     {
-        PreferenceStore::setFileForTesting(_dir.filePath(QStringLiteral("%1.ini").arg(QTest::currentTestFunction())));
-        Telemetry::resetForTesting();
-        setServerBaseForTesting(QString());
+        ProcessServices::reset({.preferenceFile = _dir.filePath(QStringLiteral("%1.ini").arg(QTest::currentTestFunction())),
+                                .serverBase = base});
     }
+
+private slots:
+    void init() { useServer(); }
 
     void cleanup()
     {
         QTRY_COMPARE(Telemetry::pendingPosts(), 0);
-        setServerBaseForTesting(std::nullopt);
+        ProcessServices::reset();
     }
 
     void aSlowScanNeverOverlapsTheNext()
@@ -233,7 +236,7 @@ private slots:
     void oneDetectionEventPerDeviceAndOneProblemEventPerCausePerRun()
     {
         test::HttpDouble server;
-        setServerBaseForTesting(server.baseUrl());
+        useServer(server.baseUrl());
         DeviceScan locked;
         locked.problemTitle = QStringLiteral("locked");
         locked.pairUdid = QStringLiteral("X");

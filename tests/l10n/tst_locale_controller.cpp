@@ -1,6 +1,7 @@
 #include "l10n/LocaleController.h"
 #include "platform/PreferenceStore.h"
 #include "platform/SnapshotSettings.h"
+#include "services/ProcessServices.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -27,9 +28,8 @@ class TestLocaleController : public QObject {
 private slots:
     void init()
     {
-        tw::PreferenceStore::setFileForTesting(prefsFile());
         QFile::remove(prefsFile());
-        LocaleController::instance().resetForTesting();
+        tw::ProcessServices::reset({.preferenceFile = prefsFile()});
     }
 
     void effectiveLocale_data()
@@ -69,8 +69,8 @@ private slots:
             env.insert(u"ZQ_SNAPSHOT"_qs, snapshot);
         if (zqLang != u"<unset>")
             env.insert(u"ZQ_LANG"_qs, zqLang);
+        tw::ProcessServices::reset({.preferenceFile = prefsFile(), .preferredLocales = [system] { return system; }});
         auto& controller = LocaleController::instance();
-        controller.setPreferredLocalesForTesting([system] { return system; });
         controller.load(tw::SnapshotSettings(env).snapshotLang());
         QCOMPARE(l10n::languageCode(controller.locale()), expected);
         QCOMPARE(l10n::tr().localeName(), expected);
@@ -79,8 +79,8 @@ private slots:
 
     void setWritesBeforeNotifyingAndOnlyOnChange()
     {
+        tw::ProcessServices::reset({.preferenceFile = prefsFile(), .preferredLocales = [] { return QStringList{u"en-US"_qs}; }});
         auto& controller = LocaleController::instance();
-        controller.setPreferredLocalesForTesting([] { return QStringList{u"en-US"_qs}; });
         controller.load();
         QString storedWhenNotified;
         connect(&controller, &LocaleController::valueChanged, this, [&] {
@@ -105,7 +105,7 @@ private slots:
         // A folder where the file should be: the write cannot succeed, even for root.
         const QString blocked = _dir.filePath(u"blocked.ini"_qs);
         QVERIFY(QDir().mkpath(blocked));
-        tw::PreferenceStore::setFileForTesting(blocked);
+        tw::ProcessServices::reset({.preferenceFile = blocked});
         QVERIFY_THROWS_EXCEPTION(tw::PreferenceStoreError, LocaleController::instance().set(u"it"_qs));
         QCOMPARE(LocaleController::instance().value(), QString());
     }

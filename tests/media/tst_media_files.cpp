@@ -8,6 +8,7 @@
 #include "media/ThumbnailSlots.h"
 #include "crypto/BackupCrypto.h"
 #include "crypto/DecryptedCache.h"
+#include "services/ProcessServices.h"
 #include "support/FakeFfmpeg.h"
 #include "support/MediaTestKit.h"
 
@@ -21,6 +22,12 @@ using namespace tw::media;
 using namespace tw::test;
 
 namespace {
+
+// A fresh run of the media files with that ffmpeg.
+void useFfmpeg(const FfmpegChoice& ffmpeg)
+{
+    ProcessServices::reset({.ffmpeg = ffmpeg});
+}
 
 // A stored file of a backup: {backup}/{first two}/{file ID}.
 QString storedFile(const QString& backup, const QString& fileId, const QByteArray& bytes = "data")
@@ -87,7 +94,7 @@ private:
 private slots:
     void init()
     {
-        MediaFiles::resetForTesting();
+        ProcessServices::reset();
         _backup = _dir.filePath(QStringLiteral("backup-%1").arg(QRandomGenerator::global()->generate()));
     }
 
@@ -210,7 +217,7 @@ private slots:
 
     void withoutFfmpeg()
     {
-        MediaFiles::setFfmpegForTesting(std::nullopt);
+        useFfmpeg(FfmpegChoice::none());
         const QString jpg = storedFile(_backup, QStringLiteral("aa01"));
         const QString mov = storedFile(_backup, QStringLiteral("aa02"));
         const QString tif = storedFile(_backup, QStringLiteral("aa03"));
@@ -249,7 +256,7 @@ private slots:
         FakeFfmpeg ff;
         for (const QString& f : flags)
             ff.set(f);
-        MediaFiles::setFfmpegForTesting(ff.program());
+        useFfmpeg(FfmpegChoice::at(ff.program()));
         const QString tif = storedFile(_backup, QStringLiteral("bb01"));
         const MaybePath answer = await(MediaFiles::displayable(tif, ext));
         QCOMPARE(ff.calls().size(), calls);
@@ -268,7 +275,7 @@ private slots:
     void oneAnswerPerPathAndRun()
     {
         FakeFfmpeg ff;
-        MediaFiles::setFfmpegForTesting(ff.program());
+        useFfmpeg(FfmpegChoice::at(ff.program()));
         const QString heicLike = storedFile(_backup, QStringLiteral("cc01"));
         const QFuture<MaybePath> first = MediaFiles::displayable(heicLike, QStringLiteral("tiff"));
         const QFuture<MaybePath> again = MediaFiles::displayable(heicLike, QStringLiteral("jpg"));
@@ -283,7 +290,7 @@ private slots:
         QCOMPARE(await(MediaFiles::large(other, QStringLiteral("tiff"))), MaybePath());
         QCOMPARE(ff.calls().size(), 3);
         // A later run reuses the made copy, also without ffmpeg.
-        MediaFiles::setFfmpegForTesting(std::nullopt);
+        useFfmpeg(FfmpegChoice::none());
         QCOMPARE(await(MediaFiles::displayable(heicLike, QStringLiteral("tiff"))), a);
     }
 
@@ -291,7 +298,7 @@ private slots:
     {
         FakeFfmpeg ff;
         ff.set(QStringLiteral("fail-seek"));
-        MediaFiles::setFfmpegForTesting(ff.program());
+        useFfmpeg(FfmpegChoice::at(ff.program()));
         const QString mov = storedFile(_backup, QStringLiteral("dd01"));
         const MaybePath thumb = await(MediaFiles::thumbnail(mov, QStringLiteral("mov")));
         QVERIFY(thumb);
@@ -307,7 +314,7 @@ private slots:
     {
         FakeFfmpeg ff;
         ff.set(QStringLiteral("block"));
-        MediaFiles::setFfmpegForTesting(ff.program());
+        useFfmpeg(FfmpegChoice::at(ff.program()));
         QList<QFuture<MaybePath>> answers;
         for (int i = 1; i <= 6; ++i)
             answers << MediaFiles::thumbnail(storedFile(_backup, QStringLiteral("ee0%1").arg(i)), QStringLiteral("mov"));
@@ -336,7 +343,7 @@ private slots:
     {
         FakeFfmpeg ff;
         ff.set(QStringLiteral("block"));
-        MediaFiles::setFfmpegForTesting(ff.program());
+        useFfmpeg(FfmpegChoice::at(ff.program()));
         const QString mov = storedFile(_backup, QStringLiteral("gg01"));
         auto* grid = new tw::photos::PhotoThumbnails();
         QSignalSpy changed(grid, &tw::photos::PhotoThumbnails::changed);
@@ -372,7 +379,7 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(int, calls);
         FakeFfmpeg ff;
-        MediaFiles::setFfmpegForTesting(ff.program());
+        useFfmpeg(FfmpegChoice::at(ff.program()));
         const QString source = storedFile(_backup, QStringLiteral("mm01"), bytes);
         const MaybePath thumb = await(MediaFiles::thumbnail(source, ext));
         QVERIFY(thumb);
@@ -389,7 +396,7 @@ private slots:
     {
         FakeFfmpeg ff;
         ff.set(QStringLiteral("block"));
-        MediaFiles::setFfmpegForTesting(ff.program());
+        useFfmpeg(FfmpegChoice::at(ff.program()));
         QList<QFuture<MaybePath>> videos;
         for (int i = 1; i <= 5; ++i)
             videos << MediaFiles::thumbnail(storedFile(_backup, QStringLiteral("pp0%1").arg(i)), QStringLiteral("mov"));
@@ -411,12 +418,59 @@ private slots:
         QCOMPARE(await(MediaFiles::thumbnailPicture(photo, QStringLiteral("jpg"), {180, 180})).size(), QSize(180, 135));
     }
 
+    // A grid's picture covers its tile: the photo's centre, cropped to the tile and scaled to its
+    // device pixels, from memory first and from the file after; the file keeps the thumbnail's size.
+    void aTilesPictureIsThePhotosCentreAtTheTilesSize()
+    {
+        FakeFfmpeg ff;
+        useFfmpeg(FfmpegChoice::at(ff.program()));
+        // Blue bands left and right of a red square: a crop leaves them out, a stretch would not.
+        QImage banded(QSize(1600, 1200), QImage::Format_RGB32);
+        banded.fill(Qt::blue);
+        for (int y = 0; y < banded.height(); ++y)
+            for (int x = 200; x < 1400; ++x)
+                banded.setPixel(x, y, qRgb(255, 0, 0));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        banded.save(&buffer, "JPEG", 95);
+        const QString photo = storedFile(_backup, QStringLiteral("tc01"), bytes);
+        auto onlyRed = [](const QImage& image) {
+            for (const QPoint p : {QPoint(1, 1), QPoint(image.width() - 2, image.height() / 2), QPoint(image.width() / 2, 1)})
+                if (QColor c = image.pixelColor(p); c.red() < 200 || c.blue() > 60)
+                    return false;
+            return true;
+        };
+        const QImage fromMemory =
+            await(MediaFiles::thumbnailPicture(photo, QStringLiteral("jpg"), {150, 150}, BoxFit::Cover), 5000);
+        QCOMPARE(fromMemory.size(), QSize(150, 150));
+        QVERIFY(onlyRed(fromMemory));
+        const MaybePath file = await(MediaFiles::thumbnail(photo, QStringLiteral("jpg")), 5000);
+        QVERIFY(file);
+        QCOMPARE(QImage(*file).size(), QSize(360, 270));
+        const QImage fromFile =
+            await(MediaFiles::thumbnailPicture(photo, QStringLiteral("jpg"), {100, 100}, BoxFit::Cover), 5000);
+        QCOMPARE(fromFile.size(), QSize(100, 100));
+        QVERIFY(onlyRed(fromFile));
+
+        // The grid's thumbnails: a picture made for another tile size stays until it comes again.
+        tw::photos::PhotoThumbnails thumbs;
+        thumbs.coverTiles({120, 120});
+        thumbs.want({{photo, QStringLiteral("jpg")}});
+        QTRY_VERIFY(thumbs.image(photo));
+        QCOMPARE(thumbs.image(photo)->size(), QSize(120, 120));
+        thumbs.coverTiles({90, 90});
+        QCOMPARE(thumbs.image(photo)->size(), QSize(120, 120));
+        thumbs.want({{photo, QStringLiteral("jpg")}});
+        QTRY_COMPARE(thumbs.image(photo)->size(), QSize(90, 90));
+    }
+
     // The grid asks no more than the slots serve, so its thumbnails come in the order it wants them.
     void theGridIsServedInTheOrderWanted()
     {
         FakeFfmpeg ff;
         ff.set(QStringLiteral("block"));
-        MediaFiles::setFfmpegForTesting(ff.program());
+        useFfmpeg(FfmpegChoice::at(ff.program()));
         tw::photos::PhotoThumbnails thumbs;
         std::vector<tw::photos::PhotoThumbnails::Wanted> wanted;
         for (int i = 1; i <= 9; ++i)
@@ -450,7 +504,7 @@ private slots:
     void aSourceReplacedInTheBackupIsCopiedAgain()
     {
         FakeFfmpeg ff;
-        MediaFiles::setFfmpegForTesting(ff.program());
+        useFfmpeg(FfmpegChoice::at(ff.program()));
         const QString photo = storedFile(_backup, QStringLiteral("kk01"), jpegBytes({800, 600}, Qt::red));
         const QString pdf = storedFile(_backup, QStringLiteral("kk02"), "%PDF one");
         const MaybePath thumb = await(MediaFiles::thumbnail(photo, QStringLiteral("jpg")));
@@ -465,8 +519,7 @@ private slots:
             QVERIFY(f.open(QIODevice::ReadWrite));
             QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(90), QFileDevice::FileModificationTime));
         }
-        MediaFiles::resetForTesting();
-        MediaFiles::setFfmpegForTesting(ff.program());
+        useFfmpeg(FfmpegChoice::at(ff.program()));
         const MaybePath again = await(MediaFiles::thumbnail(photo, QStringLiteral("jpg")));
         QVERIFY(again && *again != *thumb);
         QVERIFY(QImage(*again).pixelColor(5, 5).blue() > 200);
@@ -474,8 +527,7 @@ private slots:
         QVERIFY(copyAgain != copy);
         QCOMPARE(readBytes(copyAgain), QByteArray("%PDF two"));
         // Unchanged, they are used as they are.
-        MediaFiles::resetForTesting();
-        MediaFiles::setFfmpegForTesting(ff.program());
+        useFfmpeg(FfmpegChoice::at(ff.program()));
         const QDateTime made = QFileInfo(*again).lastModified();
         QCOMPARE(await(MediaFiles::thumbnail(photo, QStringLiteral("jpg"))), again);
         QCOMPARE(QFileInfo(*again).lastModified(), made);
@@ -485,7 +537,7 @@ private slots:
     void playableAudio()
     {
         FakeFfmpeg ff;
-        MediaFiles::setFfmpegForTesting(ff.program());
+        useFfmpeg(FfmpegChoice::at(ff.program()));
         const QString opus = storedFile(_backup, QStringLiteral("ff01"));
         const QString played = await(MediaFiles::playable(opus, QStringLiteral("opus")));
         QCOMPARE(QFileInfo(played).fileName(), copyOf(opus, ".m4a"));
@@ -501,7 +553,7 @@ private slots:
         const QString copy = await(MediaFiles::playable(wav, QStringLiteral("wav")));
         QCOMPARE(QFileInfo(copy).fileName(), copyOf(wav, ".wav"));
         const QDateTime made = QFileInfo(copy).lastModified();
-        MediaFiles::resetForTesting();
+        ProcessServices::reset();
         QTest::qWait(20);
         QCOMPARE(await(MediaFiles::playable(wav, QStringLiteral("wav"))), copy);
         QCOMPARE(QFileInfo(copy).lastModified(), made);
@@ -511,7 +563,7 @@ private slots:
     void openingHandsACopyOrReveals()
     {
         RecordingLauncher launcher;
-        MediaFiles::setFfmpegForTesting(std::nullopt);
+        useFfmpeg(FfmpegChoice::none());
         const QString pdf = storedFile(_backup, QStringLiteral("gg01"), "%PDF");
         const QString copy = await(MediaFiles::open(pdf, QStringLiteral("pdf")));
         QCOMPARE(QFileInfo(copy).fileName(), copyOf(pdf, ".pdf"));
@@ -547,7 +599,7 @@ private slots:
         QFETCH(QString, launched);
         QFETCH(bool, revealed);
         FakeFfmpeg ff;
-        MediaFiles::setFfmpegForTesting(ffmpeg ? std::optional<QString>(ff.program()) : std::nullopt);
+        useFfmpeg(ffmpeg ? FfmpegChoice::at(ff.program()) : FfmpegChoice::none());
         RecordingLauncher launcher;
         const QString voice = storedFile(_backup, QStringLiteral("jj01"));
         AudioController& audio = AudioController::instance();
@@ -567,7 +619,7 @@ private slots:
 
     void eachBackupHasItsOwnCopies()
     {
-        MediaFiles::setFfmpegForTesting(std::nullopt);
+        useFfmpeg(FfmpegChoice::none());
         // The same file ID in two phones' backups.
         const QString one = storedFile(_dir.filePath("phoneA"), QStringLiteral("hh01"), "first phone");
         const QString two = storedFile(_dir.filePath("phoneB"), QStringLiteral("hh01"), "second phone");
@@ -581,7 +633,7 @@ private slots:
 
     void encryptedCopiesStayPrivate()
     {
-        MediaFiles::setFfmpegForTesting(std::nullopt);
+        useFfmpeg(FfmpegChoice::none());
         const QString root = BackupCrypto::root();
         DecryptedCache::ensurePrivateRoot(root);
         const QString decrypted = storedFile(QDir(root).filePath("backup-12345678"), QStringLiteral("ii01"), "secret");

@@ -1,6 +1,7 @@
 #include "media/MediaCache.h"
 #include "media/MediaFiles.h"
 #include "platform/AsyncProcess.h"
+#include "services/ProcessServices.h"
 #include "support/FakeFfmpeg.h"
 #include "support/MediaTestKit.h"
 
@@ -45,7 +46,7 @@ int childMain(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    MediaFiles::setFfmpegForTesting(args.at(1));
+    ProcessServices::reset({.ffmpeg = FfmpegChoice::at(args.at(1))});
     MediaFiles::startRun();
     MediaFiles::thumbnail(args.at(2), QStringLiteral("mov"));
     const QString mine = QStringLiteral(".part-%1-").arg(QCoreApplication::applicationPid());

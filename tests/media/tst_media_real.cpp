@@ -2,6 +2,7 @@
 #include "media/HeifImage.h"
 #include "media/MediaCache.h"
 #include "media/MediaFiles.h"
+#include "services/ProcessServices.h"
 #include "support/HeifFixture.h"
 #include "support/MediaTestKit.h"
 
@@ -52,7 +53,7 @@ private slots:
         const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
         if (ffmpeg.isEmpty())
             QSKIP("ffmpeg is not installed");
-        MediaFiles::setFfmpegForTesting(ffmpeg);
+        ProcessServices::reset({.ffmpeg = FfmpegChoice::at(ffmpeg)});
         QDir().mkpath(_dir.filePath("backup/a1"));
         QDir().mkpath(_dir.filePath("backup/b2"));
         QDir().mkpath(_dir.filePath("backup/c3"));

@@ -1,5 +1,5 @@
-#include "net/ServerAddress.h"
 #include "net/ServerPost.h"
+#include "services/ProcessServices.h"
 #include "support/HttpDouble.h"
 
 #include <QTcpSocket>
@@ -56,7 +56,7 @@ class TestServerPost : public QObject {
 private slots:
     void cleanup()
     {
-        tw::setServerBaseForTesting(std::nullopt);
+        tw::ProcessServices::reset();
         QTRY_COMPARE(runningPosts(), 0);
     }
 
@@ -84,7 +84,7 @@ private slots:
         QFETCH(int, status);
         HttpDouble server;
         server.enqueue("/api/event", behaviour);
-        tw::setServerBaseForTesting(server.baseUrl());
+        tw::ProcessServices::reset({.serverBase = server.baseUrl()});
         const auto reply = postAndWait();
         QVERIFY(reply);
         QCOMPARE(reply->failure, failure);
@@ -97,7 +97,7 @@ private slots:
     void requestForm()
     {
         HttpDouble server;
-        tw::setServerBaseForTesting(server.baseUrl() + QStringLiteral("/"));
+        tw::ProcessServices::reset({.serverBase = server.baseUrl() + QStringLiteral("/")});
         const QByteArray body = "{\"name\":\"x\",\"properties\":{\"source\":\"s\",\"version\":\"1.9.3\",\"plateforme\":\"windows\"}}";
         QVERIFY(postAndWait(body));
         const auto& request = server.requests().constFirst();
@@ -127,7 +127,7 @@ private slots:
             filler.connectToHost(QHostAddress::LocalHost, port);
         QTest::qWait(200);
 
-        tw::setServerBaseForTesting(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        tw::ProcessServices::reset({.serverBase = QStringLiteral("http://127.0.0.1:%1").arg(port)});
         std::optional<PostReply> result;
         PostLimits l = limits();
         l.connect = std::chrono::milliseconds(300);
@@ -145,7 +145,7 @@ private slots:
     void busyThreadDoesNotFailTheConnection()
     {
         HttpDouble server;
-        tw::setServerBaseForTesting(server.baseUrl());
+        tw::ProcessServices::reset({.serverBase = server.baseUrl()});
         PostLimits l = limits();
         l.connect = std::chrono::milliseconds(200);
         l.reply = std::chrono::milliseconds(10000);
@@ -162,7 +162,7 @@ private slots:
 
     void noServerMeansNoConnection()
     {
-        tw::setServerBaseForTesting(QStringLiteral("http://example.com"));
+        tw::ProcessServices::reset({.serverBase = QStringLiteral("http://example.com")});
         const auto reply = postAndWait();
         QVERIFY(reply);
         QCOMPARE(reply->failure, PostFailure::NoServer);

@@ -1,9 +1,8 @@
 #include "assistant/AiHistory.h"
 #include "assistant/AssistantService.h"
 #include "l10n/Catalog.h"
-#include "net/ServerAddress.h"
 #include "net/ServerPost.h"
-#include "platform/PreferenceStore.h"
+#include "services/ProcessServices.h"
 #include "screens/assistant/AnswerView.h"
 #include "screens/assistant/AssistantDialog.h"
 #include "screens/assistant/CitationDialog.h"
@@ -77,12 +76,17 @@ private:
         return in;
     }
 
+    // Preferences in prefs.json, the server, and English.
+    void useServer(const QString& base) const
+    {
+        ProcessServices::reset({.preferenceFile = _prefs.filePath(QStringLiteral("prefs.json")), .serverBase = base});
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
+    }
+
 private slots:
     void initTestCase()
     {
-        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
         Theme::instance().apply(Brightness::Light);
-        PreferenceStore::setFileForTesting(_prefs.filePath(QStringLiteral("prefs.json")));
         _surface = std::make_unique<QWidget>();
         _surface->resize(1100, 720);
         _host = new OverlayHost(_surface.get());
@@ -92,7 +96,7 @@ private slots:
     void init()
     {
         _server = std::make_unique<test::HttpDouble>();
-        setServerBaseForTesting(_server->baseUrl());
+        useServer(_server->baseUrl());
         AiHistory::clear(kBackup);
         _shown.clear();
     }
@@ -101,7 +105,7 @@ private slots:
     {
         _host->closeDownTo(0);
         QTRY_COMPARE(net::runningPosts(), 0);
-        setServerBaseForTesting(std::nullopt);
+        ProcessServices::reset();
     }
 
     void consentIsAskedUntilGiven()
@@ -203,7 +207,7 @@ private slots:
 
     void withoutServerTheErrorIsShownAndNothingSent()
     {
-        setServerBaseForTesting(QString());
+        useServer(QString());
         auto* dialog = AssistantDialog::open(_host, inputs(QStringLiteral("Q")));
         QSignalSpy answered(dialog, &AssistantDialog::answered);
         QVERIFY(answered.wait(5000));

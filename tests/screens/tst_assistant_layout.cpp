@@ -3,8 +3,7 @@
 #include "assistant/AiHistory.h"
 #include "assistant/AssistantService.h"
 #include "l10n/Catalog.h"
-#include "net/ServerAddress.h"
-#include "platform/PreferenceStore.h"
+#include "services/ProcessServices.h"
 #include "screens/assistant/AssistantDialog.h"
 #include "screens/assistant/HistoryDialog.h"
 #include "screens/evidence/EvidenceBuilder.h"
@@ -82,13 +81,12 @@ private slots:
         l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("fr"))));
         Theme::instance().apply(Brightness::Light);
         qputenv("APPDATA", _dir.path().toUtf8());
-        PreferenceStore::setFileForTesting(_dir.filePath(QStringLiteral("prefs.json")));
     }
 
     void init()
     {
         _server = std::make_unique<test::HttpDouble>();
-        setServerBaseForTesting(_server->baseUrl());
+        ProcessServices::reset({.preferenceFile = _dir.filePath(QStringLiteral("prefs.json")), .serverBase = _server->baseUrl()});
     }
 
     void cleanup()
@@ -96,7 +94,7 @@ private slots:
         l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("fr"))));
         _surface.reset();
         _server.reset();
-        setServerBaseForTesting(std::nullopt);
+        ProcessServices::reset();
         assistant::AiHistory::clear(kBackup);
     }
 

@@ -4,7 +4,7 @@
 
 #include "assistant/AssistantService.h"
 #include "l10n/Catalog.h"
-#include "net/ServerAddress.h"
+#include "services/ProcessServices.h"
 #include "support/EvidenceFixtures.h"
 #include "support/FakeFileDialogs.h"
 #include "support/HttpDouble.h"
@@ -71,12 +71,11 @@ private:
     }
 
 private slots:
-    void initTestCase() { l10n::setTr(l10n::lookupAppLocalizations(QLocale(QLocale::English))); }
-
     void init()
     {
         _server = std::make_unique<test::HttpDouble>();
-        setServerBaseForTesting(_server->baseUrl());
+        ProcessServices::reset({.serverBase = _server->baseUrl()});
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QLocale::English)));
         _surface = std::make_unique<QWidget>();
         _surface->resize(1200, 860);
         _overlays = new OverlayHost(_surface.get());
@@ -89,7 +88,7 @@ private slots:
     {
         _surface.reset();
         _server.reset();
-        setServerBaseForTesting(std::nullopt);
+        ProcessServices::reset();
     }
 
     void runReviewsTheServersPicks()

@@ -2,10 +2,10 @@
 // use: nothing cut, nothing wider than the page, rows and edges that line up.
 #include "l10n/Catalog.h"
 #include "l10n/LocaleController.h"
-#include "net/ServerAddress.h"
 #include "platform/Desktop.h"
 #include "platform/PreferenceStore.h"
 #include "platform/SnapshotSettings.h"
+#include "services/ProcessServices.h"
 #include "screens/home/BackupPage.h"
 #include "screens/home/CategoriesStrip.h"
 #include "screens/home/HeroCard.h"
@@ -183,9 +183,7 @@ private slots:
     {
         QApplication::setStyle(QStringLiteral("Fusion"));
         Theme::instance().apply(Brightness::Light);
-        setServerBaseForTesting(QString());
-        PreferenceStore::setFileForTesting(_dir.filePath(QStringLiteral("prefs.ini")));
-        Telemetry::resetForTesting();
+        ProcessServices::reset({.preferenceFile = _dir.filePath(QStringLiteral("prefs.ini")), .serverBase = QString()});
     }
 
     void cleanup() { useLanguage(QStringLiteral("en")); }

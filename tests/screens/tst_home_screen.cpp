@@ -1,9 +1,9 @@
 #include "theme/Theme.h"
-#include "l10n/LocaleController.h"
 #include "jobs/JobController.h"
 #include "platform/Desktop.h"
 #include "platform/PreferenceStore.h"
 #include "platform/SnapshotSettings.h"
+#include "services/ProcessServices.h"
 #include "screens/home/BackupPage.h"
 #include "screens/home/BackupTile.h"
 #include "screens/home/DetailsDialog.h"
@@ -213,14 +213,14 @@ private slots:
     {
         QApplication::setStyle(QStringLiteral("Fusion"));
         Theme::instance().apply(Brightness::Light);
-        setServerBaseForTesting(QString());
         trackKeyboardFocus();  // as the application root does
     }
 
+    // Preferences of this test's own, no server.
     void init()
     {
-        PreferenceStore::setFileForTesting(_dir.filePath(QStringLiteral("%1.ini").arg(QTest::currentTestFunction())));
-        Telemetry::resetForTesting();
+        ProcessServices::reset({.preferenceFile = _dir.filePath(QStringLiteral("%1.ini").arg(QTest::currentTestFunction())),
+                                .serverBase = QString()});
     }
 
     void anOpenDeviceListSurvivesThePoll()
@@ -553,7 +553,6 @@ private slots:
 
     void theLanguagePickerSavesTheChoice()
     {
-        l10n::LocaleController::instance().resetForTesting();
         Rig rig(_plain);
         rig.home->state().go(Page::Settings);
         QComboBox* picker = rig.home->settingsScreen()->languagePicker();
@@ -562,7 +561,6 @@ private slots:
         QCOMPARE(PreferenceStore::string(QStringLiteral("ui.locale")), QStringLiteral("fr"));
         emit picker->activated(0);
         QCOMPARE(PreferenceStore::string(QStringLiteral("ui.locale"), QStringLiteral("x")), QString());
-        l10n::LocaleController::instance().resetForTesting();
     }
 
     // A job outlives the screen: a fresh screen (a language change) shows its progress, keeps the

@@ -1,6 +1,7 @@
 #include "theme/Theme.h"
 #include "l10n/Catalog.h"
 #include "media/MediaFiles.h"
+#include "services/ProcessServices.h"
 #include "screens/MediaExport.h"
 #include "screens/ReportScreen.h"
 #include "widgets/MediaExportDialog.h"
@@ -87,8 +88,8 @@ private:
 private slots:
     void initTestCase()
     {
+        ProcessServices::reset({.ffmpeg = FfmpegChoice::none()});
         l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
-        media::MediaFiles::setFfmpegForTesting(std::nullopt);
     }
 
     void cleanup()

@@ -1,6 +1,7 @@
 #include "l10n/Catalog.h"
 #include "theme/Theme.h"
 #include "media/MediaFiles.h"
+#include "services/ProcessServices.h"
 #include "records/RecordWords.h"
 #include "screens/ReportScreen.h"
 #include "widgets/MediaExportDialog.h"
@@ -123,8 +124,8 @@ private:
 private slots:
     void initTestCase()
     {
+        ProcessServices::reset({.ffmpeg = FfmpegChoice::none()});
         l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
-        media::MediaFiles::setFfmpegForTesting(std::nullopt);
     }
 
     void cleanup()

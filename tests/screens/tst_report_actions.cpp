@@ -2,6 +2,7 @@
 #include "screens/report/ReportHeader.h"
 #include "screens/report/ThreadMedia.h"
 #include "screens/report/ThreadPane.h"
+#include "services/ProcessServices.h"
 #include "telemetry/Telemetry.h"
 
 #include <QtTest>
@@ -28,7 +29,7 @@ Q_DECLARE_METATYPE(Emit)
 class TestReportActions : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { Telemetry::resetForTesting(); }
+    void initTestCase() { ProcessServices::reset(); }
 
     void actionsAreSignals_data()
     {

@@ -1,6 +1,6 @@
 #include "assistant/AssistantService.h"
 #include "l10n/Catalog.h"
-#include "platform/PreferenceStore.h"
+#include "services/ProcessServices.h"
 #include "screens/ReportScreen.h"
 #include "screens/assistant/AssistantDialog.h"
 #include "screens/assistant/ReportLinks.h"
@@ -61,10 +61,9 @@ private:
 private slots:
     void initTestCase()
     {
-        Telemetry::resetForTesting();
+        ProcessServices::reset({.preferenceFile = _prefs.filePath(QStringLiteral("prefs.json"))});
         l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
         Theme::instance().apply(Brightness::Light);
-        PreferenceStore::setFileForTesting(_prefs.filePath(QStringLiteral("prefs.json")));
         QVERIFY(AssistantService::giveConsent());
         _surface = std::make_unique<QWidget>();
         _surface->resize(1200, 800);

@@ -1,5 +1,6 @@
 #include "screens/ReportScreen.h"
 #include "crypto/BackupCrypto.h"
+#include "services/ProcessServices.h"
 #include "support/BackupSample.h"
 #include "support/EncryptedBackup.h"
 
@@ -33,7 +34,7 @@ private slots:
         test::EncryptionOptions encryption;
         encryption.password = u"s3cret"_qs;
         test::encryptPlainBackup(plain, _encrypted, encryption);
-        BackupCrypto::resetForTesting();
+        ProcessServices::reset();
     }
 
     void lockedBackupIsReportedAsEncrypted()

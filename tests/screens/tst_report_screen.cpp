@@ -11,6 +11,7 @@
 #include "screens/report/ReportToolbar.h"
 #include "errors/FileSystemError.h"
 #include "records/RecordWords.h"
+#include "services/ProcessServices.h"
 #include "telemetry/Telemetry.h"
 #include "support/HttpDouble.h"
 #include "widgets/EmptyState.h"
@@ -90,8 +91,8 @@ private:
 private slots:
     void initTestCase()
     {
+        ProcessServices::reset({.serverBase = _server.baseUrl()});
         l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
-        setServerBaseForTesting(_server.baseUrl());
         Telemetry::load();
     }
     void cleanup() { QTRY_COMPARE(Telemetry::pendingPosts(), 0); }

@@ -1,5 +1,6 @@
 #include "platform/PreferenceStore.h"
 #include "platform/SnapshotSettings.h"
+#include "services/ProcessServices.h"
 #include "telemetry/Telemetry.h"
 #include "support/HttpDouble.h"
 
@@ -25,26 +26,31 @@ private:
                                  "\"plateforme\":\"windows\"}}");
     }
 
+    // This test's preference file, and the server.
+    void useServer(std::optional<QString> base) const
+    {
+        tw::ProcessServices::reset({.preferenceFile = _prefs, .serverBase = std::move(base)});
+    }
+
 private slots:
     void init()
     {
         _prefs = _dir.filePath(QStringLiteral("prefs-%1.ini").arg(QTest::currentTestFunction()));
         QFile::remove(_prefs);
-        tw::PreferenceStore::setFileForTesting(_prefs);
-        Telemetry::resetForTesting();
+        useServer(std::nullopt);
         qputenv("LC_ALL", "de_DE.UTF-8");
     }
 
     void cleanup()
     {
         QTRY_COMPARE(Telemetry::pendingPosts(), 0);
-        tw::setServerBaseForTesting(std::nullopt);
+        tw::ProcessServices::reset();
     }
 
     void firstLaunchIsFlaggedOnceAndPostedExactly()
     {
         HttpDouble server;
-        tw::setServerBaseForTesting(server.baseUrl());
+        useServer(server.baseUrl());
         Telemetry::load();
         Telemetry::launch();
         QVERIFY(tw::PreferenceStore::boolean(QStringLiteral("stats.launched"), false));
@@ -63,7 +69,7 @@ private slots:
     void switchedOffSendsNothingButStillFlagsTheLaunch()
     {
         HttpDouble server;
-        tw::setServerBaseForTesting(server.baseUrl());
+        useServer(server.baseUrl());
         tw::PreferenceStore::setBoolean(QStringLiteral("stats.enabled"), false);
         Telemetry::load();
         QVERIFY(!Telemetry::enabled());
@@ -87,7 +93,7 @@ private slots:
     void screenshotModeSendsNothing()
     {
         HttpDouble server;
-        tw::setServerBaseForTesting(server.baseUrl());
+        useServer(server.baseUrl());
         QProcessEnvironment env;
         env.insert(QStringLiteral("ZQ_SNAPSHOT"), QString());
         Telemetry::load(tw::SnapshotSettings(env).modeOn());
@@ -102,7 +108,7 @@ private slots:
     void sendOnceSendsOncePerKey()
     {
         HttpDouble server;
-        tw::setServerBaseForTesting(server.baseUrl());
+        useServer(server.baseUrl());
         for (int poll = 0; poll < 3; ++poll) {
             Telemetry::sendOnce(QStringLiteral("iphone:A"), QStringLiteral("iphone_detecte"), {{"chiffre", true}});
             Telemetry::sendOnce(QStringLiteral("iphone:B"), QStringLiteral("iphone_detecte"), {{"chiffre", false}});
@@ -115,8 +121,10 @@ private slots:
     void aServerThatNeverAnswersIsAbandonedAtTheTimeOut()
     {
         HttpDouble server(/*silent=*/true);
-        tw::setServerBaseForTesting(server.baseUrl());
-        Telemetry::setTimeoutsForTesting(std::chrono::milliseconds(2000), std::chrono::milliseconds(300));
+        tw::ProcessServices::reset({.preferenceFile = _prefs,
+                                    .serverBase = server.baseUrl(),
+                                    .telemetryConnect = std::chrono::milliseconds(2000),
+                                    .telemetryReply = std::chrono::milliseconds(300)});
         QElapsedTimer clock;
         clock.start();
         Telemetry::send(QStringLiteral("lancement"), {{"premier", false}});
@@ -130,7 +138,7 @@ private slots:
 
     void noServerMeansNoPost()
     {
-        tw::setServerBaseForTesting(QString());
+        useServer(QString());
         Telemetry::send(QStringLiteral("lancement"), {{"premier", false}});
         QCOMPARE(Telemetry::pendingPosts(), 0);
     }

@@ -2,10 +2,9 @@
 #include "MessageExplorerApp.h"
 #include "jobs/JobController.h"
 #include "l10n/LocaleController.h"
-#include "platform/PreferenceStore.h"
 #include "platform/SystemTheme.h"
+#include "services/ProcessServices.h"
 #include "screens/report/ReportHeader.h"
-#include "telemetry/Telemetry.h"
 
 #include <QPointer>
 #include <QTemporaryDir>
@@ -51,10 +50,8 @@ private:
 private slots:
     void init()
     {
-        PreferenceStore::setFileForTesting(_dir.filePath(QStringLiteral("%1.ini").arg(QTest::currentTestFunction())));
-        Telemetry::resetForTesting();
-        l10n::LocaleController::instance().resetForTesting();
-        l10n::LocaleController::instance().setPreferredLocalesForTesting([] { return QStringList{"en_US"}; });
+        ProcessServices::reset({.preferenceFile = _dir.filePath(QStringLiteral("%1.ini").arg(QTest::currentTestFunction())),
+                                .preferredLocales = [] { return QStringList{"en_US"}; }});
     }
 
     void jobSurvivesALanguageChange()

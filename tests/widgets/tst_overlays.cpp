@@ -38,7 +38,6 @@ private:
     std::unique_ptr<QWidget> _surface;
     QPushButton* _behind = nullptr;
     OverlayHost* _host = nullptr;
-    SnackBarHost* _snacks = nullptr;
 
 private slots:
     void initTestCase()
@@ -56,7 +55,6 @@ private slots:
         _behind = new QPushButton(QStringLiteral("Behind"), _surface.get());
         _behind->setGeometry(20, 20, 120, 40);
         _host = new OverlayHost(_surface.get());
-        _snacks = new SnackBarHost(_host);
         _surface->show();
         QVERIFY(QTest::qWaitForWindowExposed(_surface.get()));
         _surface->activateWindow();
@@ -183,18 +181,18 @@ private slots:
 
     void snackBarsShowOneAtATime()
     {
-        _snacks->setDurationForTesting(150);
-        _snacks->show(QStringLiteral("First"));
-        _snacks->show(QStringLiteral("Second"));
-        QCOMPARE(_snacks->currentText(), QStringLiteral("First"));
-        QCOMPARE(_snacks->queued(), 1);
+        auto* snacks = new SnackBarHost(_host, 150);
+        snacks->show(QStringLiteral("First"));
+        snacks->show(QStringLiteral("Second"));
+        QCOMPARE(snacks->currentText(), QStringLiteral("First"));
+        QCOMPARE(snacks->queued(), 1);
         QCOMPARE(_host->depth(), 0);
-        QTRY_COMPARE(_snacks->currentText(), QStringLiteral("Second"));
-        QTRY_VERIFY(!_snacks->current());
+        QTRY_COMPARE(snacks->currentText(), QStringLiteral("Second"));
+        QTRY_VERIFY(!snacks->current());
 
         // Floating at the bottom, 460 wide, and the rest of the surface stays usable.
-        _snacks->show(QStringLiteral("Third"));
-        const QRect bar = _snacks->current()->geometry();
+        snacks->show(QStringLiteral("Third"));
+        const QRect bar = snacks->current()->geometry();
         QCOMPARE(bar.width(), SnackBarHost::kWidth);
         QCOMPARE(bar.center().x(), _surface->rect().center().x());
         QVERIFY(bar.bottom() < 600 && bar.bottom() > 560);
@@ -205,16 +203,16 @@ private slots:
 
     void aSnackBarWithAnActionStaysUntilUsed()
     {
-        _snacks->setDurationForTesting(50);
+        auto* snacks = new SnackBarHost(_host, 50);
         int runs = 0;
-        _snacks->show(QStringLiteral("Restore failed"), SnackBarAction{QStringLiteral("Retry"), [&runs] { ++runs; }});
+        snacks->show(QStringLiteral("Restore failed"), SnackBarAction{QStringLiteral("Retry"), [&runs] { ++runs; }});
         QTest::qWait(200);
-        QVERIFY(_snacks->current());
-        auto* bar = qobject_cast<SnackBar*>(_snacks->current()->content());
+        QVERIFY(snacks->current());
+        auto* bar = qobject_cast<SnackBar*>(snacks->current()->content());
         QVERIFY(bar && bar->actionButton());
         QTest::mouseClick(bar->actionButton(), Qt::LeftButton);
         QCOMPARE(runs, 1);
-        QTRY_VERIFY(!_snacks->current());
+        QTRY_VERIFY(!snacks->current());
     }
 };
 

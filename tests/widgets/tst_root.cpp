@@ -6,6 +6,7 @@
 #include "platform/PreferenceStore.h"
 #include "platform/SnapshotRun.h"
 #include "platform/SystemTheme.h"
+#include "services/ProcessServices.h"
 #include "telemetry/Telemetry.h"
 #include "support/HttpDouble.h"
 
@@ -46,6 +47,7 @@ class TestRoot : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir _dir;
+    QStringList _systemLocales;
 
     // A screenshot run made of these variables only.
     static std::unique_ptr<SnapshotRun> runWith(const QList<std::pair<QString, QString>>& variables)
@@ -56,18 +58,21 @@ private:
         return std::make_unique<SnapshotRun>(SnapshotSettings(env));
     }
 
-private slots:
-    void init()
+    // Preferences of this test's own, the server, and a system that prefers `_systemLocales`.
+    void useServices(std::optional<QString> server = std::nullopt)
     {
-        PreferenceStore::setFileForTesting(_dir.filePath(QStringLiteral("%1.ini").arg(QTest::currentTestFunction())));
-        Telemetry::resetForTesting();
-        l10n::LocaleController::instance().resetForTesting();
-        l10n::LocaleController::instance().setPreferredLocalesForTesting([] { return QStringList{"en_US"}; });
+        _systemLocales = {"en_US"};
+        ProcessServices::reset({.preferenceFile = _dir.filePath(QStringLiteral("%1.ini").arg(QTest::currentTestFunction())),
+                                .serverBase = std::move(server),
+                                .preferredLocales = [this] { return _systemLocales; }});
     }
+
+private slots:
+    void init() { useServices(); }
 
     void cleanup()
     {
-        setServerBaseForTesting(std::nullopt);
+        ProcessServices::reset();
         Theme::instance().apply(Brightness::Light);
     }
 
@@ -76,7 +81,7 @@ private slots:
         PreferenceStore::setString(QStringLiteral("ui.locale"), QStringLiteral("de"));
         writeFile(decryptedCopies() + QStringLiteral("/x/y"));
         test::HttpDouble server;
-        setServerBaseForTesting(server.baseUrl());
+        useServices(server.baseUrl());
 
         bool checked = false;
         QMainWindow window;
@@ -134,7 +139,7 @@ private slots:
         QCOMPARE(QCoreApplication::translate("QLineEdit", "&Undo"), QStringLiteral("&R\u00FCckg\u00E4ngig"));
         QTRY_VERIFY(!first);
 
-        locale.setPreferredLocalesForTesting([] { return QStringList{"de_DE"}; });
+        _systemLocales = {"de_DE"};
         locale.set(QString());
         QTest::qWait(20);
         QCOMPARE(built, 2);

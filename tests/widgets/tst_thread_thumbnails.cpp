@@ -5,6 +5,7 @@
 #include "screens/report/ThreadMediaFiles.h"
 #include "screens/report/ThreadView.h"
 #include "records/RecordWords.h"
+#include "services/ProcessServices.h"
 #include "support/MediaTestKit.h"
 #include "widgets/IconFont.h"
 
@@ -56,9 +57,9 @@ private:
 private slots:
     void initTestCase()
     {
+        ProcessServices::reset({.ffmpeg = FfmpegChoice::none()});
         l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
         loadIconFont();
-        media::MediaFiles::setFfmpegForTesting(std::nullopt);
         _portrait = picture(_dir.filePath("b/aa/portrait"), QSize(1000, 3000), QColor(200, 30, 30));
         _landscape = picture(_dir.filePath("b/bb/landscape"), QSize(4000, 3000), QColor(30, 160, 40));
         _odd = _dir.filePath("b/cc/odd");

@@ -8,11 +8,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmapCache>
 #include <QScrollBar>
 #include <QTimer>
 
-#include <cmath>
 
 namespace tw::photos {
 
@@ -22,29 +20,6 @@ namespace {
 constexpr int kPadding = 16;       // left and right of the grid
 constexpr qreal kRadius = 6;
 constexpr int kScrollRestMs = 60;
-
-// The picture cropped and scaled to a tile once, so that scrolling only copies pixels. Bounded by
-// the application's pixmap cache.
-QPixmap coverPixmap(const QString& path, const QImage& image, QSize tile, qreal dpr)
-{
-    const QString key = QStringLiteral("photoTile|%1|%2|%3").arg(tile.width()).arg(dpr).arg(path);
-    QPixmap out;
-    if (QPixmapCache::find(key, &out))
-        return out;
-    // The largest centred part with the tile's proportions, scaled by the image scaler (faster than
-    // a smooth painter).
-    const QSize size = image.size();
-    const QSize want = tile * dpr;
-    const qreal scale = std::max(qreal(want.width()) / size.width(), qreal(want.height()) / size.height());
-    const QSize part(std::min(size.width(), int(std::lround(want.width() / scale))),
-                     std::min(size.height(), int(std::lround(want.height() / scale))));
-    const QRect source(QPoint((size.width() - part.width()) / 2, (size.height() - part.height()) / 2), part);
-    QImage scaled = image.copy(source).scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    scaled.setDevicePixelRatio(dpr);
-    out = QPixmap::fromImage(std::move(scaled));
-    QPixmapCache::insert(key, out);
-    return out;
-}
 
 }
 
@@ -90,10 +65,17 @@ void PhotoGridView::relayout()
 {
     const int width = viewport()->width() - 2 * kPadding;
     _geometry = GridGeometry(_groups, width);
+    // The thumbnail threads crop and scale the pictures to the tiles, so that painting only copies.
+    _thumbnails->coverTiles(deviceTile());
     QScrollBar* bar = verticalScrollBar();
     bar->setPageStep(viewport()->height());
     bar->setRange(0, std::max(0, _geometry.height() - viewport()->height()));
     scheduleWanted();
+}
+
+QSize PhotoGridView::deviceTile() const
+{
+    return QSize(_geometry.tile(), _geometry.tile()) * devicePixelRatioF();
 }
 
 QRect PhotoGridView::tileRectInView(qsizetype item) const
@@ -211,8 +193,10 @@ void PhotoGridView::paintTile(QPainter& p, const QRect& box, const PhotoRecord& 
     p.fillRect(box, c.field);
     const bool present = isPresent(r);
     const QImage* image = present ? _thumbnails->image(r.path) : nullptr;
-    if (image)
-        p.drawPixmap(box, coverPixmap(r.path, *image, box.size(), devicePixelRatioF()));
+    if (image && image->size() == deviceTile())
+        p.drawImage(QRectF(box), *image);
+    else if (image)
+        drawFitted(p, QRectF(box), *image, Fit::Cover);  // made for another tile size; a new one is asked
     else if (!present)
         paintGlyphAt(p, QRectF(box), QStringLiteral("cloud_queue"), std::min(36, box.width() / 3), c.textTertiary);
     const bool selected = _selection.contains(&r);

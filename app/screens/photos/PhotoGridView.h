@@ -54,6 +54,8 @@ private:
     void repaintTileOf(const QString& path);
     void paintTile(QPainter& p, const QRect& box, const PhotoRecord& r);
     qsizetype itemAtView(QPoint p) const;
+    // A tile's size in device pixels: the size of the pictures the grid asks for.
+    QSize deviceTile() const;
 
     PhotoThumbnails* _thumbnails;
     PhotoItems _items;

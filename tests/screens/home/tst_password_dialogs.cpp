@@ -4,6 +4,7 @@
 #include "screens/home/EncryptionDialog.h"
 #include "screens/home/RestoreDialog.h"
 #include "screens/home/UnlockDialog.h"
+#include "services/ProcessServices.h"
 #include "telemetry/Telemetry.h"
 #include "widgets/IconFont.h"
 #include "widgets/KeyboardFocus.h"
@@ -98,7 +99,7 @@ private slots:
         QApplication::setStyle(QStringLiteral("Fusion"));
         loadIconFont();
         trackKeyboardFocus();
-        Telemetry::resetForTesting();
+        ProcessServices::reset();
     }
 
     void cleanup() { Theme::instance().apply(Brightness::Light); }
