@@ -13,15 +13,6 @@
 
 namespace tw {
 
-namespace {
-
-QString notAvailable()
-{
-    return QStringLiteral("not available in this build");
-}
-
-}
-
 void SnapshotExplorerOutputs::writeShot(ReportScreen& screen, const QString& path, Written done)
 {
     writeThreadShot(*screen.capture(), path, std::move(done));

@@ -72,7 +72,7 @@ void attachments(const QString& dir, const Options& o)
         for (qint64 m = 0; m < messages; ++m)
             sms.message(appleNanos(u"2024-01-01T00:00:00Z"_qs) + m * 60'000'000'000LL, u"\uFFFC"_qs, m % 2, handle, {}, chat);
         for (qint64 a = 1; a <= o.attachments; ++a) {
-            const QString file = u"Library/SMS/Attachments/%1/%2/IMG_%3.jpeg"_qs.arg(a % 256, 2, 16, u'0').arg(a % 16).arg(a);
+            const QString file = u"Library/SMS/Attachments/%1/%2/IMG_%3.jpeg"_qs.arg(a % 256, 2, 16, QChar(u'0')).arg(a % 16).arg(a);
             attachment.run({a, u"~/"_qs + file, u"IMG_%1.jpeg"_qs.arg(a)});
             join.run({(a - 1) % messages + 1, a});
             files.push_back(file);

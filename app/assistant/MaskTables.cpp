@@ -54,8 +54,10 @@ QString digitsOf(QStringView text)
     QString digits;
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            c = QChar::surrogateToUcs4(text[i], text[++i]);
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
         if (const char16_t d = asciiDigit(c))
             digits += QChar(d);
     }
@@ -98,8 +100,10 @@ const QString& foldedCodePoint(char32_t c)
     QString out;
     for (qsizetype i = 0; i < decomposed.size(); ++i) {
         char32_t d = decomposed[i].unicode();
-        if (QChar::isHighSurrogate(d) && i + 1 < decomposed.size())
-            d = QChar::surrogateToUcs4(decomposed[i], decomposed[++i]);
+        if (QChar::isHighSurrogate(d) && i + 1 < decomposed.size()) {
+            d = QChar::surrogateToUcs4(decomposed[i], decomposed[i + 1]);
+            ++i;
+        }
         if (QChar::isMark(d))
             continue;
         if (isJoiner(d))
@@ -135,8 +139,10 @@ FoldedText foldWithOrigin(QStringView text)
             f.origin.push_back(at);
             continue;
         }
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            c = QChar::surrogateToUcs4(text[i], text[++i]);
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
         const QString& folded = foldedCodePoint(c);
         f.text += folded;
         f.origin.insert(f.origin.end(), std::size_t(folded.size()), at);

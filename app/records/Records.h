@@ -55,7 +55,7 @@ struct SmsRecord {
     QString text;
     MediaList media;
     std::optional<QString> name;  // set by the contact enrichment
-    KnownPersonRef known;         // set by the contact enrichment
+    KnownPersonRef known{};       // set by the contact enrichment
 };
 
 struct CallRecord {
@@ -71,10 +71,10 @@ struct ContactRecord {
     QString phones;  // joined with ", "
     QString emails;
     // The parts of the name and the nickname, trimmed; not part of the written record.
-    QString first;
-    QString last;
-    QString nickname;
-    QString organisation;
+    QString first{};
+    QString last{};
+    QString nickname{};
+    QString organisation{};
 };
 
 struct WhatsappRecord {
@@ -85,8 +85,8 @@ struct WhatsappRecord {
     QString text;
     MediaList media;
     std::optional<QString> name;
-    QString pushName;     // the name the partner gave themselves, when the chat storage has it
-    KnownPersonRef known; // set by the contact enrichment
+    QString pushName{};     // the name the partner gave themselves, when the chat storage has it
+    KnownPersonRef known{}; // set by the contact enrichment
 };
 
 struct NoteRecord {

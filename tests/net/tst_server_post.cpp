@@ -41,7 +41,8 @@ std::optional<PostReply> postAndWait(const QByteArray& body = "{}")
         result = r;
         ++calls;
     });
-    QTest::qWaitFor([&] { return result.has_value(); }, 5000);
+    if (!QTest::qWaitFor([&] { return result.has_value(); }, 5000))
+        return std::nullopt;
     QTest::qWait(20);
     if (calls > 1)
         return std::nullopt;

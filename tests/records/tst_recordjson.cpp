@@ -47,15 +47,15 @@ private slots:
         QFETCH(int, shape);
         tw::BackupResult r;
         if (shape == 1) {
-            tw::SmsRecord sms{u"2024-01-01 10:00:00"_qs, tw::MessageDirection::Sent, u"Zoé"_qs, u"+33 6"_qs, awkward(16383)};
+            tw::SmsRecord sms{u"2024-01-01 10:00:00"_qs, tw::MessageDirection::Sent, u"Zoé"_qs, u"+33 6"_qs, awkward(16383), {}, std::nullopt};
             sms.media.append({tw::MediaKind::Image, u"/b/ab/ab01"_qs, u"jpg"_qs, u"IMG \"1\".jpg"_qs, std::nullopt});
             sms.media.append({tw::MediaKind::Audio, QString(), u"caf"_qs, u"Audio.caf"_qs, 2.5});
             sms.name = u"Zoé Martin"_qs;
             r.sms.push_back(sms);
-            r.sms.push_back({u"d"_qs, tw::MessageDirection::Received, u"?"_qs, QString(), awkward(16384)});
+            r.sms.push_back({u"d"_qs, tw::MessageDirection::Received, u"?"_qs, QString(), awkward(16384), {}, std::nullopt});
             r.calls.push_back({u"d"_qs, tw::CallDirection::Missed, u"+33"_qs, u"0:00"_qs, u""_qs});
             r.contacts.push_back({u"Ana"_qs, u"+33 6, +33 7"_qs, u"a@b.fr"_qs});
-            tw::WhatsappRecord wa{u"d"_qs, tw::MessageDirection::Sent, u"33612"_qs, u"+33612"_qs, u"salut\u2028"_qs};
+            tw::WhatsappRecord wa{u"d"_qs, tw::MessageDirection::Sent, u"33612"_qs, u"+33612"_qs, u"salut\u2028"_qs, {}, std::nullopt};
             wa.media.append({tw::MediaKind::Video, u"p"_qs, u"mp4"_qs, u"v.mp4"_qs, 12.0});
             r.whatsapp.push_back(wa);
             r.notes.push_back({u"d"_qs, u"Titre"_qs, awkward(5)});

@@ -40,12 +40,6 @@ bool inside(const QWidget* widget, const QWidget* area)
     return widget->isVisible() && a.contains(r);
 }
 
-// A label shows all of its lines.
-bool showsAllLines(const QLabel* label)
-{
-    return label->height() >= label->heightForWidth(label->width());
-}
-
 }
 
 class TestAssistantLayout : public QObject {
@@ -97,6 +91,7 @@ private slots:
 
     void cleanup()
     {
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("fr"))));
         _surface.reset();
         _server.reset();
         ProcessServices::reset();
@@ -155,8 +150,11 @@ private slots:
     {
         open(QSize(900, 600));
         std::vector<evidence::EvidenceSource> sources{{"sms", "c1", "Marie Dupont", {}}};
-        sources[0].messages = {_rows.addSms("2024-05-01 09:00:00", "PREUVE " + QString(3000, u'x')),
-                               _rows.addSms("2024-05-02 09:00:00", "PREUVE court")};
+        sources[0].messages = {_rows.addSms("2024-05-02 09:00:00", "PREUVE court")};
+        // Unbroken texts, enough of them that the list also needs its vertical scroll bar.
+        for (int day = 3; day <= 8; ++day)
+            sources[0].messages.push_back(
+                _rows.addSms(QStringLiteral("2024-05-0%1 09:00:00").arg(day), "PREUVE" + QString(3000, u'x')));
         EvidenceBuilder* b = builder(std::move(sources));
         // The waiting view turns a spinner, not a bar.
         QVERIFY(b->findChild<report::ProgressRing*>(QStringLiteral("evidenceSpinner")));
@@ -168,18 +166,41 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return b->state().step == evidence::EvidenceStep::Review; }, 10000));
         QVERIFY(settle());
         QListView* list = b->reviewPage()->list();
+        QVERIFY(list->verticalScrollBar()->maximum() > 0);
         QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
         for (int row = 0; row < list->model()->rowCount(); ++row)
             QVERIFY(list->visualRect(list->model()->index(row, 0)).right() <= list->viewport()->width());
 
-        // The done view's hint shows all its lines.
+    }
+
+    void notesHintIsWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("lang");
+        for (const QSize size : {QSize(900, 600), QSize(1280, 800)})
+            for (const char* lang : {"de", "en", "es", "fr", "it", "pt"})
+                QTest::addRow("%s %dx%d", lang, size.width(), size.height()) << size << QString::fromLatin1(lang);
+    }
+
+    void notesHintIsWhole()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, lang);
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(lang)));
+        open(size);
+        EvidenceBuilder* b = builder({});
         b->state().savedPath = _dir.filePath(QStringLiteral("preuves.pdf"));
         b->state().step = evidence::EvidenceStep::Done;
         b->refresh();
         QVERIFY(settle());
         auto* hint = b->findChild<QLabel*>(QStringLiteral("evidenceNotesHint"));
         QVERIFY(hint && hint->isVisible());
-        QVERIFY(showsAllLines(hint));
+        const QRect room = hint->contentsRect();
+        const QRect text = hint->fontMetrics().boundingRect(QRect(0, 0, room.width(), 10000),
+                                                            Qt::TextWordWrap | Qt::AlignHCenter, hint->text());
+        QVERIFY2(text.height() > hint->fontMetrics().lineSpacing(), "the hint fits one line: the case is not shown");
+        QVERIFY2(room.height() >= text.height(), qPrintable(QStringLiteral("%1 < %2").arg(room.height()).arg(text.height())));
+        QVERIFY(room.width() >= text.width());
     }
 
     void noResultsKeepsItsTextTogether()
@@ -199,8 +220,18 @@ private slots:
                 labels << label;
         QVERIFY(labels.size() >= 2);
         std::sort(labels.begin(), labels.end(), [](QLabel* a, QLabel* b) { return a->y() < b->y(); });
-        QCOMPARE(labels[0]->text(), l10n::tr().evidenceResults(0));
-        QVERIFY2(labels[1]->y() - labels[0]->geometry().bottom() < 30, "the heading and its text are far apart");
+        QLabel* heading = labels[0];
+        QLabel* text = labels[1];
+        QCOMPARE(heading->text(), l10n::tr().evidenceResults(0));
+        QVERIFY2(text->y() - heading->geometry().bottom() < 30, "the heading and its text are far apart");
+        // One block in the middle of the page, above the buttons.
+        for (QLabel* label : {heading, text})
+            QVERIFY2(label->alignment() & Qt::AlignHCenter, qPrintable(label->text()));
+        auto* back = b->reviewPage()->findChild<QPushButton*>(QStringLiteral("evidenceBack"));
+        QVERIFY(back);
+        const int above = heading->y();
+        const int below = back->y() - text->geometry().bottom();
+        QVERIFY2(std::abs(above - below) < 40, qPrintable(QStringLiteral("%1 above, %2 below").arg(above).arg(below)));
     }
 
     void questionHintIsWhole()

@@ -105,6 +105,14 @@ DeviceMap phone(const QString& udid)
     return d;
 }
 
+// A scan that found these devices and no problem.
+DeviceScan found(QList<DeviceMap> devices)
+{
+    DeviceScan scan;
+    scan.devices = std::move(devices);
+    return scan;
+}
+
 BackupListEntry backup(const QString& udid, bool encrypted)
 {
     BackupListEntry b;
@@ -218,7 +226,7 @@ private slots:
     void anOpenDeviceListSurvivesThePoll()
     {
         Rig rig(_plain);
-        rig.scans.finish({{phone("A"), phone("B")}});
+        rig.scans.finish(found({phone("A"), phone("B")}));
         QComboBox* picker = rig.home->sidebar()->deviceCard()->devicePicker();
         QVERIFY(picker->isVisible());
         picker->showPopup();
@@ -226,7 +234,7 @@ private slots:
         const QPointer<QComboBox> before(picker);
         for (int i = 0; i < 2; ++i) {
             rig.home->state().tick();
-            rig.scans.finish({{phone("A"), phone("B")}});
+            rig.scans.finish(found({phone("A"), phone("B")}));
         }
         QCOMPARE(rig.scanCalls, 3);
         QVERIFY(before);
@@ -243,9 +251,9 @@ private slots:
         QPointer<LibraryPage> page = rig.home->libraryPage();
         QVERIFY(page);
         QPointer<BackupTile> tile = page->tiles().value(0);
-        rig.scans.finish({{phone("A")}});
+        rig.scans.finish(found({phone("A")}));
         rig.home->state().tick();
-        rig.scans.finish({{phone("A")}});
+        rig.scans.finish(found({phone("A")}));
         QVERIFY(page && tile);
         QCOMPARE(rig.home->libraryPage(), page.data());
         // Outside texts are shown as plain text.
@@ -267,7 +275,7 @@ private slots:
         QVERIFY(!page->tiles()[0]->restoreButton()->isEnabled());
         QCOMPARE(page->tiles()[0]->restoreButton()->toolTip(), l10n::tr().homeRestoreNeedsDevice());
         QVERIFY(page->tiles()[0]->exploreButton()->isEnabled());
-        rig.scans.finish({{phone("A")}});
+        rig.scans.finish(found({phone("A")}));
         QVERIFY(page->tiles()[0]->restoreButton()->isEnabled());
         QCOMPARE(page->tiles()[0]->restoreButton()->toolTip(), QString());
         QCOMPARE(rig.home->sidebar()->navItem(Page::Library)->badge(), QStringLiteral("2"));
@@ -392,7 +400,7 @@ private slots:
         QFETCH(bool, dark);
         Theme::instance().apply(dark ? Brightness::Dark : Brightness::Light);
         Rig rig(_plain);
-        rig.scans.finish({{phone("A")}});
+        rig.scans.finish(found({phone("A")}));
         rig.surface.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&rig.surface));
         QWidget* target = what == QLatin1String("sidebar entry") ? static_cast<QWidget*>(rig.home->sidebar()->navItem(Page::Library))
@@ -418,7 +426,7 @@ private slots:
     void noFocusMarkAfterMouseOnlyUse()
     {
         Rig rig(_plain);
-        rig.scans.finish({{phone("A")}});
+        rig.scans.finish(found({phone("A")}));
         rig.surface.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&rig.surface));
         QTest::mouseClick(rig.home->sidebar(), Qt::LeftButton, {}, QPoint(5, 5));
@@ -451,7 +459,7 @@ private slots:
         QFETCH(double, meter);
         QFETCH(bool, green);
         Rig rig(_plain);
-        rig.scans.finish({{phone("A")}});
+        rig.scans.finish(found({phone("A")}));
         rig.home->sidebar()->deviceCard()->detailsButton()->click();
         auto* dialog = topDialog<DetailsDialog>(rig.overlays);
         QVERIFY(dialog);
@@ -487,7 +495,7 @@ private slots:
     void aDetailsResultAfterClosingIsDropped()
     {
         Rig rig(_plain);
-        rig.scans.finish({{phone("A")}});
+        rig.scans.finish(found({phone("A")}));
         rig.home->showDeviceDetails();
         QCOMPARE(rig.overlays->depth(), 1);
         rig.overlays->closeDownTo(0);
@@ -499,7 +507,7 @@ private slots:
     void theDetailsErrorLine()
     {
         Rig rig(_plain);
-        rig.scans.finish({{phone("A")}});
+        rig.scans.finish(found({phone("A")}));
         rig.home->showDeviceDetails();
         auto* dialog = topDialog<DetailsDialog>(rig.overlays);
         rig.details.fail(std::runtime_error("tool missing"));
@@ -566,12 +574,12 @@ private slots:
         emit running->progress(30);
         {
             Rig first(_plain, &jobs);
-            first.scans.finish({{phone("A")}});
+            first.scans.finish(found({phone("A")}));
             QVERIFY(first.home->sidebar()->progressPanel()->isVisible());
         }
         Rig rig(_plain, &jobs);
         QCOMPARE(rig.scanCalls, 1);
-        rig.scans.finish({{phone("A"), phone("B")}});
+        rig.scans.finish(found({phone("A"), phone("B")}));
         rig.home->state().tick();
         rig.home->state().tick();
         QCOMPARE(rig.scanCalls, 1);
@@ -624,7 +632,7 @@ private slots:
         rig.backups = {backup("A", false)};
         rig.home->state().loadBackups();
         rig.home->state().refreshDevices();
-        rig.scans.finish({{phone("A")}});
+        rig.scans.finish(found({phone("A")}));
         QCOMPARE(page->shownName(), QStringLiteral("device"));
         QVERIFY(page->readButton()->isVisible());
         page->readButton()->click();
@@ -635,7 +643,7 @@ private slots:
     {
         JobController jobs;
         Rig rig(_plain, &jobs);
-        rig.scans.finish({{phone("A")}});
+        rig.scans.finish(found({phone("A")}));
         BackupPage* page = rig.home->backupPage();
         rig.home->state().setEncryptionRequested(true);
         QVERIFY(page->optionsCard()->passwordShown());
@@ -656,7 +664,7 @@ private slots:
         QCOMPARE(page->heroTitle()->text(), QStringLiteral("iPhone"));
         jobs.cancel();
         rig.home->state().refreshDevices();
-        rig.scans.finish({{phone("A")}});
+        rig.scans.finish(found({phone("A")}));
         QVERIFY(page->heroCard()->resultLabel()->isVisibleTo(page));
         QVERIFY(page->heroCard()->resultLabel()->text().startsWith(l10n::tr().homeStatusFailed(QString())));
     }

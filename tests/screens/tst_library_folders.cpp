@@ -90,7 +90,7 @@ private slots:
         QCOMPARE(udids, (QStringList{"binary-info", "empty-info", "garbage-info", "good", "no-info"}));
 
         LibraryPage page;
-        page.refresh({tmp.filePath(QStringLiteral("out")), backups, false});
+        page.refresh({tmp.filePath(QStringLiteral("out")), backups, false, false, std::nullopt});
         QCOMPARE(page.tiles().size(), 5);
         QStringList titles;
         for (BackupTile* tile : page.tiles())

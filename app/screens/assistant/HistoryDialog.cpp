@@ -58,7 +58,6 @@ HistoryDialog::HistoryDialog(QString backupPath, ShowInThread showInThread)
 {
     setObjectName(QStringLiteral("historyDialog"));
     const l10n::AppLocalizations& t = l10n::tr();
-    const AppColors& c = Theme::instance().colors();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -71,10 +70,28 @@ HistoryDialog::HistoryDialog(QString backupPath, ShowInThread showInThread)
     _emptyPage->setObjectName(QStringLiteral("historyEmpty"));
     _body->addWidget(_emptyPage);
 
+    _body->addWidget(columnsPage());
+    layout->addWidget(_body, 1);
+}
+
+QWidget* HistoryDialog::columnsPage()
+{
     _columnsPage = new QWidget;
     auto* columns = new QHBoxLayout(_columnsPage);
     columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(0);
+    columns->addWidget(listColumn(), 36);
+    columns->addWidget(new Divider(Qt::Vertical));
+    _right = new QStackedWidget;
+    _noMatch = centred(new EmptyState(nullptr, l10n::tr().assistantHistoryNoMatch()));
+    _noMatch->setObjectName(QStringLiteral("historyNoMatch"));
+    _right->addWidget(_noMatch);
+    columns->addWidget(_right, 64);
+    return _columnsPage;
+}
+
+QWidget* HistoryDialog::listColumn()
+{
     // The list takes about a third of the width, up to 320 pixels, so the detail keeps its room in a
     // narrow window.
     auto* left = new QWidget;
@@ -86,8 +103,9 @@ HistoryDialog::HistoryDialog(QString backupPath, ShowInThread showInThread)
     leftColumn->setSpacing(8);
     _search = new QLineEdit;
     _search->setObjectName(QStringLiteral("historySearch"));
-    _search->setPlaceholderText(t.assistantSearchHint());
-    _search->addAction(glyphIcon(QStringLiteral("search"), 18, c.textTertiary), QLineEdit::LeadingPosition);
+    _search->setPlaceholderText(l10n::tr().assistantSearchHint());
+    _search->addAction(glyphIcon(QStringLiteral("search"), 18, Theme::instance().colors().textTertiary),
+                       QLineEdit::LeadingPosition);
     connect(_search, &QLineEdit::textChanged, this, &HistoryDialog::setQuery);
     leftColumn->addWidget(_search);
     _model = new HistoryListModel(this);
@@ -106,15 +124,7 @@ HistoryDialog::HistoryDialog(QString backupPath, ShowInThread showInThread)
         select(index.data(HistoryListModel::IdRole).toString());
     });
     leftColumn->addWidget(_list, 1);
-    columns->addWidget(left, 36);
-    columns->addWidget(new Divider(Qt::Vertical));
-    _right = new QStackedWidget;
-    _noMatch = centred(new EmptyState(nullptr, t.assistantHistoryNoMatch()));
-    _noMatch->setObjectName(QStringLiteral("historyNoMatch"));
-    _right->addWidget(_noMatch);
-    columns->addWidget(_right, 64);
-    _body->addWidget(_columnsPage);
-    layout->addWidget(_body, 1);
+    return left;
 }
 
 QWidget* HistoryDialog::header()
@@ -228,16 +238,10 @@ void HistoryDialog::refresh()
     _right->setCurrentWidget(_detail);
 }
 
-QWidget* HistoryDialog::detailOf(const AiHistoryEntry& entry)
+QHBoxLayout* HistoryDialog::detailHead(const AiHistoryEntry& entry)
 {
     const l10n::AppLocalizations& t = l10n::tr();
     const AppColors& c = Theme::instance().colors();
-    auto* scroll = new QScrollArea;
-    auto* column = new QWidget;
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(24, 18, 24, 18);
-    layout->setSpacing(14);
-
     auto* head = new QHBoxLayout;
     head->setSpacing(8);
     auto* texts = new QVBoxLayout;
@@ -263,8 +267,18 @@ QWidget* HistoryDialog::detailOf(const AiHistoryEntry& entry)
     _delete->setObjectName(QStringLiteral("historyDelete"));
     connect(_delete, &QToolButton::clicked, this, [this, id = entry.id] { deleteEntry(id); });
     head->addWidget(_delete, 0, Qt::AlignTop);
-    layout->addLayout(head);
+    return head;
+}
 
+QWidget* HistoryDialog::detailOf(const AiHistoryEntry& entry)
+{
+    auto* scroll = new QScrollArea;
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(24, 18, 24, 18);
+    layout->setSpacing(14);
+
+    layout->addLayout(detailHead(entry));
     layout->addWidget(questionBubble(entry.question));
     const CitedMessages cited = entry.cited;
     ShowInThread show = _showInThread;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -63,7 +64,10 @@ private:
     // The entries matching the query, newest first.
     std::vector<const AiHistoryEntry*> matching() const;
     QWidget* header();
+    QWidget* columnsPage();
+    QWidget* listColumn();
     QWidget* detailOf(const AiHistoryEntry& entry);
+    QHBoxLayout* detailHead(const AiHistoryEntry& entry);
 
     QString _backupPath;
     ShowInThread _showInThread;

@@ -37,28 +37,11 @@ EvidenceBuilder::EvidenceBuilder(std::vector<evidence::EvidenceSource> sources, 
     , _capture(std::move(capture))
     , _reveal(std::move(reveal))
 {
-    const auto& t = l10n::tr();
-    const AppColors& c = Theme::instance().colors();
     setObjectName(QStringLiteral("evidenceBuilder"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    auto* header = new QHBoxLayout;
-    header->setSpacing(10);
-    header->addWidget(new IconGlyph(QStringLiteral("fact_check"), 24, &AppColors::accent, this));
-    auto* title = new QLabel(t.evidenceTitle(), this);
-    title->setTextFormat(Qt::PlainText);
-    title->setFont(appFont(18, QFont::Bold));
-    header->addWidget(title, 1);
-    _close = new QToolButton(this);
-    _close->setObjectName(QStringLiteral("evidenceClose"));
-    _close->setIcon(glyphIcon(QStringLiteral("close"), 20, c.textSecondary));
-    _close->setToolTip(t.commonClose());
-    _close->setAutoRaise(true);
-    header->addWidget(_close);
-    column->addLayout(header);
-    connect(_close, &QToolButton::clicked, this, &EvidenceBuilder::closeRequested);
-
+    column->addLayout(header());
     _pages = new QStackedWidget(this);
     _setup = new EvidenceSetupPage(_state, std::move(pickDay), _pages);
     _waiting = waitingView();
@@ -95,6 +78,25 @@ OverlayOptions EvidenceBuilder::overlayOptions()
         return QRect(surface.center() - QPoint(size.width() / 2, size.height() / 2), size);
     };
     return options;
+}
+
+QHBoxLayout* EvidenceBuilder::header()
+{
+    auto* header = new QHBoxLayout;
+    header->setSpacing(10);
+    header->addWidget(new IconGlyph(QStringLiteral("fact_check"), 24, &AppColors::accent, this));
+    auto* title = new QLabel(l10n::tr().evidenceTitle(), this);
+    title->setTextFormat(Qt::PlainText);
+    title->setFont(appFont(18, QFont::Bold));
+    header->addWidget(title, 1);
+    _close = new QToolButton(this);
+    _close->setObjectName(QStringLiteral("evidenceClose"));
+    _close->setIcon(glyphIcon(QStringLiteral("close"), 20, Theme::instance().colors().textSecondary));
+    _close->setToolTip(l10n::tr().commonClose());
+    _close->setAutoRaise(true);
+    header->addWidget(_close);
+    connect(_close, &QToolButton::clicked, this, &EvidenceBuilder::closeRequested);
+    return header;
 }
 
 QWidget* EvidenceBuilder::waitingView()

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QStackedWidget;
 class QToolButton;
@@ -61,6 +62,7 @@ private:
                  QString path, std::function<void(bool, const QString&)> then);
     void writePdf(std::vector<std::optional<QByteArray>> captures, const std::vector<assistant::EvidenceItem>& kept,
                   const QString& path, std::function<void(bool, const QString&)> then);
+    QHBoxLayout* header();
     QWidget* waitingView();
     QWidget* doneView();
 

@@ -19,28 +19,29 @@ namespace tw {
 
 namespace {
 
-void showBuilder(ReportScreen* screen, SnapshotRun* run, const std::function<void(EvidenceBuilder*)>& opened)
+// The sources' keys that start ticked: the open conversation's, and in the screenshot mode those
+// whose title holds the run's conversation text.
+QStringList preselected(ReportScreenState& state, const std::vector<evidence::EvidenceSource>& sources,
+                        const SnapshotSettings& zq)
 {
-    OverlayHost* host = OverlayHost::of(screen);
-    ReportScreenState& state = screen->state();
-    if (!host || !state.data)
-        return;
-    std::vector<evidence::EvidenceSource> sources = evidence::evidenceSources(state.model);
     std::optional<QString> openTitle;
     if (state.isMessaging())
         if (const report::Convo* open = state.openConvo())
             openTitle = open->title;
-    const SnapshotSettings zq = run ? run->settings() : SnapshotSettings();
     std::optional<QString> titlePart;
     if (zq.modeOn() && zq.snapshotEvidence() && zq.snapshotConvo())
         titlePart = zq.snapshotConvo();
-    const QStringList preselected = evidence::preselection(sources, openTitle, titlePart);
+    return evidence::preselection(sources, openTitle, titlePart);
+}
 
+// Captures a message in the explorer's conversation view while the screen shows the same backup.
+EvidenceBuilder::Capture captureIn(ReportScreen* screen)
+{
     QPointer<ReportScreen> guard(screen);
     // The rows live in the loaded backup, which the builder keeps alive.
-    std::shared_ptr<const report::PreparedBackup> data = state.data;
-    auto capture = [guard, data](const evidence::EvidenceSource& source, const report::MessageRow* row,
-                                 EvidenceBuilder::CaptureDone done) {
+    std::shared_ptr<const report::PreparedBackup> data = screen->state().data;
+    return [guard, data](const evidence::EvidenceSource& source, const report::MessageRow* row,
+                         EvidenceBuilder::CaptureDone done) {
         if (!guard || guard->state().data != data) {
             done(std::nullopt);
             return;
@@ -48,6 +49,17 @@ void showBuilder(ReportScreen* screen, SnapshotRun* run, const std::function<voi
         guard->capture()->captureMessage(source.whatsapp() ? Category::Whatsapp : Category::Sms, source.key, row,
                                          std::move(done));
     };
+}
+
+void showBuilder(ReportScreen* screen, SnapshotRun* run, const std::function<void(EvidenceBuilder*)>& opened)
+{
+    OverlayHost* host = OverlayHost::of(screen);
+    ReportScreenState& state = screen->state();
+    if (!host || !state.data)
+        return;
+    std::vector<evidence::EvidenceSource> sources = evidence::evidenceSources(state.model);
+    const SnapshotSettings zq = run ? run->settings() : SnapshotSettings();
+    const QStringList ticked = preselected(state, sources, zq);
     auto reveal = [](const QString& path) { platform::DesktopLauncher::current().reveal(path); };
     // The date picker opens over the builder.
     auto holder = std::make_shared<QPointer<EvidenceBuilder>>();
@@ -55,7 +67,7 @@ void showBuilder(ReportScreen* screen, SnapshotRun* run, const std::function<voi
         if (*holder)
             openDayPicker(*holder, l10n::tr().evidencePeriod(), initial, std::move(picked));
     };
-    auto* builder = new EvidenceBuilder(std::move(sources), preselected, std::move(capture), std::move(reveal),
+    auto* builder = new EvidenceBuilder(std::move(sources), ticked, captureIn(screen), std::move(reveal),
                                         std::move(pickDay));
     *holder = builder;
 

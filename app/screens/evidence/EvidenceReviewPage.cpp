@@ -28,11 +28,26 @@ EvidenceReviewPage::EvidenceReviewPage(evidence::EvidenceState& state, QWidget* 
     : QWidget(parent)
     , _state(state)
 {
-    const auto& t = l10n::tr();
-    const AppColors& c = Theme::instance().colors();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
+    // Without items the heading and its text are one block in the middle of the page.
+    _above = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    column->addItem(_above);
+    addHeading(column);
+    column->addWidget(tools());
+    column->addWidget(body(), 1);
+    column->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    _errorSlot = new QWidget(this);
+    auto* errorLayout = new QVBoxLayout(_errorSlot);
+    errorLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(_errorSlot);
+    column->addLayout(bottomRow());
+    connect(_model, &EvidenceReviewModel::keepChanged, this, &EvidenceReviewPage::updateCounts);
+}
+
+void EvidenceReviewPage::addHeading(QVBoxLayout* column)
+{
     _heading = new QLabel(this);
     _heading->setTextFormat(Qt::PlainText);
     _heading->setFont(appFont(16, QFont::Bold));
@@ -41,16 +56,20 @@ EvidenceReviewPage::EvidenceReviewPage(evidence::EvidenceState& state, QWidget* 
     _advice->setTextFormat(Qt::PlainText);
     _advice->setWordWrap(true);
     _advice->setFont(appFont(12.5));
-    setTextColor(_advice, c.textSecondary);
+    setTextColor(_advice, Theme::instance().colors().textSecondary);
     column->addWidget(_advice);
+}
 
+QWidget* EvidenceReviewPage::tools()
+{
+    const AppColors& c = Theme::instance().colors();
     _tools = new QWidget(this);
     auto* tools = new QVBoxLayout(_tools);
     tools->setContentsMargins(0, 0, 0, 0);
     tools->setSpacing(6);
     _search = new QLineEdit(_tools);
     _search->setObjectName(QStringLiteral("evidenceReviewSearch"));
-    _search->setPlaceholderText(t.evidenceReviewSearchHint());
+    _search->setPlaceholderText(l10n::tr().evidenceReviewSearchHint());
     _search->addAction(glyphIcon(QStringLiteral("search"), 18, c.textSecondary), QLineEdit::LeadingPosition);
     _search->setClearButtonEnabled(true);
     tools->addWidget(_search);
@@ -64,8 +83,17 @@ EvidenceReviewPage::EvidenceReviewPage(evidence::EvidenceState& state, QWidget* 
     buttons->addStretch(1);
     buttons->addWidget(_shownCount);
     tools->addLayout(buttons);
-    column->addWidget(_tools);
+    connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        _state.reviewSearch = text;
+        showItems();
+    });
+    connect(_check, &QPushButton::clicked, this, [this] { setShownKeep(true); });
+    connect(_uncheck, &QPushButton::clicked, this, [this] { setShownKeep(false); });
+    return _tools;
+}
 
+QStackedWidget* EvidenceReviewPage::body()
+{
     _body = new QStackedWidget(this);
     _list = new QListView(_body);
     _list->setObjectName(QStringLiteral("evidenceItems"));
@@ -79,22 +107,18 @@ EvidenceReviewPage::EvidenceReviewPage(evidence::EvidenceState& state, QWidget* 
     // Rows take the list's width and wrap their texts to it.
     _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _list->setResizeMode(QListView::Adjust);
-    _noMatch = new QLabel(t.evidenceNoMatch(), _body);
+    _noMatch = new QLabel(l10n::tr().evidenceNoMatch(), _body);
     _noMatch->setAlignment(Qt::AlignCenter);
-    setTextColor(_noMatch, c.textSecondary);
+    setTextColor(_noMatch, Theme::instance().colors().textSecondary);
     _body->addWidget(_list);
     _body->addWidget(_noMatch);
-    column->addWidget(_body, 1);
-    // Without items the heading and its text stay together at the top.
-    column->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    return _body;
+}
 
-    _errorSlot = new QWidget(this);
-    auto* errorLayout = new QVBoxLayout(_errorSlot);
-    errorLayout->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(_errorSlot);
-
+QHBoxLayout* EvidenceReviewPage::bottomRow()
+{
     auto* bottom = new QHBoxLayout;
-    auto* back = outlinedButton(t.evidenceBack(), this);
+    auto* back = outlinedButton(l10n::tr().evidenceBack(), this);
     back->setObjectName(QStringLiteral("evidenceBack"));
     _generate = filledButton(QString(), this);
     _generate->setObjectName(QStringLiteral("evidenceGenerate"));
@@ -102,17 +126,9 @@ EvidenceReviewPage::EvidenceReviewPage(evidence::EvidenceState& state, QWidget* 
     bottom->addWidget(back);
     bottom->addStretch(1);
     bottom->addWidget(_generate);
-    column->addLayout(bottom);
-
     connect(back, &QPushButton::clicked, this, &EvidenceReviewPage::backRequested);
     connect(_generate, &QPushButton::clicked, this, &EvidenceReviewPage::generateRequested);
-    connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) {
-        _state.reviewSearch = text;
-        showItems();
-    });
-    connect(_check, &QPushButton::clicked, this, [this] { setShownKeep(true); });
-    connect(_uncheck, &QPushButton::clicked, this, [this] { setShownKeep(false); });
-    connect(_model, &EvidenceReviewModel::keepChanged, this, &EvidenceReviewPage::updateCounts);
+    return bottom;
 }
 
 void EvidenceReviewPage::refresh(const QString& buildError)
@@ -121,6 +137,11 @@ void EvidenceReviewPage::refresh(const QString& buildError)
     const qsizetype n = qsizetype(_state.items().size());
     _heading->setText(t.evidenceResults(n));
     _advice->setText(n > 0 ? t.evidenceVerify() : t.evidenceNone());
+    const Qt::Alignment side = n > 0 ? Qt::AlignLeft : Qt::AlignHCenter;
+    _heading->setAlignment(side | Qt::AlignVCenter);
+    _advice->setAlignment(side | Qt::AlignVCenter);
+    _above->changeSize(0, 0, QSizePolicy::Minimum, n > 0 ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+    layout()->invalidate();
     _tools->setVisible(n > 0);
     _body->setVisible(n > 0);
     if (_search->text() != _state.reviewSearch) {

@@ -4,11 +4,14 @@
 
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
+class QSpacerItem;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace tw {
 
@@ -35,11 +38,18 @@ signals:
     void generateRequested();
 
 private:
+    // The page's sections, each with its own connections.
+    void addHeading(QVBoxLayout* column);
+    QWidget* tools();
+    QStackedWidget* body();
+    QHBoxLayout* bottomRow();
+
     void showItems();
     void setShownKeep(bool keep);
     void updateCounts();
 
     evidence::EvidenceState& _state;
+    QSpacerItem* _above;
     QLabel* _heading;
     QLabel* _advice;
     QWidget* _tools;

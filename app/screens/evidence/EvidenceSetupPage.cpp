@@ -50,31 +50,43 @@ EvidenceSetupPage::EvidenceSetupPage(evidence::EvidenceState& state, PickDay pic
     , _state(state)
     , _pickDay(std::move(pickDay))
 {
-    const auto& t = l10n::tr();
-    const AppColors& c = Theme::instance().colors();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
+    column->addWidget(intro());
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(20);
+    columns->addLayout(conversationsColumn(), 1);
+    columns->addWidget(lookForColumn(), 1);
+    column->addLayout(columns, 1);
+    _errorSlot = new QWidget(this);
+    auto* errorLayout = new QVBoxLayout(_errorSlot);
+    errorLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(_errorSlot);
+    column->addLayout(statusRow());
+    refresh();
+}
 
-    auto* intro = new QLabel(t.evidenceIntro(), this);
+QLabel* EvidenceSetupPage::intro()
+{
+    auto* intro = new QLabel(l10n::tr().evidenceIntro(), this);
     intro->setTextFormat(Qt::PlainText);
     intro->setWordWrap(true);
     intro->setFont(appFont(13));
-    setTextColor(intro, c.textSecondary);
-    column->addWidget(intro);
+    setTextColor(intro, Theme::instance().colors().textSecondary);
+    return intro;
+}
 
-    auto* columns = new QHBoxLayout;
-    columns->setSpacing(20);
-    column->addLayout(columns, 1);
-
-    // Conversations.
+QVBoxLayout* EvidenceSetupPage::conversationsColumn()
+{
+    const AppColors& c = Theme::instance().colors();
     auto* left = new QVBoxLayout;
     _leftColumn = left;
     left->setSpacing(8);
     _who = new SectionLabel(QString(), this);
     left->addWidget(_who);
     _search = new QLineEdit(this);
-    _search->setPlaceholderText(t.evidenceSearchHint());
+    _search->setPlaceholderText(l10n::tr().evidenceSearchHint());
     _search->addAction(glyphIcon(QStringLiteral("search"), 18, c.textSecondary), QLineEdit::LeadingPosition);
     _search->setClearButtonEnabled(false);
     left->addWidget(_search);
@@ -86,9 +98,20 @@ EvidenceSetupPage::EvidenceSetupPage(evidence::EvidenceState& state, PickDay pic
     _list->setFrameShape(QFrame::NoFrame);
     _list->setSelectionMode(QAbstractItemView::NoSelection);
     left->addWidget(_list, 1);
-    columns->addLayout(left, 1);
+    connect(_search, &QLineEdit::textChanged, this, [this] { fillSources(); });
+    connect(_list, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        if (_filling)
+            return;
+        const auto* source = static_cast<const EvidenceSource*>(item->data(EvidenceSourceDelegate::kSourceRole).value<void*>());
+        _state.setChosen(source, item->checkState() == Qt::Checked);
+        // Redrawn from the event loop: the list may not change under its own signal.
+        QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+    });
+    return left;
+}
 
-    // What to look for.
+QScrollArea* EvidenceSetupPage::lookForColumn()
+{
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("evidenceWhatScroll"));
     scroll->setWidgetResizable(true);
@@ -99,11 +122,26 @@ EvidenceSetupPage::EvidenceSetupPage(evidence::EvidenceState& state, PickDay pic
     auto* rightColumn = new QVBoxLayout(right);
     rightColumn->setContentsMargins(0, 0, 4, 0);
     rightColumn->setSpacing(8);
-    rightColumn->addWidget(new SectionLabel(t.evidenceWhat(), right));
+    rightColumn->addWidget(new SectionLabel(l10n::tr().evidenceWhat(), right));
+    rightColumn->addLayout(themeChips(right));
+    addGoalField(rightColumn, right);
+    rightColumn->addWidget(new SectionLabel(l10n::tr().evidencePeriod(), right));
+    rightColumn->addLayout(periodRow(right));
+    rightColumn->addStretch(1);
+    scroll->setWidget(right);
+    // On the dialog's own background, in either theme.
+    scroll->viewport()->setAutoFillBackground(false);
+    right->setAutoFillBackground(false);
+    return scroll;
+}
+
+FlowRow* EvidenceSetupPage::themeChips(QWidget* parent)
+{
+    const AppColors& c = Theme::instance().colors();
     auto* chips = new FlowRow(6);
     const QStringList names = themes();
     for (int i = 0; i < names.size(); ++i) {
-        auto* chip = outlinedButton(names[i], right);
+        auto* chip = outlinedButton(names[i], parent);
         chip->setCheckable(true);
         chip->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; border: 1px solid %2; color: %2; }")
                                 .arg(c.accentSoft.name(QColor::HexArgb), c.accent.name()));
@@ -115,20 +153,24 @@ EvidenceSetupPage::EvidenceSetupPage(evidence::EvidenceState& state, PickDay pic
         });
         _chips << chip;
     }
-    rightColumn->addLayout(chips);
-    _goal = new QPlainTextEdit(right);
+    return chips;
+}
+
+void EvidenceSetupPage::addGoalField(QVBoxLayout* column, QWidget* parent)
+{
+    _goal = new QPlainTextEdit(parent);
     _goal->setObjectName(QStringLiteral("evidenceGoal"));
-    _goal->setPlaceholderText(t.evidenceGoalHint());
+    _goal->setPlaceholderText(l10n::tr().evidenceGoalHint());
     _goal->setFont(appFont(13));
     const int lines = QFontMetrics(_goal->font()).lineSpacing() * 3;
     _goal->setFixedHeight(lines + 2 * int(_goal->document()->documentMargin()) + 6);
-    rightColumn->addWidget(_goal);
-    _counter = new QLabel(right);
+    column->addWidget(_goal);
+    _counter = new QLabel(parent);
     _counter->setObjectName(QStringLiteral("evidenceGoalCounter"));
     _counter->setAlignment(Qt::AlignRight);
     _counter->setFont(appFont(11));
-    setTextColor(_counter, c.textTertiary);
-    rightColumn->addWidget(_counter);
+    setTextColor(_counter, Theme::instance().colors().textTertiary);
+    column->addWidget(_counter);
     connect(_goal, &QPlainTextEdit::textChanged, this, [this] {
         QString text = _goal->toPlainText();
         if (text.size() > evidence::kGoalMaxLength) {
@@ -140,62 +182,46 @@ EvidenceSetupPage::EvidenceSetupPage(evidence::EvidenceState& state, PickDay pic
         _state.setGoal(text);
         refresh();
     });
-    rightColumn->addWidget(new SectionLabel(t.evidencePeriod(), right));
+}
+
+QHBoxLayout* EvidenceSetupPage::periodRow(QWidget* parent)
+{
     auto* period = new QHBoxLayout;
     period->setSpacing(8);
-    _from = outlinedButton(QString(), right);
-    _to = outlinedButton(QString(), right);
+    _from = outlinedButton(QString(), parent);
+    _to = outlinedButton(QString(), parent);
     for (QPushButton* b : {_from, _to})
-        b->setIcon(glyphIcon(QStringLiteral("calendar_today"), 16, c.textSecondary));
-    _clear = textButton(QStringLiteral("×"), right);
-    _clear->setToolTip(t.commonClose());
+        b->setIcon(glyphIcon(QStringLiteral("calendar_today"), 16, Theme::instance().colors().textSecondary));
+    _clear = textButton(QStringLiteral("×"), parent);
+    _clear->setToolTip(l10n::tr().commonClose());
     period->addWidget(_from);
     period->addWidget(_to);
     period->addWidget(_clear);
     period->addStretch(1);
-    rightColumn->addLayout(period);
-    rightColumn->addStretch(1);
-    scroll->setWidget(right);
-    // On the dialog's own background, in either theme.
-    scroll->viewport()->setAutoFillBackground(false);
-    right->setAutoFillBackground(false);
-    columns->addWidget(scroll, 1);
     connect(_from, &QPushButton::clicked, this, [this] { pick(true); });
     connect(_to, &QPushButton::clicked, this, [this] { pick(false); });
     connect(_clear, &QPushButton::clicked, this, [this] {
         _state.clearPeriod();
         refresh();
     });
+    return period;
+}
 
-    _errorSlot = new QWidget(this);
-    auto* errorLayout = new QVBoxLayout(_errorSlot);
-    errorLayout->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(_errorSlot);
-
+QHBoxLayout* EvidenceSetupPage::statusRow()
+{
     auto* bottom = new QHBoxLayout;
     _status = new QLabel(this);
     _status->setTextFormat(Qt::PlainText);
     _status->setFont(appFont(12.5));
     _status->setWordWrap(true);
-    setTextColor(_status, c.textSecondary);
+    setTextColor(_status, Theme::instance().colors().textSecondary);
     bottom->addWidget(_status, 1);
-    _run = filledButton(t.evidenceRun(), this);
+    _run = filledButton(l10n::tr().evidenceRun(), this);
     _run->setObjectName(QStringLiteral("evidenceRun"));
     _run->setIcon(glyphIcon(QStringLiteral("auto_awesome"), 18, Qt::white));
     bottom->addWidget(_run);
-    column->addLayout(bottom);
     connect(_run, &QPushButton::clicked, this, &EvidenceSetupPage::runRequested);
-
-    connect(_search, &QLineEdit::textChanged, this, [this] { fillSources(); });
-    connect(_list, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        if (_filling)
-            return;
-        const auto* source = static_cast<const EvidenceSource*>(item->data(EvidenceSourceDelegate::kSourceRole).value<void*>());
-        _state.setChosen(source, item->checkState() == Qt::Checked);
-        // Redrawn from the event loop: the list may not change under its own signal.
-        QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
-    });
-    refresh();
+    return bottom;
 }
 
 void EvidenceSetupPage::fillSources()

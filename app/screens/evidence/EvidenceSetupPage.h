@@ -9,12 +9,15 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QHBoxLayout;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace tw {
 
+class FlowRow;
 class Notice;
 class SectionLabel;
 
@@ -43,6 +46,15 @@ signals:
     void runRequested();
 
 private:
+    // The page's sections, each with its own connections.
+    QLabel* intro();
+    QVBoxLayout* conversationsColumn();
+    QScrollArea* lookForColumn();
+    FlowRow* themeChips(QWidget* parent);
+    void addGoalField(QVBoxLayout* column, QWidget* parent);
+    QHBoxLayout* periodRow(QWidget* parent);
+    QHBoxLayout* statusRow();
+
     void fillSources();
     void pick(bool start);
 

@@ -25,13 +25,52 @@ Sidebar::Sidebar(QWidget* parent)
     setObjectName(QStringLiteral("sidebar"));
     setFixedWidth(kWidth);
 
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 20, 16, 16);
+    layout->setSpacing(0);
+    layout->addLayout(brand());
+    layout->addSpacing(20);
+    layout->addWidget(new Panel(_card, QMargins(14, 14, 14, 10)));
+    layout->addSpacing(18);
+    addNavItems(layout);
+    layout->addStretch(1);
+    layout->addWidget(makeProgressPanel());
+    layout->addSpacing(12);
+    auto* version = new ElidedLabel(QStringLiteral("Tallywick ") + QString::fromLatin1(Telemetry::kVersion));
+    version->setTextFont(appFont(11));
+    version->setColor(&AppColors::textTertiary);
+    layout->addWidget(version);
+}
+
+QHBoxLayout* Sidebar::brand()
+{
     auto* mark = new QHBoxLayout;
     mark->setSpacing(10);
     mark->addWidget(new IconTile(QStringLiteral("forum"), Theme::instance().colors().accent, 30));
     auto* name = new ElidedLabel(QStringLiteral("Tallywick"));
     name->setTextFont(appFont(16, QFont::Bold));
     mark->addWidget(name, 1);
+    return mark;
+}
 
+void Sidebar::addNavItems(QVBoxLayout* layout)
+{
+    const QList<std::pair<QString, Page>> entries = {
+        {QStringLiteral("download"), Page::Backup},
+        {QStringLiteral("chat_bubble"), Page::Library},
+        {QStringLiteral("settings"), Page::Settings},
+    };
+    for (const auto& [icon, page] : entries) {
+        auto* item = new NavItem(icon, page);
+        _items << item;
+        layout->addWidget(item);
+        layout->addSpacing(2);
+        connect(item, &NavItem::clicked, this, [this, page = page] { emit pageChosen(page); });
+    }
+}
+
+QWidget* Sidebar::makeProgressPanel()
+{
     auto* progressColumn = new QWidget;
     auto* progressLayout = new QVBoxLayout(progressColumn);
     progressLayout->setContentsMargins(0, 0, 0, 0);
@@ -47,34 +86,7 @@ Sidebar::Sidebar(QWidget* parent)
     progressLayout->addWidget(_progressMeter);
     _progress = new Panel(progressColumn, QMargins(14, 12, 14, 12));
     _progress->setObjectName(QStringLiteral("sidebarProgress"));
-
-    auto* version = new ElidedLabel(QStringLiteral("Tallywick ") + QString::fromLatin1(Telemetry::kVersion));
-    version->setTextFont(appFont(11));
-    version->setColor(&AppColors::textTertiary);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 20, 16, 16);
-    layout->setSpacing(0);
-    layout->addLayout(mark);
-    layout->addSpacing(20);
-    layout->addWidget(new Panel(_card, QMargins(14, 14, 14, 10)));
-    layout->addSpacing(18);
-    const QList<std::pair<QString, Page>> entries = {
-        {QStringLiteral("download"), Page::Backup},
-        {QStringLiteral("chat_bubble"), Page::Library},
-        {QStringLiteral("settings"), Page::Settings},
-    };
-    for (const auto& [icon, page] : entries) {
-        auto* item = new NavItem(icon, page);
-        _items << item;
-        layout->addWidget(item);
-        layout->addSpacing(2);
-        connect(item, &NavItem::clicked, this, [this, page = page] { emit pageChosen(page); });
-    }
-    layout->addStretch(1);
-    layout->addWidget(_progress);
-    layout->addSpacing(12);
-    layout->addWidget(version);
+    return _progress;
 }
 
 NavItem* Sidebar::navItem(Page page) const

@@ -6,6 +6,9 @@
 
 #include <QWidget>
 
+class QHBoxLayout;
+class QVBoxLayout;
+
 namespace tw {
 
 class ElidedLabel;
@@ -42,6 +45,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QHBoxLayout* brand();
+    void addNavItems(QVBoxLayout* layout);
+    QWidget* makeProgressPanel();
+
     DeviceCard* _card;
     QList<NavItem*> _items;
     QWidget* _progress;

@@ -53,11 +53,18 @@ PhotoLibraryPage::PhotoLibraryPage(PhotoItems items, std::optional<int> autoView
     , _thumbs(new PhotoThumbnails(PhotoThumbnails::kCacheBytes, this))
 {
     setObjectName(QStringLiteral("photoLibrary"));
-    const auto& t = l10n::tr();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    column->addWidget(controls());
+    column->addWidget(noticeBox());
+    column->addWidget(body(), 1);
+    connect(&Theme::instance(), &Theme::changed, this, &PhotoLibraryPage::refresh);
+    refresh();
+}
 
+QWidget* PhotoLibraryPage::controls()
+{
     auto* controls = new QWidget(this);
     auto* flow = new FlowRow(8, controls);
     flow->setContentsMargins(16, 12, 16, 10);
@@ -69,46 +76,61 @@ PhotoLibraryPage::PhotoLibraryPage(PhotoItems items, std::optional<int> autoView
         flow->addWidget(chip);
         _chips.insert(f, chip);
     }
+    addSelectionButtons(flow, controls);
+    return controls;
+}
+
+void PhotoLibraryPage::addSelectionButtons(FlowRow* flow, QWidget* parent)
+{
+    const auto& t = l10n::tr();
     const QColor accent = Theme::instance().colors().accent;
-    _selectAll = textButton(t.photosSelectAll(), controls);
-    _exportSelected = filledButton(QString(), controls);
+    _selectAll = textButton(t.photosSelectAll(), parent);
+    _exportSelected = filledButton(QString(), parent);
     _exportSelected->setIcon(glyphIcon(QStringLiteral("download"), 18, Qt::white));
-    _cancel = textButton(t.photosCancel(), controls);
-    _select = outlinedButton(t.photosSelect(), controls);
+    _cancel = textButton(t.photosCancel(), parent);
+    _select = outlinedButton(t.photosSelect(), parent);
     _select->setIcon(glyphIcon(QStringLiteral("check_circle_outline"), 18, accent));
-    _export = outlinedButton(QString(), controls);
+    _export = outlinedButton(QString(), parent);
     _export->setIcon(glyphIcon(QStringLiteral("download"), 18, accent));
     for (QPushButton* b : {_selectAll, _exportSelected, _cancel, _select, _export}) {
         b->setCursor(Qt::PointingHandCursor);
         flow->addWidget(b);
     }
-    column->addWidget(controls);
     connect(_selectAll, &QPushButton::clicked, this, &PhotoLibraryPage::selectAll);
     connect(_cancel, &QPushButton::clicked, this, &PhotoLibraryPage::cancelSelecting);
     connect(_select, &QPushButton::clicked, this, &PhotoLibraryPage::startSelecting);
-    connect(_exportSelected, &QPushButton::clicked, this, [this] {
-        std::vector<const PhotoRecord*> chosen;
-        // In the order of the items, which the selection does not keep.
-        for (const PhotoItem& i : _items)
-            if (_state.selection.contains(i.record))
-                chosen.push_back(i.record);
-        if (chosen.size() < size_t(_state.selection.size()))
-            for (const PhotoRecord* r : _state.selection)
-                if (std::find(chosen.begin(), chosen.end(), r) == chosen.end())
-                    chosen.push_back(r);
-        emit exportRequested(chosen, false);
-    });
+    connect(_exportSelected, &QPushButton::clicked, this, [this] { emit exportRequested(selectedRecords(), false); });
     connect(_export, &QPushButton::clicked, this, [this] { emit exportRequested(recordsOf(_shown), false); });
+}
 
+std::vector<const PhotoRecord*> PhotoLibraryPage::selectedRecords() const
+{
+    std::vector<const PhotoRecord*> chosen;
+    // In the order of the items, which the selection does not keep.
+    for (const PhotoItem& i : _items)
+        if (_state.selection.contains(i.record))
+            chosen.push_back(i.record);
+    if (chosen.size() < size_t(_state.selection.size()))
+        for (const PhotoRecord* r : _state.selection)
+            if (std::find(chosen.begin(), chosen.end(), r) == chosen.end())
+                chosen.push_back(r);
+    return chosen;
+}
+
+QWidget* PhotoLibraryPage::noticeBox()
+{
     _noticeBox = new QWidget(this);
     auto* noticeRow = new QVBoxLayout(_noticeBox);
     noticeRow->setContentsMargins(16, 0, 16, 10);
     _notice = new Notice(QStringLiteral("cloud_queue"), QString(), false, _noticeBox);
     noticeRow->addWidget(_notice);
-    column->addWidget(_noticeBox);
+    return _noticeBox;
+}
 
+QStackedWidget* PhotoLibraryPage::body()
+{
     _body = new QStackedWidget(this);
-    _empty = new QLabel(t.photosEmpty(), _body);
+    _empty = new QLabel(l10n::tr().photosEmpty(), _body);
     _empty->setObjectName(QStringLiteral("photosEmpty"));
     _empty->setTextFormat(Qt::PlainText);
     _empty->setAlignment(Qt::AlignCenter);
@@ -116,10 +138,8 @@ PhotoLibraryPage::PhotoLibraryPage(PhotoItems items, std::optional<int> autoView
     _body->addWidget(_empty);
     _grid = new PhotoGridView(_thumbs, _body);
     _body->addWidget(_grid);
-    column->addWidget(_body, 1);
     connect(_grid, &PhotoGridView::tileClicked, this, &PhotoLibraryPage::clickTile);
-    connect(&Theme::instance(), &Theme::changed, this, &PhotoLibraryPage::refresh);
-    refresh();
+    return _body;
 }
 
 void PhotoLibraryPage::setItems(PhotoItems items)

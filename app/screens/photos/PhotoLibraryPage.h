@@ -79,6 +79,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QWidget* controls();
+    void addSelectionButtons(FlowRow* flow, QWidget* parent);
+    QWidget* noticeBox();
+    QStackedWidget* body();
+    // The selected records, in the order of the items.
+    std::vector<const PhotoRecord*> selectedRecords() const;
     void refresh();
     QString monthLabel(qint64 month);
 

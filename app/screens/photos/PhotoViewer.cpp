@@ -84,11 +84,19 @@ PhotoViewer::PhotoViewer(PhotoItems items, qsizetype index, Save onSave, QWidget
     connect(_detailTimer, &QTimer::timeout, this, &PhotoViewer::decodeDetail);
     setObjectName(QStringLiteral("photoViewer"));
     setFocusPolicy(Qt::StrongFocus);
-    const auto& t = l10n::tr();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    column->addLayout(topBar());
+    column->addLayout(pictureRow(), 1);
+    connectControls();
+    if (!_items.empty())
+        show(record());
+}
 
+QHBoxLayout* PhotoViewer::topBar()
+{
+    const auto& t = l10n::tr();
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(20, 12, 12, 12);
     bar->setSpacing(4);
@@ -113,8 +121,11 @@ PhotoViewer::PhotoViewer(PhotoItems items, qsizetype index, Save onSave, QWidget
     for (QWidget* w : {static_cast<QWidget*>(_place), static_cast<QWidget*>(_open), static_cast<QWidget*>(_save),
                        static_cast<QWidget*>(_close)})
         bar->addWidget(w);
-    column->addLayout(bar);
+    return bar;
+}
 
+QHBoxLayout* PhotoViewer::pictureRow()
+{
     auto* row = new QHBoxLayout;
     row->setContentsMargins(8, 0, 8, 16);
     row->setSpacing(8);
@@ -124,12 +135,14 @@ PhotoViewer::PhotoViewer(PhotoItems items, qsizetype index, Save onSave, QWidget
     row->addWidget(_previous);
     row->addWidget(_canvas, 1);
     row->addWidget(_next);
-    column->addLayout(row, 1);
-
     _play = iconButton(QStringLiteral("play_circle_filled"), 72, _canvas);
-    _play->setToolTip(t.photosPlayVideo());
+    _play->setToolTip(l10n::tr().photosPlayVideo());
     _canvas->installEventFilter(this);
+    return row;
+}
 
+void PhotoViewer::connectControls()
+{
     connect(_previous, &QToolButton::clicked, this, [this] { go(-1); });
     connect(_next, &QToolButton::clicked, this, [this] { go(+1); });
     connect(_close, &QToolButton::clicked, this, &PhotoViewer::closeRequested);
@@ -157,8 +170,6 @@ PhotoViewer::PhotoViewer(PhotoItems items, qsizetype index, Save onSave, QWidget
         else
             _detailTimer->stop();
     });
-    if (!_items.empty())
-        show(record());
 }
 
 QString PhotoViewer::titleText() const

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QHBoxLayout;
 class QLabel;
 class QTimer;
 class QPushButton;
@@ -53,6 +54,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QHBoxLayout* topBar();
+    QHBoxLayout* pictureRow();
+    void connectControls();
     void show(const PhotoRecord& r);
     void showStandIn();
     void placePlay();

@@ -24,6 +24,14 @@ ReportHeader::ReportHeader(const QString& deviceName, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 16, 12);
     row->setSpacing(8);
+    row->addWidget(makeBackButton());
+    row->addLayout(names(deviceName), 1);
+    row->addLayout(actions());
+    applyCompact();
+}
+
+QToolButton* ReportHeader::makeBackButton()
+{
     _back = new QToolButton(this);
     _back->setObjectName(QStringLiteral("backButton"));
     _back->setAutoRaise(true);
@@ -31,8 +39,11 @@ ReportHeader::ReportHeader(const QString& deviceName, QWidget* parent)
     _back->setIconSize(QSize(26, 26));
     _back->setToolTip(l10n::tr().reportBack());
     connect(_back, &QToolButton::clicked, this, &ReportHeader::back);
-    row->addWidget(_back);
+    return _back;
+}
 
+QVBoxLayout* ReportHeader::names(const QString& deviceName)
+{
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
     // Centred on the back button, with or without the subtitle.
@@ -47,8 +58,11 @@ ReportHeader::ReportHeader(const QString& deviceName, QWidget* parent)
     names->addWidget(_title);
     names->addWidget(_subtitle);
     names->addStretch(1);
-    row->addLayout(names, 1);
+    return names;
+}
 
+QHBoxLayout* ReportHeader::actions()
+{
     _actionsRow = new QHBoxLayout;
     _actionsRow->setSpacing(8);
     _askAi = action(QStringLiteral("auto_awesome"), l10n::tr().reportAskAi(), true);
@@ -61,6 +75,20 @@ ReportHeader::ReportHeader(const QString& deviceName, QWidget* parent)
     _csv->setObjectName(QStringLiteral("csvButton"));
     _pdf->setObjectName(QStringLiteral("pdfButton"));
     _media->setObjectName(QStringLiteral("mediaButton"));
+    connect(_askAi, &QPushButton::clicked, this, &ReportHeader::askAi);
+    connect(_evidence, &QPushButton::clicked, this, &ReportHeader::evidence);
+    connect(_csv, &QPushButton::clicked, this, &ReportHeader::exportCsv);
+    connect(_pdf, &QPushButton::clicked, this, &ReportHeader::exportPdf);
+    addMediaMenu();
+    for (QPushButton* b : {_askAi, _evidence, _csv, _pdf, _media}) {
+        _actionsRow->addWidget(b);
+        b->hide();
+    }
+    return _actionsRow;
+}
+
+void ReportHeader::addMediaMenu()
+{
     _mediaMenu = new QMenu(this);
     _mediaMenu->addAction(l10n::tr().reportMediaThisConvo(), this, [this] { emit exportMedia(false); });
     _mediaMenu->addAction(l10n::tr().reportMediaAllConvos(), this, [this] { emit exportMedia(true); });
@@ -70,16 +98,6 @@ ReportHeader::ReportHeader(const QString& deviceName, QWidget* parent)
         else
             _mediaMenu->popup(_media->mapToGlobal(QPoint(0, _media->height())));
     });
-    connect(_askAi, &QPushButton::clicked, this, &ReportHeader::askAi);
-    connect(_evidence, &QPushButton::clicked, this, &ReportHeader::evidence);
-    connect(_csv, &QPushButton::clicked, this, &ReportHeader::exportCsv);
-    connect(_pdf, &QPushButton::clicked, this, &ReportHeader::exportPdf);
-    for (QPushButton* b : {_askAi, _evidence, _csv, _pdf, _media}) {
-        _actionsRow->addWidget(b);
-        b->hide();
-    }
-    row->addLayout(_actionsRow);
-    applyCompact();
 }
 
 QPushButton* ReportHeader::action(const QString& icon, const QString& label, bool filled)

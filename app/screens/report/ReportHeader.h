@@ -6,6 +6,7 @@ class QHBoxLayout;
 class QMenu;
 class QPushButton;
 class QToolButton;
+class QVBoxLayout;
 
 namespace tw {
 class ElidedLabel;
@@ -57,6 +58,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QToolButton* makeBackButton();
+    QVBoxLayout* names(const QString& deviceName);
+    QHBoxLayout* actions();
+    void addMediaMenu();
     void applyCompact();
     void updateCompact(int width);
     int labelledActionsWidth() const;
