@@ -64,14 +64,39 @@ QString digitsOf(QStringView text)
     return digits;
 }
 
-// The text with every decimal digit of the Basic Multilingual Plane as its ASCII digit; same length.
-QString asciiDigits(const QString& text)
+// The text with every decimal digit of any script as its ASCII digit, and for each of its units the
+// position in `text` it comes from (a digit outside the Basic Multilingual Plane, two units there,
+// becomes one).
+struct DigitText {
+    QString text;
+    std::vector<qsizetype> origin;
+
+    // The span of `text` that the units [start, end) come from.
+    std::pair<qsizetype, qsizetype> source(qsizetype start, qsizetype end, qsizetype textSize) const
+    {
+        return {origin[std::size_t(start)], end < qsizetype(origin.size()) ? origin[std::size_t(end)] : textSize};
+    }
+};
+
+DigitText asciiDigits(const QString& text)
 {
-    QString out = text;
-    for (QChar& c : out)
-        if (c.unicode() >= 0x80 && !c.isSurrogate())
-            if (const char16_t d = asciiDigit(c.unicode()))
-                c = QChar(d);
+    DigitText out;
+    out.text.reserve(text.size());
+    out.origin.reserve(std::size_t(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            if (const char16_t d = asciiDigit(QChar::surrogateToUcs4(c, text[i + 1]))) {
+                out.text += QChar(d);
+                out.origin.push_back(i);
+                ++i;
+                continue;
+            }
+        }
+        const char16_t d = c.unicode() >= 0x80 && !c.isSurrogate() ? asciiDigit(c.unicode()) : 0;
+        out.text += d ? QChar(d) : c;
+        out.origin.push_back(i);
+    }
     return out;
 }
 
@@ -452,17 +477,19 @@ QString MaskTables::mask(const QString& original) const
                 return alias;
         return kNumberPlaceholder;
     };
-    const QString digitText = asciiDigits(text);
-    for (auto it = wideNumber.globalMatch(digitText); it.hasNext();) {
+    const DigitText digitText = asciiDigits(text);
+    for (auto it = wideNumber.globalMatch(digitText.text); it.hasNext();) {
         const auto match = it.next();
-        if (digitsOf(match.capturedView()).size() >= 9 && spans.free(match.capturedStart(), match.capturedEnd()))
-            spans.add({match.capturedStart(), match.capturedEnd(), numberReplacement(match.capturedView())});
+        const auto [start, end] = digitText.source(match.capturedStart(), match.capturedEnd(), text.size());
+        if (digitsOf(match.capturedView()).size() >= 9 && spans.free(start, end))
+            spans.add({start, end, numberReplacement(match.capturedView())});
     }
     spans.commit();
-    for (auto it = plainNumber.globalMatch(digitText); it.hasNext();) {
+    for (auto it = plainNumber.globalMatch(digitText.text); it.hasNext();) {
         const auto match = it.next();
-        if (spans.free(match.capturedStart(), match.capturedEnd()))
-            spans.add({match.capturedStart(), match.capturedEnd(), numberReplacement(match.capturedView())});
+        const auto [start, end] = digitText.source(match.capturedStart(), match.capturedEnd(), text.size());
+        if (spans.free(start, end))
+            spans.add({start, end, numberReplacement(match.capturedView())});
     }
     spans.commit();
 

@@ -302,6 +302,8 @@ private slots:
                                            << none << QStringList{"612345678"};
         QTest::newRow("arabic-indic digits") << zoeKey << zoe << none << none << "٠٦١٢٣٤٥٦٧٨" << none
                                              << QStringList{"612345678"};
+        QTest::newRow("mathematical digits") << zoeKey << zoe << none << none << "𝟎𝟔𝟏𝟐𝟑𝟒𝟓𝟔𝟕𝟖 ou 𝟬𝟲 𝟭𝟮 𝟯𝟰 𝟱𝟲 𝟳𝟴, 𝟬𝟮 𝟵𝟴 𝟳𝟲 𝟱𝟰 𝟯𝟮"
+                                             << none << QStringList{"612345678", "298765432"};
         QTest::newRow("slashes and a line break") << zoeKey << zoe << none << none << "06/12/34/56/78 et 06 12 34\n56 78"
                                                   << none << QStringList{"612345678"};
         QTest::newRow("unknown numbers") << zoeKey << zoe << none << none << "(02) 98 76 54 32, +1 (212) 555-0142"

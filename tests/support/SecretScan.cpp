@@ -44,9 +44,9 @@ QStringList findSecrets(const QByteArray& body, const SecretSheet& sheet)
     for (const QString& text : texts) {
         const QString folded = scanFold(text);
         QString digits;
-        for (QChar c : text)
-            if (c.category() == QChar::Number_DecimalDigit)
-                digits += QChar(u'0' + c.digitValue());
+        for (const char32_t c : text.toUcs4())
+            if (QChar::category(c) == QChar::Number_DecimalDigit)
+                digits += QChar(u'0' + QChar::digitValue(c));
         for (const QString& name : sheet.names)
             if (folded.contains(scanFold(name)))
                 found << name + QStringLiteral(" in ") + text.left(200);
