@@ -179,6 +179,7 @@ void listingFigure(int backups, int files, const QString& root)
 
 int main(int argc, char** argv)
 {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     bindToolkit();
     l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
