@@ -25,6 +25,16 @@ bool isAsciiDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
+// The code point at `i`; a surrogate pair moves `i` onto its low half.
+char32_t codePointAt(QStringView text, qsizetype& i)
+{
+    if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+        ++i;
+        return QChar::surrogateToUcs4(text[i - 1], text[i]);
+    }
+    return text[i].unicode();
+}
+
 bool isJoiner(char32_t c)
 {
     switch (c) {
@@ -53,12 +63,7 @@ QString digitsOf(QStringView text)
 {
     QString digits;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            ++i;
-        }
-        if (const char16_t d = asciiDigit(c))
+        if (const char16_t d = asciiDigit(codePointAt(text, i)))
             digits += QChar(d);
     }
     return digits;
@@ -84,18 +89,16 @@ DigitText asciiDigits(const QString& text)
     out.text.reserve(text.size());
     out.origin.reserve(std::size_t(text.size()));
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            if (const char16_t d = asciiDigit(QChar::surrogateToUcs4(c, text[i + 1]))) {
-                out.text += QChar(d);
-                out.origin.push_back(i);
-                ++i;
-                continue;
-            }
+        const qsizetype at = i;
+        if (const char16_t d = asciiDigit(codePointAt(text, i))) {
+            out.text += QChar(d);
+            out.origin.push_back(at);
+            continue;
         }
-        const char16_t d = c.unicode() >= 0x80 && !c.isSurrogate() ? asciiDigit(c.unicode()) : 0;
-        out.text += d ? QChar(d) : c;
-        out.origin.push_back(i);
+        for (qsizetype k = at; k <= i; ++k) {
+            out.text += text[k];
+            out.origin.push_back(k);
+        }
     }
     return out;
 }
@@ -124,11 +127,7 @@ const QString& foldedCodePoint(char32_t c)
         icuFoldCase(QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KD)).normalized(QString::NormalizationForm_KD);
     QString out;
     for (qsizetype i = 0; i < decomposed.size(); ++i) {
-        char32_t d = decomposed[i].unicode();
-        if (QChar::isHighSurrogate(d) && i + 1 < decomposed.size()) {
-            d = QChar::surrogateToUcs4(decomposed[i], decomposed[i + 1]);
-            ++i;
-        }
+        const char32_t d = codePointAt(decomposed, i);
         if (QChar::isMark(d))
             continue;
         if (isJoiner(d))
@@ -164,11 +163,7 @@ FoldedText foldWithOrigin(QStringView text)
             f.origin.push_back(at);
             continue;
         }
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            ++i;
-        }
-        const QString& folded = foldedCodePoint(c);
+        const QString& folded = foldedCodePoint(codePointAt(text, i));
         f.text += folded;
         f.origin.insert(f.origin.end(), std::size_t(folded.size()), at);
     }
