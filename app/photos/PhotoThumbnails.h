@@ -12,9 +12,10 @@
 namespace tw::photos {
 
 // The grid's pictures: thumbnails from the media files, 300 pixels wide or cropped and scaled to
-// cover a tile, made or decoded off the UI thread into a bounded cache. The grid says which paths it wants now (those in and near the view,
-// most wanted first); requests for paths no longer wanted are dropped before they begin. So memory
-// follows the cache's bound and the view, never the number of photos.
+// cover a tile, made or decoded off the UI thread into a bounded cache. The grid says which paths
+// it wants now (those in and near the view, most wanted first); requests for paths no longer wanted
+// are dropped before they begin. So memory follows the cache's bound and the view, never the
+// number of photos.
 class PhotoThumbnails : public QObject {
     Q_OBJECT
 public:
@@ -22,10 +23,10 @@ public:
     static constexpr qint64 kCacheBytes = qint64(64) << 20;
     // Answers awaited from the media files at once: four times their threads, so that the threads
     // stay fed while the answers wait for the UI thread (a frame being painted) before the next
-    // requests go out; a request handed over is no longer dropped when scrolled away. Of them, those that wait for a conversion slot are
-    // at most the slots and one more, so that a slot that frees starts the next at once and they are
-    // served in the order wanted (the view first, its top row first); more would wait on the slots'
-    // stack, newest first.
+    // requests go out; a request handed over is no longer dropped when scrolled away. Of them,
+    // those that wait for a conversion slot are at most the slots and one more, so that a slot that
+    // frees starts the next at once and they are served in the order wanted (the view first, its
+    // top row first); more would wait on the slots' stack, newest first.
     static constexpr int kRequests = 4 * media::MediaFiles::kThumbnailThreads;
     static constexpr int kSlotRequests = media::MediaFiles::kThumbnailSlots + 1;
 

@@ -11,7 +11,6 @@
 #include <QScrollBar>
 #include <QTimer>
 
-
 namespace tw::photos {
 
 
