@@ -43,7 +43,7 @@ void setEvidencePageLayout(QPagedPaintDevice& device)
 void drawText(PageFlow& flow, const PdfFontTheme* theme, const QString& text, const QFont& font,
               const QColor& colour, qreal gap = 0)
 {
-    exports::drawParagraph(flow, exports::pdfText(theme, text), font, colour, gap);
+    exports::drawParagraph(flow, exports::pdfText(theme, text), font, colour, gap, theme);
 }
 
 qreal footerHeight(PageFlow& flow, const PdfFontTheme* theme)

@@ -1,7 +1,11 @@
 #include "exports/PdfFontTheme.h"
 
+#include "formats/EmojiSequences.h"
+
 #include <QFile>
 #include <QFontDatabase>
+
+#include <unicode/uchar.h>
 
 namespace tw::exports {
 
@@ -41,13 +45,15 @@ std::unique_ptr<PdfFontTheme> PdfFontTheme::load(const PdfFontFiles& files)
     theme->_ids << regular.id;
     theme->_regular = regular.family;
     theme->_faces.push_back(regular.face);
-    for (const QString& path : files.fallbacks) {
+    for (const QString& path : files.fallbacks + QStringList{files.emoji}) {
         LoadedFont f = loadFont(path);
         if (f.id < 0)
             continue;
         theme->_ids << f.id;
         theme->_fallbacks << f.family;
         theme->_faces.push_back(f.face);
+        if (path == files.emoji)
+            theme->_emoji = f.family;
     }
     const LoadedFont bold = loadFont(files.bold);
     if (bold.id >= 0)
@@ -99,6 +105,7 @@ QString PdfFontTheme::covered(const QString& text) const
         return text;
     QString out = text.left(i);
     out.reserve(text.size());
+    char32_t previous = 0;
     while (i < text.size()) {
         char32_t c = text[i].unicode();
         qsizetype units = 1;
@@ -110,13 +117,35 @@ QString PdfFontTheme::covered(const QString& text) const
         const bool kept = c < 0x250 || cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining
                           || cat == QChar::Mark_Enclosing || cat == QChar::Other_Format || cat == QChar::Other_Control
                           || cat == QChar::Separator_Space || covers(c);
-        if (kept)
+        const bool skinTone = u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI_MODIFIER) &&
+                              u_hasBinaryProperty(UChar32(previous), UCHAR_EMOJI_MODIFIER_BASE);
+        if (skinTone)
+            ;
+        else if (kept)
             out += QStringView(text).mid(i, units);
         else
             out += QChar(0xFFFD);
+        previous = c;
         i += units;
     }
     return out;
+}
+
+QList<QTextLayout::FormatRange> PdfFontTheme::emojiFormats(const QString& text, const QFont& font) const
+{
+    QList<QTextLayout::FormatRange> formats;
+    if (_emoji.isEmpty())
+        return formats;
+    const std::vector<TextSpan> spans = emojiSequences(text);
+    if (spans.empty())
+        return formats;
+    QFont emoji = font;
+    emoji.setFamilies(QStringList{_emoji} + font.families());
+    QTextCharFormat format;
+    format.setFont(emoji, QTextCharFormat::FontPropertiesAll);
+    for (const TextSpan& span : spans)
+        formats.append({int(span.start), int(span.length), format});
+    return formats;
 }
 
 QFont pdfFont(const PdfFontTheme* theme, qreal pointSize, bool bold)
@@ -132,6 +161,11 @@ QFont pdfFont(const PdfFontTheme* theme, qreal pointSize, bool bold)
 QString pdfText(const PdfFontTheme* theme, const QString& text)
 {
     return theme ? theme->covered(text) : text;
+}
+
+QList<QTextLayout::FormatRange> pdfEmojiFormats(const PdfFontTheme* theme, const QString& text, const QFont& font)
+{
+    return theme ? theme->emojiFormats(text, font) : QList<QTextLayout::FormatRange>{};
 }
 
 }

@@ -8,6 +8,7 @@
 #include <QRawFont>
 #include <QString>
 #include <QStringList>
+#include <QTextLayout>
 
 #include <memory>
 #include <vector>
@@ -29,8 +30,13 @@ public:
     QStringList families(bool bold = false) const;
 
     // The text with every character that none of the theme's fonts has made U+FFFD, so that it
-    // shows as a mark instead of vanishing. Marks, joiners and controls are kept.
+    // shows as a mark instead of vanishing. Marks, joiners and controls are kept; skin tones after
+    // the emoji they colour are left out (a monochrome font draws them as a shaded square).
     QString covered(const QString& text) const;
+
+    // Formats that draw each emoji sequence of a covered text with the emoji font first, so that a
+    // sequence is drawn in one style, its joiners and selectors unseen.
+    QList<QTextLayout::FormatRange> emojiFormats(const QString& text, const QFont& font) const;
 
 private:
     PdfFontTheme() = default;
@@ -40,6 +46,7 @@ private:
     QString _regular;
     QString _bold;
     QStringList _fallbacks;
+    QString _emoji;
     std::vector<QRawFont> _faces;
     mutable QHash<char32_t, bool> _coverage;
 };
@@ -47,5 +54,6 @@ private:
 // The fonts a PDF draws with: the theme's, or the default font when there is none.
 QFont pdfFont(const PdfFontTheme* theme, qreal pointSize, bool bold = false);
 QString pdfText(const PdfFontTheme* theme, const QString& text);
+QList<QTextLayout::FormatRange> pdfEmojiFormats(const PdfFontTheme* theme, const QString& text, const QFont& font);
 
 }

@@ -84,7 +84,7 @@ void renderReport(QPagedPaintDevice& device, const QString& heading, const Expor
     PageFlow flow(device, glyphs);
     if (!flow.isActive())
         return;
-    drawHeading(flow, pdfText(theme, heading), pdfFont(theme, kHeadingPt, true));
+    drawHeading(flow, pdfText(theme, heading), pdfFont(theme, kHeadingPt, true), theme);
     TableStyle style{pdfFont(theme, kTextPt), pdfFont(theme, kTextPt, true)};
     TableRenderer renderer(flow, style, theme);
     renderer.draw(rows.labels, rows.count, rows.row);

@@ -167,6 +167,7 @@ std::vector<TableRenderer::Cell> TableRenderer::layOut(const QStringList& texts,
         QString text = j < size_t(texts.size()) ? pdfText(_theme, texts[qsizetype(j)]) : QString();
         text.replace(QLatin1Char('\n'), QChar::LineSeparator);
         auto layout = std::make_unique<QTextLayout>(text, font, _flow.device());
+        layout->setFormats(pdfEmojiFormats(_theme, text, font));
         layout->setTextOption(option);
         layout->setCacheEnabled(true);
         const qreal inner = std::max(qreal(1), _widths[j] - 2 * _pad - _line);
@@ -330,9 +331,11 @@ void TableRenderer::draw(const QStringList& labels, qsizetype rowCount, const Ro
     closePage();
 }
 
-void drawParagraph(PageFlow& flow, const QString& text, const QFont& font, const QColor& colour, qreal lineGap)
+void drawParagraph(PageFlow& flow, const QString& text, const QFont& font, const QColor& colour, qreal lineGap,
+                   const PdfFontTheme* theme)
 {
     QTextLayout layout(text, font, flow.device());
+    layout.setFormats(pdfEmojiFormats(theme, text, font));
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -350,9 +353,9 @@ void drawParagraph(PageFlow& flow, const QString& text, const QFont& font, const
     flow.advance(layout.lineCount() > 0 ? y - gap : 0);
 }
 
-void drawHeading(PageFlow& flow, const QString& text, const QFont& font)
+void drawHeading(PageFlow& flow, const QString& text, const QFont& font, const PdfFontTheme* theme)
 {
-    drawParagraph(flow, text, font, Qt::black);
+    drawParagraph(flow, text, font, Qt::black, 0, theme);
     flow.advance(flow.pt(10));
 }
 

@@ -82,9 +82,10 @@ private:
 
 // Text drawn at the cursor, wrapped over the width with `lineGap` points between lines; the cursor
 // ends below its last line.
-void drawParagraph(PageFlow& flow, const QString& text, const QFont& font, const QColor& colour, qreal lineGap = 0);
+void drawParagraph(PageFlow& flow, const QString& text, const QFont& font, const QColor& colour, qreal lineGap = 0,
+                   const PdfFontTheme* theme = nullptr);
 
 // A level-0 heading drawn at the cursor, wrapped over the width, with room below it.
-void drawHeading(PageFlow& flow, const QString& text, const QFont& font);
+void drawHeading(PageFlow& flow, const QString& text, const QFont& font, const PdfFontTheme* theme = nullptr);
 
 }

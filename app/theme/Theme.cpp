@@ -1,5 +1,6 @@
 #include "theme/Theme.h"
 
+#include "theme/EmojiText.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -187,19 +188,37 @@ AppTheme buildTheme(Brightness brightness)
     return theme;
 }
 
+const QStringList& fallbackFamilies()
+{
+    // The colour emoji font first, so that an emoji the interface font lacks is never taken from a
+    // symbol font; then a font for each script people write in (those installed).
+    static const QStringList families = [] {
+        static const char* const wanted[] = {
+            "Noto Color Emoji",      "Noto Sans Symbols2", "Noto Sans Thai",      "Noto Sans Devanagari",
+            "Noto Sans Bengali",     "Noto Sans Gurmukhi",  "Noto Sans Gujarati",  "Noto Sans Oriya",
+            "Noto Sans Tamil",       "Noto Sans Telugu",    "Noto Sans Kannada",   "Noto Sans Malayalam",
+            "Noto Sans Sinhala",     "Noto Sans Lao",       "Noto Sans Khmer",     "Noto Sans Myanmar",
+            "Noto Sans Arabic",      "Noto Sans Hebrew",    "Noto Sans Armenian",  "Noto Sans Georgian",
+            "Noto Sans Ethiopic",    "Noto Sans CJK JP",    "Noto Sans CJK KR",    "Noto Sans CJK SC",
+            "Noto Sans CJK TC",
+        };
+        QStringList found;
+        for (const char* name : wanted)
+            if (QFontDatabase::hasFamily(QLatin1String(name)))
+                found << QLatin1String(name);
+        return found;
+    }();
+    return families;
+}
+
 QFont withEmojiFallback(QFont font)
 {
-    static const QString emoji = [] {
-        const QString family = QStringLiteral("Noto Color Emoji");
-        return QFontDatabase::hasFamily(family) ? family : QString();
-    }();
-    if (emoji.isEmpty())
+    const QStringList& fallbacks = fallbackFamilies();
+    if (fallbacks.isEmpty() || font.families().mid(1) == fallbacks)
         return font;
-    if (font.families().contains(emoji))
-        return font;
-    // A generic name such as "Sans Serif" is no family of its own: in a list, the emoji font would take
-    // its place. The family it resolves to goes first.
-    font.setFamilies({QFontInfo(font).family(), emoji});
+    // A generic name such as "Sans Serif" is no family of its own: in a list, the first fallback would
+    // take its place. The family it resolves to goes first.
+    font.setFamilies(QStringList{QFontInfo(font).family()} + fallbacks);
     return font;
 }
 

@@ -48,7 +48,7 @@ struct AppTheme {
 
 AppTheme buildTheme(Brightness brightness);
 
-// The font with the colour emoji font (when installed) after its own families, for the glyphs they lack.
+// The font with the colour emoji font, then the fonts of the scripts people write in, after its own.
 QFont withEmojiFallback(QFont font);
 
 // Gives a widget's text a colour of the theme through its own style sheet.

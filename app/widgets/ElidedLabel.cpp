@@ -1,5 +1,7 @@
 #include "widgets/ElidedLabel.h"
 
+#include "theme/EmojiText.h"
+
 #include <QPainter>
 #include <QTextLayout>
 
@@ -74,11 +76,11 @@ qreal ElidedLabel::lineStep() const
 QList<ElidedLabel::Line> ElidedLabel::layoutLines(qreal width) const
 {
     QList<Line> lines;
-    const QFontMetricsF fm(font());
     const QStringList paragraphs = _text.split(QLatin1Char('\n'));
     for (qsizetype p = 0; p < paragraphs.size(); ++p) {
         const QString& paragraph = paragraphs[p];
         QTextLayout layout(paragraph, font());
+        layout.setFormats(emojiFormats(paragraph, font()));
         QTextOption option;
         option.setWrapMode(_maxLines == 1 ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
@@ -94,18 +96,18 @@ QList<ElidedLabel::Line> ElidedLabel::layoutLines(qreal width) const
                                      p + 1 < paragraphs.size();
             if (lastAllowed && moreFollows) {
                 const QString rest = paragraph.mid(line.textStart());
-                QString elided = fm.elidedText(rest, Qt::ElideRight, width);
+                QString elided = elideLine(rest, font(), width);
                 if (elided == rest && p + 1 < paragraphs.size())
-                    elided = fm.elidedText(rest + QChar(0x2026), Qt::ElideRight, width);
-                lines.append({elided, fm.horizontalAdvance(elided)});
+                    elided = elideLine(rest + QChar(0x2026), font(), width);
+                lines.append({elided, lineWidth(elided, font())});
                 layout.endLayout();
                 return lines;
             }
-            if (_maxLines == 1 && fm.horizontalAdvance(text) > width)
-                text = fm.elidedText(text, Qt::ElideRight, width);
+            if (_maxLines == 1 && lineWidth(text, font()) > width)
+                text = elideLine(text, font(), width);
             while (text.endsWith(QLatin1Char(' ')))
                 text.chop(1);
-            lines.append({text, fm.horizontalAdvance(text)});
+            lines.append({text, lineWidth(text, font())});
         }
         layout.endLayout();
         if (paragraph.isEmpty() && lines.size() < _maxLines)
@@ -127,7 +129,7 @@ QSize ElidedLabel::sizeHint() const
     const QFontMetricsF fm(font());
     qreal widest = 0;
     for (const QString& paragraph : _text.split(QLatin1Char('\n')))
-        widest = qMax(widest, fm.horizontalAdvance(paragraph));
+        widest = qMax(widest, lineWidth(paragraph, font()));
     const int lines = _maxLines == 1 ? 1 : qMax<qsizetype>(1, _text.count(QLatin1Char('\n')) + 1);
     return QSize(static_cast<int>(std::ceil(widest)) + 1, static_cast<int>(std::ceil(lines * lineStep())));
 }
@@ -169,7 +171,7 @@ void ElidedLabel::paintEvent(QPaintEvent*)
             x = width() - line.width;
         else if (_alignment & Qt::AlignHCenter)
             x = (width() - line.width) / 2;
-        painter.drawText(QPointF(x, y + ascentOffset), line.text);
+        drawLine(painter, QPointF(x, y + ascentOffset), line.text, font());
         y += step;
     }
 }

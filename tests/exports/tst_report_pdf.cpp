@@ -6,6 +6,10 @@
 #include "support/ExportFixtures.h"
 
 #include <QBuffer>
+#include <QGlyphRun>
+#include <QImage>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QFile>
@@ -168,6 +172,62 @@ private slots:
             QVERIFY2(bare(text).contains(bare(row[0])) && bare(text).contains(bare(row[1])), qPrintable(row.join(u'|')));
         // Still one document with its outline entry.
         QVERIFY(run("pdftohtml", {"-xml", "-i", "-stdout", "-q", pdf}).contains(QString::fromUtf8("<item page=\"1\">Beyond 🎉")));
+    }
+
+    // Texts in the scripts people write in are drawn from their own fonts and can be copied.
+    void scriptsAreDrawnAndCopied()
+    {
+        const QStringList texts{QStringLiteral("สวัสดีครับ"), QStringLiteral("नमस्ते दोस्त"), QStringLiteral("안녕하세요"),
+                                QStringLiteral("你好朋友"), QStringLiteral("こんにちは")};
+        ExportTable table{{"Message"}, {}};
+        for (const QString& t : texts)
+            table.rows.push_back({t});
+        const auto theme = PdfFontTheme::load();
+        QVERIFY(theme);
+        for (const QString& t : texts)
+            QCOMPARE(theme->covered(t), t);
+        const QString pdf = write("scripts.pdf", QStringLiteral("Scripts"), table, theme.get());
+        const QString fonts = run("pdffonts", {pdf});
+        for (const char* face : {"NotoSansThai", "NotoSansDevanagari", "NotoSansCJK"})
+            QVERIFY2(fonts.contains(QLatin1String(face)), qPrintable(fonts));
+        // Devanagari aside: the writer names no characters for the glyph of a conjunct.
+        const QString text = flat(pageText(pdf, 1)).remove(QLatin1Char(' '));
+        for (const QString& t : texts)
+            if (t != texts[1])
+                QVERIFY2(text.contains(QString(t).remove(QLatin1Char(' '))), qPrintable(t + QStringLiteral(" in ") + text));
+    }
+
+    void emojiSequencesAreDrawnInOneFont_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char* e : {"👩‍❤️‍💋‍👨", "🏳️‍🌈", "🏴‍☠️", "1️⃣", "👍🏽", "❤️", "😴"})
+            QTest::newRow(e) << QString::fromUtf8(e);
+    }
+    // A sequence is drawn from the emoji font of the PDF alone, every glyph a real one: no part
+    // from another font, no empty box, no shaded square for a skin tone.
+    void emojiSequencesAreDrawnInOneFont()
+    {
+        QFETCH(QString, text);
+        const auto theme = PdfFontTheme::load();
+        QVERIFY(theme);
+        const QString shown = theme->covered(QStringLiteral("a ") + text + QStringLiteral(" b"));
+        const QFont font = theme->font(10);
+        QImage device(10, 10, QImage::Format_RGB32);
+        QTextLayout layout(shown, font, &device);
+        layout.setFormats(theme->emojiFormats(shown, font));
+        layout.beginLayout();
+        layout.createLine().setLineWidth(10000);
+        layout.endLayout();
+        QStringList fonts;
+        int missing = 0;
+        for (const QGlyphRun& run : layout.glyphRuns(2, int(shown.size()) - 4)) {
+            fonts << run.rawFont().familyName();
+            for (quint32 g : run.glyphIndexes())
+                missing += g == 0;
+        }
+        QCOMPARE(fonts, QStringList{QStringLiteral("Symbola")});
+        QCOMPARE(missing, 0);
+        QVERIFY(!shown.contains(QChar(0xFFFD)));
     }
 
     void longTableRepeatsItsHeaderAndSplitsATallRow()

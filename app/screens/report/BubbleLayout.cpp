@@ -1,5 +1,7 @@
 #include "screens/report/BubbleLayout.h"
 
+#include "formats/EmojiSequences.h"
+#include "theme/EmojiText.h"
 #include "theme/Theme.h"
 #include "l10n/Catalog.h"
 #include "report/PreparedBackup.h"
@@ -46,7 +48,10 @@ QFont separatorFont()
 
 qreal textLineStep()
 {
-    return 13.5 * 1.35;
+    // A line height of 1.35, or the font's own height when it needs more, so that a line's box (and
+    // a search mark on it) stays inside its step.
+    static const qreal step = qMax(13.5 * 1.35, QFontMetricsF(textFont()).height());
+    return step;
 }
 
 qreal separatorHeight()
@@ -60,6 +65,7 @@ qreal separatorHeight()
 int layoutText(QTextLayout& layout, qreal width)
 {
     layout.setFont(thread::textFont());
+    layout.setFormats(emojiFormats(layout.text(), thread::textFont()));
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -73,7 +79,7 @@ QSizeF measureText(const QString& text, qreal width)
     // One line when it fits: the common case, without a layout.
     const bool breaks = text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) ||
                         text.contains(QChar::LineSeparator) || text.contains(QChar::ParagraphSeparator);
-    if (!breaks) {
+    if (!breaks && emojiSequences(text).empty()) {
         const qreal w = fm.horizontalAdvance(text);
         if (w <= width)
             return QSizeF(std::ceil(w), thread::textLineStep());

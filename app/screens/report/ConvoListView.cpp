@@ -1,5 +1,6 @@
 #include "screens/report/ConvoListView.h"
 
+#include "theme/EmojiText.h"
 #include "theme/Theme.h"
 #include "l10n/Catalog.h"
 #include "report/RecordDate.h"
@@ -88,10 +89,10 @@ void ConvoTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     const qreal whenWidth = when.isEmpty() ? 0 : QFontMetricsF(whenFont).horizontalAdvance(when) + 6;
     const QFont titleFont = appFont(14, QFont::DemiBold);
     const QRectF titleBox(left, tile.top() + 9, right - left - whenWidth, 20);
-    p->setFont(titleFont);
     p->setPen(primary);
-    p->drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                QFontMetricsF(titleFont).elidedText(convo.title, Qt::ElideRight, titleBox.width()));
+    const QFontMetricsF titleMetrics(titleFont);
+    drawLine(*p, QPointF(titleBox.left(), titleBox.center().y() + (titleMetrics.ascent() - titleMetrics.descent()) / 2),
+             elideLine(convo.title, titleFont, titleBox.width()), titleFont);
     if (!when.isEmpty()) {
         p->setFont(whenFont);
         p->setPen(secondary);
@@ -105,6 +106,7 @@ void ConvoTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     QString summary = lastLine(convo);
     summary.replace(QLatin1Char('\n'), QLatin1Char(' '));
     QTextLayout layout(summary, lineFont);
+    layout.setFormats(emojiFormats(summary, lineFont));
     QTextOption o;
     o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(o);
@@ -120,11 +122,11 @@ void ConvoTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     p->setPen(secondary);
     const qreal y = titleBox.bottom() + 2;
     if (first.isValid()) {
-        p->drawText(QRectF(left, y, width, fm.height()), Qt::AlignLeft | Qt::TextSingleLine,
-                    summary.mid(first.textStart(), first.textLength()).trimmed());
+        drawLine(*p, QPointF(left, y + fm.ascent()), summary.mid(first.textStart(), first.textLength()).trimmed(),
+                 lineFont);
         if (secondStart < summary.size())
-            p->drawText(QRectF(left, y + fm.height(), width, fm.height()), Qt::AlignLeft | Qt::TextSingleLine,
-                        fm.elidedText(summary.mid(secondStart), Qt::ElideRight, width));
+            drawLine(*p, QPointF(left, y + fm.height() + fm.ascent()),
+                     elideLine(summary.mid(secondStart), lineFont, width), lineFont);
     }
     p->restore();
 }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QFont>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTextLayout>
+
+class QPainter;
+class QPointF;
+
+namespace tw {
+
+// The fonts after the interface font (withEmojiFallback, theme/Theme.h), those installed: the colour
+// emoji font first, so that an emoji the interface font lacks never comes from a symbol font, then a
+// font for each script people write in.
+const QStringList& fallbackFamilies();
+
+// The colour emoji font at the size of `base`, without fallbacks, so that every character of an emoji
+// sequence comes from it and the sequence is shaped as one picture. Empty family when not installed.
+QFont emojiFont(const QFont& base);
+
+// Formats that draw each emoji sequence of the text in the colour emoji font (none without it).
+QList<QTextLayout::FormatRange> emojiFormats(const QString& text, const QFont& base);
+
+// One line of text as drawn with its emoji: its width, the text cut with "…" to fit a width (at a
+// character boundary, so a sequence is never split), and the line drawn with its baseline at a point.
+qreal lineWidth(const QString& text, const QFont& font);
+QString elideLine(const QString& text, const QFont& font, qreal width);
+void drawLine(QPainter& painter, const QPointF& baseline, const QString& text, const QFont& font);
+
+}
