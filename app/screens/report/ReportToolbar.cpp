@@ -28,7 +28,6 @@ ReportToolbar::ReportToolbar(QWidget* parent)
     _search = new QLineEdit(this);
     _search->setObjectName(QStringLiteral("searchField"));
     _search->setMinimumWidth(180);
-    _search->setMaximumWidth(420);
     setThemedIcon(_search->addAction(QIcon(), QLineEdit::LeadingPosition), QStringLiteral("search"), 18,
                   &AppColors::textTertiary);
     _clearSearch = _search->addAction(QIcon(), QLineEdit::TrailingPosition);
@@ -37,6 +36,7 @@ ReportToolbar::ReportToolbar(QWidget* parent)
     connect(_clearSearch, &QAction::triggered, this, &ReportToolbar::clearQuery);
     connect(_search, &QLineEdit::textEdited, this, &ReportToolbar::queryEdited);
     _search->installEventFilter(this);
+    // The field takes the room the chips and the count leave.
     row->addWidget(_search, 1);
 
     _from = new QPushButton(this);
@@ -60,7 +60,6 @@ ReportToolbar::ReportToolbar(QWidget* parent)
     _clearDates->hide();
     connect(_clearDates, &QToolButton::clicked, this, &ReportToolbar::clearDates);
     row->addWidget(_clearDates);
-    row->addStretch(1);
 
     _count = new QLabel(this);
     _count->setObjectName(QStringLiteral("countLabel"));
