@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QDir>
 #include <QPainter>
 #include <QScrollBar>
@@ -153,6 +155,11 @@ private slots:
     void lineBreaks();
     void multiLineBubble();
     void emojiIsDrawn();
+    void emojiSequencesAreOneGlyph_data();
+    void emojiSequencesAreOneGlyph();
+    void scriptsHaveGlyphs_data();
+    void scriptsHaveGlyphs();
+    void pillHidesNoMessage();
 };
 
 void TestThreadView::marks_data()
@@ -604,6 +611,107 @@ void TestThreadView::emojiIsDrawn()
             coloured += c.hsvSaturation() > 100 && c.value() > 60;
         }
     QVERIFY2(coloured > 40, qPrintable(QString::number(coloured)));
+}
+
+void TestThreadView::emojiSequencesAreOneGlyph_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("emoji");
+    const auto row = [](const char* text, const char* emoji) {
+        QTest::newRow(emoji) << QString::fromUtf8(text) << QString::fromUtf8(emoji);
+    };
+    row("une heure de sommeil en plus 😴", "😴");
+    row("debout ⏰ !", "⏰");
+    row("nous 👩‍❤️‍💋‍👨 toujours", "👩‍❤️‍💋‍👨");
+    row("fierté 🏳️‍🌈", "🏳️‍🌈");
+    row("à l'abordage 🏴‍☠️", "🏴‍☠️");
+    row("étape 1️⃣ puis", "1️⃣");
+    row("la famille 👨‍👩‍👧‍👦", "👨‍👩‍👧‍👦");
+    row("vive 🇫🇷", "🇫🇷");
+    row("bravo 👍🏽", "👍🏽");
+    row("je t'aime ❤️", "❤️");
+}
+
+// A bubble's text lays out each emoji sequence as one picture of the colour emoji font.
+void TestThreadView::emojiSequencesAreOneGlyph()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, emoji);
+    QTextLayout layout(text);
+    layoutText(layout, 480);
+    const int at = int(layout.text().indexOf(emoji));
+    QVERIFY(at >= 0);
+    const QList<QGlyphRun> runs = layout.glyphRuns(at, int(emoji.size()));
+    QStringList fonts;
+    int glyphs = 0;
+    for (const QGlyphRun& run : runs) {
+        fonts << run.rawFont().familyName();
+        for (quint32 g : run.glyphIndexes())
+            glyphs += g != 0;
+    }
+    QCOMPARE(fonts, QStringList{QStringLiteral("Noto Color Emoji")});
+    QCOMPARE(glyphs, 1);
+}
+
+void TestThreadView::scriptsHaveGlyphs_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Thai") << QStringLiteral("สวัสดีครับ ขอบคุณมาก");
+    QTest::newRow("Devanagari") << QStringLiteral("नमस्ते, आप कैसे हैं?");
+    QTest::newRow("Korean") << QStringLiteral("안녕하세요, 잘 지내요?");
+    QTest::newRow("Chinese") << QStringLiteral("你好，明天见");
+    QTest::newRow("Japanese") << QStringLiteral("こんにちは、また明日");
+}
+
+// Every character of a bubble in these scripts has a glyph of its own (no empty box).
+void TestThreadView::scriptsHaveGlyphs()
+{
+    QFETCH(QString, text);
+    QTextLayout layout(text);
+    layoutText(layout, 480);
+    int missing = 0, glyphs = 0;
+    QStringList fonts;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        fonts << run.rawFont().familyName();
+        for (quint32 g : run.glyphIndexes()) {
+            missing += g == 0;
+            ++glyphs;
+        }
+    }
+    QVERIFY(glyphs > 0);
+    QVERIFY2(missing == 0, qPrintable(fonts.join(QStringLiteral(", "))));
+}
+
+// While scrolling through a long conversation, the rows of the day pill show no bubble: nothing of
+// a message is ever under the pill.
+void TestThreadView::pillHidesNoMessage()
+{
+    Theme::instance().apply(Brightness::Light);
+    BackupResult r;
+    for (int i = 0; i < 80; ++i)
+        r.sms.push_back(msg(QStringLiteral("2024-03-%1 10:%2:00").arg(1 + i / 20, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0')),
+                            "+1", QStringLiteral("message %1 long enough to run under the middle of the pane where the pill stands").arg(i),
+                            true, i % 7 == 3 ? MediaList{media("image", "")} : MediaList{}));
+    Fixture f(std::move(r));
+    ThreadMedia media;
+    ThreadView view(&media);
+    view.resize(560, 420);
+    view.show();
+    view.setContent({f.convo->set, f.convo->rowIndex, false, false, {}});
+    QScrollBar* bar = view.verticalScrollBar();
+    QVERIFY(bar->maximum() > 1000);
+    int shown = 0;
+    for (int value = bar->maximum(); value >= 0; value -= 23) {
+        bar->setValue(value);
+        if (!view.stickyDay())
+            continue;
+        ++shown;
+        const QImage image = renderAt2x(*view.viewport());
+        // The sent bubbles' blue anywhere in the rows the pill spans.
+        const QRectF pillRows(0, 0, view.viewport()->width(), thread::kPillSpace);
+        QVERIFY2(!hasColour(image, pillRows, kAccentRgb), qPrintable(QStringLiteral("at %1").arg(value)));
+    }
+    QVERIFY(shown > 20);
 }
 
 QTEST_MAIN(TestThreadView)

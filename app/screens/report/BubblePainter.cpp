@@ -143,7 +143,7 @@ void BubblePainter::paintImage(QPainter& p, const MessageRow& row, const BubbleE
     QPainterPath clip;
     clip.addRoundedRect(r, 10, 10);
     p.save();
-    p.setClipPath(clip);
+    p.setClipPath(clip, Qt::IntersectClip);
     if (!thumb.image.isNull()) {
         const QSizeF s = QSizeF(thumb.image.size()).scaled(r.size(), Qt::KeepAspectRatioByExpanding);
         const QRectF target(r.center().x() - s.width() / 2, r.center().y() - s.height() / 2, s.width(), s.height());

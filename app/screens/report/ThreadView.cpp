@@ -222,6 +222,11 @@ void ThreadView::updateSticky()
     }
 }
 
+bool ThreadView::pillShown() const
+{
+    return _stickyDay && !_pillSuppressed;
+}
+
 void ThreadView::setPillSuppressed(bool suppressed)
 {
     _pillSuppressed = suppressed;
@@ -330,7 +335,12 @@ void ThreadView::paintThread(QPainter& p)
     p.setRenderHint(QPainter::TextAntialiasing);
     const double top = verticalScrollBar()->value();
     const double vh = viewport()->height();
+    const bool pill = pillShown();
     if (!_items.empty()) {
+        // While the pill shows, the messages pass under the band it stands in, never under the pill.
+        p.save();
+        if (pill)
+            p.setClipRect(QRectF(0, kPillSpace, viewport()->width(), qMax(0.0, vh - kPillSpace)), Qt::IntersectClip);
         qsizetype i = _heights.itemAt(top - kPillSpace - freeSpace());
         for (; i < qsizetype(_items.size()); ++i) {
             const double y = itemTop(i) - top;
@@ -343,8 +353,9 @@ void ThreadView::paintThread(QPainter& p)
             painter.paintItem(p, rowOf(i), geometry(i), _content.foldedQuery);
             p.restore();
         }
+        p.restore();
     }
-    if (_stickyDay && !_pillSuppressed)
+    if (pill)
         painter.paintDayPill(p, *_stickyDay);
     p.restore();
 }
@@ -352,7 +363,7 @@ void ThreadView::paintThread(QPainter& p)
 ThreadView::Hit ThreadView::hitTest(const QPoint& pos)
 {
     Hit hit;
-    if (_items.empty())
+    if (_items.empty() || (pillShown() && pos.y() >= 0 && pos.y() < kPillSpace))
         return hit;
     const double top = verticalScrollBar()->value();
     qsizetype i = _heights.itemAt(top + pos.y() - kPillSpace - freeSpace());

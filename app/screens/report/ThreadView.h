@@ -41,8 +41,10 @@ public:
     void setContent(Content content);
     const Content& content() const { return _content; }
 
-    // The day in the floating pill; none when it is hidden.
+    // The day in the floating pill; none when it is hidden. While it shows, the band at the top that
+    // it stands in shows no message.
     std::optional<QDate> stickyDay() const { return _stickyDay; }
+    bool pillShown() const;
     void setPillSuppressed(bool suppressed);
 
     // Scroll position counted from the newest end.
