@@ -166,18 +166,36 @@ KnownIndex knownIndex(const std::vector<ContactRecord>& contacts)
     return index;
 }
 
+// Each distinct address is looked up once: a history has few correspondents and many messages.
+class KnownLookup {
+public:
+    explicit KnownLookup(const KnownIndex& index) : _index(index) {}
+    const KnownPersonRef& find(const QString& address)
+    {
+        auto it = _seen.constFind(address);
+        if (it == _seen.constEnd())
+            it = _seen.insert(address, _index.find(address));
+        return *it;
+    }
+
+private:
+    const KnownIndex& _index;
+    QHash<QString, KnownPersonRef> _seen;
+};
+
 void addKnown(BackupResult& result)
 {
     const KnownIndex index = knownIndex(result.contacts);
     if (index.byAddress.isEmpty())
         return;
+    KnownLookup lookup(index);
     for (SmsRecord& r : result.sms)
         if (!r.handle.isEmpty())
-            r.known = index.find(r.handle);
+            r.known = lookup.find(r.handle);
     for (WhatsappRecord& r : result.whatsapp) {
-        r.known = r.number ? index.find(*r.number) : nullptr;
+        r.known = r.number ? lookup.find(*r.number) : nullptr;
         if (!r.known)
-            r.known = index.find(r.chat);
+            r.known = lookup.find(r.chat);
     }
 }
 
