@@ -1,6 +1,7 @@
 #include "assistant/AiExchange.h"
 #include "assistant/AssistantService.h"
 #include "services/ProcessServices.h"
+#include "support/ExcerptPeople.h"
 #include "support/HttpDouble.h"
 #include "support/SecretScan.h"
 
@@ -462,11 +463,7 @@ private slots:
         QFETCH(QStringList, people);
         QFETCH(QString, text);
         QFETCH(QString, expected);
-        std::vector<ExcerptMessage> messages;
-        for (const QString& p : people) {
-            const QStringList f = p.split(u'|');
-            messages.push_back(byPerson({f[0], f[1], f.mid(2), {}}, MessageDirection::Received, QStringLiteral("salut")));
-        }
+        std::vector<ExcerptMessage> messages = tw::test::peopleWriting(people);
         messages.push_back({kDate, MessageDirection::Sent, {}, {}, text, {}, {}});
         const AiPayload payload = AssistantService::prepare(messages, kGroupKey, kGroupName);
         const qsizetype before = _server.requests().size();

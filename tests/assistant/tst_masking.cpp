@@ -1,4 +1,5 @@
 #include "assistant/Excerpt.h"
+#include "support/ExcerptPeople.h"
 
 #include <QtTest>
 
@@ -169,13 +170,7 @@ private slots:
         QFETCH(QStringList, people);
         QFETCH(QString, input);
         QFETCH(QString, expected);
-        std::vector<ExcerptMessage> messages;
-        for (const QString& p : people) {
-            const QStringList f = p.split(u'|');
-            messages.push_back(from(f[0], f[1], QStringLiteral("salut")));
-            messages.back().knownNames = f.mid(2);
-        }
-        const auto payload = prepareExcerpt(messages, QStringLiteral("group-1"), QStringLiteral("Groupe"));
+        const auto payload = prepareExcerpt(tw::test::peopleWriting(people), QStringLiteral("group-1"), QStringLiteral("Groupe"));
         QCOMPARE(payload.mask(input), expected);
     }
 
