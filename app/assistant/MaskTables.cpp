@@ -116,28 +116,66 @@ QString icuFoldCase(const QString& s)
     return out;
 }
 
-// The folded form of one code point outside ASCII.
+bool isIgnorable(char32_t c)
+{
+    return u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+}
+
+// The folded form of one code point outside ASCII: nothing for a default-ignorable one (soft
+// hyphen, zero-width space, joiners, BOM…); the dotless i as i; æ, œ as ae, oe and ø as o.
 const QString& foldedCodePoint(char32_t c)
 {
     thread_local QHash<char32_t, QString> cache;
     auto it = cache.constFind(c);
     if (it != cache.constEnd())
         return *it;
-    const QString decomposed =
-        icuFoldCase(QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KD)).normalized(QString::NormalizationForm_KD);
     QString out;
-    for (qsizetype i = 0; i < decomposed.size(); ++i) {
-        const char32_t d = codePointAt(decomposed, i);
-        if (QChar::isMark(d))
-            continue;
-        if (isJoiner(d))
-            out += QChar(kJoiner);
-        else if (const char16_t digit = asciiDigit(d))
-            out += QChar(digit);
-        else
-            out += QChar::fromUcs4(d);
+    if (!isIgnorable(c)) {
+        const QString decomposed = icuFoldCase(QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KD))
+                                       .normalized(QString::NormalizationForm_KD);
+        for (qsizetype i = 0; i < decomposed.size(); ++i) {
+            const char32_t d = codePointAt(decomposed, i);
+            if (QChar::isMark(d) || isIgnorable(d))
+                continue;
+            if (isJoiner(d))
+                out += QChar(kJoiner);
+            else if (const char16_t digit = asciiDigit(d))
+                out += QChar(digit);
+            else if (d == U'\u0131')
+                out += u'i';
+            else if (d == U'\u00E6')
+                out += QStringLiteral("ae");
+            else if (d == U'\u0153')
+                out += QStringLiteral("oe");
+            else if (d == U'\u00F8')
+                out += u'o';
+            else
+                out += QChar::fromUcs4(d);
+        }
     }
     return *cache.insert(c, out);
+}
+
+// The letter that may follow the folded form of `c` in another spelling of the same name: ä, ö, ü
+// and ø are also written ae, oe, ue and oe, å also aa.
+char16_t twinOf(char32_t c)
+{
+    switch (c) {
+    case U'\u00E4': case U'\u00C4': case U'\u00F6': case U'\u00D6': case U'\u00FC': case U'\u00DC':
+    case U'\u00F8': case U'\u00D8':
+        return u'e';
+    case U'\u00E5': case U'\u00C5':
+        return u'a';
+    default:
+        return 0;
+    }
+}
+
+// Two folded letters that are also written as the first alone: ae, oe, ue (for ä, ö, ü) and aa
+// (for å).
+bool isTwinPair(QChar a, QChar b)
+{
+    return (b == u'e' && (a == u'a' || a == u'o' || a == u'u')) || (a == u'a' && b == u'a');
 }
 
 // The folded text and, for each of its units, the index in `text` of the code point it came from.
@@ -146,26 +184,124 @@ struct FoldedText {
     std::vector<qint32> origin;
 };
 
+void foldCodePoint(FoldedText& f, char32_t c, qint32 at)
+{
+    if (c < 0x80) {
+        if (c >= u'A' && c <= u'Z')
+            c += 32;
+        else if (c == u'\'')
+            c = kJoiner;
+        f.text += QChar(char16_t(c));
+        f.origin.push_back(at);
+        return;
+    }
+    const QString& folded = foldedCodePoint(c);
+    f.text += folded;
+    f.origin.insert(f.origin.end(), std::size_t(folded.size()), at);
+}
+
+int hexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+bool isEscape(QStringView text, qsizetype i, qsizetype end)
+{
+    return text[i] == u'%' && i + 2 < end && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0;
+}
+
+// The runs between blanks that read as links (holding "://", beginning with "www." or holding a
+// percent escape), as [start, end) pairs.
+std::vector<std::pair<qsizetype, qsizetype>> linkRuns(QStringView text)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> runs;
+    if (!text.contains(u'%') && !text.contains(u"://") && !text.contains(u"www.", Qt::CaseInsensitive))
+        return runs;
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    while (start < n) {
+        while (start < n && text[start].isSpace())
+            ++start;
+        qsizetype end = start;
+        bool link = text.mid(start).startsWith(u"www.", Qt::CaseInsensitive);
+        while (end < n && !text[end].isSpace()) {
+            link = link || isEscape(text, end, n) || (text[end] == u':' && text.mid(end).startsWith(u"://"));
+            ++end;
+        }
+        if (link)
+            runs.emplace_back(start, end);
+        start = end;
+    }
+    return runs;
+}
+
+// Folds the percent escapes from `i` on (inside a run ending at `end`) as the UTF-8 they encode,
+// each code point at the place of its first escape; an escape that is no part of well-formed
+// UTF-8 is folded as written. Returns the index after the escapes.
+qsizetype foldEscapes(FoldedText& f, QStringView text, qsizetype i, qsizetype end)
+{
+    std::vector<unsigned char> bytes;
+    std::vector<qsizetype> at;
+    qsizetype j = i;
+    for (; j < end && isEscape(text, j, end); j += 3) {
+        bytes.push_back(static_cast<unsigned char>(hexValue(text[j + 1]) * 16 + hexValue(text[j + 2])));
+        at.push_back(j);
+    }
+    std::size_t k = 0;
+    while (k < bytes.size()) {
+        const unsigned char lead = bytes[k];
+        const std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+        char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        bool valid = length > 0 && k + length <= bytes.size();
+        for (std::size_t m = 1; valid && m < length; ++m) {
+            valid = (bytes[k + m] & 0xC0) == 0x80;
+            c = (c << 6) | (bytes[k + m] & 0x3F);
+        }
+        static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        valid = valid && c >= kLeast[length] && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+        if (!valid) {
+            for (qsizetype u = at[k]; u < at[k] + 3; ++u)
+                foldCodePoint(f, text[u].unicode(), qint32(u));
+            ++k;
+            continue;
+        }
+        foldCodePoint(f, c, qint32(at[k]));
+        k += length;
+    }
+    return j;
+}
+
+// Links are compared decoded: their percent escapes as the characters they encode and "+" as a
+// blank, each at the place where it is written.
 FoldedText foldWithOrigin(QStringView text)
 {
     FoldedText f;
     f.text.reserve(text.size());
     f.origin.reserve(std::size_t(text.size()));
+    const auto links = linkRuns(text);
+    auto link = links.begin();
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const qint32 at = qint32(i);
-        char32_t c = text[i].unicode();
-        if (c < 0x80) {
-            if (c >= u'A' && c <= u'Z')
-                c += 32;
-            else if (c == u'\'')
-                c = kJoiner;
-            f.text += QChar(char16_t(c));
-            f.origin.push_back(at);
-            continue;
+        while (link != links.end() && link->second <= i)
+            ++link;
+        if (link != links.end() && link->first <= i) {
+            if (isEscape(text, i, link->second)) {
+                i = foldEscapes(f, text, i, link->second) - 1;
+                continue;
+            }
+            if (text[i] == u'+') {
+                foldCodePoint(f, u' ', qint32(i));
+                continue;
+            }
         }
-        const QString& folded = foldedCodePoint(codePointAt(text, i));
-        f.text += folded;
-        f.origin.insert(f.origin.end(), std::size_t(folded.size()), at);
+        const qint32 at = qint32(i);
+        foldCodePoint(f, codePointAt(text, i), at);
     }
     return f;
 }
@@ -218,16 +354,37 @@ bool isEmail(const QString& text)
     return m.hasMatch() && m.capturedStart() == 0 && m.capturedLength() == text.size();
 }
 
-// The pieces of a display name and the e-mail addresses it holds.
+// The pieces of a display name and the e-mail addresses it holds. A whole piece stands between
+// blanks; the parts of a joined piece and of an address's local part are parts.
 struct SplitName {
-    QStringList pieces;
+    struct Piece {
+        QString text;
+        bool whole = true;
+    };
+    std::vector<Piece> pieces;
     QStringList emails;
+    // Pieces a handle may write glued together ("MarieDupont"): the whole pieces, else the parts
+    // of the address.
+    QStringList gluable;
 };
 
-void addPiece(QStringList& pieces, const QString& piece)
+void addPiece(SplitName& out, const QString& piece, bool whole)
 {
-    if (isNamePiece(piece) && !pieces.contains(piece))
-        pieces.append(piece);
+    if (isNamePiece(piece)
+        && std::none_of(out.pieces.cbegin(), out.pieces.cend(), [&](const SplitName::Piece& p) { return p.text == piece; }))
+        out.pieces.push_back({piece, whole});
+}
+
+QString withoutIgnorables(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype at = i;
+        if (!isIgnorable(codePointAt(text, i)))
+            out += QStringView(text).mid(at, i - at + 1);
+    }
+    return out;
 }
 
 SplitName splitName(const QString& displayName)
@@ -237,28 +394,81 @@ SplitName splitName(const QString& displayName)
     static const QRegularExpression joiners(
         QStringLiteral("[-'\\x{02BC}\\x{2010}-\\x{2015}\\x{2018}\\x{2019}\\x{2212}\\x{FE63}\\x{FF07}\\x{FF0D}]+"));
     SplitName out;
-    const QString nfc = displayName.normalized(QString::NormalizationForm_C);
+    const QString nfc = withoutIgnorables(displayName.normalized(QString::NormalizationForm_C));
     // An address holds "+": take the addresses before splitting at it.
     QStringList words;
+    QStringList localParts;
     for (const QString& word : nfc.split(QRegularExpression(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption),
                                          Qt::SkipEmptyParts)) {
         const QString stripped = stripEdges(word);
         if (isEmail(stripped)) {
             out.emails.append(stripped);
-            for (const QString& part : stripped.left(stripped.indexOf(u'@')).split(localSeparators, Qt::SkipEmptyParts))
-                addPiece(out.pieces, part);
+            for (const QString& part : stripped.left(stripped.indexOf(u'@')).split(localSeparators, Qt::SkipEmptyParts)) {
+                addPiece(out, part, false);
+                if (isNamePiece(part))
+                    localParts.append(part);
+            }
         } else {
             words.append(word);
         }
     }
+    QStringList wholes;
     for (const QString& raw : words.join(u' ').split(blanks, Qt::SkipEmptyParts)) {
         const QString piece = stripEdges(raw);
         if (!isNamePiece(piece))
             continue;
-        addPiece(out.pieces, piece);
+        addPiece(out, piece, true);
+        wholes.append(piece);
         if (hasJoiner(piece))
             for (const QString& part : piece.split(joiners, Qt::SkipEmptyParts))
-                addPiece(out.pieces, stripEdges(part));
+                addPiece(out, stripEdges(part), false);
+    }
+    out.gluable = wholes.isEmpty() ? localParts : wholes;
+    return out;
+}
+
+// A piece as a pattern of the folded text: each joiner may also be blanks or nothing, and each
+// letter with a second spelling (ä or ae, å or aa, …) may be written either way.
+QString piecePattern(const QString& piece)
+{
+    struct Unit {
+        QChar letter;
+        char16_t twin;
+    };
+    std::vector<Unit> units;
+    FoldedText folded;
+    for (qsizetype i = 0; i < piece.size(); ++i) {
+        const char32_t c = codePointAt(piece, i);
+        folded.text.clear();
+        folded.origin.clear();
+        foldCodePoint(folded, c, 0);
+        for (QChar u : std::as_const(folded.text))
+            units.push_back({u, 0});
+        if (!folded.text.isEmpty())
+            units.back().twin = twinOf(c);
+    }
+    auto literal = [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ? QString(c) : QRegularExpression::escape(QString(c));
+    };
+    QString out;
+    bool joined = false;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const QChar c = units[i].letter;
+        if (c == QChar(kJoiner)) {
+            joined = !out.isEmpty();
+            continue;
+        }
+        if (joined)
+            out += QStringLiteral("(?:\\s*-\\s*|\\s+)?");
+        joined = false;
+        if (units[i].twin) {
+            out += literal(c) + QChar(units[i].twin) + u'?';
+        } else if (i + 1 < units.size() && !units[i + 1].twin && isTwinPair(c, units[i + 1].letter)) {
+            out += literal(c) + units[i + 1].letter + u'?';
+            ++i;
+        } else {
+            out += literal(c);
+        }
     }
     return out;
 }
@@ -293,15 +503,6 @@ private:
     std::vector<Span> _fresh;
 };
 
-// A folded piece as a pattern: each joiner may also be blanks or nothing.
-QString piecePattern(const QString& folded)
-{
-    QStringList parts;
-    for (const QString& part : folded.split(QChar(kJoiner), Qt::SkipEmptyParts))
-        parts.append(QRegularExpression::escape(part));
-    return parts.join(QStringLiteral("(?:\\s*-\\s*|\\s+)?"));
-}
-
 }
 
 struct MaskTables::Matcher {
@@ -323,7 +524,10 @@ QString MaskTables::fold(QStringView text)
 
 QStringList MaskTables::namePieces(const QString& displayName)
 {
-    return splitName(displayName).pieces;
+    QStringList out;
+    for (const SplitName::Piece& piece : splitName(displayName).pieces)
+        out.append(piece.text);
+    return out;
 }
 
 QString MaskTables::numberSuffix(const QString& key)
@@ -334,18 +538,24 @@ QString MaskTables::numberSuffix(const QString& key)
     return digits.right(9);
 }
 
-void MaskTables::setToken(const QString& token, const QString& alias, Set how)
+void MaskTables::setToken(const QString& folded, const QString& pattern, const QString& alias, Rank rank, Set how)
 {
-    if (token.isEmpty())
+    if (folded.isEmpty())
         return;
-    for (auto& [existing, value] : _tokens) {
-        if (existing == token) {
-            if (how == Set::Replace)
-                value = alias;
-            return;
+    const auto found = _tokenIndex.constFind(folded);
+    if (found != _tokenIndex.constEnd()) {
+        // A whole name takes a piece from a part; a part never takes it from a whole name, nor from
+        // an earlier part.
+        Token& token = _tokens[*found];
+        if (rank > token.rank || (rank == Rank::Whole && token.rank == Rank::Whole && how == Set::Replace)) {
+            token.alias = alias;
+            token.rank = rank;
+            _matcher.reset();
         }
+        return;
     }
-    _tokens.append({token, alias});
+    _tokenIndex.insert(folded, _tokens.size());
+    _tokens.append({folded, pattern, alias, rank});
     _matcher.reset();
 }
 
@@ -361,14 +571,21 @@ void MaskTables::addAddress(const QString& address, const QString& alias, Set ho
     }
     const QString suffix = numberSuffix(address);
     if (!suffix.isEmpty())
-        setToken(suffix, alias, how);
+        setToken(suffix, {}, alias, Rank::Whole, how);
 }
 
 void MaskTables::addName(const QString& name, const QString& alias, Set how)
 {
+    // At most this many pieces of a name are glued to one another, in pairs.
+    constexpr qsizetype kGluedPieces = 4;
     const SplitName split = splitName(name);
-    for (const QString& piece : split.pieces)
-        setToken(fold(piece), alias, how);
+    for (const SplitName::Piece& piece : split.pieces)
+        setToken(fold(piece.text), piecePattern(piece.text), alias, piece.whole ? Rank::Whole : Rank::Part, how);
+    const QStringList gluable = split.gluable.mid(0, kGluedPieces);
+    for (const QString& first : gluable)
+        for (const QString& second : gluable)
+            if (first != second)
+                setToken(fold(first) + fold(second), piecePattern(first) + piecePattern(second), alias, Rank::Part, how);
     for (const QString& email : split.emails) {
         const QString folded = fold(email);
         if (std::none_of(_addresses.cbegin(), _addresses.cend(), [&](const auto& a) { return a.first == folded; }))
@@ -390,7 +607,7 @@ QString MaskTables::alias(const QString& key, const QString& displayName)
         addAddress(key, alias, Set::KeepExisting);
     const QString suffix = numberSuffix(key);
     if (!suffix.isEmpty())
-        setToken(suffix, alias, Set::Replace);
+        setToken(suffix, {}, alias, Rank::Whole, Set::Replace);
     _persons.append({key, alias});
     _matcher.reset();
     return alias;
@@ -409,26 +626,29 @@ const MaskTables::Matcher& MaskTables::matcher() const
     if (_matcher)
         return *_matcher;
     auto m = std::make_unique<Matcher>();
-    QList<QPair<QString, QString>> pieces;
-    for (const auto& token : _tokens) {
-        if (std::all_of(token.first.cbegin(), token.first.cend(), isAsciiDigit))
-            m->suffixes.append(token);
+    QList<const Token*> pieces;
+    for (const Token& token : _tokens) {
+        if (std::all_of(token.folded.cbegin(), token.folded.cend(), isAsciiDigit))
+            m->suffixes.append({token.folded, token.alias});
         else
-            pieces.append(token);
+            pieces.append(&token);
     }
     // Longest first, so that "Marie-Claire" is replaced before "Marie"; ties keep the table order.
     std::stable_sort(pieces.begin(), pieces.end(),
-                     [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+                     [](const Token* a, const Token* b) { return a->folded.size() > b->folded.size(); });
     for (qsizetype from = 0; from < pieces.size(); from += kPiecesPerPattern) {
         Matcher::NamePattern pattern;
         QStringList alternatives;
         for (qsizetype i = from; i < std::min(pieces.size(), from + kPiecesPerPattern); ++i) {
-            alternatives.append(QStringLiteral("(") + piecePattern(pieces[i].first) + QStringLiteral(")"));
-            pattern.aliases.append(pieces[i].second);
+            // Digits may stand next to a piece of letters ("zoe92"), not next to a digit of it.
+            const Token& t = *pieces[i];
+            alternatives.append((isAsciiDigit(t.folded.front()) ? QStringLiteral("(?<!\\p{N})(") : QStringLiteral("("))
+                                + t.pattern
+                                + (isAsciiDigit(t.folded.back()) ? QStringLiteral(")(?!\\p{N})") : QStringLiteral(")")));
+            pattern.aliases.append(t.alias);
         }
         // Whole words of the folded text, where marks are gone.
-        pattern.re = QRegularExpression(QStringLiteral("(?<![\\p{L}\\p{N}])(?:") + alternatives.join(u'|')
-                                            + QStringLiteral(")(?![\\p{L}\\p{N}])"),
+        pattern.re = QRegularExpression(QStringLiteral("(?<!\\p{L})(?:") + alternatives.join(u'|') + QStringLiteral(")(?!\\p{L})"),
                                         QRegularExpression::UseUnicodePropertiesOption);
         pattern.re.optimize();
         m->names.push_back(std::move(pattern));
@@ -441,10 +661,12 @@ QString MaskTables::mask(const QString& original) const
 {
     // The separators of phone numbers: ASCII blanks, points and hyphens as typed, and the no-break
     // and thin spaces, Unicode dashes, slashes, bracketed area codes and line breaks that a run of
-    // nine or more digits may also hold.
+    // nine or more digits may also hold, and between two digits a comma, an underscore or a
+    // middle dot.
     static const QRegularExpression plainNumber(QStringLiteral("\\+?[0-9][0-9 .\\-]{7,}[0-9]"));
     static const QString separator =
-        QStringLiteral("[ .\\-/\\t\\r\\n\\x{00A0}\\x{202F}\\x{2007}\\x{2009}\\x{2010}-\\x{2015}\\x{2212}]");
+        QStringLiteral("[ .\\-/\\t\\r\\n\\x{00A0}\\x{202F}\\x{2007}\\x{2009}\\x{2010}-\\x{2015}\\x{2212}]"
+                       "|(?<=[0-9)])[,_\\x{00B7}](?=[0-9])");
     static const QString areaCode = QStringLiteral("\\(\\s?[0-9]{1,5}\\s?\\)");
     static const QRegularExpression wideNumber(QStringLiteral("\\+?(?:") + areaCode + QStringLiteral("|[0-9])(?:")
                                                + separator + QStringLiteral("|[0-9]|") + areaCode

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QRegularExpression>
@@ -15,9 +16,13 @@ namespace tw::assistant {
 // makes its own tables; nothing is shared or static.
 //
 // Names are compared in a folded form on both sides: case folded (ß as ss), accents and other marks
-// removed, digits of any script as ASCII digits, every hyphen, dash and apostrophe as one joiner;
-// a match stands between characters that are no letters or digits. A joined piece ("Jean-Pierre",
-// "O'Brien") also matches with its joiner replaced by another, by blanks or left out.
+// removed, the dotless i as i, æ œ ø as ae oe o, default-ignorable characters left out, digits of
+// any script as ASCII digits, every hyphen, dash and apostrophe as one joiner, and inside links
+// percent escapes decoded and "+" as a blank; a match stands between characters that are no
+// letters (a piece's digit not next to a digit). A joined piece ("Jean-Pierre", "O'Brien") also
+// matches with its joiner replaced by another, by blanks or left out; ä ö ü ø å also match ae oe
+// ue oe aa and the other way round; two pieces of one name also match glued ("MarieDupont"). A
+// piece that is a whole piece of someone's name is theirs, whatever joined name has it as a part.
 class MaskTables {
 public:
     MaskTables();
@@ -42,10 +47,10 @@ public:
     // Alias → display name, in the order the aliases were made.
     const QList<QPair<QString, QString>>& aliases() const { return _aliases; }
 
-    // The name pieces of a display name (split at blanks, "(", ")" and "+", edge punctuation removed,
-    // at least three characters, not all digits), in NFC; after a joined piece, its parts of at
-    // least three characters; for an e-mail address, the pieces of its local part split at ".",
-    // "_", "-" and "+".
+    // The name pieces of a display name (split at blanks, "(", ")" and "+", edge punctuation and
+    // default-ignorable characters removed, at least three characters, not all digits), in NFC;
+    // after a joined piece, its parts of at least three characters; for an e-mail address, the
+    // pieces of its local part split at ".", "_", "-" and "+".
     static QStringList namePieces(const QString& displayName);
     // The last nine digits of a key holding at least six (digits of any script), else empty.
     static QString numberSuffix(const QString& key);
@@ -55,15 +60,25 @@ public:
 private:
     struct Matcher;
     enum class Set { Replace, KeepExisting };
+    // A whole piece of a name, or a part of one (of a joined piece, an address's local part, pieces
+    // glued together).
+    enum class Rank { Part, Whole };
+    struct Token {
+        QString folded;   // the piece folded, or the digits of a number suffix
+        QString pattern;  // of the folded text; empty for a number suffix
+        QString alias;
+        Rank rank = Rank::Whole;
+    };
 
-    void setToken(const QString& token, const QString& alias, Set how);
+    void setToken(const QString& folded, const QString& pattern, const QString& alias, Rank rank, Set how);
     void addName(const QString& name, const QString& alias, Set how);
     void addAddress(const QString& address, const QString& alias, Set how);
     const Matcher& matcher() const;
 
     QList<QPair<QString, QString>> _persons;    // key → alias
     QList<QPair<QString, QString>> _aliases;    // alias → display name
-    QList<QPair<QString, QString>> _tokens;     // folded token → alias, in order of first insertion
+    QList<Token> _tokens;                        // in order of first insertion
+    QHash<QString, qsizetype> _tokenIndex;       // folded → index in _tokens
     QList<QPair<QString, QString>> _addresses;  // folded e-mail address → alias
     mutable std::unique_ptr<Matcher> _matcher;
 };

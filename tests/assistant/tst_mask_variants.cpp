@@ -1,11 +1,15 @@
 #include "assistant/AiExchange.h"
 #include "assistant/AssistantService.h"
 #include "services/ProcessServices.h"
+#include "support/ExcerptPeople.h"
 #include "support/HttpDouble.h"
 #include "support/SecretScan.h"
 
 #include <QRandomGenerator>
+#include <QUrl>
 #include <QtTest>
+
+#include <nlohmann/json.hpp>
 
 using namespace tw::assistant;
 using tw::MessageDirection;
@@ -87,6 +91,10 @@ const QList<Person> kPool = {
     {QStringLiteral("maxime.durand@icloud.com"), {}, {}, {QStringLiteral("+33 7 55 66 77 88")}},
     {QStringLiteral("+79161234567"), QStringLiteral("Дмитрий Иванов"), {}, {}},
     {QStringLiteral("Bubulle"), QStringLiteral("Bubulle"), {QStringLiteral("Thibault Garnier")}, {QStringLiteral("+33644332211")}},
+    {QStringLiteral("+491701234567"), QStringLiteral("Jürgen Müller"), {}, {}},
+    {QStringLiteral("+491761234567"), QStringLiteral("Tobias Schroeder"), {}, {}},
+    {QStringLiteral("+4520123456"), QStringLiteral("Søren Kjær"), {}, {}},
+    {QStringLiteral("+905321234567"), QStringLiteral("Işıl Aydın"), {}, {}},
 };
 // The written forms each person may take, and what of them must never go out.
 const QList<QStringList> kForms = {
@@ -98,11 +106,24 @@ const QList<QStringList> kForms = {
     {QStringLiteral("Maxime"), QStringLiteral("Durand"), QStringLiteral("Maxime Durand")},
     {QStringLiteral("Дмитрий"), QStringLiteral("Иванов")},
     {QStringLiteral("Bubulle"), QStringLiteral("Thibault"), QStringLiteral("Garnier")},
+    {QStringLiteral("Jürgen"), QStringLiteral("Juergen"), QStringLiteral("Müller"), QStringLiteral("Mueller")},
+    {QStringLiteral("Tobias"), QStringLiteral("Schroeder"), QStringLiteral("Schröder")},
+    {QStringLiteral("Søren"), QStringLiteral("Soeren"), QStringLiteral("Kjær"), QStringLiteral("Kjaer")},
+    {QStringLiteral("Işıl"), QStringLiteral("ışıl"), QStringLiteral("Isil"), QStringLiteral("Aydın"), QStringLiteral("Aydin")},
 };
+// First and last names that a handle glues.
+const QList<QStringList> kGlued = {
+    {QStringLiteral("Zoé"), QStringLiteral("Lefèvre")},   {QStringLiteral("Thibault"), QStringLiteral("Garnier")},
+    {QStringLiteral("Jürgen"), QStringLiteral("Müller")}, {QStringLiteral("Işıl"), QStringLiteral("Aydın")},
+    {QStringLiteral("Maxime"), QStringLiteral("Durand")},
+};
+// Invisible characters a name may hold.
+const QStringList kInvisible = {"\u00AD", "\u200B", "\u200C", "\u200D", "\u2060", "\uFEFF"};
 const QStringList kForbiddenNames = {
     "Zoe", "Lefevre", "Zouzou", "Atelier", "Lumiere", "Helene", "Strauss", "Strauß", "Jean", "Pierre", "Morel",
     "Brien", "Kate", "Katie", "Diaye", "Awa", "Maxime", "Durand", "icloud", "Дмитрий", "Иванов", "Bubulle",
-    "Thibault", "Garnier", "example.fr", "example.org", "girard"};
+    "Thibault", "Garnier", "example.fr", "example.org", "girard", "Jurgen", "Juergen", "Muller", "Mueller", "Tobias",
+    "Schroeder", "Schroder", "Søren", "Soren", "Soeren", "Kjær", "Kjaer", "Kjar", "Isil", "Aydin"};
 const QStringList kStrangerNumbers = {QStringLiteral("+33788990011"), QStringLiteral("+41791234567")};
 
 SecretSheet generatedSheet()
@@ -123,27 +144,34 @@ class Generator {
 public:
     explicit Generator(quint32 seed) : _random(seed) {}
 
-    QString text()
+    // A text and, in order, the words of it that are nobody's.
+    QPair<QString, QStringList> text()
     {
         static const QStringList filler = {"bonjour", "demain", "on", "se", "voit", "à", "la", "gare", "avec", "et",
                                            "appelle", "vite", "ce", "soir", "super", "rdv", "chez", "ok", "le",
-                                           "05/03/2024", "14h", "code", "1234", "merci", "bises"};
+                                           "05/03/2024", "14h", "code", "1234", "merci", "bises", "Muesli", "Moeurs",
+                                           "Aarhus", "Iris", "ıspanak"};
         QString out;
-        const int words = 3 + int(_random.bounded(12));
-        for (int i = 0; i < words; ++i) {
+        QStringList words;
+        const int count = 3 + int(_random.bounded(12));
+        for (int i = 0; i < count; ++i) {
             if (i)
                 out += pick({" ", " ", " ", "\u00A0", "\n", ", "});
-            const quint32 kind = _random.bounded(12);
+            const quint32 kind = _random.bounded(16);
             if (kind < 4)
                 out += around(nameVariant());
+            else if (kind < 5)
+                out += around(glued());
             else if (kind < 6)
+                out += around(encoded(nameVariant()));
+            else if (kind < 8)
                 out += around(number());
-            else if (kind < 7)
+            else if (kind < 9)
                 out += around(email());
             else
-                out += filler[int(_random.bounded(quint32(filler.size())))];
+                out += words.emplace_back(filler[int(_random.bounded(quint32(filler.size())))]);
         }
-        return out;
+        return {out, words};
     }
 
 private:
@@ -175,11 +203,47 @@ private:
                     bare += c;
             name = bare.replace(QStringLiteral("ß"), QStringLiteral("ss"));
         }
+        return withInvisible(inSomeCase(name));
+    }
+
+    QString inSomeCase(const QString& name)
+    {
         switch (below(4)) {
         case 0: return name.toUpper();
         case 1: return name.toLower();
         default: return name;
         }
+    }
+
+    // Now and then an invisible character inside the name.
+    QString withInvisible(QString name)
+    {
+        if (below(4) == 0 && name.size() > 1)
+            name.insert(1 + qsizetype(below(name.size() - 1)), kInvisible[int(below(kInvisible.size()))]);
+        return name;
+    }
+
+    // A first and last name glued in either order, in any case, with digits before or after.
+    QString glued()
+    {
+        const QStringList& pair = kGlued[int(below(kGlued.size()))];
+        QString name = below(2) ? pair[0] + pair[1] : pair[1] + pair[0];
+        name = below(2) ? inSomeCase(name) : name;
+        switch (below(4)) {
+        case 0: name += QString::number(below(2000)); break;
+        case 1: name.prepend(QString::number(below(100))); break;
+        default: break;
+        }
+        return pick({"#", "@", ""}) + withInvisible(name);
+    }
+
+    // A name as a pasted link holds it: percent-encoded, its blanks as "+" or "%20".
+    QString encoded(const QString& name)
+    {
+        QString escaped = QString::fromLatin1(QUrl::toPercentEncoding(name));
+        if (below(2))
+            escaped.replace(QStringLiteral("%20"), QStringLiteral("+"));
+        return pick({"https://www.recherche.net/search?q=", "www.recherche.net/p/", "q="}) + escaped + pick({"", "&lang=fr", "/"});
     }
 
     QString digitsIn(const QString& ascii)
@@ -213,8 +277,12 @@ private:
         for (int i = 1; i < 9; i += 2)
             groups << suffix.mid(i, 2);
         QString out = groups.first();
+        // Either any mix of the usual separators, or one separator of another kind throughout.
+        const bool bracketed = groups.first().contains(u'(') || groups[1].contains(u'(');
+        const QString same = bracketed ? QString() : pick({"", "", "·", "_", ","});
         for (int i = 1; i < groups.size(); ++i)
-            out += pick({" ", ".", "-", "", "\u00A0", "\u202F", "\u2011", "\u2013", "/", "\n"}) + groups[i];
+            out += (same.isEmpty() ? pick({" ", ".", "-", "", "\u00A0", "\u202F", "\u2011", "\u2013", "/", "\n"}) : same)
+                + groups[i];
         return digitsIn(out);
     }
 
@@ -310,6 +378,34 @@ private slots:
                                          << QStringList{"(212)"} << QStringList{"298765432", "125550142"};
         QTest::newRow("address book number") << "maxime.durand@icloud.com" << "" << none << QStringList{"+33 7 55 66 77 88"}
                                              << "au 07 55 66 77 88" << none << QStringList{"755667788"};
+        QTest::newRow("umlauts transliterated") << "+491701234567" << "Jürgen Müller" << none << none
+                                                << "Juergen Mueller, JUERGEN MUELLER, Mueller"
+                                                << QStringList{"Juergen", "Jurgen", "Mueller", "Muller"} << none;
+        QTest::newRow("transliteration written with umlauts") << "+491761234567" << "Tobias Schroeder" << none << none
+                                                              << "Schröder, SCHRÖDER, Tobias"
+                                                              << QStringList{"Schroeder", "Schroder", "Tobias"} << none;
+        QTest::newRow("nordic letters both ways") << "+4520123456" << "Søren Kjær Åberg" << none << none
+                                                  << "Soeren Kjaer Aaberg, SOREN, Kjar, aberg"
+                                                  << QStringList{"Soeren", "Soren", "Søren", "Kjaer", "Kjær", "Kjar", "Aaberg", "Aberg"}
+                                                  << none;
+        QTest::newRow("turkish i") << "+905321234567" << "Işıl Aydın" << none << none << "IŞIL, Isil, ışıl, işil, AYDIN, Aydin"
+                                   << QStringList{"Isil", "Aydin"} << none;
+        QTest::newRow("glued names") << "+33755667788" << "Marie Dupont" << none << none
+                                     << "#MarieDupont, @mariedupont, #DupontMarie, MARIEDUPONT"
+                                     << QStringList{"Marie", "Dupont"} << none;
+        QTest::newRow("handles with digits") << zoeKey << zoe << none << none
+                                             << "@zoe.lefevre92, zoelefevre1985, marie_zoe2, 92lefevre, #zoelefevre"
+                                             << QStringList{"Zoe", "Lefevre"} << none;
+        QTest::newRow("invisible characters") << zoeKey << zoe << none << none
+                                              << "Zo\u00ADé, Le\u200Bfèvre, Zo\u200Dé Lef\u2060èvre, Zo\uFEFFe, Lefe\u200Cvre"
+                                              << QStringList{"Zoe", "Lefevre"} << none;
+        QTest::newRow("encoded link") << zoeKey << zoe << none << none
+                                      << "https://www.example.org/recherche?q=Zo%C3%A9+Lef%C3%A8vre&lang=fr et "
+                                         "www.example.org/p/ZO%C3%89%20LEF%C3%88VRE"
+                                      << QStringList{"Zoe", "Lefevre"} << none;
+        QTest::newRow("other digit separators") << zoeKey << zoe << none << none
+                                                << "06·12·34·56·78, 06_12_34_56_78, 06,12,34,56,78 ou 02·98·76·54·32"
+                                                << none << QStringList{"612345678", "298765432"};
     }
 
     void writtenVariants()
@@ -339,8 +435,58 @@ private slots:
         }
     }
 
-    // 700 generated texts: the pool's names in any case, with or without accents, joiners replaced or
-    // left out, with punctuation about them; their numbers in any form and script; addresses.
+    // Each line: people writing in a group in this order ("key|name|known name"), a text, and the
+    // text as the question, the evidence goal and the excerpt bring it to the server.
+    void whoIsNamed_data()
+    {
+        QTest::addColumn<QStringList>("people");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const QString marie = QStringLiteral("+33755667788|Marie Dupont");
+        const QString marieClaire = QStringLiteral("+33711223344|Marie-Claire Durand");
+        QTest::newRow("shared first name, whole name first") << QStringList{marie, marieClaire} << "Marie et Marie-Claire"
+                                                             << "Personne B et Personne C";
+        QTest::newRow("shared first name, joined name first") << QStringList{marieClaire, marie}
+                                                              << "Marie, Claire et Marie-Claire"
+                                                              << "Personne C, Personne B et Personne B";
+        QTest::newRow("nickname over a joined part") << QStringList{"+33611111111|Anne-Sophie Roux", "+33622222222|Paul Girard|Anne"}
+                                                     << "Anne et Sophie" << "Personne C et Personne B";
+        QTest::newRow("glued name") << QStringList{marie, marieClaire} << "#MarieDupont #DupontMarie #MarieClaireDurand"
+                                    << "#Personne B #Personne B #Personne C";
+        QTest::newRow("encoded link replaced as written") << QStringList{"+33612345678|Zoé Lefèvre"}
+                                                          << "https://x.org/?q=Zo%C3%A9+Lef%C3%A8vre&p=1"
+                                                          << "https://x.org/?q=Personne B+Personne B&p=1";
+    }
+
+    void whoIsNamed()
+    {
+        QFETCH(QStringList, people);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        std::vector<ExcerptMessage> messages = tw::test::peopleWriting(people);
+        messages.push_back({kDate, MessageDirection::Sent, {}, {}, text, {}, {}});
+        const AiPayload payload = AssistantService::prepare(messages, kGroupKey, kGroupName);
+        const qsizetype before = _server.requests().size();
+        int answers = 0;
+        AssistantService::ask(text, payload, false, nullptr, [&](const AiAnswer&) { ++answers; });
+        AssistantService::evidence(text, {QStringLiteral("Promesses")}, payload, false, nullptr,
+                                   [&](const EvidenceAnswer&) { ++answers; });
+        QTRY_COMPARE(answers, 2);
+        QCOMPARE(_server.requests().size(), before + 2);
+        for (qsizetype i = before; i < before + 2; ++i) {
+            const auto body = nlohmann::ordered_json::parse(_server.requests()[i].body.toStdString());
+            // The two requests may arrive in either order.
+            const char* field = body.contains("goal") ? "goal" : "question";
+            QCOMPARE(QString::fromStdString(body[field].get<std::string>()), expected);
+            QCOMPARE(QString::fromStdString(body["messages"].back()[3].get<std::string>()), expected);
+        }
+    }
+
+    // 700 generated texts: the pool's names in any case, with or without accents, transliterated,
+    // with the dotless i, joiners replaced or left out, glued into handles with digits, holding
+    // invisible characters, percent-encoded in links, with punctuation about them; their numbers in
+    // any form, script and separator; addresses. Nothing of them goes out, and the question's
+    // other words all do, in their order.
     void generatedVariantsLeakNothing()
     {
         Generator g(20261216);
@@ -350,15 +496,30 @@ private slots:
             std::vector<ExcerptMessage> participants;
             for (int i = 0; i < 5; ++i) {
                 const Person& p = kPool[(round + i) % kPool.size()];
-                messages.push_back(byPerson(p, i % 2 ? MessageDirection::Received : MessageDirection::Sent, g.text()));
+                messages.push_back(byPerson(p, i % 2 ? MessageDirection::Received : MessageDirection::Sent, g.text().first));
             }
             // The rest of the pool only takes part.
             for (int i = 5; i < kPool.size(); ++i)
                 participants.push_back(byPerson(kPool[(round + i) % kPool.size()], MessageDirection::Received, {}));
             const AiPayload payload = AssistantService::prepare(messages, kGroupKey, kGroupName, participants);
-            const QStringList found = tw::test::findSecrets(askBody(g.text(), payload, false), secrets)
-                                    + tw::test::findSecrets(evidenceBody(g.text(), {}, payload, false), secrets);
+            const auto [question, words] = g.text();
+            const QByteArray body = askBody(question, payload, false);
+            const QStringList found = tw::test::findSecrets(body, secrets)
+                                    + tw::test::findSecrets(evidenceBody(g.text().first, {}, payload, false), secrets);
             QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+            const QString sent = QString::fromStdString(nlohmann::ordered_json::parse(body.toStdString())["question"].get<std::string>());
+            qsizetype at = 0;
+            for (const QString& word : words) {
+                // A number may take up the digits written next to it.
+                if (std::any_of(word.cbegin(), word.cend(), [](QChar c) { return c.isDigit(); }))
+                    continue;
+                const QRegularExpression whole(QStringLiteral("(?<![\\p{L}\\p{N}])") + QRegularExpression::escape(word)
+                                                   + QStringLiteral("(?![\\p{L}\\p{N}])"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
+                const QRegularExpressionMatch m = whole.match(sent, at);
+                QVERIFY2(m.hasMatch(), qPrintable(QStringLiteral("%1 lost: %2 -> %3").arg(word, question, sent)));
+                at = m.capturedEnd();
+            }
         }
     }
 

@@ -1,4 +1,5 @@
 #include "assistant/Excerpt.h"
+#include "support/ExcerptPeople.h"
 
 #include <QtTest>
 
@@ -96,6 +97,24 @@ private slots:
         QTest::newRow("full-width digits") << marie << none << "０６ １２ ３４ ５６ ７８" << "Personne A";
         QTest::newRow("arabic-indic digits") << marie << none << "٠٦١٢٣٤٥٦٧٨" << "Personne A";
         QTest::newRow("bracketed year and hour kept") << marie << none << "le 05/03 (2024) à 14 h" << "le 05/03 (2024) à 14 h";
+        QTest::newRow("transliterated umlauts") << "Jürgen Müller" << none << "Juergen MUELLER" << "Personne A Personne A";
+        QTest::newRow("umlaut for a transliteration") << "Tobias Schroeder" << none << "Schröder, SCHRÖDER"
+                                                      << "Personne A, Personne A";
+        QTest::newRow("dotless i") << "Işıl Aydın" << none << "ISIL ışıl Aydin" << "Personne A Personne A Personne A";
+        QTest::newRow("pairs that are no transliteration kept") << "Jürgen Müller" << none << "Jurgenne Muelle"
+                                                                << "Jurgenne Muelle";
+        QTest::newRow("invisible characters inside and after") << "Zoé Martin" << none << "Zo\u00ADé\u200B vient, Mar\u2060tin!"
+                                                               << "Personne A vient, Personne A!";
+        QTest::newRow("digits about a name") << marie << none << "@marie92 et 1985dupont" << "@Personne A92 et 1985Personne A";
+        QTest::newRow("number with middle dots") << marie << none << "06·12·34·56·78" << "Personne A";
+        QTest::newRow("number with underscores and commas") << marie << none << "06_12_34_56_78 ou 06,12,34,56,78"
+                                                            << "Personne A ou Personne A";
+        QTest::newRow("short lists and amounts kept") << marie << none << "1, 2, 3 et 4 ; 12,345,678 €"
+                                                      << "1, 2, 3 et 4 ; 12,345,678 €";
+        QTest::newRow("encoded link") << "Zoé Lefèvre" << none << "voir www.x.org/?q=Zo%C3%A9+Lef%C3%A8vre."
+                                      << "voir www.x.org/?q=Personne A+Personne A.";
+        QTest::newRow("escapes without a link") << "Zoé Lefèvre" << none << "Zo%C3%A9+Lef%C3%A8vre et 100%+"
+                                                << "Personne A+Personne A et 100%+";
         // The accepted cost: a word that is also a name piece is masked.
         QTest::newRow("common word equal to a piece") << "Will May" << none << "I will come in May"
                                                       << "I Personne A come in Personne A";
@@ -113,6 +132,45 @@ private slots:
         for (const QString& other : others)
             messages.push_back(from(other.section(u'|', 0, 0), other.section(u'|', 1), QStringLiteral("salut")));
         const auto payload = prepareExcerpt(messages, QStringLiteral("+33612345678"), partnerName);
+        QCOMPARE(payload.mask(input), expected);
+    }
+
+    // Who a piece belongs to when several people of a group share it. People write in the given order
+    // ("handle|name|known name…"), after the group itself (Personne A), so they are B, C, …
+    void aliasOwner_data()
+    {
+        QTest::addColumn<QStringList>("people");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        const QString marie = QStringLiteral("+33755667788|Marie Dupont");
+        const QString marieClaire = QStringLiteral("+33711223344|Marie-Claire Durand");
+
+        QTest::newRow("given name over a later joined name") << QStringList{marie, marieClaire} << "Marie" << "Personne B";
+        QTest::newRow("given name over an earlier joined name") << QStringList{marieClaire, marie} << "Marie" << "Personne C";
+        QTest::newRow("part nobody has whole") << QStringList{marie, marieClaire} << "Claire" << "Personne C";
+        QTest::newRow("the joined name itself") << QStringList{marie, marieClaire} << "Marie-Claire, Marie Claire"
+                                                << "Personne C, Personne C";
+        QTest::newRow("family name over a joined given name") << QStringList{"+33611111111|Jean Martin", "+33622222222|Martin-Luc Petit"}
+                                                              << "Martin et Luc" << "Personne B et Personne C";
+        QTest::newRow("nickname over a joined part") << QStringList{"+33611111111|Anne-Sophie Roux", "+33622222222|Paul Girard|Anne"}
+                                                     << "Anne, Sophie" << "Personne C, Personne B";
+        QTest::newRow("address local part is a part") << QStringList{marie, "marie.claire@example.fr|"} << "Marie et Claire"
+                                                      << "Personne B et Personne C";
+        QTest::newRow("part of two joined names stays with the first") << QStringList{"+33611111111|Jean-Pierre Morel",
+                                                                                     "+33622222222|Jean-Marc Petit"}
+                                                                      << "Jean, Pierre, Marc" << "Personne B, Personne B, Personne C";
+        QTest::newRow("whole name of two goes to the later") << QStringList{marie, "+33622222222|Marie Curie"} << "Marie"
+                                                             << "Personne C";
+        QTest::newRow("glued names") << QStringList{marie, marieClaire} << "#MarieDupont #DurandMarie-Claire"
+                                     << "#Personne B #Personne C";
+    }
+
+    void aliasOwner()
+    {
+        QFETCH(QStringList, people);
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        const auto payload = prepareExcerpt(tw::test::peopleWriting(people), QStringLiteral("group-1"), QStringLiteral("Groupe"));
         QCOMPARE(payload.mask(input), expected);
     }
 

@@ -20,7 +20,7 @@ QString runs(const std::vector<AnswerSpan>& spans)
 {
     QString out;
     for (const AnswerSpan& s : spans)
-        out += s.kind == Kind::Plain ? s.text : s.kind == Kind::Bold ? u'*' + s.text + u'*' : QStringLiteral("{%1}").arg(s.number);
+        out += s.kind == Kind::Plain ? s.text : s.kind == Kind::Bold ? u'*' + s.text + u'*' : QStringLiteral("{%1}").arg(s.text);
     return out;
 }
 
@@ -36,6 +36,11 @@ std::map<int, ExcerptMessage> excerpt(int count)
         numbered[i] = ExcerptMessage{QStringLiteral("2024-03-0%1 10:00:00").arg(i), MessageDirection::Received, {}, {},
                                      QStringLiteral("m%1").arg(i)};
     return numbered;
+}
+
+AnswerSpan cite(qint64 n)
+{
+    return {Kind::Cite, QString::number(n), n};
 }
 
 QList<int> numbers(const CitedMessages& cited)
@@ -79,7 +84,8 @@ private slots:
         QTest::newRow("citation inside bold stays text") << "**vu [#3]**" << "*vu [#3]*";
         QTest::newRow("spaces in a group") << "[#1 ,#2,  #3]" << "{1}{2}{3}";
         QTest::newRow("past the int range") << "[#2147483647, #2147483648]" << "{2147483647}{2147483648}";
-        QTest::newRow("past 64 bits") << "[#99999999999999999999]" << "{9223372036854775807}";
+        QTest::newRow("past 64 bits") << "[#99999999999999999999]" << "{99999999999999999999}";
+        QTest::newRow("leading zeros") << "[#007]" << "{007}";
     }
 
     void inlineRuns()
@@ -149,27 +155,30 @@ private slots:
     {
         const CitedMessages cited = {{12, message(QStringLiteral("2024-03-05 14:22:00"), QStringLiteral("x"))},
                                      {13, message(QString(), QStringLiteral("undated"))}};
-        const QString dated = citationLabel(12, cited);
+        const QString dated = citationLabel(cite(12), cited);
         QVERIFY2(dated.startsWith(u' ') && dated.endsWith(u' '), qPrintable(dated));
         QVERIFY2(dated.contains(QStringLiteral("14:22")) && dated.contains(QStringLiteral("3/5/2024")), qPrintable(dated));
-        QCOMPARE(citationLabel(13, cited), QStringLiteral(" #13 "));
-        QCOMPARE(citationLabel(15, cited), QStringLiteral(" #15 "));
-        QCOMPARE(citationLabel(2147483648, cited), QStringLiteral(" #2147483648 "));
+        QCOMPARE(citationLabel(cite(13), cited), QStringLiteral(" #13 "));
+        QCOMPARE(citationLabel(cite(15), cited), QStringLiteral(" #15 "));
+        QCOMPARE(citationLabel(cite(2147483648), cited), QStringLiteral(" #2147483648 "));
 
         int clicked = 0;
-        AnswerView view(QStringLiteral("Voir [#12, #15, #4294967308]"), cited, [&](int n) { clicked = n; });
+        AnswerView view(QStringLiteral("Voir [#12, #15, #4294967308, #99999999999999999999]"), cited, [&](int n) { clicked = n; });
         QVERIFY(view.document()->toPlainText().startsWith(QStringLiteral("Voir ")));
-        QVERIFY(view.document()->toPlainText().contains(QStringLiteral(" #4294967308 ")));
         QStringList anchors;
-        bool struck = false;
-        for (const QTextCharFormat& f : formats(*view.document())) {
-            if (f.isAnchor())
-                anchors << f.anchorHref();
-            struck = struck || f.fontStrikeOut();
+        QStringList struck;
+        for (QTextBlock b = view.document()->begin(); b != view.document()->end(); b = b.next()) {
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                if (it.fragment().charFormat().isAnchor())
+                    anchors << it.fragment().charFormat().anchorHref();
+                if (it.fragment().charFormat().fontStrikeOut())
+                    struck << it.fragment().text();
+            }
         }
         anchors.removeDuplicates();
         QCOMPARE(anchors, QStringList{QStringLiteral("cite:12")});
-        QVERIFY(struck);
+        // Unknown numbers are struck through as written, however long.
+        QCOMPARE(struck.join(QString()), QStringLiteral(" #15  #4294967308  #99999999999999999999 "));
         view.clickCitation(15);
         QCOMPARE(clicked, 0);
         view.clickCitation(12);

@@ -16,7 +16,9 @@
 #include "widgets/OverlayHost.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
+#include <QStyleOptionFrame>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -232,6 +234,51 @@ private slots:
         const int above = heading->y();
         const int below = back->y() - text->geometry().bottom();
         QVERIFY2(std::abs(above - below) < 40, qPrintable(QStringLiteral("%1 above, %2 below").arg(above).arg(below)));
+    }
+
+    // The theme field of a review row shows its whole text while it is edited, at the smallest window.
+    void themeFieldIsWholeWhileEdited_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("fr") << "fr";
+        QTest::newRow("de") << "de";
+    }
+
+    void themeFieldIsWholeWhileEdited()
+    {
+        QFETCH(QString, language);
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(language)));
+        open(QSize(900, 600));
+        const QString theme = l10n::tr().evidenceThemeVisits();
+        _server->enqueue("/api/ai/evidence",
+                         test::HttpBehaviour::reply(200, QStringLiteral("{\"items\":[{\"id\":1,\"theme\":\"%1\",\"why\":\"x\"}]}")
+                                                             .arg(theme)
+                                                             .toUtf8()));
+        std::vector<evidence::EvidenceSource> sources{{"sms", "c1", "Marie Dupont", {}}};
+        sources[0].messages = {_rows.addSms("2024-05-01 09:00:00", "Tu ne verras pas les enfants")};
+        EvidenceBuilder* b = builder(std::move(sources));
+        b->state().setGoal(QStringLiteral("visites"));
+        b->run();
+        QVERIFY(QTest::qWaitFor([&] { return b->state().step == evidence::EvidenceStep::Review; }, 10000));
+        QVERIFY(settle());
+        QListView* list = b->reviewPage()->list();
+        list->edit(list->model()->index(0, 0));
+        QVERIFY(settle());
+        auto* edit = list->findChild<QLineEdit*>(QStringLiteral("evidenceThemeEdit"));
+        QVERIFY(edit && edit->isVisible());
+        QCOMPARE(edit->text(), theme);
+        // The room the field leaves its text holds a whole line of its font, and the field lies
+        // inside its row.
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.rect = edit->rect();
+        option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+        const QRect room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+        const int line = edit->fontMetrics().height();
+        QVERIFY2(room.height() >= line, qPrintable(QStringLiteral("%1 < %2").arg(room.height()).arg(line)));
+        QVERIFY2(edit->height() >= edit->sizeHint().height(),
+                 qPrintable(QStringLiteral("%1 < %2").arg(edit->height()).arg(edit->sizeHint().height())));
+        QVERIFY(list->visualRect(list->model()->index(0, 0)).contains(edit->geometry()));
     }
 
     void questionHintIsWhole()

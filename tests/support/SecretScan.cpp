@@ -1,5 +1,7 @@
 #include "support/SecretScan.h"
 
+#include <QUrl>
+
 #include <nlohmann/json.hpp>
 
 namespace tw::test {
@@ -26,10 +28,20 @@ QString scanFold(const QString& text)
     const QString decomposed = text.normalized(QString::NormalizationForm_D).toCaseFolded();
     QString out;
     out.reserve(decomposed.size());
-    for (QChar c : decomposed)
-        if (!c.isMark())
-            out += c;
+    for (QChar c : decomposed) {
+        if (c.isMark() || c.category() == QChar::Other_Format)
+            continue;
+        out += c == u'\u0131' ? QChar(u'i') : c;
+    }
     return out.normalized(QString::NormalizationForm_C);
+}
+
+// The text with its percent escapes decoded and "+" read as a blank.
+QString percentDecoded(const QString& text)
+{
+    QByteArray bytes = text.toUtf8();
+    bytes.replace('+', ' ');
+    return QUrl::fromPercentEncoding(bytes);
 }
 
 QStringList findSecrets(const QByteArray& body, const SecretSheet& sheet)
@@ -42,7 +54,7 @@ QStringList findSecrets(const QByteArray& body, const SecretSheet& sheet)
         strings(json, texts);
     QStringList found;
     for (const QString& text : texts) {
-        const QString folded = scanFold(text);
+        const QString folded = scanFold(text) + u'\n' + scanFold(percentDecoded(text));
         QString digits;
         for (const char32_t c : text.toUcs4())
             if (QChar::category(c) == QChar::Number_DecimalDigit)

@@ -12,12 +12,13 @@ struct SecretSheet {
     QStringList numbers;  // digit suffixes (nine digits)
 };
 
-// Lower case, no accents, NFC: the form in which texts and secrets are compared.
+// Lower case, no accents, no invisible format characters, the dotless i as i, NFC: the form in
+// which texts and secrets are compared.
 QString scanFold(const QString& text);
 
 // The secrets found in any string of a JSON body (or in the text itself when it is no JSON): a name
-// piece as a substring of the folded string, a number as a substring of the string's digits (of
-// any script, read as ASCII digits).
+// piece as a substring of the folded string or of its percent-decoded form, a number as a
+// substring of the string's digits (of any script, read as ASCII digits).
 QStringList findSecrets(const QByteArray& body, const SecretSheet& sheet);
 
 }

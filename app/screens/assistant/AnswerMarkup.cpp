@@ -31,16 +31,17 @@ const QRegularExpression& listMarker()
     return re;
 }
 
-// The numbers of a citation group, in order. None of them is left out: a number no message has is
-// shown struck through, however large.
-std::vector<qint64> groupNumbers(const QString& group)
+// The numbers of a citation group, in order, each with its digits as written. None of them is left
+// out: a number no message has is shown struck through, however large.
+std::vector<std::pair<qint64, QString>> groupNumbers(const QString& group)
 {
-    std::vector<qint64> numbers;
+    std::vector<std::pair<qint64, QString>> numbers;
     auto it = citedNumber().globalMatch(group);
     while (it.hasNext()) {
+        const QString digits = it.next().captured(1);
         bool ok = false;
-        const qint64 n = it.next().captured(1).toLongLong(&ok);
-        numbers.push_back(ok ? n : std::numeric_limits<qint64>::max());
+        const qint64 n = digits.toLongLong(&ok);
+        numbers.emplace_back(ok ? n : std::numeric_limits<qint64>::max(), digits);
     }
     return numbers;
 }
@@ -82,7 +83,7 @@ QString spansHtml(const std::vector<AnswerSpan>& spans, const CitedMessages& cit
             html += QStringLiteral("<b>") + escaped(span.text) + QStringLiteral("</b>");
             break;
         case AnswerSpan::Kind::Cite: {
-            const QString label = citationLabel(span.number, cited).toHtmlEscaped();
+            const QString label = citationLabel(span, cited).toHtmlEscaped();
             if (findCited(cited, span.number))
                 html += QStringLiteral("<a href=\"cite:%1\"><span style=\"font-size:11.5px; font-weight:700; color:%2;"
                                        " background-color:%3; text-decoration:none\">%4</span></a>")
@@ -172,8 +173,8 @@ std::vector<AnswerSpan> answerSpans(const QString& line)
             spans.push_back({AnswerSpan::Kind::Bold, m.captured(1), 0});
             continue;
         }
-        for (qint64 n : groupNumbers(m.captured(2)))
-            spans.push_back({AnswerSpan::Kind::Cite, {}, n});
+        for (const auto& [n, digits] : groupNumbers(m.captured(2)))
+            spans.push_back({AnswerSpan::Kind::Cite, digits, n});
     }
     plain(line.mid(at));
     return spans;
@@ -213,7 +214,7 @@ CitedMessages citedOf(const QString& answer, const std::map<int, ExcerptMessage>
         const QRegularExpressionMatch m = it.next();
         if (!m.hasCaptured(2))
             continue;
-        for (qint64 n : groupNumbers(m.captured(2))) {
+        for (const auto& [n, digits] : groupNumbers(m.captured(2))) {
             if (n > qint64(INT_MAX) + 2)
                 continue;
             for (qint64 i = n - 2; i <= n + 2; ++i) {
@@ -235,12 +236,12 @@ std::optional<QDateTime> citedDateTime(const CitedMessage& message)
     return report::recordDateTime(*message.datetime);
 }
 
-QString citationLabel(qint64 number, const CitedMessages& cited)
+QString citationLabel(const AnswerSpan& citation, const CitedMessages& cited)
 {
-    const CitedMessage* message = findCited(cited, number);
+    const CitedMessage* message = findCited(cited, citation.number);
     const std::optional<QDateTime> when = message ? citedDateTime(*message) : std::nullopt;
     const QString inner = when ? fmtSkeleton(*when, "yMd") + QLatin1Char(' ') + fmtSkeleton(*when, "Hm")
-                               : l10n::tr().assistantCitationNumber(number);
+                               : l10n::tr().assistantCitationNumber(citation.text);
     return QLatin1Char(' ') + inner + QLatin1Char(' ');
 }
 

@@ -23,7 +23,7 @@ const CitedMessage* findCited(const CitedMessages& cited, qint64 number);
 struct AnswerSpan {
     enum class Kind { Plain, Bold, Cite };
     Kind kind = Kind::Plain;
-    QString text;    // Plain and Bold
+    QString text;       // Plain and Bold; Cite: the number's digits as written
     qint64 number = 0;  // Cite; numbers past the 64-bit range read as its largest value
 };
 
@@ -47,9 +47,9 @@ CitedMessages citedOf(const QString& answer, const std::map<int, ExcerptMessage>
 // The local date and time of a cited message (its first blank read as "T"), none without one.
 std::optional<QDateTime> citedDateTime(const CitedMessage& message);
 
-// The label of a citation: a blank, the message's short date and time (or its number when the
-// message is unknown or undated), a blank.
-QString citationLabel(qint64 number, const CitedMessages& cited);
+// The label of a citation: a blank, the message's short date and time (or its number's digits as
+// written when the message is unknown or undated), a blank.
+QString citationLabel(const AnswerSpan& citation, const CitedMessages& cited);
 
 // A zero-width space after every 32 characters of a run of 64 or more characters without a blank,
 // so that such a run wraps in linear time (never inside a surrogate pair), and a paragraph break

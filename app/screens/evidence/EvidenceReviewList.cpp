@@ -261,6 +261,10 @@ QWidget* EvidenceReviewDelegate::createEditor(QWidget* parent, const QStyleOptio
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QStringLiteral("evidenceThemeEdit"));
+    // The field as painted (12 px text, 8 px in from its sides), not the tall padding of the other
+    // fields, so its text stays whole inside the row's theme box.
+    edit->setStyleSheet(QStringLiteral("QLineEdit#evidenceThemeEdit { padding: 0px 6px; border-radius: 6px; font-size: %1pt; }")
+                            .arg(12 * 0.75));
     auto* self = const_cast<EvidenceReviewDelegate*>(this);
     // Every edit goes into the item at once.
     connect(edit, &QLineEdit::textEdited, self, [self, edit] { emit self->commitData(edit); });

@@ -1,0 +1,145 @@
+// bench_masking [--messages N] [--people P] [--rounds R]
+// Times the excerpt preparation (author aliases, tables, masking every text, statistics) of a
+// group conversation of N messages (default 60000) among P people (default 40), each with a
+// joined name, an address-book nickname and an e-mail address, whose texts name them and give
+// their numbers the way people write them; then the masking of one question R times (default
+// 200). Prints the best of three preparations and the characters sent (masked) per second.
+
+#include "assistant/AssistantService.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace tw;
+using namespace tw::assistant;
+
+namespace {
+
+const QStringList kFirst = {"Marie", "Zoé", "Jürgen", "Işıl", "Jean-Pierre", "Chloé", "Søren", "Hélène", "Éric", "Noah"};
+const QStringList kLast = {"Dupont", "Lefèvre", "Müller", "Aydın", "O'Brien", "Strauß", "Schröder", "Durand", "Åberg",
+                           "Martin"};
+const QStringList kWords = {"bonjour", "demain", "on", "se", "voit", "à", "la", "gare", "avec", "et", "appelle", "vite",
+                            "ce", "soir", "super", "rendez-vous", "chez", "ok", "le", "05/03/2024", "14h", "merci", "bises",
+                            "https://example.org/search?q=caf%C3%A9+noir", "#weekend", "@bientot"};
+
+struct Person {
+    QString key;
+    QString name;
+    QString nickname;
+    QString email;
+};
+
+std::vector<Person> people(int count)
+{
+    std::vector<Person> out;
+    for (int i = 0; i < count; ++i) {
+        const QString first = kFirst[i % kFirst.size()];
+        const QString last = kLast[(i / kFirst.size() + i) % kLast.size()] + (i >= 10 ? QString::number(i) : QString());
+        out.push_back({QStringLiteral("+3361%1").arg(1000000 + i * 7919, 7, 10, QLatin1Char('0')), first + u' ' + last,
+                       QStringLiteral("Surnom%1").arg(i), QStringLiteral("contact%1@example.fr").arg(i)});
+    }
+    return out;
+}
+
+// A text of about a dozen words naming people and giving a number now and then.
+QString text(const std::vector<Person>& all, quint32& seed)
+{
+    auto next = [&seed](quint32 n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    QString out;
+    const int words = 6 + int(next(14));
+    for (int w = 0; w < words; ++w) {
+        if (w)
+            out += u' ';
+        const quint32 kind = next(20);
+        const Person& p = all[next(quint32(all.size()))];
+        if (kind == 0)
+            out += p.name.section(u' ', 0, 0).toUpper();
+        else if (kind == 1)
+            out += u'#' + p.name.section(u' ', 1, 1) + p.name.section(u' ', 0, 0);
+        else if (kind == 2)
+            out += QStringLiteral("06·") + p.key.right(8).left(2) + u'·' + p.key.right(6).left(2) + u'·'
+                + p.key.right(4).left(2) + u'·' + p.key.right(2);
+        else
+            out += kWords[next(quint32(kWords.size()))];
+    }
+    return out;
+}
+
+double ms(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({"messages", "messages of the conversation", "N", "60000"});
+    parser.addOption({"people", "people of the conversation", "P", "40"});
+    parser.addOption({"rounds", "maskings of the question", "R", "200"});
+    parser.addHelpOption();
+    parser.process(app);
+    const int messageCount = parser.value("messages").toInt();
+    const int peopleCount = std::max(1, parser.value("people").toInt());
+    const int rounds = std::max(1, parser.value("rounds").toInt());
+
+    const std::vector<Person> all = people(peopleCount);
+    std::vector<ExcerptMessage> messages;
+    messages.reserve(std::size_t(messageCount));
+    quint32 seed = 1;
+    qint64 chars = 0;
+    for (int i = 0; i < messageCount; ++i) {
+        const Person& p = all[std::size_t(i) % all.size()];
+        const bool sent = i % 3 == 2;
+        ExcerptMessage m{QStringLiteral("2024-%1-%2 %3:%4:00")
+                             .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                             .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                             .arg(i % 24, 2, 10, QLatin1Char('0'))
+                             .arg(i % 60, 2, 10, QLatin1Char('0')),
+                         sent ? MessageDirection::Sent : MessageDirection::Received,
+                         sent ? QString() : p.key,
+                         sent ? QString() : p.name,
+                         text(all, seed),
+                         {p.nickname},
+                         {p.email}};
+        chars += m.text.size();
+        messages.push_back(std::move(m));
+    }
+
+    double best = 0;
+    AiPayload payload;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer t;
+        t.start();
+        payload = AssistantService::prepare(messages, all.front().key, all.front().name);
+        const double took = ms(t);
+        best = run == 0 ? took : std::min(best, took);
+    }
+    const QString question = QStringLiteral("Qu'a dit MARIE à #DupontMarie et à Jürgen (06·12·34·56·78) de "
+                                            "https://example.org/?q=Zo%C3%A9+Lef%C3%A8vre ?");
+    QElapsedTimer t;
+    t.start();
+    qsizetype masked = 0;
+    for (int i = 0; i < rounds; ++i)
+        masked += payload.mask(question).size();
+    const double maskMs = ms(t);
+
+    qint64 sentChars = 0;
+    for (const auto& [number, message] : payload.numbered)
+        sentChars += message.text.size();
+    std::printf("messages %d, people %d, characters %lld, rows sent %zu (%lld characters)\n", messageCount, peopleCount,
+                static_cast<long long>(chars), payload.messages.size(), static_cast<long long>(sentChars));
+    std::printf("prepare (best of 3):   %8.1f ms   %6.1f M characters sent/s\n", best, double(sentChars) / best / 1e3);
+    std::printf("mask a question x%d: %8.1f ms   %6.3f ms each (%lld)\n", rounds, maskMs, maskMs / rounds,
+                static_cast<long long>(masked));
+    return 0;
+}
