@@ -196,10 +196,15 @@ void runAttempts(std::shared_ptr<std::vector<QStringList>> attempts, size_t inde
              });
 }
 
-// Order on the thumbnail threads: pictures to show before the rest, the copies of pictures shown
-// already last.
+// Order on the thumbnail threads: pictures to show before the rest.
 constexpr int kShowPriority = 1;
-constexpr int kWritePriority = -1;
+
+// Writes the copies of pictures handed over already, one at a time, apart from the decodes.
+QThreadPool& copyWriters()
+{
+    static QThreadPool* pool = newPool(1);
+    return *pool;
+}
 
 // The box a picture to show is wanted for, and how it fits it.
 struct Box {
@@ -259,7 +264,7 @@ QImage readWhole(const QString& source, int size)
 // One frame of `source` as a JPEG at `output`, at most `size` pixels on its longer side. Pictures
 // this process reads are scaled on `pool` (a HEIF picture without a thumbnail image large enough is
 // decoded whole on its own lane): with an `onPicture`, it gets the picture fitted to `box` at once,
-// and the file is written after the pictures waiting on `pool`. ffmpeg, when `ffmpegGate` lets it,
+// and the file is written apart from the decodes. ffmpeg, when `ffmpegGate` lets it,
 // takes videos and the pictures nothing else reads; its file is then decoded on `pool` for
 // `onPicture`.
 QFuture<bool> convertToJpeg(const QString& source, const QString& output, int size, bool video, const QString& ext,
@@ -297,9 +302,9 @@ QFuture<bool> convertToJpeg(const QString& source, const QString& output, int si
         return future;
     }
     // Hands a picture read over and writes its copy; false when there is none. The copy of a
-    // picture handed over serves later runs and other sizes: it is written once the pictures asked
-    // for before it are out, so that a screen of them comes as fast as the decodes alone.
-    auto keep = [part, output, box, onPicture, done, pool = &pool](QImage image) {
+    // picture handed over serves later runs and other sizes: it is written on a thread of its own,
+    // so that a screen of pictures comes as fast as the decodes alone.
+    auto keep = [part, output, box, onPicture, done](QImage image) {
         if (image.isNull())
             return false;
         auto write = [part, output, done](const QImage& picture) {
@@ -310,7 +315,7 @@ QFuture<bool> convertToJpeg(const QString& source, const QString& output, int si
             return true;
         }
         onPicture(fittedTo(image, box.size, box.fit));
-        pool->start([write, image = std::move(image)] { write(image); }, kWritePriority);
+        copyWriters().start([write, image = std::move(image)] { write(image); });
         return true;
     };
     auto otherwise = [part, viaFfmpeg](QFuture<bool> f) {
@@ -565,7 +570,7 @@ void MediaFiles::startRun()
 void MediaFiles::endRun()
 {
     platform::endChildren(kQuitGraceMs);
-    for (QThreadPool* pool : {&thumbnailWorkers(), &workers(), &wholeDecodes()}) {
+    for (QThreadPool* pool : {&thumbnailWorkers(), &workers(), &wholeDecodes(), &copyWriters()}) {
         pool->clear();
         pool->waitForDone();
     }

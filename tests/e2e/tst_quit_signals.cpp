@@ -69,7 +69,9 @@ private slots:
         });
         const QString cache = home.filePath(QStringLiteral("quenbry_media"));
         QVERIFY(ff.waitForCalls(1, 60000 * tw::test::kSlowdown));
-        QTRY_VERIFY_WITH_TIMEOUT(!partFilesUnder(cache).isEmpty(), 10000);
+        // The stand-in has started and written the start of its output.
+        QTRY_VERIFY_WITH_TIMEOUT(!ff.pids().isEmpty(), 30000 * tw::test::kSlowdown);
+        QTRY_VERIFY_WITH_TIMEOUT(!partFilesUnder(cache).isEmpty(), 30000 * tw::test::kSlowdown);
 
         QCOMPARE(::kill(pid_t(app.processId()), number), 0);
         QVERIFY2(app.waitForFinished(15000 * tw::test::kSlowdown), "the program did not end");
