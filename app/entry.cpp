@@ -1,5 +1,6 @@
 #include "entry.h"
 
+#include "platform/QuitSignals.h"
 #include "platform/StaleFiles.h"
 
 #include "assistant/AiHistory.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <QVBoxLayout>
 
@@ -69,6 +71,13 @@ int startApplication(QWidget* window, AppNavigator::HomeFactory home)
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
         interruptAllQueries();
         device::DeviceLink::pool()->waitForDone(15000);
+    });
+    // A session's logout, kill or Ctrl+C ends the program as closing its window does: the quit below
+    // runs the same clean-up (children ended, part files removed).
+    platform::onQuitSignal([window = QPointer<QWidget>(window)] {
+        if (window)
+            window->close();
+        QCoreApplication::quit();
     });
     root->takeSnapshot();
     return 0;

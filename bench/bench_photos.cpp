@@ -1,4 +1,4 @@
-// bench_photos [--photos N] [--size WxH] [--megapixels M] [--ffmpeg] [--rest]
+// bench_photos [--photos N] [--size WxH] [--megapixels M] [--ffmpeg | --in-process] [--rest] [--runs R]
 // A generated backup with a camera roll of N photos (default 50,000; every one a JPEG of M
 // megapixels, default 0.12, hard links of one file), read by the backup reader and shown in the
 // photo library at the window size (default 1280x800): time until the grid's first frame, until every
@@ -10,7 +10,12 @@
 // process, so that the peaks compare: the peak above the read must not grow with N. A fast scroll
 // asks for no thumbnail until the view rests; --rest lets it rest after every step until its
 // thumbnails are in (every photo then gets loaded once: the worst case for memory).
+// --ffmpeg runs with Debian's ffmpeg present (thumbnail files are then written to the media cache),
+// --in-process without it. With neither, both run, R times each (default 1), each in a process of
+// its own, and a summary gives the medians of the first screen's ratio to the in-process decode and
+// of the worst frame for each, with the load.
 
+#include "bench_photos_common.h"
 #include "widgets/Toolkit.h"
 #include "report/PreparedBackup.h"
 #include "l10n/Catalog.h"
@@ -36,21 +41,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <cstdio>
 #include <unistd.h>
 
 using namespace tw;
+using tw::bench::loadAverage;
+using tw::bench::ms;
+using tw::bench::runEvents;
 
 namespace {
-
-double ms(const QElapsedTimer& t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 double percentile(std::vector<double> v, double p)
 {
@@ -108,12 +114,6 @@ QString writeBackup(const QString& dir, qint64 n, QSize photo)
     return dir;
 }
 
-QString loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(u' ', 0, 2) : QStringLiteral("?");
-}
-
 // The stored files of the present tiles in view.
 std::vector<QString> inView(const photos::PhotoGridView& grid)
 {
@@ -143,18 +143,6 @@ double scaledDecodeMs(const std::vector<QString>& files)
     return ms(t);
 }
 
-// Runs the events that come, sleeping between them as the application's loop does (a loop that
-// polls would take a core from the threads it times); a tick bounds the sleep.
-void runEvents()
-{
-    static QTimer* tick = nullptr;
-    if (!tick) {
-        tick = new QTimer;
-        tick->start(50);
-    }
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-}
-
 void settle(photos::PhotoThumbnails& thumbs)
 {
     QElapsedTimer t;
@@ -162,6 +150,58 @@ void settle(photos::PhotoThumbnails& thumbs)
     do
         runEvents();
     while ((thumbs.asking() || thumbs.queued()) && t.elapsed() < 30000);
+}
+
+struct Figures {
+    double ratio = 0;
+    double worst = 0;
+    double p95 = 0;
+};
+
+// Runs this benchmark for one case in a process of its own and reads its figures line.
+std::optional<Figures> runCase(const QStringList& args, const char* mode)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), args + QStringList{QString::fromLatin1(mode)});
+    if (!child.waitForFinished(-1))
+        return std::nullopt;
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    std::printf("%s", qPrintable(out));
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("figures: ratio ([0-9.]+), worst frame ([0-9.]+) ms, p95 ([0-9.]+) ms")).match(out);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return Figures{m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble()};
+}
+
+double median(std::vector<double> v)
+{
+    return percentile(std::move(v), 0.5);
+}
+
+int runBoth(const QStringList& args, int runs)
+{
+    std::vector<double> ratio[2], worst[2], p95[2];
+    const char* modes[2] = {"--in-process", "--ffmpeg"};
+    const QString loadBefore = loadAverage();
+    for (int r = 0; r < runs; ++r)
+        for (int m = 0; m < 2; ++m) {
+            const std::optional<Figures> f = runCase(args, modes[m]);
+            if (!f) {
+                std::fprintf(stderr, "a run gave no figures\n");
+                return 1;
+            }
+            ratio[m].push_back(f->ratio);
+            worst[m].push_back(f->worst);
+            p95[m].push_back(f->p95);
+        }
+    std::printf("\nsummary over %d run(s) each (medians; load average %s before, %s after):\n", runs,
+                qPrintable(loadBefore), qPrintable(loadAverage()));
+    for (int m = 0; m < 2; ++m)
+        std::printf("  %-22s first screen %.2fx the in-process scaled decode; worst frame %.1f ms, p95 %.1f ms\n",
+                    m ? "with ffmpeg:" : "in-process (no ffmpeg):", median(ratio[m]), median(worst[m]), median(p95[m]));
+    return 0;
 }
 
 }
@@ -176,6 +216,8 @@ int main(int argc, char** argv)
     QSize window(1280, 800);
     bool ffmpeg = false;
     bool rest = false;
+    bool single = false;
+    int runs = 1;
     double megapixels = 0.12;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -186,6 +228,11 @@ int main(int argc, char** argv)
             window = QSize(s.section(u'x', 0, 0).toInt(), s.section(u'x', 1, 1).toInt());
         } else if (args[i] == u"--ffmpeg") {
             ffmpeg = true;
+            single = true;
+        } else if (args[i] == u"--in-process") {
+            single = true;
+        } else if (args[i] == u"--runs" && i + 1 < args.size()) {
+            runs = std::max(1, args[++i].toInt());
         } else if (args[i] == u"--megapixels" && i + 1 < args.size()) {
             megapixels = args[++i].toDouble();
         } else if (args[i] == u"--rest") {
@@ -193,6 +240,12 @@ int main(int argc, char** argv)
         }
     }
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    if (!single) {
+        QStringList passed = args.mid(1);
+        if (const qsizetype r = passed.indexOf(QStringLiteral("--runs")); r >= 0)
+            passed.remove(r, std::min<qsizetype>(2, passed.size() - r));
+        return runBoth(passed, runs);
+    }
     QTemporaryDir tmp;
     qputenv("TMPDIR", tmp.path().toUtf8());
     if (ffmpeg)
@@ -234,7 +287,7 @@ int main(int argc, char** argv)
     const std::vector<QString> screen = inView(*grid);
     auto screenIn = [&] {
         for (const QString& path : screen)
-            if (!page.thumbnails()->cache().contains(path) && !page.thumbnails()->hasNone(path))
+            if (!page.thumbnails()->holds(path) && !page.thumbnails()->hasNone(path))
                 return false;
         return true;
     };
@@ -283,5 +336,7 @@ int main(int argc, char** argv)
     std::printf("thumbnail cache: %lld pictures, %lld KiB (bound %lld KiB)\n", qint64(cache.size()), cache.bytes() / 1024,
                 cache.maxBytes() / 1024);
     std::printf("peak resident while shown and scrolled: %lld KiB, %lld KiB above the records\n", peak, peak - rssRead);
+    std::printf("figures: ratio %.3f, worst frame %.2f ms, p95 %.2f ms\n", decode > 0 ? toScreen / decode : 0.0,
+                percentile(frames, 1.0), percentile(frames, 0.95));
     return 0;
 }

@@ -64,13 +64,17 @@ QString partPathFor(const QString& target)
     return info.dir().filePath(suffix.isEmpty() ? name : name + u'.' + suffix);
 }
 
-QString copyName(const QString& source, const QString& suffix)
+QString stampOf(const QString& source)
 {
     const QFileInfo info(source);
     const QByteArray stamp = QByteArray::number(info.size()) + ':'
         + QByteArray::number(info.lastModified().toMSecsSinceEpoch());
-    const QString hex = QString::fromLatin1(QCryptographicHash::hash(stamp, QCryptographicHash::Sha1).toHex().left(8));
-    return info.fileName() + u'-' + hex + suffix;
+    return QString::fromLatin1(QCryptographicHash::hash(stamp, QCryptographicHash::Sha1).toHex().left(8));
+}
+
+QString copyName(const QString& source, const QString& suffix)
+{
+    return QFileInfo(source).fileName() + u'-' + stampOf(source) + suffix;
 }
 
 void removeLeftovers(const QDateTime& started)

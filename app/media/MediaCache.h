@@ -23,6 +23,9 @@ QString folderFor(const QString& source);
 // last so that a converter picks its output format from it.
 QString partPathFor(const QString& target);
 
+// A short stamp of `source`'s size and modification time as they are now.
+QString stampOf(const QString& source);
+
 // The name of a copy made from `source`: its base name, a stamp of its size and modification time,
 // then `suffix`. A backup that replaces the file under the same ID gets a new name, so a copy is
 // only ever used while its source is the one it was made from.

@@ -74,24 +74,24 @@ State& state()
     return s;
 }
 
+// A pool of its own, kept for the life of the process.
+QThreadPool* newPool(int threads)
+{
+    auto* p = new QThreadPool;
+    p->setMaxThreadCount(threads);
+    return p;
+}
+
 QThreadPool& workers()
 {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(2);
-        return p;
-    }();
+    static QThreadPool* pool = newPool(2);
     return *pool;
 }
 
 // Thumbnails decoded and scaled in the process.
 QThreadPool& thumbnailWorkers()
 {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, MediaFiles::kThumbnailThreads));
-        return p;
-    }();
+    static QThreadPool* pool = newPool(std::clamp(QThread::idealThreadCount(), 1, MediaFiles::kThumbnailThreads));
     return *pool;
 }
 
@@ -199,6 +199,13 @@ void runAttempts(std::shared_ptr<std::vector<QStringList>> attempts, size_t inde
 // Order on the thumbnail threads: pictures to show before the rest.
 constexpr int kShowPriority = 1;
 
+// Writes the copies of pictures handed over already, one at a time, apart from the decodes.
+QThreadPool& copyWriters()
+{
+    static QThreadPool* pool = newPool(1);
+    return *pool;
+}
+
 // The box a picture to show is wanted for, and how it fits it.
 struct Box {
     QSize size;
@@ -230,30 +237,48 @@ void inThumbnailSlot(Step step)
 // Takes the picture to show of a conversion, on any thread, once; null when there is none.
 using OnPicture = std::function<void(QImage)>;
 
-// A picture that this process decodes (libheif for HEIF, Qt for the rest) at most `size` pixels on
-// its longer side; null when neither reads it.
-QImage readPicture(const QString& source, int size, bool heif)
+// Whole decodes of HEIF pictures, one at a time: a 48-megapixel one holds a few hundred megabytes
+// for seconds. They run apart from the thumbnail threads, so that the pictures queued behind a
+// slow one (other thumbnails, the files' own thumbnail images) do not wait for it.
+QThreadPool& wholeDecodes()
 {
-    QImage image = heif ? heifInSquare(source, size) : QImage();
-    return image.isNull() ? fittedInSquare(source, size) : image;
+    static QThreadPool* pool = newPool(1);
+    return *pool;
+}
+
+// Order of the whole decodes: what a viewer or a thread waits for before the grid's thumbnails.
+constexpr int kWholeDisplayPriority = 2;
+constexpr int kWholeThumbnailPriority = 0;
+
+// What a quick read of a picture gave.
+enum class Quick { Read, NeedsWholeDecode, Unread };
+
+// A HEIF picture decoded whole and shrunk; over the budget or on failure its own thumbnail image
+// of any size; null when there is neither.
+QImage readWhole(const QString& source, int size)
+{
+    QImage image = heifDecodedInSquare(source, size);
+    return image.isNull() ? heifThumbnailInSquare(source, size, true) : image;
 }
 
 // One frame of `source` as a JPEG at `output`, at most `size` pixels on its longer side. Pictures
-// this process reads are scaled on `pool`: with an `onPicture`, it gets the picture fitted to `box`
-// at once, and the file is written right after on the same thread, so that the decoded picture's
-// memory serves the next decode instead of waiting for its write (fresh memory costs a page fault
-// per page). ffmpeg, when `ffmpegGate` lets it, takes videos and the pictures nothing else reads;
-// its file is then decoded on `pool` for `onPicture`.
+// this process reads are scaled on `pool` (a HEIF picture without a thumbnail image large enough is
+// decoded whole on its own lane): with an `onPicture`, it gets the picture fitted to `box` at once,
+// and the file is written apart from the decodes. ffmpeg, when `ffmpegGate` lets it,
+// takes videos and the pictures nothing else reads; its file is then decoded on `pool` for
+// `onPicture`.
 QFuture<bool> convertToJpeg(const QString& source, const QString& output, int size, bool video, const QString& ext,
-                            QThreadPool& pool, Box box = {}, OnPicture onPicture = {}, Gate ffmpegGate = atOnce)
+                            QThreadPool& pool, Box box = {}, OnPicture onPicture = {}, Gate ffmpegGate = atOnce,
+                            int wholePriority = kWholeThumbnailPriority)
 {
     auto done = newPromise<bool>();
     QFuture<bool> future = done->future();
     const QString part = newPart(output);
-    const bool heif = !video && (isHeif(ext) || looksLikeHeif(source));
-    auto viaFfmpeg = [source, output, size, video, heif, part, done, box, pool = &pool, onPicture, ffmpegGate] {
-        ffmpegGate([source, output, size, video, heif, part, done, box, pool, onPicture](Release release) {
-            const FrameSource kind = video ? FrameSource::Video : heif ? FrameSource::TiledPicture : FrameSource::Picture;
+    auto viaFfmpeg = [source, output, size, video, ext, part, done, box, pool = &pool, onPicture, ffmpegGate] {
+        ffmpegGate([source, output, size, video, ext, part, done, box, pool, onPicture](Release release) {
+            // Rare: only what nothing here reads comes to ffmpeg.
+            const bool tiled = !video && (isHeif(ext) || looksLikeHeif(source));
+            const FrameSource kind = video ? FrameSource::Video : tiled ? FrameSource::TiledPicture : FrameSource::Picture;
             auto attempts = std::make_shared<std::vector<QStringList>>(jpegAttempts(source, part, size, kind));
             auto made = newPromise<bool>();
             whenDone(made->future(), [output, done, box, pool, onPicture, release](QFuture<bool> f) {
@@ -276,21 +301,45 @@ QFuture<bool> convertToJpeg(const QString& source, const QString& output, int si
         viaFfmpeg();
         return future;
     }
-    auto read = [source, output, size, part, heif = heif && heifDecoderAvailable(), box, onPicture, done] {
-        QImage image = readPicture(source, size, heif);
+    // Hands a picture read over and writes its copy; false when there is none. The copy of a
+    // picture handed over serves later runs and other sizes: it is written on a thread of its own,
+    // so that a screen of pictures comes as fast as the decodes alone.
+    auto keep = [part, output, box, onPicture, done](QImage image) {
         if (image.isNull())
             return false;
-        if (onPicture)
-            onPicture(fittedTo(image, box.size, box.fit));
-        resolve(done, finishPart(part, output, writeJpegCopy(image, part)));
+        auto write = [part, output, done](const QImage& picture) {
+            resolve(done, finishPart(part, output, writeJpegCopy(picture, part)));
+        };
+        if (!onPicture) {
+            write(image);
+            return true;
+        }
+        onPicture(fittedTo(image, box.size, box.fit));
+        copyWriters().start([write, image = std::move(image)] { write(image); });
         return true;
     };
-    whenDone(QtConcurrent::task(std::move(read)).onThreadPool(pool).withPriority(kShowPriority).spawn(),
-             [part, viaFfmpeg](QFuture<bool> f) {
-                 if (f.result())
+    auto otherwise = [part, viaFfmpeg](QFuture<bool> f) {
+        if (f.result())
+            return;
+        QFile::remove(part);
+        viaFfmpeg();
+    };
+    // A picture Qt reads, or a HEIF file's own thumbnail image: on `pool`, at once.
+    auto quick = [source, size, keep] {
+        if (heifDecoderAvailable() && looksLikeHeif(source))
+            return keep(heifThumbnailInSquare(source, size)) ? Quick::Read : Quick::NeedsWholeDecode;
+        return keep(fittedInSquare(source, size)) ? Quick::Read : Quick::Unread;
+    };
+    auto whole = [source, size, keep] { return keep(readWhole(source, size)); };
+    whenDone(QtConcurrent::task(std::move(quick)).onThreadPool(pool).withPriority(kShowPriority).spawn(),
+             [whole, otherwise, wholePriority](QFuture<Quick> f) {
+                 if (f.result() != Quick::NeedsWholeDecode) {
+                     otherwise(QtFuture::makeReadyFuture(f.result() == Quick::Read));
                      return;
-                 QFile::remove(part);
-                 viaFfmpeg();
+                 }
+                 auto task = whole;
+                 whenDone(QtConcurrent::task(std::move(task)).onThreadPool(wholeDecodes()).withPriority(wholePriority).spawn(),
+                          otherwise);
              });
     return future;
 }
@@ -308,7 +357,8 @@ QFuture<MaybePath> jpegCopy(const QString& source, const QString& suffix, int si
         return QtFuture::makeReadyFuture(MaybePath(output));
     if (!canConvert(ext))
         return QtFuture::makeReadyFuture(MaybePath());
-    return convertToJpeg(source, output, size, false, ext, workers()).then(uiContext(), [output](bool ok) {
+    return convertToJpeg(source, output, size, false, ext, workers(), {}, {}, atOnce, kWholeDisplayPriority)
+        .then(uiContext(), [output](bool ok) {
         return ok ? MaybePath(output) : MaybePath();
     });
 }
@@ -316,10 +366,11 @@ QFuture<MaybePath> jpegCopy(const QString& source, const QString& suffix, int si
 QFuture<MaybePath> displayCopy(QHash<QString, QFuture<MaybePath>>& map, const QString& path, const QString& ext,
                                const QString& suffix, int size)
 {
-    if (auto it = map.constFind(path); it != map.constEnd())
+    const QString key = MediaFiles::sourceKey(path);
+    if (auto it = map.constFind(key); it != map.constEnd())
         return *it;
     auto answer = newPromise<MaybePath>();
-    map.insert(path, answer->future());
+    map.insert(key, answer->future());
     whenReadable(path, answer, [answer, ext, suffix, size](const QString& readable) {
         if (isDrawableImage(ext)) {
             resolve(answer, MaybePath(readable));
@@ -408,13 +459,14 @@ void makeThumbnail(const QString& path, const QString& ext, const QString& outpu
 QFuture<MaybePath> thumbnailOf(const QString& path, const QString& ext, Box box, PicturePromise picture)
 {
     State& s = state();
-    if (auto it = s.thumbs.constFind(path); it != s.thumbs.constEnd()) {
+    const QString key = MediaFiles::sourceKey(path);
+    if (auto it = s.thumbs.constFind(key); it != s.thumbs.constEnd()) {
         pictureOf(*it, box, picture);
         return *it;
     }
     auto answer = newPromise<MaybePath>();
     QFuture<MaybePath> future = answer->future();
-    s.thumbs.insert(path, future);
+    s.thumbs.insert(key, future);
     auto known = [&](MaybePath file) {
         resolve(answer, std::move(file));
         pictureOf(future, box, picture);
@@ -518,7 +570,7 @@ void MediaFiles::startRun()
 void MediaFiles::endRun()
 {
     platform::endChildren(kQuitGraceMs);
-    for (QThreadPool* pool : {&thumbnailWorkers(), &workers()}) {
+    for (QThreadPool* pool : {&thumbnailWorkers(), &workers(), &wholeDecodes(), &copyWriters()}) {
         pool->clear();
         pool->waitForDone();
     }
@@ -570,10 +622,11 @@ QFuture<QString> MediaFiles::withExt(const QString& path, const QString& ext)
 QFuture<QString> MediaFiles::playable(const QString& path, const QString& ext)
 {
     State& s = state();
-    if (auto it = s.playable.constFind(path); it != s.playable.constEnd())
+    const QString key = sourceKey(path);
+    if (auto it = s.playable.constFind(key); it != s.playable.constEnd())
         return *it;
     auto answer = newPromise<QString>();
-    s.playable.insert(path, answer->future());
+    s.playable.insert(key, answer->future());
     auto copy = [answer, ext](const QString& readable) { forward(copyWithExt(readable, ext), answer); };
     whenReadable(path, answer, [answer, ext, copy](const QString& readable) {
         if (isPlayableAudio(ext)) {
@@ -594,6 +647,11 @@ QFuture<QString> MediaFiles::playable(const QString& path, const QString& ext)
         });
     });
     return answer->future();
+}
+
+QString MediaFiles::sourceKey(const QString& path)
+{
+    return path.isEmpty() ? path : path + u'\n' + MediaCache::stampOf(path);
 }
 
 bool MediaFiles::mustReveal(const QString& ext)
@@ -617,6 +675,11 @@ QFuture<QString> MediaFiles::open(const QString& path, const QString& ext)
 bool MediaFiles::thumbnailTakesSlot(const QString& ext)
 {
     return isVideo(ext) || !(isDrawableImage(ext) || (isHeif(ext) && heifDecoderAvailable()));
+}
+
+bool MediaFiles::thumbnailMayDecodeWhole(const QString& ext)
+{
+    return isHeif(ext) && heifDecoderAvailable();
 }
 
 int MediaFiles::convertingThumbnails()

@@ -21,8 +21,9 @@ using MaybePath = std::optional<QString>;
 // or the system's player can use: decrypted on demand (BackupCrypto::materialize), converted by the
 // optional ffmpeg (HEIC/HEIF through libheif on Linux), and kept in the media cache (MediaCache).
 // Every child process runs asynchronously; the answers complete on the UI thread. The first request
-// for a source path decides the answer of display, large, thumbnail and playable copies for the
-// rest of the run, failures included. Cache files are written under a temporary name and renamed,
+// for a source as it is (its path, size and modification time: sourceKey) decides the answer of
+// display, large, thumbnail and playable copies for the rest of the run, failures included; a file
+// replaced during the run is a new source. Cache files are written under a temporary name and renamed,
 // so a file that exists is complete. A cached copy carries a stamp of its source's size and
 // modification time in its name: a backup that replaces a file gets new copies.
 class MediaFiles {
@@ -65,6 +66,10 @@ public:
     static void endRun();
     static constexpr int kQuitGraceMs = 500;
 
+    // The key of `path`'s file as it is now: the path with a stamp of its size and modification time.
+    // Every answer, on disk or in memory, is kept under it.
+    static QString sourceKey(const QString& path);
+
     // Whether opening a file of that extension must not launch it.
     static bool mustReveal(const QString& ext);
 
@@ -74,6 +79,9 @@ public:
     // Whether a thumbnail of that extension waits for a slot first (videos, pictures this process
     // does not read); a picture it reads takes one only when it falls back to ffmpeg.
     static bool thumbnailTakesSlot(const QString& ext);
+    // Whether a thumbnail of that extension may need a whole decode of the picture (a HEIF photo
+    // without a thumbnail image of its own), which runs one at a time.
+    static bool thumbnailMayDecodeWhole(const QString& ext);
     // Thumbnail conversions holding a slot and waiting for one.
     static int convertingThumbnails();
     static int waitingThumbnails();

@@ -25,47 +25,58 @@ void PhotoThumbnails::coverTiles(QSize size)
     _fit = media::BoxFit::Cover;
 }
 
-bool PhotoThumbnails::current(const QString& path)
+bool PhotoThumbnails::current(const QString& key)
 {
-    const QImage* held = _cache.find(path);
+    const QImage* held = _cache.find(key);
     return held && (_fit == media::BoxFit::Inside || held->size() == _box);
 }
 
 const QImage* PhotoThumbnails::image(const QString& path)
 {
-    return _cache.find(path);
+    return _cache.find(keyOf(path));
 }
 
 void PhotoThumbnails::want(const std::vector<Wanted>& wanted)
 {
     _wanted.clear();
     _queue.clear();
-    for (const Wanted& w : wanted) {
+    for (Wanted w : wanted) {
         if (w.path.isEmpty() || _wanted.contains(w.path))
             continue;
         _wanted.insert(w.path);
-        if (current(w.path) || _none.contains(w.path) || _asking.contains(w.path))
+        w.key = media::MediaFiles::sourceKey(w.path);
+        _keys.insert(w.path, w.key);
+        if (current(w.key) || _none.contains(w.key) || _asking.contains(w.key))
             continue;
-        _queue.push_back(w);
+        _queue.push_back(std::move(w));
     }
     pump();
 }
 
 void PhotoThumbnails::pump()
 {
-    while (_asking.size() < kRequests && !_queue.empty()) {
-        const Wanted w = _queue.front();
-        const bool slot = media::MediaFiles::thumbnailTakesSlot(w.ext);
-        if (slot && _askingSlots >= kSlotRequests)
-            break;
-        _queue.pop_front();
-        _asking.insert(w.path);
+    // Requests that may be slow (a conversion slot, a whole decode) are bounded apart; one that must
+    // wait for its bound lets those behind it go first, so that a slow picture never holds up the
+    // quick ones.
+    for (auto it = _queue.begin(); _asking.size() < kRequests && it != _queue.end();) {
+        const bool slot = media::MediaFiles::thumbnailTakesSlot(it->ext);
+        const bool whole = !slot && media::MediaFiles::thumbnailMayDecodeWhole(it->ext);
+        if ((slot && _askingSlots >= kSlotRequests) || (whole && _askingWhole >= kWholeRequests)) {
+            ++it;
+            continue;
+        }
+        const Wanted w = std::move(*it);
+        _queue.erase(it);
+        _asking.insert(w.key);
         _askingSlots += slot ? 1 : 0;
+        _askingWhole += whole ? 1 : 0;
         const QString path = w.path;
+        const QString key = w.key;
         thenOnUi(media::MediaFiles::thumbnailPicture(w.path, w.ext, _box, _fit), this,
-                 [path, slot](PhotoThumbnails& self, QFuture<QImage> f) {
+                 [path, key, slot, whole](PhotoThumbnails& self, QFuture<QImage> f) {
                      self._askingSlots -= slot ? 1 : 0;
-                     self._asking.remove(path);
+                     self._askingWhole -= whole ? 1 : 0;
+                     self._asking.remove(key);
                      QImage picture;
                      try {
                          picture = f.result();
@@ -74,12 +85,14 @@ void PhotoThumbnails::pump()
                      }
                      // A picture that came for a path scrolled away is kept too: it costs no more now.
                      if (picture.isNull())
-                         self._none.insert(path);
+                         self._none.insert(key);
                      else
-                         self._cache.insert(path, std::move(picture));
+                         self._cache.insert(key, std::move(picture));
                      emit self.changed(path);
                      self.pump();
                  });
+        // An answer known at once has pumped already, changing the queue: look again from its start.
+        it = _queue.begin();
     }
 }
 

@@ -15,7 +15,9 @@ namespace tw::photos {
 // cover a tile, made or decoded off the UI thread into a bounded cache. The grid says which paths
 // it wants now (those in and near the view, most wanted first); requests for paths no longer wanted
 // are dropped before they begin. So memory follows the cache's bound and the view, never the
-// number of photos.
+// number of photos. Pictures are kept under their source's key (path, size and modification time,
+// as the media files keep theirs), taken when the path is wanted: a file replaced meanwhile is asked
+// for again.
 class PhotoThumbnails : public QObject {
     Q_OBJECT
 public:
@@ -29,18 +31,25 @@ public:
     // top row first); more would wait on the slots' stack, newest first.
     static constexpr int kRequests = 4 * media::MediaFiles::kThumbnailThreads;
     static constexpr int kSlotRequests = media::MediaFiles::kThumbnailSlots + 1;
+    // HEIF photos: most come at once from their own thumbnail images; one without decodes whole, on
+    // a lane of its own.
+    static constexpr int kWholeRequests = media::MediaFiles::kThumbnailThreads;
 
     struct Wanted {
         QString path;
         QString ext;
+        QString key;  // filled in by want()
     };
 
     explicit PhotoThumbnails(qint64 cacheBytes = kCacheBytes, QObject* parent = nullptr);
 
-    // The decoded picture, or null (not loaded yet, evicted, or none).
+    // The decoded picture of the path's file as it was last wanted, or null (not loaded yet,
+    // evicted, or none).
     const QImage* image(const QString& path);
     // Whether the path has no picture (no thumbnail, or it cannot be decoded).
-    bool hasNone(const QString& path) const { return _none.contains(path); }
+    bool hasNone(const QString& path) const { return _none.contains(keyOf(path)); }
+    // Whether a picture of the path's file as it was last wanted is held.
+    bool holds(const QString& path) const { return _cache.contains(keyOf(path)); }
 
     // Pictures from now on cover a tile of `size` device pixels, so that a grid only copies them.
     // A picture held at another size stays until it is wanted again and comes at the new one.
@@ -60,16 +69,19 @@ signals:
 private:
     void pump();
     // Whether a held picture is of the size asked now.
-    bool current(const QString& path);
+    bool current(const QString& key);
+    QString keyOf(const QString& path) const { return _keys.value(path, path); }
 
     QSize _box;
     media::BoxFit _fit = media::BoxFit::Inside;
     ThumbnailCache _cache;
+    QHash<QString, QString> _keys;  // path -> its source's key when last wanted
     QSet<QString> _none;
     QSet<QString> _wanted;
     std::deque<Wanted> _queue;
     QSet<QString> _asking;
     int _askingSlots = 0;
+    int _askingWhole = 0;
 };
 
 }

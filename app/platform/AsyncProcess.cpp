@@ -1,5 +1,7 @@
 #include "platform/AsyncProcess.h"
 
+#include "platform/ChildLifetime.h"
+
 #include <QProcess>
 #include <QDeadlineTimer>
 #include <QPromise>
@@ -32,6 +34,7 @@ QFuture<ProcessOutcome> startProcess(const QString& program, const QStringList& 
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
+    endWithThisProcess(*process);
     auto finish = [promise, process](ProcessOutcome outcome) {
         children().remove(process);
         if (promise->future().isFinished())

@@ -1,5 +1,7 @@
 #include "platform/ChildProcess.h"
 
+#include "platform/ChildLifetime.h"
+
 #include <QDeadlineTimer>
 #include <QProcess>
 
@@ -30,6 +32,7 @@ ProcessResult runProcess(const ProcessRequest& request)
     else if (request.discardStandardError)
         process.setStandardErrorFile(QProcess::nullDevice());
 
+    endWithThisProcess(process);
     process.start();
     if (!process.waitForStarted(-1)) {
         result.startError = process.errorString();

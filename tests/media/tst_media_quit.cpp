@@ -3,6 +3,7 @@
 #include "platform/AsyncProcess.h"
 #include "services/ProcessServices.h"
 #include "support/FakeFfmpeg.h"
+#include "support/ProcessAlive.h"
 #include "support/MediaTestKit.h"
 
 #include <QtTest>
@@ -17,19 +18,6 @@ using namespace tw::test;
 namespace {
 
 constexpr const char* kChildVar = "TW_MEDIA_QUIT_CHILD";
-
-// Whether a process of that ID still runs (a zombie has ended).
-bool running(qint64 pid)
-{
-    if (::kill(pid_t(pid), 0) != 0)
-        return false;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close < 0 || line.mid(close + 2, 1) != "Z";
-}
 
 QStringList partFiles(const QString& folder)
 {
@@ -49,6 +37,8 @@ int childMain(int argc, char** argv)
     ProcessServices::reset({.ffmpeg = FfmpegChoice::at(args.at(1))});
     MediaFiles::startRun();
     MediaFiles::thumbnail(args.at(2), QStringLiteral("mov"));
+    if (qEnvironmentVariable(kChildVar) == u"stay")
+        return app.exec();
     const QString mine = QStringLiteral(".part-%1-").arg(QCoreApplication::applicationPid());
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {
@@ -100,10 +90,39 @@ private slots:
 
         const QList<qint64> pids = ff.pids();
         QCOMPARE(pids.size(), 1);
-        QTRY_VERIFY2(!running(pids[0]), "the ffmpeg child outlived the program");
+        QTRY_VERIFY2(!processRunning(pids[0]), "the ffmpeg child outlived the program");
         QCOMPARE(partFiles(cache), QStringList());
         QVERIFY(QFileInfo::exists(kept));
         QVERIFY(!QFileInfo::exists(stale));
+    }
+
+    // Killed without a chance to end its children (SIGKILL, a crash), the program still takes its
+    // ffmpeg children with it.
+    void childrenDieWithAKilledProgram()
+    {
+        QTemporaryDir dir;
+        FakeFfmpeg ff;
+        ff.set(QStringLiteral("block"));
+        const QString video = QDir(dir.path()).filePath(QStringLiteral("backup/ac/ac01"));
+        writeBytes(video, "mov");
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kChildVar), QStringLiteral("stay"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {ff.program(), video});
+        // Whatever the outcome, no stand-in is left waiting.
+        const auto reap = qScopeGuard([&ff] {
+            for (qint64 pid : ff.pids())
+                ::kill(pid_t(pid), SIGKILL);
+        });
+        QVERIFY(ff.waitForCalls(1));
+        QTRY_COMPARE(ff.pids().size(), 1);
+        child.kill();
+        QVERIFY(child.waitForFinished(10000));
+        const QList<qint64> pids = ff.pids();
+        QCOMPARE(pids.size(), 1);
+        QTRY_VERIFY2(!processRunning(pids[0]), "the ffmpeg child outlived the killed program");
     }
 
     // A part file newer than the program belongs to a run still going on.

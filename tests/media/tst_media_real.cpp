@@ -114,6 +114,49 @@ private slots:
         QVERIFY(large && large->endsWith(MediaCache::copyName(heic, QStringLiteral(".large.jpg"))));
         QCOMPARE(imageSize(*large), QSize(1600, 1200));
     }
+
+    // A HEIC photo is read for the size asked: from its own thumbnail image when that is at least
+    // half of it, else decoded whole and averaged down from its planes, in the right colours and
+    // upright proportions (odd sizes included).
+    void heicIsReadForTheSizeAsked_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("thumbnailSide");
+        QTest::addColumn<QSize>("thumbnail");
+        QTest::newRow("own thumbnail image") << QSize(1600, 1200) << 240 << QSize(240, 180);
+        QTest::newRow("thumbnail image too small") << QSize(1600, 1200) << 96 << QSize(360, 270);
+        QTest::newRow("no thumbnail image") << QSize(1600, 1200) << 0 << QSize(360, 270);
+        QTest::newRow("odd size, portrait") << QSize(751, 1001) << 0 << QSize(270, 360);
+        QTest::newRow("smaller than asked") << QSize(300, 200) << 0 << QSize(300, 200);
+    }
+
+    void heicIsReadForTheSizeAsked()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, thumbnailSide);
+        QFETCH(QSize, thumbnail);
+        if (!heifDecoderAvailable())
+            QSKIP("built without libheif");
+        // Four quadrants: red, green / blue, white.
+        QImage source(size, QImage::Format_RGB32);
+        const QColor quadrants[] = {QColor(220, 30, 30), QColor(30, 200, 40), QColor(30, 50, 220), QColor(240, 240, 240)};
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                source.setPixelColor(x, y, quadrants[(y * 2 / size.height()) * 2 + x * 2 / size.width()]);
+        const QString heic = stored(QStringLiteral("d4q%1").arg(QTest::currentDataTag()).remove(u' ').remove(u','));
+        if (!writeHeic(heic, source, thumbnailSide))
+            QSKIP("libheif has no HEVC encoder here");
+        const MaybePath thumb = await(MediaFiles::thumbnail(heic, QStringLiteral("heic")));
+        QVERIFY(thumb);
+        const QImage picture(*thumb);
+        QCOMPARE(picture.size(), thumbnail);
+        for (int q = 0; q < 4; ++q) {
+            const QPoint at((q % 2) * picture.width() / 2 + picture.width() / 4, (q / 2) * picture.height() / 2 + picture.height() / 4);
+            const QColor got = picture.pixelColor(at), want = quadrants[q];
+            const int off = qMax(qAbs(got.red() - want.red()), qMax(qAbs(got.green() - want.green()), qAbs(got.blue() - want.blue())));
+            QVERIFY2(off < 40, qPrintable(QStringLiteral("quadrant %1: %2, not %3").arg(q).arg(got.name(), want.name())));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMediaReal)

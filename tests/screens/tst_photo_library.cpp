@@ -1,7 +1,9 @@
 #include "l10n/Catalog.h"
 #include "theme/Theme.h"
 #include "media/MediaFiles.h"
+#include "photos/PhotoThumbnails.h"
 #include "services/ProcessServices.h"
+#include "platform/WindowPlacement.h"
 #include "records/RecordWords.h"
 #include "screens/ReportScreen.h"
 #include "widgets/MediaExportDialog.h"
@@ -11,6 +13,7 @@
 #include "screens/photos/PhotoViewer.h"
 #include "screens/photos/ZoomCanvas.h"
 #include "support/BackupSample.h"
+#include "support/FakeFfmpeg.h"
 #include "support/FakeFileDialogs.h"
 #include "support/LargeJpeg.h"
 #include "support/MediaTestKit.h"
@@ -22,8 +25,10 @@
 #include "widgets/OverlayHost.h"
 #include "widgets/SnackBarHost.h"
 
+#include <QBuffer>
 #include <QDirIterator>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -56,6 +61,23 @@ PhotoRecord photo(const QString& when, const QString& name, const QString& path,
 
 using test::filesUnder;
 
+QByteArray jpegOf(QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return bytes;
+}
+
+// The colour at the middle of a picture.
+QColor middleOf(const QImage* image)
+{
+    return image ? image->pixelColor(image->width() / 2, image->height() / 2) : QColor();
+}
+
 }
 
 class TestPhotoLibrary : public QObject {
@@ -67,6 +89,16 @@ private:
     SnackBarHost* _snacks = nullptr;
     ReportScreen* _screen = nullptr;
     int _files = 0;
+
+    bool _ffmpegUsed = false;
+
+    // The services as the program starts them, in English, with that ffmpeg.
+    void useFfmpeg(FfmpegChoice choice)
+    {
+        _ffmpegUsed = true;
+        ProcessServices::reset({.ffmpeg = std::move(choice)});
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
+    }
 
     QString file(const QByteArray& bytes)
     {
@@ -122,16 +154,16 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        ProcessServices::reset({.ffmpeg = FfmpegChoice::none()});
-        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
-    }
+    void initTestCase() { useFfmpeg(FfmpegChoice::none()); }
 
     void cleanup()
     {
         _surface.reset();
         _screen = nullptr;
+        if (_ffmpegUsed) {
+            useFfmpeg(FfmpegChoice::none());
+            _ffmpegUsed = false;
+        }
     }
 
     void chipsCountEveryItemWhateverTheFilter()
@@ -283,6 +315,29 @@ private slots:
         QTRY_VERIFY(!p->viewer());
     }
 
+    // At the window's narrowest, a long name in the viewer's title ends in an ellipsis and leaves
+    // every button of the bar inside the window.
+    void aLongNameInTheViewersTitleIsElided()
+    {
+        const QString name = QStringLiteral("IMG_20240502_101500_") + QString(150, u'x') + QStringLiteral(".JPG");
+        std::vector<PhotoRecord> one{photo("2024-05-02 10:00:00", name, file("p"))};
+        one[0].geo = QStringLiteral("48.85660, 2.35220");
+        PhotoLibraryPage* p = open(std::move(one));
+        _surface->resize(kMinimumWindowSize);
+        p->openViewer(p->shown(), 0);
+        PhotoViewer* v = p->viewer();
+        QVERIFY(v);
+        QTRY_COMPARE(v->window()->width(), kMinimumWindowSize.width());
+        QCoreApplication::processEvents();
+        QCOMPARE(v->titleText(), name);
+        const QString shown = v->shownTitleText();
+        QVERIFY2(shown.endsWith(QChar(0x2026)) && shown.startsWith(QStringLiteral("IMG_20240502_")), qPrintable(shown));
+        for (QWidget* b : std::initializer_list<QWidget*>{v->placeButton(), v->openButton(), v->saveButton(), v->closeButton()}) {
+            const QRect r(b->mapTo(v->window(), QPoint(0, 0)), b->size());
+            QVERIFY2(v->window()->rect().contains(r), qPrintable(b->objectName()));
+        }
+    }
+
     // Whatever its pixels, a photo decodes for the area it shows in; zooming in decodes the part in
     // view at the detail the zoom asks for.
     void largePhotosShowFittedAndZoomIn_data()
@@ -361,6 +416,66 @@ private slots:
         const std::vector<QString> wanted = grid->lastWanted();
         for (size_t i = 0; i < 20; ++i)
             QCOMPARE(wanted[i], grid->items()[i].record->path);
+    }
+
+    // A photo's file replaced in the backup during the run (another picture, size and time): the
+    // grid shows the new picture, in a library opened again and in the one still open, as the
+    // thumbnail files on disk do.
+    void aFileReplacedDuringTheRunShowsItsNewPicture()
+    {
+        test::FakeFfmpeg ff;
+        useFfmpeg(FfmpegChoice::at(ff.program()));
+        const QString path = file(jpegOf({800, 600}, Qt::red));
+        auto replace = [&](QSize size, QColor colour, int laterSecs) {
+            test::writeBytes(path, jpegOf(size, colour));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(laterSecs), QFileDevice::FileModificationTime));
+        };
+        auto shows = [](PhotoLibraryPage* p, const QString& path, auto isColour) {
+            return QTest::qWaitFor([&] { return isColour(middleOf(p->thumbnails()->image(path))); }, 10000);
+        };
+        auto red = [](QColor c) { return c.isValid() && c.red() > 200 && c.blue() < 60; };
+        auto blue = [](QColor c) { return c.isValid() && c.blue() > 200 && c.red() < 60; };
+        auto green = [](QColor c) { return c.isValid() && c.green() > 100 && c.red() < 60 && c.blue() < 60; };
+        QVERIFY(shows(open({photo("2024-05-02 10:00:00", "IMG_1.JPG", path)}), path, red));
+        // Back to the backup list; the explorer goes.
+        _surface.reset();
+        _screen = nullptr;
+        replace({640, 480}, Qt::blue, 60);
+        PhotoLibraryPage* again = open({photo("2024-05-02 10:00:00", "IMG_1.JPG", path)});
+        QVERIFY2(shows(again, path, blue), qPrintable(middleOf(again->thumbnails()->image(path)).name()));
+        replace({400, 300}, QColor(0, 160, 0), 120);
+        again->setItems(again->items());
+        QVERIFY2(shows(again, path, green), qPrintable(middleOf(again->thumbnails()->image(path)).name()));
+    }
+
+    // Entering selection mode swaps the buttons beside the chips; the grid stays where it is.
+    void selectionModeKeepsTheGridInPlace_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1280;
+        QTest::newRow("medium") << 1000;
+        QTest::newRow("narrowest") << 900;
+    }
+    void selectionModeKeepsTheGridInPlace()
+    {
+        QFETCH(int, width);
+        PhotoLibraryPage* p = open(tenWithThreeVideos());
+        _surface->resize(width, 760);
+        _screen->resize(width, 760);
+        QCoreApplication::processEvents();
+        auto gridTop = [p] {
+            p->layout()->activate();
+            return p->grid()->mapTo(p, QPoint(0, 0)).y();
+        };
+        const int before = gridTop();
+        p->startSelecting();
+        QCOMPARE(gridTop(), before);
+        p->selectAll();
+        QCOMPARE(gridTop(), before);
+        p->cancelSelecting();
+        QCOMPARE(gridTop(), before);
     }
 
     void autoViewOpensOnTheUnfilteredItems()

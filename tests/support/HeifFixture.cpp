@@ -10,7 +10,7 @@
 
 namespace tw::test {
 
-bool writeHeic(const QString& path, const QImage& source)
+bool writeHeic(const QString& path, const QImage& source, int thumbnailSide)
 {
 #ifdef TW_HAVE_LIBHEIF
     const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
@@ -29,7 +29,14 @@ bool writeHeic(const QString& path, const QImage& source)
         for (int y = 0; y < rgb.height(); ++y)
             std::memcpy(plane + y * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
         heif_encoder_set_lossy_quality(encoder, 80);
-        ok = heif_context_encode_image(ctx, image, encoder, nullptr, nullptr).code == heif_error_Ok;
+        heif_encoder_set_parameter_string(encoder, "preset", "ultrafast");
+        heif_image_handle* handle = nullptr;
+        ok = heif_context_encode_image(ctx, image, encoder, nullptr, &handle).code == heif_error_Ok;
+        if (ok && thumbnailSide > 0)
+            ok = heif_context_encode_thumbnail(ctx, image, handle, encoder, nullptr, thumbnailSide, nullptr).code
+                == heif_error_Ok;
+        if (handle)
+            heif_image_handle_release(handle);
     }
     if (ok)
         ok = heif_context_write_to_file(ctx, QFile::encodeName(path).constData()).code == heif_error_Ok;
@@ -42,6 +49,7 @@ bool writeHeic(const QString& path, const QImage& source)
 #else
     Q_UNUSED(path);
     Q_UNUSED(source);
+    Q_UNUSED(thumbnailSide);
     return false;
 #endif
 }

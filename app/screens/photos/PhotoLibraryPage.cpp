@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace tw::photos {
@@ -92,10 +93,25 @@ void PhotoLibraryPage::addSelectionButtons(FlowRow* flow, QWidget* parent)
     _select->setIcon(glyphIcon(QStringLiteral("check_circle_outline"), 18, accent));
     _export = outlinedButton(QString(), parent);
     _export->setIcon(glyphIcon(QStringLiteral("download"), 18, accent));
-    for (QPushButton* b : {_selectAll, _exportSelected, _cancel, _select, _export}) {
-        b->setCursor(Qt::PointingHandCursor);
-        flow->addWidget(b);
-    }
+    // The two sets of buttons take turns in one place as wide as the wider set, so the row wraps
+    // alike in both modes and the grid below does not move when selection mode starts.
+    _actions = new QStackedWidget(parent);
+    auto set = [this](std::initializer_list<QPushButton*> buttons) {
+        auto* box = new QWidget(_actions);
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        for (QPushButton* b : buttons) {
+            b->setCursor(Qt::PointingHandCursor);
+            row->addWidget(b);
+        }
+        row->addStretch(1);
+        _actions->addWidget(box);
+        return box;
+    };
+    _browseButtons = set({_select, _export});
+    _selectButtons = set({_selectAll, _exportSelected, _cancel});
+    flow->addWidget(_actions);
     connect(_selectAll, &QPushButton::clicked, this, &PhotoLibraryPage::selectAll);
     connect(_cancel, &QPushButton::clicked, this, &PhotoLibraryPage::cancelSelecting);
     connect(_select, &QPushButton::clicked, this, &PhotoLibraryPage::startSelecting);
@@ -173,13 +189,9 @@ void PhotoLibraryPage::refresh()
 
     const qint64 absent = absentCount(_shown);
     const bool selecting = _state.selecting;
-    _selectAll->setVisible(selecting);
-    _exportSelected->setVisible(selecting);
-    _cancel->setVisible(selecting);
+    _actions->setCurrentWidget(selecting ? _selectButtons : _browseButtons);
     _exportSelected->setText(t.photosExportSelected(qint64(_state.selection.size())));
     _exportSelected->setEnabled(!_state.selection.isEmpty());
-    _select->setVisible(!selecting);
-    _export->setVisible(!selecting);
     _select->setEnabled(!_shown.empty());
     _export->setText(_state.filter == filters::all ? t.photosExportAll() : t.photosExportShown(qint64(_shown.size())));
     _export->setEnabled(absent < qint64(_shown.size()));

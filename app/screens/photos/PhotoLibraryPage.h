@@ -101,6 +101,9 @@ private:
     QPushButton* _cancel;
     QPushButton* _select;
     QPushButton* _export;
+    QStackedWidget* _actions;
+    QWidget* _browseButtons;
+    QWidget* _selectButtons;
     Notice* _notice = nullptr;
     QWidget* _noticeBox;
     QStackedWidget* _body;

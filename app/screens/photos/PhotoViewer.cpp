@@ -11,6 +11,7 @@
 #include "platform/DesktopLauncher.h"
 #include "screens/photos/ZoomCanvas.h"
 #include "theme/Theme.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/Formatters.h"
 #include "widgets/IconFont.h"
 
@@ -102,10 +103,10 @@ QHBoxLayout* PhotoViewer::topBar()
     bar->setSpacing(4);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    _title = new QLabel(this);
-    _title->setTextFormat(Qt::PlainText);
-    _title->setFont(appFont(15, QFont::Bold));
-    _title->setStyleSheet(QStringLiteral("color: white;"));
+    // A long name is elided, so the buttons beside it stay in the window at any width.
+    _title = new ElidedLabel(QString(), this);
+    _title->setTextFont(appFont(15, QFont::Bold));
+    _title->setColor(Qt::white);
     _info = new QLabel(this);
     _info->setTextFormat(Qt::PlainText);
     _info->setFont(appFont(12.5));
@@ -175,6 +176,11 @@ void PhotoViewer::connectControls()
 QString PhotoViewer::titleText() const
 {
     return _title->text();
+}
+
+QString PhotoViewer::shownTitleText() const
+{
+    return _title->shownText();
 }
 
 QString PhotoViewer::infoText() const

@@ -13,6 +13,10 @@ class QTimer;
 class QPushButton;
 class QToolButton;
 
+namespace tw {
+class ElidedLabel;
+}
+
 namespace tw::photos {
 
 class PhotoThumbnails;
@@ -35,6 +39,8 @@ public:
     void go(qsizetype delta);
 
     QString titleText() const;
+    // The title as it shows at the viewer's width now (elided when long).
+    QString shownTitleText() const;
     QString infoText() const;
     ZoomCanvas* canvas() const { return _canvas; }
     QPushButton* placeButton() const { return _place; }
@@ -73,7 +79,7 @@ private:
     QString _file;       // the large copy of the record shown, once known
     QSize _decodedFor;   // the area (device pixels) the image shown was decoded for
     QTimer* _detailTimer;
-    QLabel* _title;
+    ElidedLabel* _title;
     QLabel* _info;
     QPushButton* _place;
     QPushButton* _open;

@@ -1,0 +1,89 @@
+#include "support/AppEnvironment.h"
+#include "support/BackupSample.h"
+#include "support/FakeFfmpeg.h"
+#include "support/ProcessAlive.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+QStringList partFilesUnder(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, {QStringLiteral("*.part-*")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next();
+    return out;
+}
+
+}
+
+// The program ended by a session's logout, kill or Ctrl+C while ffmpeg converts: it ends as when its
+// window closes, with its children and their part files.
+class TestQuitSignals : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aSignalEndsTheProgramWithItsConversions_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
+    void aSignalEndsTheProgramWithItsConversions()
+    {
+        QFETCH(int, number);
+        QTemporaryDir home;
+        const QString outDir = tw::test::writeSampleHome(home);
+        tw::test::FakeFfmpeg ff;
+        ff.set(QStringLiteral("block"));
+        ff.set(QStringLiteral("write-first"));
+        // The camera roll's videos go to the stand-in, found on PATH; it blocks until released.
+        QProcessEnvironment env = tw::test::appEnvironment(
+            home, {QStringLiteral("ZQ_PAGE=report"), QStringLiteral("ZQ_CAT=photos"), QStringLiteral("ZQ_WAIT=120"),
+                   QStringLiteral("ZQ_SNAPSHOT=") + home.filePath(QStringLiteral("never.png")),
+                   QStringLiteral("ZQ_DIR=") + outDir});
+        env.insert(QStringLiteral("PATH"), QFileInfo(ff.program()).absolutePath() + u':' + env.value(QStringLiteral("PATH")));
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(QStringLiteral(TW_BINARY_DIR "/Tallywick"), {});
+        QVERIFY(app.waitForStarted(10000));
+        // Whatever the outcome, neither the program nor a stand-in is left running.
+        const auto reap = qScopeGuard([&] {
+            for (qint64 pid : ff.pids())
+                ::kill(pid_t(pid), SIGKILL);
+            if (app.state() != QProcess::NotRunning) {
+                app.kill();
+                app.waitForFinished(5000);
+            }
+        });
+        const QString cache = home.filePath(QStringLiteral("quenbry_media"));
+        QVERIFY(ff.waitForCalls(1, 60000 * tw::test::kSlowdown));
+        // The stand-in has started and written the start of its output.
+        QTRY_VERIFY_WITH_TIMEOUT(!ff.pids().isEmpty(), 30000 * tw::test::kSlowdown);
+        QTRY_VERIFY_WITH_TIMEOUT(!partFilesUnder(cache).isEmpty(), 30000 * tw::test::kSlowdown);
+
+        QCOMPARE(::kill(pid_t(app.processId()), number), 0);
+        QVERIFY2(app.waitForFinished(15000 * tw::test::kSlowdown), "the program did not end");
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+        const QList<qint64> pids = ff.pids();
+        QVERIFY(!pids.isEmpty());
+        for (qint64 pid : pids)
+            QTRY_VERIFY2(!tw::test::processRunning(pid), "an ffmpeg child outlived the program");
+        QCOMPARE(partFilesUnder(cache), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQuitSignals)
+#include "tst_quit_signals.moc"
