@@ -176,7 +176,8 @@ private slots:
         QVERIFY(QDir().mkpath(blocked));
         const auto unblock = qScopeGuard([&] { QDir(blocked).removeRecursively(); });
         dialog->select(QStringLiteral("2"));
-        (clearAll ? dialog->clearAllButton() : dialog->deleteButton())->click();
+        QAbstractButton* change = clearAll ? static_cast<QAbstractButton*>(dialog->clearAllButton()) : dialog->deleteButton();
+        change->click();
         topDialog<ChoiceDialog>(*_host)->acceptButton()->click();
         QCOMPARE(_snacks->currentText(), l10n::tr().assistantHistoryNotSaved());
         QCOMPARE(ids(dialog->shown()), (QStringList{"3", "2", "1"}));

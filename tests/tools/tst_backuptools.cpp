@@ -169,7 +169,7 @@ private slots:
         write(u"damaged/Manifest.db"_qs, "not a database");
         const QString text = write(u"text.plist"_qs, "plain words, no property list");
 
-        using Text = QString (l10n::AppLocalizations::*)() const;
+        using Text = const QString& (l10n::AppLocalizations::*)() const;
         const std::vector<std::tuple<const char*, QStringList, Text>> failures = {
             {"no backup", {tmp.filePath(u"nothing"_qs)}, &l10n::AppLocalizations::reportNoBackupFound},
             {"damaged", {tmp.filePath(u"damaged"_qs)}, &l10n::AppLocalizations::reportDamagedBackup},

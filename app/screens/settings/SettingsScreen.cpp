@@ -13,6 +13,7 @@
 #include "widgets/ElidedLabel.h"
 #include "widgets/IconTile.h"
 #include "widgets/Notice.h"
+#include "widgets/Overlay.h"
 #include "widgets/PageHeader.h"
 #include "widgets/Panel.h"
 #include "widgets/SectionLabel.h"
