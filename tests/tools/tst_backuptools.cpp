@@ -100,10 +100,13 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(w.write(node));
         f.close();
-        const Run dump = run(u"backup-dump"_qs, {u"--plist"_qs, file});
+        QProcessEnvironment english = QProcessEnvironment::systemEnvironment();
+        english.insert(u"LC_ALL"_qs, u"C.UTF-8"_qs);
+        const Run dump = run(u"backup-dump"_qs, {u"--plist"_qs, file}, english);
         QCOMPARE(dump.code, 1);
         QVERIFY(dump.out.isEmpty());
-        QCOMPARE(dump.err, QByteArray("backup-dump: property list too large to print\n"));
+        const QString tooLarge = l10n::lookupAppLocalizations(QLocale(QLocale::English)).reportPlistTooLarge();
+        QCOMPARE(QString::fromUtf8(dump.err), u"backup-dump: "_qs + tooLarge + u'\n');
     }
 
     // The streamed text is the ordered JSON's own layout.
