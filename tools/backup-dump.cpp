@@ -9,13 +9,13 @@
 #include "crypto/DecryptedCache.h"
 #include "crypto/KeybagUnlock.h"
 #include "reader/BackupReader.h"
-#include "errors/Error.h"
+#include "errors/Failure.h"
+#include "errors/FileSystemError.h"
 #include "formats/Plist.h"
 #include "records/RecordJson.h"
 
 #include "l10n/Catalog.h"
 #include "l10n/LocaleController.h"
-#include "reader/BackupReadErrors.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,16 +32,18 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-class DumpError : public std::runtime_error {
+// A failure of the tool itself; the message is a catalog text.
+class DumpError : public tw::Error {
+    TW_ERROR_TYPE(DumpError, "DumpError")
 public:
-    using std::runtime_error::runtime_error;
+    using tw::Error::Error;
 };
 
 QByteArray readFile(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw DumpError("cannot read " + path.toStdString());
+        throw tw::FileSystemError(l10n::tr().reportUnreadableFile(), path);
     return f.readAll();
 }
 
@@ -62,7 +64,7 @@ private:
     void put(std::string_view text)
     {
         if (_out.size() + text.size() > kMaxBytes)
-            throw DumpError("property list too large to print");
+            throw DumpError(l10n::tr().reportPlistTooLarge());
         _out += text;
     }
     void indent(int depth) { put(std::string(std::size_t(2 * depth), ' ')); }
@@ -153,6 +155,8 @@ tw::BackupResult readEncrypted(const QString& folder, const QString& passwordFil
     const auto dir = tw::findBackupDir(folder);
     if (!dir)
         return tw::readBackupData(folder); // reports the missing backup
+    if (!tw::isEncryptedBackup(*dir))
+        throw tw::FileSystemError(l10n::tr().reportNotEncrypted(), *dir);
     const QString root = tw::DecryptedCache::defaultRoot();
     tw::DecryptedCache::ensurePrivateRoot(root);
     const tw::BackupKeys keys = tw::unlockBackup(*dir, readPassword(passwordFile), tw::DecryptedCache::cacheDirFor(root, *dir));
@@ -191,15 +195,12 @@ int main(int argc, char** argv)
         std::fputc('\n', stdout);
         return 0;
     } catch (const tw::Error& e) {
-        // The reader's two fixed failures read as the explorer shows them.
-        const auto& t = l10n::tr();
-        const QString message = dynamic_cast<const tw::EncryptedBackupError*>(&e) ? t.reportEncryptedBackup()
-                                : dynamic_cast<const tw::NoBackupError*>(&e)      ? t.reportNoBackupFound()
-                                                                                  : e.message();
-        const QString line = e.detail().isEmpty() ? message : message + u" ("_qs + e.detail() + u')';
+        // The text the window would show, in its language; the detail names the file or folder.
+        const QString text = e.text();
+        const QString line = e.detail().isEmpty() ? text : text + u" ("_qs + e.detail() + u')';
         std::fprintf(stderr, "backup-dump: %s\n", line.toUtf8().constData());
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "backup-dump: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "backup-dump: %s\n", tw::Failure::current().text.toUtf8().constData());
     }
     return 1;
 }

@@ -5,7 +5,9 @@
 #include "formats/JsonEscape.h"
 #include "formats/Utf8.h"
 #include "platform/UserDataRoot.h"
-#include "errors/FileSystemError.h"
+#include "assistant/HistoryWriteError.h"
+#include "errors/Failure.h"
+#include "platform/Log.h"
 
 #include <QDir>
 #include <QFile>
@@ -165,6 +167,8 @@ Loaded readFile(const QString& path)
                 skipped = true;
         }
     } catch (const MalformedHistoryEntry&) {
+        // Read as empty; the file is kept aside at the next save.
+        Failure::caught(lcAssistant(), "reading the answer history");
         return result;
     }
     std::stable_sort(entries.begin(), entries.end(),
@@ -188,7 +192,7 @@ void keepAside(const QString& path, FileState state)
     const QString aside = path + QStringLiteral(".unreadable-") + QString::number(nowMicros());
     const bool kept = state == FileState::Unreadable ? QFile::rename(path, aside) : QFile::copy(path, aside);
     if (!kept)
-        throw FileSystemError(QStringLiteral("The unreadable history could not be kept aside"), path);
+        throw HistoryWriteError(QStringLiteral("The unreadable history could not be kept aside"), path);
 }
 
 void appendText(QByteArray& out, const QString& text)
@@ -264,16 +268,16 @@ QByteArray historyBytes(const std::vector<AiHistoryEntry>& entries)
 void save(const QString& path, const std::vector<AiHistoryEntry>& entries, const std::function<void()>& beforeReplace = {})
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        throw FileSystemError(QStringLiteral("The history folder could not be created"), path);
+        throw HistoryWriteError(QStringLiteral("The history folder could not be created"), path);
     const QByteArray bytes = historyBytes(entries);
 
     const QString part = path + QStringLiteral(".part");
     QFile file(part);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
-        throw FileSystemError(QStringLiteral("The history could not be written"), part);
+        throw HistoryWriteError(QStringLiteral("The history could not be written"), part);
 #ifndef Q_OS_WIN
     if (::fsync(file.handle()) != 0)
-        throw FileSystemError(QStringLiteral("The history could not be written"), part);
+        throw HistoryWriteError(QStringLiteral("The history could not be written"), part);
 #endif
     file.close();
     if (beforeReplace)
@@ -283,7 +287,7 @@ void save(const QString& path, const std::vector<AiHistoryEntry>& entries, const
     std::filesystem::rename(std::filesystem::path(part.toStdU16String()), std::filesystem::path(path.toStdU16String()),
                             error);
     if (error)
-        throw FileSystemError(QStringLiteral("The history could not be replaced"), path);
+        throw HistoryWriteError(QStringLiteral("The history could not be replaced"), path);
 }
 
 }
@@ -344,7 +348,7 @@ void AiHistory::clear(const QString& backupPath)
 {
     const QString path = file(backupPath);
     if (QFile::exists(path) && !QFile::remove(path))
-        throw FileSystemError(QStringLiteral("The history could not be deleted"), path);
+        throw HistoryWriteError(QStringLiteral("The history could not be deleted"), path);
 }
 
 void AiHistory::removeLeftovers(const QDateTime& startedAt)

@@ -2,15 +2,9 @@
 
 #include "assistant/AiExchange.h"
 #include "assistant/Excerpt.h"
-#include "platform/PreferenceStore.h"
+#include "platform/Preferences.h"
 
 namespace tw::assistant {
-
-namespace {
-
-const QString kConsentKey = QStringLiteral("ai.consent");
-
-}
 
 AiPayload AssistantService::prepare(const std::vector<ExcerptMessage>& messages, const QString& partnerKey,
                                     const QString& partnerName, const std::vector<ExcerptMessage>& participants)
@@ -55,17 +49,12 @@ AiCall AssistantService::evidence(const QString& goal, const QStringList& themes
 
 bool AssistantService::hasConsent()
 {
-    return PreferenceStore::boolean(kConsentKey, false);
+    return Preferences::read(prefs::aiConsent);
 }
 
 bool AssistantService::giveConsent()
 {
-    try {
-        PreferenceStore::setBoolean(kConsentKey, true);
-        return true;
-    } catch (const PreferenceStoreError&) {
-        return false;
-    }
+    return Preferences::write(prefs::aiConsent, true);
 }
 
 }

@@ -46,7 +46,7 @@ public:
 
     // The preference ai.consent (false when absent). giveConsent is false when it could not be saved.
     static bool hasConsent();
-    static bool giveConsent();
+    [[nodiscard]] static bool giveConsent();
 };
 
 }

@@ -1,5 +1,6 @@
 #include "crypto/BackupKeys.h"
 
+#include "l10n/Catalog.h"
 #include "platform/CryptoPrimitives.h"
 
 #include <QDir>
@@ -38,6 +39,16 @@ void BackupKeys::wipeWhenReleased()
         wiper->held.append(it.value());
     }
     _wiper = std::move(wiper);
+}
+
+QString WrongBackupPassword::text() const
+{
+    return l10n::tr().homeUnlockWrongPassword();
+}
+
+QString UnsupportedBackup::text() const
+{
+    return l10n::tr().homeUnlockUnsupported();
 }
 
 }

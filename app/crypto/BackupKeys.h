@@ -35,13 +35,15 @@ class WrongBackupPassword : public Error {
     TW_ERROR_TYPE(WrongBackupPassword, "WrongBackupPassword")
 public:
     WrongBackupPassword() : Error(QStringLiteral("mot de passe de sauvegarde incorrect")) {}
+    QString text() const override;
 };
 
-// The backup's Manifest.plist, keybag or keys are missing or malformed.
+// The backup's Manifest.plist, keybag or keys are missing or malformed. The message says which.
 class UnsupportedBackup : public Error {
     TW_ERROR_TYPE(UnsupportedBackup, "UnsupportedBackup")
 public:
     using Error::Error;
+    QString text() const override;
 };
 
 }

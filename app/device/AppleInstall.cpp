@@ -1,5 +1,6 @@
 #include "device/AppleInstall.h"
 
+#include "errors/Failure.h"
 #include "platform/Log.h"
 #include "platform/ChildProcess.h"
 
@@ -43,7 +44,7 @@ AppleInstall installAppleDevices(const QProcessEnvironment& environment)
         if (runByName(environment, QStringLiteral("reg"), {QStringLiteral("query"), QStringLiteral("HKCR\\ms-windows-store")}) == 0)
             return AppleInstall::store;
     } catch (...) {
-        qCWarning(lcDevice) << "the Apple Devices install could not run:" << currentErrorType();
+        Failure::caught(lcDevice(), "starting the Apple Devices install");
     }
     return AppleInstall::itunes;
 }

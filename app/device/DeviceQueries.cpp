@@ -1,5 +1,7 @@
 #include "device/DeviceQueries.h"
 
+#include "platform/Log.h"
+#include "errors/Failure.h"
 #include "device/DeviceErrors.h"
 #include "device/ToolLocator.h"
 #include "device/ToolRun.h"
@@ -123,10 +125,8 @@ QString lockdownError(const DeviceLinkContext& context, const QString& udid)
         if (run.exitCode == 0)
             return {};
         return decodeToolOutput(run.err + run.out).trimmed();
-    } catch (const Error& e) {
-        return e.text();
-    } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return Failure::caught(lcDevice(), "asking an unreadable device why").text;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "device/DeviceScan.h"
 
+#include "platform/Log.h"
+#include "errors/Failure.h"
 #include "device/DeviceErrors.h"
 #include "device/DeviceQueries.h"
 
@@ -30,6 +32,7 @@ DeviceScan scanDevices(const DeviceLinkContext& context)
         try {
             scan.devices.append(listDevice(context, udid));
         } catch (...) {
+            Failure::caught(lcDevice(), "reading a device");
             if (!firstFailed)
                 firstFailed = udid;
         }

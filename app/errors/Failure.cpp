@@ -2,6 +2,7 @@
 
 #include "errors/Error.h"
 
+#include <QLoggingCategory>
 #include <QUnhandledException>
 
 namespace tw {
@@ -38,6 +39,13 @@ std::exception_ptr Failure::unwrapped(std::exception_ptr error)
 Failure Failure::current()
 {
     return of(std::current_exception());
+}
+
+Failure Failure::caught(const QLoggingCategory& area, const char* what, std::exception_ptr error)
+{
+    Failure failure = of(std::move(error));
+    qCWarning(area).noquote() << what << "failed:" << failure.typeName;
+    return failure;
 }
 
 }

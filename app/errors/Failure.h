@@ -4,10 +4,13 @@
 
 #include <exception>
 
+class QLoggingCategory;
+
 namespace tw {
 
-// What an error shows the user (its text form) and its fixed type name, for any exception,
-// including one that crossed a worker wrapped in QUnhandledException.
+// What an error shows the person (its text form, in the interface language for the error types that
+// have a catalog text) and its fixed type name, for any exception, including one that crossed a
+// worker wrapped in QUnhandledException.
 struct Failure {
     QString text;
     QString typeName;
@@ -18,6 +21,12 @@ struct Failure {
     static std::exception_ptr unwrapped(std::exception_ptr error);
     // The exception being handled (call inside a catch block).
     static Failure current();
+
+    // The road of every failure that is caught and not thrown on: logs "<what> failed: <type name>"
+    // under the area's category (never the error's text, which may hold a name, a number or a path)
+    // and gives what the surface then shows on its usual carrier. `what` is a fixed text.
+    static Failure caught(const QLoggingCategory& area, const char* what,
+                          std::exception_ptr error = std::current_exception());
 };
 
 }

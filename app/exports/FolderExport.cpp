@@ -2,8 +2,9 @@
 
 #include "crypto/BackupCrypto.h"
 #include "crypto/DecryptedCache.h"
-#include "errors/Error.h"
+#include "errors/Failure.h"
 #include "media/FileCopy.h"
+#include "platform/Log.h"
 #include "platform/UiContext.h"
 
 #include <QDir>
@@ -14,23 +15,10 @@ namespace tw::exports {
 
 namespace {
 
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& e) {
-        return e.text();
-    } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-    }
-    return QString();
-}
-
 // Never empty, so that an empty text always means success.
 QString failureText(std::exception_ptr error)
 {
-    const QString text = errorText(std::move(error));
+    const QString text = Failure::caught(lcExports(), "copying out of the backup", std::move(error)).text;
     return text.isEmpty() ? QStringLiteral("?") : text;
 }
 

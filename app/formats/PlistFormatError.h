@@ -9,6 +9,7 @@ class PlistFormatError : public Error {
     TW_ERROR_TYPE(PlistFormatError, "PlistFormatError")
 public:
     using Error::Error;
+    QString text() const override;
 };
 
 // Binary data of an XML property list whose Base64 text does not decode.

@@ -3,7 +3,7 @@
 #include "platform/Log.h"
 #include "l10n/Catalog.h"
 #include "platform/Desktop.h"
-#include "platform/PreferenceStore.h"
+#include "platform/Preferences.h"
 #include "platform/SnapshotSettings.h"
 #include "platform/UiContext.h"
 #include "errors/Failure.h"
@@ -19,8 +19,6 @@
 namespace tw {
 
 namespace {
-
-const QString kOutputDirKey = QStringLiteral("outputDir");
 
 // Why a scan found no readable device, as the usage event names it.
 QString problemCause(const device::DeviceScan& scan)
@@ -110,8 +108,8 @@ void HomeScreenState::loadPrefs()
 {
     // ZQ_DIR wins, even empty (then the default stays and the preference is not read).
     std::optional<QString> folder = _settings.snapshotDir();
-    if (!folder && PreferenceStore::contains(kOutputDirKey))
-        folder = PreferenceStore::string(kOutputDirKey);
+    if (!folder && Preferences::contains(prefs::outputDir))
+        folder = Preferences::read(prefs::outputDir);
     if (folder && !folder->isEmpty())
         _outputDir = *folder;
     // The screenshot mode may start on a listed backup.
@@ -155,7 +153,7 @@ void HomeScreenState::refreshDevices()
     try {
         future = _services.scan();
     } catch (...) {
-        finishScan(failedScan(Failure::current().text));
+        finishScan(failedScan(Failure::caught(lcHome(), "starting a device scan").text));
         return;
     }
     // Parented to the state: a scan that ends after the state is gone reaches nothing.
@@ -166,7 +164,7 @@ void HomeScreenState::refreshDevices()
         try {
             scan = watcher->future().result();
         } catch (...) {
-            scan = failedScan(Failure::current().text);
+            scan = failedScan(Failure::caught(lcHome(), "a device scan").text);
         }
         finishScan(std::move(scan));
     });
@@ -246,12 +244,9 @@ void HomeScreenState::pickFolder()
 
 void HomeScreenState::setOutputDir(const QString& folder)
 {
-    try {
-        PreferenceStore::setString(kOutputDirKey, folder);
-    } catch (const PreferenceStoreError&) {
-        // The folder still serves this run.
-        qCWarning(lcHome) << "the backup folder could not be kept in the preferences";
-    }
+    // Unsaved, the folder still serves this run.
+    if (!Preferences::write(prefs::outputDir, folder))
+        emit folderNotSaved();
     _outputDir = folder;
     loadBackups();
     emit changed();

@@ -104,6 +104,8 @@ signals:
     void exploreRequested(const BackupListEntry& backup);
     // The screenshot mode asks for the disable-encryption dialog (ZQ_DIALOG=encrypt).
     void encryptionDialogRequested();
+    // A chosen folder serves this run but could not be saved in the preferences.
+    void folderNotSaved();
 
 private:
     void loadPrefs();

@@ -1,5 +1,6 @@
 #include "jobs/BackupJob.h"
 
+#include "platform/Log.h"
 #include "device/DeviceErrors.h"
 #include "errors/Failure.h"
 #include "telemetry/Telemetry.h"
@@ -89,6 +90,8 @@ void BackupJob::ended()
                     break;
                 }
         } catch (...) {
+            // The backup itself succeeded; only the event's size is unknown.
+            Failure::caught(lcJobs(), "listing the new backup");
         }
         Telemetry::Properties p;
         p["ios"] = _request.ios.toStdString();
@@ -113,7 +116,7 @@ void BackupJob::ended()
     if (_request.usedBytes)
         p["iphone_go"] = Telemetry::gigabytes(*_request.usedBytes);
     Telemetry::send(QStringLiteral("sauvegarde_echec"), std::move(p));
-    emit failed(Failure::of(error).text);
+    emit failed(Failure::caught(lcJobs(), "the backup", error).text);
 }
 
 }

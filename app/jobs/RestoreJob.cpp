@@ -1,6 +1,7 @@
 #include "jobs/RestoreJob.h"
 
 #include "errors/Failure.h"
+#include "platform/Log.h"
 
 #include <QPointer>
 
@@ -16,7 +17,7 @@ RestoreJob::RestoreJob(device::DeviceLink link, QString backupPath, QString udid
         try {
             _watcher.future().waitForFinished();
         } catch (...) {
-            emit failed(Failure::current().text);
+            emit failed(Failure::caught(lcJobs(), "the restore").text);
             return;
         }
         emit succeeded(_path);

@@ -1,12 +1,10 @@
 #include "l10n/LocaleController.h"
 
-#include "platform/PreferenceStore.h"
+#include "platform/Preferences.h"
 
 namespace l10n {
 
 namespace {
-
-const QString kPrefKey = QStringLiteral("ui.locale");
 
 QStringList systemPreferred()
 {
@@ -25,17 +23,19 @@ void LocaleController::load(std::optional<QString> runLanguage)
 {
     _runLanguage = std::move(runLanguage);
     // Date data needs no preparation: the formatters ask ICU for each locale on demand.
-    _value = tw::PreferenceStore::string(kPrefKey, QString());
+    _value = tw::Preferences::read(tw::prefs::uiLocale);
     setTr(lookupAppLocalizations(locale()));
 }
 
-void LocaleController::set(const QString& code)
+bool LocaleController::set(const QString& code)
 {
-    tw::PreferenceStore::setString(kPrefKey, code);
-    if (code == _value)
-        return;
-    _value = code;
-    emit valueChanged(_value);
+    if (!tw::Preferences::write(tw::prefs::uiLocale, code))
+        return false;
+    if (code != _value) {
+        _value = code;
+        emit valueChanged(_value);
+    }
+    return true;
 }
 
 QLocale LocaleController::locale() const

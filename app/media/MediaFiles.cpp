@@ -2,6 +2,7 @@
 
 #include "platform/StaleFiles.h"
 
+#include "errors/Failure.h"
 #include "media/FfmpegJobs.h"
 #include "media/HeifImage.h"
 #include "media/MediaCache.h"
@@ -10,6 +11,7 @@
 #include "media/ThumbnailSlots.h"
 #include "platform/AsyncProcess.h"
 #include "platform/DesktopLauncher.h"
+#include "platform/Log.h"
 #include "platform/UiContext.h"
 #include "crypto/BackupCrypto.h"
 #include "errors/FileSystemError.h"
@@ -351,6 +353,7 @@ QFuture<MaybePath> jpegCopy(const QString& source, const QString& suffix, int si
     try {
         output = QDir(MediaCache::folderFor(source)).filePath(MediaCache::copyName(source, suffix));
     } catch (...) {
+        Failure::caught(lcMedia(), "preparing a display copy");
         return QtFuture::makeReadyFuture(MaybePath());
     }
     if (QFileInfo::exists(output))
@@ -394,6 +397,8 @@ void pictureOf(QFuture<MaybePath> file, Box box, PicturePromise picture)
         try {
             path = f.result();
         } catch (...) {
+            // Shown as the empty picture.
+            Failure::caught(lcMedia(), "making a picture's file");
         }
         if (!path) {
             resolve(picture, QImage());
@@ -436,6 +441,7 @@ void makeThumbnail(const QString& path, const QString& ext, const QString& outpu
                 if (!QDir().mkpath(QFileInfo(output).absolutePath()))
                     throw FileSystemError(QStringLiteral("dossier de cache impossible à créer"), output);
             } catch (...) {
+                Failure::caught(lcMedia(), "decrypting a thumbnail's source");
                 release();
                 finish(std::nullopt);
                 return;
@@ -479,6 +485,7 @@ QFuture<MaybePath> thumbnailOf(const QString& path, const QString& ext, Box box,
         output = QDir(MediaCache::folderFor(path))
                      .filePath(QStringLiteral("thumbs/") + MediaCache::copyName(path, QStringLiteral(".jpg")));
     } catch (...) {
+        Failure::caught(lcMedia(), "preparing a thumbnail");
         return known(std::nullopt);
     }
     if (QFileInfo::exists(output))

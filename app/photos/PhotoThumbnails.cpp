@@ -1,5 +1,6 @@
 #include "photos/PhotoThumbnails.h"
 
+#include "errors/Failure.h"
 #include "platform/Log.h"
 #include "platform/UiContext.h"
 #include "media/MediaFiles.h"
@@ -81,7 +82,7 @@ void PhotoThumbnails::pump()
                      try {
                          picture = f.result();
                      } catch (...) {
-                         qCWarning(lcPhotos) << "a thumbnail could not be made:" << currentErrorType();
+                         Failure::caught(lcPhotos(), "making a thumbnail");
                      }
                      // A picture that came for a path scrolled away is kept too: it costs no more now.
                      if (picture.isNull())

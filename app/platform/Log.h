@@ -15,6 +15,13 @@ Q_DECLARE_LOGGING_CATEGORY(lcParsers)
 Q_DECLARE_LOGGING_CATEGORY(lcMedia)
 Q_DECLARE_LOGGING_CATEGORY(lcPhotos)
 Q_DECLARE_LOGGING_CATEGORY(lcDesktop)
+Q_DECLARE_LOGGING_CATEGORY(lcPrefs)
+Q_DECLARE_LOGGING_CATEGORY(lcReport)
+Q_DECLARE_LOGGING_CATEGORY(lcExports)
+Q_DECLARE_LOGGING_CATEGORY(lcCrypto)
+Q_DECLARE_LOGGING_CATEGORY(lcJobs)
+Q_DECLARE_LOGGING_CATEGORY(lcAssistant)
+Q_DECLARE_LOGGING_CATEGORY(lcEvidence)
 
 // The type name of the exception being handled (call inside a catch block): the error type's fixed
 // name, never its text.

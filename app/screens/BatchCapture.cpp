@@ -2,6 +2,8 @@
 
 #include "capture/BatchSummary.h"
 #include "capture/NearestRow.h"
+#include "errors/Failure.h"
+#include "platform/Log.h"
 #include "platform/ReplacingFile.h"
 #include "screens/ReportScreen.h"
 #include "screens/ThreadCapture.h"
@@ -42,8 +44,8 @@ void BatchCapture::start()
     }
     try {
         _tasks = parseBatchTasks(file.readAll());
-    } catch (const BatchListError& e) {
-        _done(false, QString::fromStdString(e.what()));
+    } catch (const BatchListError&) {
+        _done(false, Failure::caught(lcReport(), "reading the batch task list").text);
         return;
     }
     runTask(0);

@@ -8,6 +8,7 @@
 #include "theme/Theme.h"
 #include "l10n/Catalog.h"
 #include "platform/Crypto.h"
+#include "platform/Log.h"
 #include "platform/SnapshotSettings.h"
 #include "screens/ThreadCapture.h"
 #include "screens/ThreadCaptureSave.h"
@@ -21,6 +22,7 @@
 #include "screens/report/ThreadMedia.h"
 #include "screens/report/ThreadPane.h"
 #include "backup/BackupLibrary.h"
+#include "errors/Failure.h"
 #include "errors/FileSystemError.h"
 #include "telemetry/Telemetry.h"
 #include "widgets/Divider.h"
@@ -240,34 +242,28 @@ void ReportScreen::load()
             CryptoThreadScope scope;
             return std::shared_ptr<PreparedBackup>(prepareBackup(read(path, opener)));
         }));
-    } catch (const std::exception& e) {
-        fail(e);
+    } catch (...) {
+        fail(std::current_exception());
     }
 }
 
 void ReportScreen::onLoaded()
 {
     try {
-        try {
-            std::shared_ptr<PreparedBackup> data = _watcher->future().result();
-            // Every category failed: a failure, not an empty backup.
-            if (data && everyCategoryFailed(data->result)) {
-                const QString reason = data->result.errors.front().code;
-                fail(l10n::tr().reportNothingReadable(reason), reason, false, false);
-                return;
-            }
-            _state.setData(std::move(data));
-        } catch (const QUnhandledException& e) {
-            if (e.exception())
-                std::rethrow_exception(e.exception());
-            throw std::runtime_error("unknown error");
+        std::shared_ptr<PreparedBackup> data = _watcher->future().result();
+        // Every category failed: a failure, not an empty backup.
+        if (data && everyCategoryFailed(data->result)) {
+            const QString reason = data->result.errors.front().code;
+            fail(l10n::tr().reportNothingReadable(reason), reason, false);
+            return;
         }
+        _state.setData(std::move(data));
         applyStart();
         sendLoadEvent();
         refresh();
         emit loaded();
-    } catch (const std::exception& e) {
-        fail(e);
+    } catch (...) {
+        fail(std::current_exception());
     }
 }
 
@@ -296,16 +292,20 @@ void ReportScreen::sendLoadEvent()
     Telemetry::send(QStringLiteral("lecture_sauvegarde"), std::move(p));
 }
 
-void ReportScreen::fail(const std::exception& error)
+void ReportScreen::fail(std::exception_ptr error)
 {
-    if (auto e = dynamic_cast<const Error*>(&error))
-        fail(dynamic_cast<const DamagedBackupError*>(e) ? l10n::tr().reportDamagedBackup() : e->text(), e->name(),
-             dynamic_cast<const EncryptedBackupError*>(e), dynamic_cast<const NoBackupError*>(e));
-    else
-        fail(QString::fromUtf8(error.what()), QStringLiteral("Error"), false, false);
+    const Failure failure = Failure::caught(lcReport(), "reading the backup", error);
+    bool encrypted = false;
+    try {
+        std::rethrow_exception(Failure::unwrapped(error));
+    } catch (const EncryptedBackupError&) {
+        encrypted = true;
+    } catch (...) {
+    }
+    fail(failure.text, failure.typeName, encrypted);
 }
 
-void ReportScreen::fail(const QString& text, const QString& typeName, bool encrypted, bool noBackup)
+void ReportScreen::fail(const QString& text, const QString& typeName, bool encrypted)
 {
     Telemetry::Properties p;
     p["chiffree"] = encrypted;
@@ -314,7 +314,7 @@ void ReportScreen::fail(const QString& text, const QString& typeName, bool encry
     const auto& t = l10n::tr();
     // A failure after the data arrived (while starting up) leaves no half-loaded state.
     _state.setData(nullptr);
-    _state.error = encrypted ? t.reportEncryptedBackup() : noBackup ? t.reportNoBackupFound() : text;
+    _state.error = text;
     auto* icon = new IconGlyph(QStringLiteral("error_outline"), 48, &AppColors::danger);
     showStatus(new EmptyState(icon, t.reportReadError(), shownError(*_state.error)));
     refresh();

@@ -117,8 +117,9 @@ private:
     void onLoaded();
     void applyStart();
     void sendLoadEvent();
-    void fail(const std::exception& error);
-    void fail(const QString& text, const QString& typeName, bool encrypted, bool noBackup);
+    void fail(std::exception_ptr error);
+    // `typeName` names the failure in the usage event, "chiffree" when the backup is encrypted.
+    void fail(const QString& text, const QString& typeName, bool encrypted);
     void showStatus(EmptyState* view);
     void refreshHeader(const report::Convo* open, const std::vector<qint32>* threadRows);
     void refreshControls();

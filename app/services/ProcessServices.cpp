@@ -3,13 +3,13 @@
 #include "crypto/BackupCrypto.h"
 #include "l10n/LocaleController.h"
 #include "net/ServerAddress.h"
-#include "platform/PreferenceStore.h"
+#include "platform/Preferences.h"
 
 namespace tw {
 
 void ProcessServices::reset(const ProcessServiceSettings& settings)
 {
-    PreferenceStore::reset(settings.preferenceFile);
+    Preferences::reset(settings.preferenceFile);
     ServerBaseOverride::set(settings.serverBase);
     Telemetry::reset(settings.telemetryConnect, settings.telemetryReply);
     media::MediaFiles::reset(settings.ffmpeg.program());

@@ -29,7 +29,7 @@ private:
 
 // What the process-wide services start from. Each default is what the program itself uses.
 struct ProcessServiceSettings {
-    // The preferences' INI file; empty: the user's own (PreferenceStore).
+    // The preferences' INI file; empty: the user's own (Preferences).
     QString preferenceFile{};
     // The maker's server; unset: the build's and the environment's address, empty: none.
     std::optional<QString> serverBase{};

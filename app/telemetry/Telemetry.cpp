@@ -2,7 +2,8 @@
 
 #include "net/JsonText.h"
 #include "net/ServerPost.h"
-#include "platform/PreferenceStore.h"
+#include "platform/Log.h"
+#include "platform/Preferences.h"
 #include "platform/SystemLocale.h"
 
 #include <QCoreApplication>
@@ -14,9 +15,6 @@
 namespace tw {
 
 namespace {
-
-const QString kEnabledKey = QStringLiteral("stats.enabled");
-const QString kLaunchedKey = QStringLiteral("stats.launched");
 
 struct State {
     bool enabled = true;
@@ -53,19 +51,15 @@ const QString& Telemetry::source()
 void Telemetry::load(bool snapshotRun)
 {
     state().snapshotRun = snapshotRun;
-    state().enabled = PreferenceStore::boolean(kEnabledKey, true);
+    state().enabled = Preferences::read(prefs::statsEnabled);
 }
 
 void Telemetry::launch()
 {
-    const bool first = !PreferenceStore::boolean(kLaunchedKey, false);
-    if (first) {
-        try {
-            PreferenceStore::setBoolean(kLaunchedKey, true);
-        } catch (const PreferenceStoreError&) {
-            // An unwritable store must not stop the start; the next start counts as first again.
-        }
-    }
+    const bool first = !Preferences::read(prefs::statsLaunched);
+    // An unwritable store must not stop the start; the next start counts as first again.
+    if (first && !Preferences::write(prefs::statsLaunched, true))
+        qCInfo(lcPrefs) << "the first launch will be counted again";
     const QString locale = systemLocaleName();
     const qsizetype dot = locale.indexOf(QLatin1Char('.'));
     send(QStringLiteral("lancement"),
@@ -92,12 +86,7 @@ void Telemetry::sendOnce(const QString& key, const QString& name, Properties pro
 bool Telemetry::setEnabled(bool value)
 {
     state().enabled = value;
-    try {
-        PreferenceStore::setBoolean(kEnabledKey, value);
-        return true;
-    } catch (const PreferenceStoreError&) {
-        return false;
-    }
+    return Preferences::write(prefs::statsEnabled, value);
 }
 
 double Telemetry::gigabytes(qint64 bytes)

@@ -32,7 +32,7 @@ public:
     // As send, at most once per run for a key; the key is used up even when nothing is posted.
     static void sendOnce(const QString& key, const QString& name, Properties properties);
     // Sets the switch at once, then saves it; false when the preference could not be written.
-    static bool setEnabled(bool value);
+    [[nodiscard]] static bool setEnabled(bool value);
 
     // Bytes as gigabytes rounded to one decimal, halves away from zero.
     static double gigabytes(qint64 bytes);

@@ -36,6 +36,12 @@ SnackBarHost* SnackBarHost::of(const QWidget* widget)
     return nullptr;
 }
 
+void SnackBarHost::showOn(const QWidget* widget, const QString& text)
+{
+    if (SnackBarHost* host = of(widget))
+        host->show(text);
+}
+
 void SnackBarHost::show(const QString& text, std::optional<SnackBarAction> action)
 {
     _queue.enqueue({text, std::move(action)});

@@ -32,6 +32,8 @@ public:
 
     // The snack bar host of the surface that holds a widget, or null.
     static SnackBarHost* of(const QWidget* widget);
+    // Shows a message without an action on the surface that holds the widget, if it has a host.
+    static void showOn(const QWidget* widget, const QString& text);
 
     void show(const QString& text, std::optional<SnackBarAction> action = std::nullopt);
 

@@ -1,5 +1,7 @@
 #include "errors/Error.h"
+#include "errors/Failure.h"
 
+#include <QLoggingCategory>
 #include <QtConcurrent>
 #include <QtTest>
 
@@ -10,6 +12,8 @@ class SampleError : public tw::Error {
 public:
     using tw::Error::Error;
 };
+
+Q_LOGGING_CATEGORY(lcSample, "tallywick.sample", QtWarningMsg)
 
 }
 
@@ -26,6 +30,37 @@ private slots:
             QCOMPARE(e.message(), u"Sauvegarde chiffrée"_qs);
             QCOMPARE(e.detail(), u"/b/x"_qs);
             QCOMPARE(e.name(), u"SampleError"_qs);
+        }
+    }
+
+    // Whatever crossed a worker, the caught failure gives the error's own text and type, and its log
+    // line names what failed and the type, never the text (which may hold a name or a number).
+    void aCaughtFailureIsLoggedByItsTypeOnly_data()
+    {
+        QTest::addColumn<std::function<void()>>("work");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("our error") << std::function<void()>([] { throw SampleError(u"Zoé +33 6 12 34 56 78"_qs); })
+                                   << u"Zoé +33 6 12 34 56 78"_qs << u"SampleError"_qs;
+        // Not a QException: the worker wraps it in QUnhandledException.
+        QTest::newRow("standard error") << std::function<void()>([] { throw std::runtime_error("Zoé +33 6 12 34 56 78"); })
+                                        << u"Zoé +33 6 12 34 56 78"_qs << u"Error"_qs;
+    }
+
+    void aCaughtFailureIsLoggedByItsTypeOnly()
+    {
+        QFETCH(std::function<void()>, work);
+        QFETCH(QString, text);
+        QFETCH(QString, type);
+        QFuture<void> f = QtConcurrent::run(work);
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(u"copying a file failed: "_qs + type));
+        try {
+            f.waitForFinished();
+            QFAIL("no error");
+        } catch (...) {
+            const tw::Failure failure = tw::Failure::caught(lcSample(), "copying a file");
+            QCOMPARE(failure.text, text);
+            QCOMPARE(failure.typeName, type);
         }
     }
 };

@@ -1,4 +1,4 @@
-#include "platform/PreferenceStore.h"
+#include "platform/Preferences.h"
 #include "platform/SnapshotSettings.h"
 #include "home/HomeScreenState.h"
 #include "home/SnapshotScan.h"
@@ -288,7 +288,7 @@ private slots:
         QFETCH(QString, saved);
         QFETCH(QString, expected);
         if (!saved.isEmpty())
-            PreferenceStore::setString(QStringLiteral("outputDir"), saved);
+            QVERIFY(Preferences::write(prefs::outputDir, saved));
         Rig rig;
         SnapshotSettings zq(environment(variables));
         HomeScreenState state(rig.services(), zq);

@@ -1,5 +1,5 @@
 #include "l10n/LocaleController.h"
-#include "platform/PreferenceStore.h"
+#include "platform/Preferences.h"
 #include "platform/SnapshotSettings.h"
 #include "services/ProcessServices.h"
 
@@ -87,13 +87,13 @@ private slots:
             storedWhenNotified = QSettings(prefsFile(), QSettings::IniFormat).value(u"ui.locale"_qs).toString();
         });
         QSignalSpy spy(&controller, &LocaleController::valueChanged);
-        controller.set(u"de"_qs);
+        QVERIFY(controller.set(u"de"_qs));
         QCOMPARE(spy.count(), 1);
         QCOMPARE(storedWhenNotified, u"de"_qs);
 
         // Same value again: written again, nobody notified.
         save(u"<absent>"_qs);
-        controller.set(u"de"_qs);
+        QVERIFY(controller.set(u"de"_qs));
         QCOMPARE(spy.count(), 1);
         QCOMPARE(QSettings(prefsFile(), QSettings::IniFormat).value(u"ui.locale"_qs).toString(), u"de"_qs);
         QCOMPARE(l10n::languageCode(controller.locale()), u"de"_qs);
@@ -106,7 +106,7 @@ private slots:
         const QString blocked = _dir.filePath(u"blocked.ini"_qs);
         QVERIFY(QDir().mkpath(blocked));
         tw::ProcessServices::reset({.preferenceFile = blocked});
-        QVERIFY_THROWS_EXCEPTION(tw::PreferenceStoreError, LocaleController::instance().set(u"it"_qs));
+        QVERIFY(!LocaleController::instance().set(u"it"_qs));
         QCOMPARE(LocaleController::instance().value(), QString());
     }
 };

@@ -6,11 +6,14 @@
 #include "screens/assistant/HistoryDialog.h"
 #include "theme/Theme.h"
 #include "widgets/OverlayHost.h"
+#include "widgets/SnackBarHost.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QtTest>
 
@@ -56,6 +59,7 @@ class TestHistoryDialog : public QObject {
 private:
     std::unique_ptr<QWidget> _surface;
     OverlayHost* _host = nullptr;
+    SnackBarHost* _snacks = nullptr;
     struct Call {
         QString cat, key;
         std::optional<QDate> day;
@@ -88,6 +92,7 @@ private slots:
         _surface = std::make_unique<QWidget>();
         _surface->resize(1200, 800);
         _host = new OverlayHost(_surface.get());
+        _snacks = new SnackBarHost(_host, 60'000);
         _surface->show();
     }
 
@@ -150,6 +155,34 @@ private slots:
         QVERIFY(dialog->clearAllButton()->isHidden());
         QVERIFY(AiHistory::load(kBackup).empty());
         QCOMPARE(dialog->subtitle()->text(), l10n::tr().assistantHistorySubtitle(0));
+    }
+
+    // A folder where the history writes (the file for a clear, its part file for a delete): the
+    // change fails, the list stays as it was and a snack bar says so.
+    void aFailedChangeIsShown_data()
+    {
+        QTest::addColumn<bool>("clearAll");
+        QTest::addColumn<QString>("blocked");
+        QTest::newRow("delete") << false << AiHistory::file(kBackup) + QStringLiteral(".part");
+        QTest::newRow("clear all") << true << AiHistory::file(kBackup);
+    }
+
+    void aFailedChangeIsShown()
+    {
+        QFETCH(bool, clearAll);
+        QFETCH(QString, blocked);
+        HistoryDialog* dialog = openWithThree();
+        QFile::remove(blocked);
+        QVERIFY(QDir().mkpath(blocked));
+        const auto unblock = qScopeGuard([&] { QDir(blocked).removeRecursively(); });
+        dialog->select(QStringLiteral("2"));
+        QAbstractButton* change = clearAll ? static_cast<QAbstractButton*>(dialog->clearAllButton()) : dialog->deleteButton();
+        change->click();
+        topDialog<ChoiceDialog>(*_host)->acceptButton()->click();
+        QCOMPARE(_snacks->currentText(), l10n::tr().assistantHistoryNotSaved());
+        QCOMPARE(ids(dialog->shown()), (QStringList{"3", "2", "1"}));
+        QCOMPARE(dialog->displayed()->id, QStringLiteral("2"));
+        _snacks->dismiss();
     }
 
     void openingTheConversationClosesTheAssistantToo()

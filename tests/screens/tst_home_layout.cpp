@@ -3,7 +3,7 @@
 #include "l10n/Catalog.h"
 #include "l10n/LocaleController.h"
 #include "platform/Desktop.h"
-#include "platform/PreferenceStore.h"
+#include "platform/Preferences.h"
 #include "platform/SnapshotSettings.h"
 #include "services/ProcessServices.h"
 #include "screens/home/BackupPage.h"

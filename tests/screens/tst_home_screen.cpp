@@ -1,8 +1,9 @@
 #include "theme/Theme.h"
 #include "jobs/JobController.h"
 #include "platform/Desktop.h"
-#include "platform/PreferenceStore.h"
+#include "platform/Preferences.h"
 #include "platform/SnapshotSettings.h"
+#include "l10n/LocaleController.h"
 #include "services/ProcessServices.h"
 #include "screens/home/BackupPage.h"
 #include "screens/home/BackupTile.h"
@@ -26,6 +27,7 @@
 #include "widgets/Meter.h"
 #include "widgets/Notice.h"
 #include "widgets/OverlayHost.h"
+#include "widgets/SnackBarHost.h"
 #include "widgets/ToggleSwitch.h"
 
 #include <QAbstractItemView>
@@ -35,6 +37,7 @@
 #include <QLineEdit>
 #include <QPromise>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -191,6 +194,16 @@ int countNear(const QImage& image, const QColor& colour, int tolerance)
                  qAbs(p.blue() - colour.blue()) <= tolerance;
         }
     return n;
+}
+
+// Preferences that cannot be written: the file's folder is a plain file (so even root cannot), with
+// the store's warnings on.
+void unwritablePreferences(const QTemporaryDir& dir)
+{
+    QFile blocker(dir.filePath(QStringLiteral("%1-folder").arg(QTest::currentTestFunction())));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    ProcessServices::reset({.preferenceFile = blocker.fileName() + QStringLiteral("/prefs.ini"), .serverBase = QString()});
+    QLoggingCategory::setFilterRules(QStringLiteral("tallywick.prefs.warning=true"));
 }
 
 template <class T>
@@ -528,7 +541,7 @@ private slots:
         settings->folderButton()->click();
         QCOMPARE(rig.desktop.asked.first(), l10n::tr().homeChooseFolderButton() + QLatin1Char('|') + HomeScreenState::defaultOutputDir());
         QCOMPARE(rig.home->state().outputDir(), QStringLiteral("/elsewhere"));
-        QCOMPARE(PreferenceStore::string(QStringLiteral("outputDir")), QStringLiteral("/elsewhere"));
+        QCOMPARE(Preferences::read(prefs::outputDir), QStringLiteral("/elsewhere"));
         QCOMPARE(settings->folderText()->text(), QStringLiteral("/elsewhere"));
     }
 
@@ -548,7 +561,46 @@ private slots:
         QVERIFY(settings->statsSwitch()->isChecked());
         settings->statsSwitch()->click();
         QVERIFY(!Telemetry::enabled());
-        QVERIFY(!PreferenceStore::boolean(QStringLiteral("stats.enabled"), true));
+        QVERIFY(!Preferences::read(tw::prefs::statsEnabled));
+    }
+
+    void anUnsavedLanguageKeepsTheRunningOne()
+    {
+        unwritablePreferences(_dir);
+        Rig rig(_plain);
+        auto* snacks = new SnackBarHost(rig.overlays, 60'000);
+        rig.home->state().go(Page::Settings);
+        QComboBox* picker = rig.home->settingsScreen()->languagePicker();
+        QSignalSpy changes(&l10n::LocaleController::instance(), &l10n::LocaleController::valueChanged);
+        const int german = picker->findData(QStringLiteral("de"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^preference not saved: ui\\.locale AccessError$")));
+        picker->setCurrentIndex(german);
+        emit picker->activated(german);
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(l10n::LocaleController::instance().value(), QString());
+        QCOMPARE(picker->currentIndex(), 0);
+        QCOMPARE(snacks->currentText(), l10n::tr().settingsNotSaved());
+    }
+
+    // Every other writer from the page meets the failure the same way: it holds for the run, and says so.
+    void anUnsavedSwitchOrFolderHoldsForTheRun()
+    {
+        unwritablePreferences(_dir);
+        Rig rig(_plain);
+        auto* snacks = new SnackBarHost(rig.overlays, 60'000);
+        rig.home->state().go(Page::Settings);
+        SettingsScreen* settings = rig.home->settingsScreen();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^preference not saved: stats\\.enabled")));
+        settings->statsSwitch()->click();
+        QVERIFY(!Telemetry::enabled());
+        QVERIFY(!settings->statsSwitch()->isChecked());
+        QCOMPARE(snacks->currentText(), l10n::tr().settingsNotSaved());
+        snacks->dismiss();
+        rig.desktop.folder = QStringLiteral("/elsewhere");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^preference not saved: outputDir")));
+        settings->folderButton()->click();
+        QCOMPARE(rig.home->state().outputDir(), QStringLiteral("/elsewhere"));
+        QCOMPARE(snacks->currentText(), l10n::tr().settingsNotSaved());
     }
 
     void theLanguagePickerSavesTheChoice()
@@ -558,9 +610,10 @@ private slots:
         QComboBox* picker = rig.home->settingsScreen()->languagePicker();
         QCOMPARE(picker->currentIndex(), 0);
         emit picker->activated(1);
-        QCOMPARE(PreferenceStore::string(QStringLiteral("ui.locale")), QStringLiteral("fr"));
+        QCOMPARE(Preferences::read(prefs::uiLocale), QStringLiteral("fr"));
         emit picker->activated(0);
-        QCOMPARE(PreferenceStore::string(QStringLiteral("ui.locale"), QStringLiteral("x")), QString());
+        QVERIFY(QSettings(Preferences::filePath(), QSettings::IniFormat).contains(QStringLiteral("ui.locale")));
+        QCOMPARE(Preferences::read(prefs::uiLocale), QString());
     }
 
     // A job outlives the screen: a fresh screen (a language change) shows its progress, keeps the

@@ -5,7 +5,7 @@
 #include "l10n/LocaleController.h"
 #include "media/MediaFiles.h"
 #include "net/ServerAddress.h"
-#include "platform/PreferenceStore.h"
+#include "platform/Preferences.h"
 #include "telemetry/Telemetry.h"
 #include "support/EncryptedBackup.h"
 #include "support/FakeFfmpeg.h"
@@ -41,7 +41,7 @@ private:
 private slots:
     void initTestCase()
     {
-        _programPrefs = PreferenceStore::filePath();
+        _programPrefs = Preferences::filePath();
         _programServer = serverBase();
         _programFfmpeg = media::MediaFiles::ffmpeg();
     }
@@ -53,7 +53,7 @@ private slots:
                                 .serverBase = QStringLiteral("http://127.0.0.1:9/"),
                                 .ffmpeg = FfmpegChoice::at(ff.program()),
                                 .preferredLocales = [] { return QStringList{QStringLiteral("it-IT")}; }});
-        QCOMPARE(PreferenceStore::filePath(), path(QStringLiteral("mine.ini")));
+        QCOMPARE(Preferences::filePath(), path(QStringLiteral("mine.ini")));
         QCOMPARE(serverBase(), QStringLiteral("http://127.0.0.1:9"));
         QCOMPARE(media::MediaFiles::ffmpeg(), media::MaybePath(ff.program()));
         LocaleController::instance().load();
@@ -75,7 +75,7 @@ private slots:
         Telemetry::sendOnce(QStringLiteral("key"), QStringLiteral("event"), {});
         QTRY_COMPARE(server.requests().size(), 1);
         QVERIFY(Telemetry::setEnabled(false));
-        LocaleController::instance().set(QStringLiteral("de"));
+        QVERIFY(LocaleController::instance().set(QStringLiteral("de")));
         LocaleController::instance().load(QStringLiteral("es"));
         QCOMPARE(l10n::tr().localeName(), QStringLiteral("es"));
         const QString picture = tiff();
@@ -88,7 +88,7 @@ private slots:
         QVERIFY(BackupCrypto::keysFor(encrypted));
 
         ProcessServices::reset();
-        QCOMPARE(PreferenceStore::filePath(), _programPrefs);
+        QCOMPARE(Preferences::filePath(), _programPrefs);
         QCOMPARE(serverBase(), _programServer);
         QVERIFY(Telemetry::enabled());
         QCOMPARE(LocaleController::instance().value(), QString());

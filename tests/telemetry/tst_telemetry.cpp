@@ -1,4 +1,4 @@
-#include "platform/PreferenceStore.h"
+#include "platform/Preferences.h"
 #include "platform/SnapshotSettings.h"
 #include "services/ProcessServices.h"
 #include "telemetry/Telemetry.h"
@@ -53,7 +53,7 @@ private slots:
         useServer(server.baseUrl());
         Telemetry::load();
         Telemetry::launch();
-        QVERIFY(tw::PreferenceStore::boolean(QStringLiteral("stats.launched"), false));
+        QVERIFY(tw::Preferences::read(tw::prefs::statsLaunched));
         QTRY_COMPARE(server.requests().size(), 1);
         const auto& request = server.requests().constFirst();
         QCOMPARE(request.method, QByteArray("POST"));
@@ -70,13 +70,13 @@ private slots:
     {
         HttpDouble server;
         useServer(server.baseUrl());
-        tw::PreferenceStore::setBoolean(QStringLiteral("stats.enabled"), false);
+        QVERIFY(tw::Preferences::write(tw::prefs::statsEnabled, false));
         Telemetry::load();
         QVERIFY(!Telemetry::enabled());
         Telemetry::launch();
         Telemetry::sendOnce(QStringLiteral("iphone:A"), QStringLiteral("iphone_detecte"), {{"ios", "17.5"}});
         QCOMPARE(Telemetry::pendingPosts(), 0);
-        QVERIFY(tw::PreferenceStore::boolean(QStringLiteral("stats.launched"), false));
+        QVERIFY(tw::Preferences::read(tw::prefs::statsLaunched));
 
         // The once-key used while off stays used after switching on.
         QVERIFY(Telemetry::setEnabled(true));
@@ -100,7 +100,7 @@ private slots:
         Telemetry::launch();
         Telemetry::send(QStringLiteral("sauvegarde_lancee"), {{"ios", "17.5"}});
         QCOMPARE(Telemetry::pendingPosts(), 0);
-        QVERIFY(tw::PreferenceStore::boolean(QStringLiteral("stats.launched"), false));
+        QVERIFY(tw::Preferences::read(tw::prefs::statsLaunched));
         QTest::qWait(100);
         QCOMPARE(server.connections(), 0);
     }

@@ -1,5 +1,6 @@
 #include "support/BackupPlist.h"
 #include "support/BackupSmsDb.h"
+#include "l10n/Catalog.h"
 
 #include <QtTest>
 
@@ -99,10 +100,13 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(w.write(node));
         f.close();
-        const Run dump = run(u"backup-dump"_qs, {u"--plist"_qs, file});
+        QProcessEnvironment english = QProcessEnvironment::systemEnvironment();
+        english.insert(u"LC_ALL"_qs, u"C.UTF-8"_qs);
+        const Run dump = run(u"backup-dump"_qs, {u"--plist"_qs, file}, english);
         QCOMPARE(dump.code, 1);
         QVERIFY(dump.out.isEmpty());
-        QCOMPARE(dump.err, QByteArray("backup-dump: property list too large to print\n"));
+        const QString tooLarge = l10n::lookupAppLocalizations(QLocale(QLocale::English)).reportPlistTooLarge();
+        QCOMPARE(QString::fromUtf8(dump.err), u"backup-dump: "_qs + tooLarge + u'\n');
     }
 
     // The streamed text is the ordered JSON's own layout.
@@ -149,22 +153,53 @@ private slots:
         QCOMPARE(QString::fromUtf8(dump.out), u"Ça marche 👍\n"_qs);
     }
 
-    // The tools speak the window's language: the saved choice, else the system's, else English.
-    void aFolderThatIsNoBackup_data()
+    // The tools speak the window's language: the saved choice, else the system's, else English. Each
+    // failure of backup-dump under each way of choosing it, against the catalog of that language.
+    void failuresInTheInterfaceLanguage_data()
     {
+        QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("saved");
-        QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("C locale") << u"C.UTF-8"_qs << QString() << QByteArray("backup-dump: No backup found");
-        QTest::newRow("French system") << u"fr_FR.UTF-8"_qs << QString() << QByteArray("backup-dump: Aucune sauvegarde trouvée");
-        QTest::newRow("saved German") << u"fr_FR.UTF-8"_qs << u"de"_qs << QByteArray("backup-dump: Keine Sicherung gefunden");
+        QTest::addColumn<QString>("expected");
+
+        const QDir tmp(_tmp.path());
+        // Failures that need a real backup: a plain and an encrypted sample, and a password file.
+        const QString plain = sample(u"plain"_qs, {});
+        const QString encrypted = sample(u"encrypted"_qs, {u"--encrypted"_qs, u"secret"_qs});
+        const QString wrong = write(u"wrong-password"_qs, "not the secret\n");
+        // A folder whose file list is no database and that does not say it is encrypted.
+        QVERIFY(tmp.mkpath(u"damaged"_qs));
+        write(u"damaged/Manifest.db"_qs, "not a database");
+        const QString text = write(u"text.plist"_qs, "plain words, no property list");
+
+        using Text = const QString& (l10n::AppLocalizations::*)() const;
+        const std::vector<std::tuple<const char*, QStringList, Text>> failures = {
+            {"no backup", {tmp.filePath(u"nothing"_qs)}, &l10n::AppLocalizations::reportNoBackupFound},
+            {"damaged", {tmp.filePath(u"damaged"_qs)}, &l10n::AppLocalizations::reportDamagedBackup},
+            {"wrong password", {encrypted, u"--password-file"_qs, wrong}, &l10n::AppLocalizations::homeUnlockWrongPassword},
+            {"password for a plain backup", {plain, u"--password-file"_qs, wrong}, &l10n::AppLocalizations::reportNotEncrypted},
+            {"no property list", {u"--plist"_qs, text}, &l10n::AppLocalizations::reportUnreadablePlist},
+            {"missing file", {u"--plist"_qs, tmp.filePath(u"absent.plist"_qs)}, &l10n::AppLocalizations::reportUnreadableFile},
+        };
+        const std::vector<std::tuple<const char*, QString, QString, QLocale::Language>> choices = {
+            {"C locale", u"C.UTF-8"_qs, QString(), QLocale::English},
+            {"French system", u"fr_FR.UTF-8"_qs, QString(), QLocale::French},
+            {"saved German", u"fr_FR.UTF-8"_qs, u"de"_qs, QLocale::German},
+            {"saved English", u"fr_FR.UTF-8"_qs, u"en"_qs, QLocale::English},
+        };
+        for (const auto& [failure, args, textOf] : failures)
+            for (const auto& [choice, lang, saved, language] : choices) {
+                const l10n::AppLocalizations catalog = l10n::lookupAppLocalizations(QLocale(language));
+                QTest::addRow("%s, %s", failure, choice) << args << lang << saved << (catalog.*textOf)();
+            }
     }
 
-    void aFolderThatIsNoBackup()
+    void failuresInTheInterfaceLanguage()
     {
+        QFETCH(QStringList, args);
         QFETCH(QString, lang);
         QFETCH(QString, saved);
-        QFETCH(QByteArray, expected);
+        QFETCH(QString, expected);
         QTemporaryDir config;
         if (!saved.isEmpty()) {
             QSettings prefs(QDir(config.path()).filePath(u"Orrendel/Tallywick.ini"_qs), QSettings::IniFormat);
@@ -175,11 +210,33 @@ private slots:
         env.insert(u"LC_ALL"_qs, lang);
         env.remove(u"LANGUAGE"_qs);
         env.insert(u"XDG_CONFIG_HOME"_qs, config.path());
-        const Run dump = run(u"backup-dump"_qs, {QDir(_tmp.path()).filePath(u"nothing"_qs)}, env);
+        const Run dump = run(u"backup-dump"_qs, args, env);
         QCOMPARE(dump.code, 1);
         QVERIFY(dump.out.isEmpty());
-        QVERIFY2(dump.err.startsWith(expected), dump.err.constData());
+        const QString err = QString::fromUtf8(dump.err);
+        QVERIFY2(err.startsWith(u"backup-dump: "_qs + expected), dump.err.constData());
         QCOMPARE(dump.err.count('\n'), 1);
+    }
+
+private:
+    // A sample backup made once per run under `name`: its backup folder.
+    QString sample(const QString& name, const QStringList& options)
+    {
+        const QString out = QDir(_tmp.path()).filePath(name);
+        if (!QFileInfo::exists(out)) {
+            const Run made = run(u"make-sample-backup"_qs, QStringList{out} + options);
+            if (made.code != 0)
+                return QString();
+        }
+        return QDir(QDir(out).filePath(u"backup"_qs)).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot).value(0).filePath();
+    }
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(QDir(_tmp.path()).filePath(name));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+        return f.fileName();
     }
 };
 

@@ -69,7 +69,7 @@ private slots:
         QCOMPARE(running->started, 1);
         emit running->progress(42);
 
-        l10n::LocaleController::instance().set(QStringLiteral("fr"));
+        QVERIFY(l10n::LocaleController::instance().set(QStringLiteral("fr")));
         QTRY_COMPARE(built, 2);
         QTRY_VERIFY(!firstHome);
         QVERIFY(nav.home());
@@ -120,7 +120,7 @@ private slots:
         nav.setExplorerLoader(emptyLoader(&reads));
         QPointer<ReportScreen> first = nav.explorer();
 
-        l10n::LocaleController::instance().set(QStringLiteral("de"));
+        QVERIFY(l10n::LocaleController::instance().set(QStringLiteral("de")));
         QTRY_VERIFY(!first);
         QVERIFY(nav.explorer());
         QCOMPARE(nav.explorer()->backupPath(), QStringLiteral("/b/two"));

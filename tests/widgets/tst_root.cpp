@@ -3,7 +3,7 @@
 #include "theme/Theme.h"
 #include "entry.h"
 #include "l10n/LocaleController.h"
-#include "platform/PreferenceStore.h"
+#include "platform/Preferences.h"
 #include "platform/SnapshotRun.h"
 #include "platform/SystemTheme.h"
 #include "services/ProcessServices.h"
@@ -78,7 +78,7 @@ private slots:
 
     void startsInItsFixedOrder()
     {
-        PreferenceStore::setString(QStringLiteral("ui.locale"), QStringLiteral("de"));
+        QVERIFY(Preferences::write(prefs::uiLocale, QStringLiteral("de")));
         writeFile(decryptedCopies() + QStringLiteral("/x/y"));
         test::HttpDouble server;
         useServices(server.baseUrl());
@@ -90,7 +90,7 @@ private slots:
                      checked = true;
                      [&] {
                          QVERIFY(!QFileInfo::exists(decryptedCopies()));
-                         QVERIFY(PreferenceStore::boolean(QStringLiteral("stats.launched"), false));
+                         QVERIFY(Preferences::read(tw::prefs::statsLaunched));
                          QCOMPARE(Telemetry::pendingPosts(), 1);
                          QCOMPARE(l10n::tr().localeName(), QStringLiteral("de"));
                      }();
@@ -143,7 +143,7 @@ private slots:
         locale.set(QString());
         QTest::qWait(20);
         QCOMPARE(built, 2);
-        QCOMPARE(QSettings(PreferenceStore::filePath(), QSettings::IniFormat).value("ui.locale").toString(), QString());
+        QCOMPARE(QSettings(Preferences::filePath(), QSettings::IniFormat).value("ui.locale").toString(), QString());
     }
 
     void darkVariableForcesTheDarkThemeOutsideTheMode()

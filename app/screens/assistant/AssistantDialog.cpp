@@ -1,6 +1,8 @@
 #include "screens/assistant/AssistantDialog.h"
 
 #include "assistant/AiHistory.h"
+#include "errors/Failure.h"
+#include "platform/Log.h"
 #include "l10n/Catalog.h"
 #include "screens/assistant/CitationDialog.h"
 #include "screens/assistant/ConsentDialog.h"
@@ -16,6 +18,7 @@
 #include "widgets/Formatters.h"
 #include "widgets/IconFont.h"
 #include "widgets/OverlayHost.h"
+#include "widgets/SnackBarHost.h"
 #include "platform/UiContext.h"
 
 #include <QElapsedTimer>
@@ -462,8 +465,9 @@ void AssistantDialog::answer(const AiAnswer& reply)
         _storedIds.push_back(entry.id);
         try {
             AiHistory::add(_in.backupPath, entry);
-        } catch (const std::exception&) {
-            // The answer stays on screen; a failed save is not shown.
+        } catch (...) {
+            // The answer stays on screen.
+            SnackBarHost::showOn(this, Failure::caught(lcAssistant(), "saving an answer").text);
         }
     }
     _input->setFocus(Qt::OtherFocusReason);

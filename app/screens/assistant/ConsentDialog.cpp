@@ -2,6 +2,7 @@
 
 #include "assistant/AssistantService.h"
 #include "l10n/Catalog.h"
+#include "widgets/SnackBarHost.h"
 #include "widgets/DialogParts.h"
 #include "theme/Theme.h"
 #include "widgets/IconGlyph.h"
@@ -60,8 +61,9 @@ void ensureAiConsent(QWidget* context, std::function<void(bool)> done)
     }
     QPointer<QWidget> guard(context);
     ConsentDialog::open(host, [guard, done = std::move(done)](bool agreed) {
-        if (agreed)
-            AssistantService::giveConsent();
+        // Unsaved, the consent holds for this run and is asked for again at the next.
+        if (agreed && !AssistantService::giveConsent() && guard)
+            SnackBarHost::showOn(guard, l10n::tr().settingsNotSaved());
         done(agreed && guard);
     });
 }

@@ -1,6 +1,8 @@
 #include "screens/assistant/HistoryDialog.h"
 
 #include "assistant/AiHistory.h"
+#include "errors/Failure.h"
+#include "platform/Log.h"
 #include "l10n/Catalog.h"
 #include "screens/assistant/ChoiceDialog.h"
 #include "screens/assistant/CitationDialog.h"
@@ -15,6 +17,7 @@
 #include "widgets/IconFont.h"
 #include "widgets/IconGlyph.h"
 #include "widgets/OverlayHost.h"
+#include "widgets/SnackBarHost.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -326,7 +329,9 @@ void HistoryDialog::deleteEntry(const QString& id)
                                   return;
                               try {
                                   AiHistory::remove(self->_backupPath, id);
-                              } catch (const std::exception&) {
+                              } catch (...) {
+                                  // The list stays as it was.
+                                  SnackBarHost::showOn(self, Failure::caught(lcAssistant(), "deleting a history entry").text);
                                   return;
                               }
                               self->reload();
@@ -343,7 +348,9 @@ void HistoryDialog::clearAll()
                                   return;
                               try {
                                   AiHistory::clear(self->_backupPath);
-                              } catch (const std::exception&) {
+                              } catch (...) {
+                                  // The list stays as it was.
+                                  SnackBarHost::showOn(self, Failure::caught(lcAssistant(), "clearing the history").text);
                                   return;
                               }
                               self->reload();

@@ -1,5 +1,7 @@
 #include "screens/evidence/EvidenceBuilder.h"
 
+#include "platform/Log.h"
+#include "errors/Failure.h"
 #include "platform/UiContext.h"
 #include "evidence/EvidenceFileName.h"
 #include "evidence/EvidencePdf.h"
@@ -321,8 +323,8 @@ void EvidenceBuilder::writePdf(std::vector<std::optional<QByteArray>> captures,
         bool written = false;
         try {
             written = evidence::writeEvidencePdf(path, *doc, t, dates, theme, &error);
-        } catch (const std::exception& e) {
-            error = QString::fromLocal8Bit(e.what());
+        } catch (...) {
+            error = Failure::caught(lcEvidence(), "writing the evidence PDF").text;
         }
         return std::make_pair(written, error);
     });

@@ -1,5 +1,6 @@
 #include "screens/evidence/EvidenceSetupPage.h"
 
+#include "assistant/AiErrorText.h"
 #include "l10n/Catalog.h"
 #include "screens/evidence/EvidenceSourceList.h"
 #include "theme/Theme.h"
@@ -28,13 +29,7 @@ using evidence::EvidenceSource;
 
 QString evidenceErrorText(const assistant::AiAnswer& answer)
 {
-    const auto& t = l10n::tr();
-    const QString code = answer.error.value_or(QString());
-    if (code == QLatin1String("too_long"))
-        return t.evidenceTooLong();
-    if (code == QLatin1String("network"))
-        return t.assistantErrorNetwork();
-    return t.assistantErrorUnavailable();
+    return assistant::aiErrorText(answer, l10n::tr().evidenceTooLong());
 }
 
 QStringList EvidenceSetupPage::themes()

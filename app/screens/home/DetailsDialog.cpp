@@ -3,6 +3,7 @@
 #include "l10n/Catalog.h"
 #include "theme/Theme.h"
 #include "errors/Failure.h"
+#include "platform/Log.h"
 #include "widgets/ProgressRing.h"
 #include "widgets/Divider.h"
 #include "widgets/ElidedLabel.h"
@@ -106,7 +107,7 @@ void DetailsDialog::load(const QString& udid, const Load& load)
         try {
             _details = watcher->future().result();
         } catch (...) {
-            _error = Failure::current().text;
+            _error = Failure::caught(lcDevice(), "reading the device details").text;
         }
         showBody();
     });

@@ -2,6 +2,7 @@
 
 #include "l10n/Catalog.h"
 #include "errors/Failure.h"
+#include "platform/Log.h"
 #include "telemetry/Telemetry.h"
 #include "widgets/Buttons.h"
 #include "widgets/DialogParts.h"
@@ -74,7 +75,7 @@ void EncryptionDialog::ended(const QFuture<device::EncryptionOffResult>& future)
     try {
         result = future.result();
     } catch (...) {
-        result = {false, Failure::current().typeName};
+        result = {false, Failure::caught(lcDevice(), "turning backup encryption off").typeName};
     }
     Telemetry::Properties p;
     p["ok"] = result.ok;

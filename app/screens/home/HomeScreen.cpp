@@ -87,6 +87,7 @@ HomeScreen::HomeScreen(HomeScreenDeps deps, const SnapshotSettings& settings, QW
     connect(_state, &HomeScreenState::changed, this, &HomeScreen::refresh);
     connect(_state, &HomeScreenState::exploreRequested, this, &HomeScreen::explore);
     connect(_state, &HomeScreenState::encryptionDialogRequested, this, &HomeScreen::openEncryptionDialog);
+    connect(_state, &HomeScreenState::folderNotSaved, this, [this] { showSnack(l10n::tr().settingsNotSaved()); });
     connect(_sidebar, &Sidebar::pageChosen, _state, &HomeScreenState::go);
     connect(_sidebar->deviceCard(), &DeviceCard::deviceChosen, _state, &HomeScreenState::selectDevice);
     connect(_sidebar->deviceCard(), &DeviceCard::detailsRequested, this, &HomeScreen::showDeviceDetails);

@@ -154,7 +154,7 @@ void HomeScreen::askRestore(const BackupListEntry& backup)
                      findMy = future.result();
                  } catch (...) {
                      _state->setRestoring(std::nullopt);
-                     showSnack(l10n::tr().homeStatusFailed(Failure::current().text));
+                     showSnack(l10n::tr().homeStatusFailed(Failure::caught(lcJobs(), "asking for the Find My state before a restore").text));
                      return;
                  }
                  OverlayHost* host = OverlayHost::of(this);
@@ -228,7 +228,7 @@ void HomeScreen::pair(const QString& udid)
                  try {
                      message = pairMessage(future.result());
                  } catch (...) {
-                     message = l10n::tr().homePairFailed(Failure::current().text);
+                     message = l10n::tr().homePairFailed(Failure::caught(lcDevice(), "pairing").text);
                  }
                  _state->setPairing(false);
                  showSnack(message);
@@ -252,7 +252,7 @@ void HomeScreen::installAppleDevices()
                  try {
                      outcome = future.result();
                  } catch (...) {
-                     qCWarning(lcHome) << "the Apple Devices install failed:" << currentErrorType();
+                     Failure::caught(lcHome(), "the Apple Devices install");
                  }
                  _state->setInstallingApple(false);
                  const l10n::AppLocalizations& t = l10n::tr();

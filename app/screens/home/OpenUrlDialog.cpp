@@ -1,5 +1,6 @@
 #include "screens/home/OpenUrlDialog.h"
 
+#include "errors/Failure.h"
 #include "platform/Log.h"
 #include "l10n/Catalog.h"
 #include "theme/Theme.h"
@@ -70,7 +71,7 @@ void openUrl(OverlayHost* host, Desktop& desktop, const QString& address, std::f
     try {
         opened = url.isValid() && !url.scheme().isEmpty() && desktop.openUrl(url);
     } catch (...) {
-        qCWarning(lcDesktop) << "an address could not be opened:" << currentErrorType();
+        Failure::caught(lcDesktop(), "opening an address");
     }
     if (opened || !host) {
         if (done)

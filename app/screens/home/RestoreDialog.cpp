@@ -1,5 +1,7 @@
 #include "screens/home/RestoreDialog.h"
 
+#include "platform/Log.h"
+#include "errors/Failure.h"
 #include "l10n/Catalog.h"
 #include "theme/Theme.h"
 #include "device/BackupRuns.h"
@@ -128,6 +130,7 @@ void RestoreDialog::checkAgain()
                                        _facts.findMy = future.result();
                                    } catch (...) {
                                        // An unreadable answer leaves the last known value.
+                                       Failure::caught(lcDevice(), "asking for the Find My state");
                                    }
                                    refresh();
                                });

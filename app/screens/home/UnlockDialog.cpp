@@ -2,6 +2,7 @@
 
 #include "l10n/Catalog.h"
 #include "errors/Failure.h"
+#include "platform/Log.h"
 #include "telemetry/Telemetry.h"
 #include "widgets/Buttons.h"
 #include "widgets/DialogParts.h"
@@ -17,20 +18,16 @@ namespace tw {
 
 namespace {
 
-// The text shown and the usage event's reason for a failed unlock, by the error's type.
+// The text shown and the usage event's reason for a failed unlock. A failure of another kind than
+// the password or the backup's format (a cryptography error) shows as an unrecognised format.
 std::pair<QString, QString> unlockFailure(std::exception_ptr error)
 {
-    const l10n::AppLocalizations& t = l10n::tr();
-    error = Failure::unwrapped(error);
-    try {
-        std::rethrow_exception(error);
-    } catch (const WrongBackupPassword&) {
-        return {t.homeUnlockWrongPassword(), QStringLiteral("mot_de_passe")};
-    } catch (const UnsupportedBackup&) {
-        return {t.homeUnlockUnsupported(), QStringLiteral("format")};
-    } catch (...) {
-        return {t.homeUnlockUnsupported(), Failure::of(error).typeName};
-    }
+    const Failure failure = Failure::caught(lcCrypto(), "unlocking a backup", error);
+    if (failure.typeName == u"WrongBackupPassword")
+        return {failure.text, QStringLiteral("mot_de_passe")};
+    if (failure.typeName == u"UnsupportedBackup")
+        return {failure.text, QStringLiteral("format")};
+    return {l10n::tr().homeUnlockUnsupported(), failure.typeName};
 }
 
 }

@@ -1,5 +1,6 @@
 #include "screens/photos/PhotoViewer.h"
 
+#include "errors/Failure.h"
 #include "platform/Log.h"
 #include "platform/UiContext.h"
 #include "report/RecordDate.h"
@@ -237,7 +238,7 @@ void PhotoViewer::show(const PhotoRecord& r)
         try {
             file = f.result();
         } catch (...) {
-            qCWarning(lcPhotos) << "a photo could not be copied for the viewer:" << currentErrorType();
+            Failure::caught(lcPhotos(), "copying a photo for the viewer");
         }
         if (!file) {
             self._canvas->setMessage(l10n::tr().photosUnreadable());

@@ -1,5 +1,6 @@
 #include "screens/report/ThreadMediaFiles.h"
 
+#include "errors/Failure.h"
 #include "platform/Log.h"
 #include "platform/UiContext.h"
 #include "media/AudioController.h"
@@ -101,7 +102,7 @@ void ThreadMediaFiles::request(const QString& path, const QString& ext, int pixe
             memory->shown.insert(path, copy);
         } catch (...) {
             // The copy failed (a decryption error): the image icon here, nothing remembered for the run.
-            qCWarning(lcMedia) << "a display copy could not be made:" << currentErrorType();
+            Failure::caught(lcMedia(), "making a display copy");
             if (self)
                 self->_failed.insert(path);
         }

@@ -13,9 +13,11 @@
 #include "widgets/ElidedLabel.h"
 #include "widgets/IconTile.h"
 #include "widgets/Notice.h"
+#include "widgets/Overlay.h"
 #include "widgets/PageHeader.h"
 #include "widgets/Panel.h"
 #include "widgets/SectionLabel.h"
+#include "widgets/SnackBarHost.h"
 #include "widgets/ToggleSwitch.h"
 
 #include <QComboBox>
@@ -103,19 +105,19 @@ QWidget* SettingsScreen::languageSection()
 {
     _language->setObjectName(QStringLiteral("languagePicker"));
     _language->setFixedWidth(240);
-    const QString saved = l10n::LocaleController::instance().value();
-    int selected = 0;
-    const auto entries = languages();
-    for (int i = 0; i < entries.size(); ++i) {
-        _language->addItem(entries[i].second, entries[i].first);
-        if (!entries[i].first.isEmpty() && entries[i].first == saved)
-            selected = i;
-    }
-    _language->setCurrentIndex(selected);
+    for (const auto& [value, label] : languages())
+        _language->addItem(label, value);
+    showSavedLanguage();
     connect(_language, &QComboBox::activated, this, [this](int index) {
         const QString value = _language->itemData(index).toString();
-        if (value != l10n::LocaleController::instance().value())
-            l10n::LocaleController::instance().set(value); // the root rebuilds later, not inside this call
+        l10n::LocaleController& locale = l10n::LocaleController::instance();
+        if (value == locale.value())
+            return;
+        // The root rebuilds later, not inside this call. Unsaved, the running language stays.
+        if (!locale.set(value)) {
+            showSavedLanguage();
+            SnackBarHost::showOn(this, l10n::tr().settingsNotSaved());
+        }
     });
     return optionPanel(new IconTile(QStringLiteral("translate"), QColor::fromRgba(0xFF007AFF), 40),
                        l10n::tr().settingsLanguageTitle(), nullptr, _language);
@@ -162,7 +164,9 @@ QWidget* SettingsScreen::privacySection()
     _stats->setObjectName(QStringLiteral("statsSwitch"));
     _stats->setChecked(Telemetry::enabled());
     connect(_stats, &ToggleSwitch::toggled, this, [this](bool on) {
-        Telemetry::setEnabled(on);
+        // The switch holds for this run even when it could not be saved.
+        if (!Telemetry::setEnabled(on))
+            SnackBarHost::showOn(this, l10n::tr().settingsNotSaved());
         const QSignalBlocker block(_stats);
         _stats->setChecked(Telemetry::enabled());
     });
@@ -194,6 +198,13 @@ QWidget* SettingsScreen::contactSection()
     rowsLayout->addWidget(new Divider(Qt::Horizontal, 54));
     rowsLayout->addWidget(shareRow);
     return new Panel(rows, QMargins(0, 4, 0, 4));
+}
+
+void SettingsScreen::showSavedLanguage()
+{
+    // A saved code that is none of the six shows the automatic entry.
+    const int index = _language->findData(l10n::LocaleController::instance().value());
+    _language->setCurrentIndex(std::max(index, 0));
 }
 
 void SettingsScreen::refresh(const View& view)

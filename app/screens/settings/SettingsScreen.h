@@ -46,6 +46,8 @@ private:
     QWidget* folderSection();
     QWidget* privacySection();
     QWidget* contactSection();
+    // Selects the controller's language in the list.
+    void showSavedLanguage();
 
     Desktop& _desktop;
     QComboBox* _language;
