@@ -116,6 +116,7 @@ private:
     void connectThread();
     void onLoaded();
     void applyStart();
+    void focusLoaded();
     void sendLoadEvent();
     void fail(const std::exception& error);
     void fail(const QString& text, const QString& typeName, bool encrypted, bool noBackup);
