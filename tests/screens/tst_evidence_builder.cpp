@@ -9,6 +9,7 @@
 #include "support/FakeFileDialogs.h"
 #include "support/HttpDouble.h"
 #include "support/KeyboardWalk.h"
+#include "theme/Theme.h"
 #include "widgets/KeyboardFocus.h"
 #include "widgets/Overlay.h"
 #include "widgets/OverlayHost.h"
@@ -178,6 +179,9 @@ private slots:
     // that replaces the running view takes the focus; Return on its generate button builds.
     void theBuilderByKeyboard()
     {
+        // As the application root sets it up.
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        Theme::instance().apply(Brightness::Light);
         trackKeyboardFocus();
         _surface->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(_surface.get()));
