@@ -29,7 +29,11 @@
 #include "widgets/EmptyState.h"
 #include "widgets/Formatters.h"
 #include "widgets/IconGlyph.h"
+#include "widgets/KeyboardFocus.h"
+#include "widgets/OverlayHost.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -103,10 +107,15 @@ ReportScreen::ReportScreen(QString backupPath, QString deviceName, std::function
     buildMessagesPage();
     connectControls();
 
-    // Ctrl+F goes to the search field from anywhere in the explorer.
+    // Ctrl+F goes to the search field from anywhere in the window while the explorer shows, unless
+    // a dialog lies over it.
     auto* find = new QShortcut(QKeySequence::Find, this);
-    find->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(find, &QShortcut::activated, _toolbar, &ReportToolbar::focusSearch);
+    find->setContext(Qt::WindowShortcut);
+    connect(find, &QShortcut::activated, this, [this] {
+        const OverlayHost* host = OverlayHost::of(this);
+        if (_body->currentWidget() == _loadedPage && !(host && host->depth() > 0))
+            _toolbar->focusSearch();
+    });
 
     connect(&Theme::instance(), &Theme::changed, this, [this] {
         _itemsKey.clear();
@@ -261,10 +270,27 @@ void ReportScreen::onLoaded()
         applyStart();
         sendLoadEvent();
         refresh();
+        focusLoaded();
         emit loaded();
     } catch (...) {
         fail(std::current_exception());
     }
+}
+
+void ReportScreen::focusLoaded()
+{
+    // The explorer opened: the focus goes into its list, unless the person already moved it inside or
+    // a dialog holds it.
+    const QWidget* focus = QApplication::focusWidget();
+    const OverlayHost* host = OverlayHost::of(this);
+    if ((focus && _loadedPage->isAncestorOf(focus)) || (host && host->depth() > 0) || !isVisible())
+        return;
+    QWidget* list = _state.isMessaging() ? static_cast<QWidget*>(_convoList) : nullptr;
+    if (_state.filters.category == Category::Photos)
+        list = _photosPage->findChild<QAbstractScrollArea*>();
+    else if (!_state.isMessaging())
+        list = _itemList;
+    focusInto(_loadedPage, list);
 }
 
 void ReportScreen::applyStart()

@@ -116,6 +116,7 @@ private:
     void connectThread();
     void onLoaded();
     void applyStart();
+    void focusLoaded();
     void sendLoadEvent();
     void fail(std::exception_ptr error);
     // `typeName` names the failure in the usage event, "chiffree" when the backup is encrypted.

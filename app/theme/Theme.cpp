@@ -132,6 +132,17 @@ QString buildStyleSheet(const AppColors& c)
     s += QStringLiteral("QPushButton[variant][keyFocus=\"true\"]:disabled { border-color: transparent; }\n");
     s += QStringLiteral("QPushButton[variant=\"text\"][compact=\"true\"] { padding-left: 2px; padding-right: 2px; }\n"
                         "QPushButton[variant=\"text\"][compact=\"true\"][keyFocus=\"true\"] { padding-left: 0; padding-right: 0; }\n");
+    // Chips (widgets/Buttons chipButton): a pill, highlighted when chosen; the keyboard's ring is
+    // 2 pixels wide as on the other buttons.
+    s += QStringLiteral("QPushButton[variant=\"chip\"] { color: %1; background: transparent; border: 1px solid %2;"
+                        " border-radius: 12px; padding: 4px 12px; font-size: %3; font-weight: 400; }\n")
+             .arg(css(c.textSecondary), css(c.border), pt(12.5));
+    s += QStringLiteral("QPushButton[variant=\"chip\"]:hover { background-color: %1; }\n").arg(css(c.hover));
+    s += QStringLiteral("QPushButton[variant=\"chip\"][highlighted=\"true\"] { color: %1; background-color: %2;"
+                        " border-color: %2; font-weight: 600; }\n")
+             .arg(accent, css(c.accentSoft));
+    s += QStringLiteral("QPushButton[variant=\"chip\"][keyFocus=\"true\"] { border: 2px solid %1; padding: 3px 11px; }\n")
+             .arg(accent);
     s += QStringLiteral("QToolButton { background: transparent; border: 2px solid transparent; border-radius: 8px; }\n");
     s += QStringLiteral("QToolButton:hover { background-color: %1; }\n").arg(css(c.hover));
     s += QStringLiteral("QToolButton[keyFocus=\"true\"] { border-color: %1; }\n").arg(accent);

@@ -3,6 +3,7 @@
 #include "widgets/IconFont.h"
 
 #include <QPushButton>
+#include <QStyle>
 
 namespace tw {
 
@@ -33,6 +34,22 @@ QPushButton* outlinedButton(const QString& text, QWidget* parent)
 QPushButton* textButton(const QString& text, QWidget* parent)
 {
     return make("text", text, parent);
+}
+
+QPushButton* chipButton(const QString& text, QWidget* parent)
+{
+    return make("chip", text, parent);
+}
+
+void setChipHighlighted(QPushButton* chip, bool highlighted)
+{
+    if (chip->property("highlighted").toBool() == highlighted && chip->property("highlighted").isValid())
+        return;
+    chip->setProperty("highlighted", highlighted);
+    // The style sheet reads the property when the chip is polished.
+    chip->style()->unpolish(chip);
+    chip->style()->polish(chip);
+    chip->update();
 }
 
 void setLeadingGlyph(QPushButton* button, const QString& glyph, const QColor& color, const QColor& disabled)

@@ -11,7 +11,8 @@ CrossFade::CrossFade(QWidget* source, QWidget* parent, const QRect& geometry)
 {
     _picture->setPixmap(source->grab());
     _picture->setGeometry(geometry);
-    _picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The picture takes the clicks while it fades: a press meant for the old content does not land on
+    // the new one.
     _picture->hide();
 }
 

@@ -6,7 +6,6 @@
 #include "widgets/IconGlyph.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -33,27 +32,6 @@ void collectFocusable(const QLayout* layout, QList<QWidget*>& out)
     }
 }
 
-class ReturnPresses : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (!enter || (key->modifiers() & ~Qt::KeypadModifier))
-            return false;
-        auto* button = qobject_cast<QPushButton*>(watched);
-        if (!button || !button->isEnabled())
-            return false;
-        button->click();
-        return true;
-    }
-};
-
 }
 
 void orderTabsByLayout(QWidget* root)
@@ -64,13 +42,6 @@ void orderTabsByLayout(QWidget* root)
     collectFocusable(root->layout(), order);
     for (qsizetype i = 0; i + 1 < order.size(); ++i)
         QWidget::setTabOrder(order[i], order[i + 1]);
-}
-
-void pressButtonsOnReturn(QWidget* root)
-{
-    auto* filter = new ReturnPresses(root);
-    for (QPushButton* button : root->findChildren<QPushButton*>())
-        button->installEventFilter(filter);
 }
 
 QHBoxLayout* dialogTitleRow(const QString& icon, ColorRef iconColour, const QString& title)

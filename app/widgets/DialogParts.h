@@ -27,9 +27,6 @@ ElidedLabel* dialogParagraph(const QString& text, qreal px, ColorRef colour);
 // and left to right.
 void orderTabsByLayout(QWidget* root);
 
-// Lets Return (and Enter) press whichever push button under `root` has the focus.
-void pressButtonsOnReturn(QWidget* root);
-
 // Makes the field a password field: characters shown as "•", the hint, and a key icon in front.
 void makePasswordField(QLineEdit* field, const QString& hint);
 

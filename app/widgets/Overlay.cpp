@@ -1,6 +1,7 @@
 #include "widgets/Overlay.h"
 
 #include "theme/Theme.h"
+#include "widgets/KeyboardFocus.h"
 #include "widgets/OverlayHost.h"
 
 #include <QApplication>
@@ -22,12 +23,12 @@ Overlay::Overlay(OverlayHost* host, QWidget* surface, QWidget* content, OverlayO
     , _options(std::move(options))
 {
     setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(_options.modal ? Qt::StrongFocus : Qt::NoFocus);
+    // The layer takes the focus only from the program, when it holds no control: a click on it
+    // (the second one of a double click that opened it) leaves the focus where it is.
+    setFocusPolicy(Qt::NoFocus);
     content->setParent(this);
     content->installEventFilter(this);
     content->show();
-    if (_options.modal)
-        _previousFocus = QApplication::focusWidget();
     relayout();
 }
 
@@ -71,15 +72,8 @@ void Overlay::relayout()
 
 void Overlay::focusFirst()
 {
-    if (!_options.modal)
-        return;
-    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
-        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
-            w->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    }
-    setFocus(Qt::OtherFocusReason);
+    if (_options.modal)
+        focusInto(this);
 }
 
 void Overlay::close()

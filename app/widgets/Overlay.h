@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/KeyboardFocus.h"
+
 #include <QColor>
 #include <QMargins>
 #include <QPointer>
@@ -76,7 +78,7 @@ private:
     QRect _panel;
     bool _dismissible = true;
     bool _closing = false;
-    QPointer<QWidget> _previousFocus;
+    FocusOpener _opener;  // gets the focus back when the overlay closes
 };
 
 }

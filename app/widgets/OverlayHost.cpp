@@ -1,5 +1,7 @@
 #include "widgets/OverlayHost.h"
 
+#include "widgets/KeyboardFocus.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
@@ -111,10 +113,11 @@ void OverlayHost::closeOverlay(Overlay* overlay)
     overlay->_closing = true;
     overlay->hide();
     if (overlay->isModal()) {
-        if (Overlay* below = top())
+        Overlay* below = top();
+        if (below && !below->isAncestorOf(overlay->_opener.control()))
             below->focusFirst();
-        else if (overlay->_previousFocus)
-            overlay->_previousFocus->setFocus(Qt::OtherFocusReason);
+        else
+            overlay->_opener.giveBack();
         updateGuard();
     }
     emit overlay->closed();

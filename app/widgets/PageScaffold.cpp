@@ -14,6 +14,8 @@ PageScaffold::PageScaffold(QWidget* header, QWidget* parent)
     , _body(new QVBoxLayout)
 {
     setFrameShape(QFrame::NoFrame);
+    // The page's controls are the Tab stops; the wheel and the focus moving down scroll the page.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 

@@ -9,9 +9,12 @@
 #include "screens/assistant/ConsentDialog.h"
 #include "screens/assistant/TurnView.h"
 #include "support/HttpDouble.h"
+#include "support/KeyboardWalk.h"
+#include "widgets/KeyboardFocus.h"
 #include "theme/Theme.h"
 #include "widgets/OverlayHost.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -168,6 +171,51 @@ private slots:
         ensureAiConsent(_surface.get(), [&](bool ok) { result = ok; });
         QCOMPARE(result, std::optional<bool>(true));
         QCOMPARE(_host->depth(), 0);
+    }
+
+    // The consent's buttons and the assistant's controls by keyboard: Return presses, Tab shows its
+    // mark on every stop, the focus comes back to History when the history closes.
+    void theDialogsByKeyboard()
+    {
+        trackKeyboardFocus();
+        // Consent not given yet.
+        ProcessServices::reset({.preferenceFile = _prefs.filePath(QStringLiteral("keyboard.json")), .serverBase = _server->baseUrl()});
+        _surface->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_surface.get()));
+        std::optional<bool> result;
+        ensureAiConsent(_surface.get(), [&](bool ok) { result = ok; });
+        auto* consent = topDialog<ConsentDialog>(*_host);
+        QVERIFY(consent);
+        consent->acceptButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(consent->acceptButton(), Qt::Key_Return);
+        QTRY_COMPARE(result, std::optional<bool>(true));
+
+        auto* dialog = AssistantDialog::open(_host, inputs());
+        QTRY_VERIFY(!dialog->chips().empty());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Shift);
+        const QList<QWidget*> stops = test::tabWalk();
+        for (QWidget* w : {static_cast<QWidget*>(dialog->historyButton()), static_cast<QWidget*>(dialog->closeButton()),
+                           static_cast<QWidget*>(dialog->chips().front()), static_cast<QWidget*>(dialog->askButton())})
+            QVERIFY(stops.contains(w));
+        for (QWidget* w : stops) {
+            if (!qobject_cast<QAbstractButton*>(w))
+                continue;
+            w->setFocus(Qt::TabFocusReason);
+            const QImage focused = test::look(w);
+            dialog->historyButton()->setFocus(Qt::TabFocusReason);
+            if (w != dialog->historyButton())
+                QVERIFY2(test::markPixels(test::look(w), focused) > 20, qPrintable(w->objectName()));
+        }
+        dialog->historyButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(dialog->historyButton(), Qt::Key_Return);
+        QCOMPARE(_host->depth(), 2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_COMPARE(_host->depth(), 1);
+        QCOMPARE(QApplication::focusWidget(), dialog->historyButton());
+        QTest::keyClick(dialog->historyButton(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), dialog->closeButton());
+        QTest::keyClick(dialog->closeButton(), Qt::Key_Return);
+        QTRY_COMPARE(_host->depth(), 0);
     }
 
     void anAnswerIsShownAndStoredWithRealNames()

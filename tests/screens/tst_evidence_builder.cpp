@@ -8,9 +8,13 @@
 #include "support/EvidenceFixtures.h"
 #include "support/FakeFileDialogs.h"
 #include "support/HttpDouble.h"
+#include "support/KeyboardWalk.h"
+#include "theme/Theme.h"
+#include "widgets/KeyboardFocus.h"
 #include "widgets/Overlay.h"
 #include "widgets/OverlayHost.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
@@ -169,6 +173,45 @@ private slots:
         QCOMPARE(state.savedPath, _dir.filePath("evidence.pdf"));
         QVERIFY(QFileInfo::exists(_dir.filePath("evidence.pdf")));
         QVERIFY(_builder->buildError().isEmpty());
+    }
+
+    // By keyboard: every stop of the setup page shows its mark, Return runs, and the review page
+    // that replaces the running view takes the focus; Return on its generate button builds.
+    void theBuilderByKeyboard()
+    {
+        // As the application root sets it up.
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        Theme::instance().apply(Brightness::Light);
+        trackKeyboardFocus();
+        _surface->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_surface.get()));
+        auto& state = _builder->state();
+        state.setGoal("menaces");
+        _builder->refresh();
+        QPushButton* run = _builder->setupPage()->runButton();
+        run->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(run, Qt::Key_Shift);
+        const QList<QWidget*> stops = test::tabWalk();
+        QVERIFY(stops.contains(_builder->findChild<QToolButton*>("evidenceClose")));
+        for (QWidget* w : stops) {
+            if (!qobject_cast<QAbstractButton*>(w))
+                continue;
+            w->setFocus(Qt::TabFocusReason);
+            const QImage focused = test::look(w);
+            _builder->setupPage()->setFocus(Qt::OtherFocusReason);
+            QVERIFY2(test::markPixels(test::look(w), focused) > 20, qPrintable(w->objectName()));
+        }
+        run->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(run, Qt::Key_Return);
+        QCOMPARE(state.step, EvidenceStep::Running);
+        QVERIFY(waitForStep(EvidenceStep::Review));
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus && _builder->reviewPage()->isAncestorOf(focus));
+        test::FakeFileDialogs dialogs;
+        dialogs.file = _dir.filePath("keyboard");
+        _builder->reviewPage()->generateButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(_builder->reviewPage()->generateButton(), Qt::Key_Return);
+        QCOMPARE(state.step, EvidenceStep::Building);
     }
 
     // On the setup page only the close button closes the builder; Escape and a click beside it keep

@@ -29,6 +29,8 @@
 #include "widgets/OverlayHost.h"
 #include "widgets/SnackBarHost.h"
 #include "widgets/ToggleSwitch.h"
+#include "screens/home/UnlockDialog.h"
+#include "support/KeyboardWalk.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -690,6 +692,145 @@ private slots:
         QVERIFY(page->readButton()->isVisible());
         page->readButton()->click();
         QCOMPARE(rig.reports, QStringList{QStringLiteral("/backups/backup/A")});
+    }
+
+    // Tab goes through every control of the sidebar and the page, each with its mark, and through
+    // no container.
+    void keyboardWalkOfTheHomePages_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("dark");
+        for (bool dark : {false, true}) {
+            QTest::newRow(dark ? "backup, dark" : "backup, light") << int(Page::Backup) << dark;
+            QTest::newRow(dark ? "library, dark" : "library, light") << int(Page::Library) << dark;
+        }
+    }
+    void keyboardWalkOfTheHomePages()
+    {
+        QFETCH(int, page);
+        QFETCH(bool, dark);
+        Theme::instance().apply(dark ? Brightness::Dark : Brightness::Light);
+        Rig rig(_plain);
+        rig.backups = {backup("A", false), backup("B", true)};
+        rig.home->state().loadBackups();
+        rig.scans.finish(found({phone("A")}));
+        rig.home->state().go(Page(page));
+        rig.surface.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&rig.surface));
+        NavItem* first = rig.home->sidebar()->navItem(Page::Backup);
+        first->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(first, Qt::Key_Shift);
+        const QList<QWidget*> stops = test::tabWalk();
+        QList<QWidget*> expected = {rig.home->sidebar()->deviceCard()->detailsButton(), rig.home->sidebar()->navItem(Page::Library),
+                                    rig.home->sidebar()->navItem(Page::Settings)};
+        if (page == int(Page::Library)) {
+            LibraryPage* library = rig.home->libraryPage();
+            expected << library->refreshButton();
+            for (BackupTile* tile : library->tiles())
+                expected << tile->restoreButton() << tile->exploreButton();
+        } else {
+            BackupPage* backupPage = rig.home->backupPage();
+            expected << backupPage->backupButton() << backupPage->readButton()
+                     << backupPage->optionsCard()->changeFolderButton() << backupPage->optionsCard()->encryptionSwitch();
+        }
+        QCOMPARE(QSet<QWidget*>(stops.begin(), stops.end()), QSet<QWidget*>(expected.begin(), expected.end()));
+        for (QWidget* w : stops) {
+            w->setFocus(Qt::TabFocusReason);
+            const QImage focused = test::look(w);
+            first->setFocus(Qt::TabFocusReason);
+            QVERIFY2(test::markPixels(test::look(w), focused) > 20, qPrintable(w->objectName()));
+        }
+    }
+
+    // Return presses a focused button of every kind, as Space does.
+    void returnPressesTheFocusedControl_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("sidebar entry") << "nav";
+        QTest::newRow("explore") << "explore";
+        QTest::newRow("read messages") << "read";
+        QTest::newRow("refresh") << "refresh";
+    }
+    void returnPressesTheFocusedControl()
+    {
+        QFETCH(QString, what);
+        Rig rig(_plain);
+        rig.backups = {backup("A", false)};
+        rig.home->state().loadBackups();
+        rig.scans.finish(found({phone("A")}));
+        rig.surface.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&rig.surface));
+        if (what != u"read")
+            rig.home->state().go(Page::Library);
+        QWidget* target = what == u"nav"       ? static_cast<QWidget*>(rig.home->sidebar()->navItem(Page::Settings))
+                          : what == u"explore" ? static_cast<QWidget*>(rig.home->libraryPage()->tiles()[0]->exploreButton())
+                          : what == u"read"    ? static_cast<QWidget*>(rig.home->backupPage()->readButton())
+                                               : static_cast<QWidget*>(rig.home->libraryPage()->refreshButton());
+        QTRY_VERIFY(target->isVisible());
+        target->setFocus(Qt::TabFocusReason);
+        rig.backups.push_back(backup("B", false));
+        QTest::keyClick(target, Qt::Key_Return);
+        if (what == u"nav")
+            QCOMPARE(rig.home->state().page(), Page::Settings);
+        else if (what == u"refresh")
+            QCOMPARE(rig.home->libraryPage()->tiles().size(), 2);
+        else
+            QCOMPARE(rig.reports, QStringList{QStringLiteral("/backups/backup/A")});
+    }
+
+    // Space twice on Restore while the Find My check runs: the button turns busy and keeps the
+    // focus near it, so the second press opens nothing.
+    void aSecondPressOnABusyRestoreGoesNowhere()
+    {
+        JobController jobs;
+        Rig rig(_plain, &jobs);
+        rig.backups = {backup("A", false)};
+        rig.home->state().loadBackups();
+        rig.scans.finish(found({phone("A")}));
+        rig.home->state().go(Page::Library);
+        rig.surface.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&rig.surface));
+        BackupTile* tile = rig.home->libraryPage()->tiles()[0];
+        QTRY_VERIFY(tile->restoreButton()->isVisible());
+        tile->restoreButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(tile->restoreButton(), Qt::Key_Space);
+        QVERIFY(!tile->restoreButton()->isEnabled());
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus && (focus == tile || tile->isAncestorOf(focus)));
+        QTest::keyClick(focus, Qt::Key_Space);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(rig.reports.isEmpty());
+        QCOMPARE(rig.overlays->depth(), 0);
+        // Tab goes on from there to the tile's Explore.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), tile->exploreButton());
+    }
+
+    // The second click of a double click on Explore lands on the unlock dialog's layer: the password
+    // field keeps the focus and takes what is typed.
+    void aDoubleClickOnExploreLeavesTheFocusInThePassword()
+    {
+        Rig rig(_plain);
+        rig.backups = {backup("A", true)};
+        rig.home->state().loadBackups();
+        rig.home->state().go(Page::Library);
+        rig.surface.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&rig.surface));
+        QTest::qWait(HomeScreen::kCrossFadeMs + 50);
+        QPushButton* explore = rig.home->libraryPage()->tiles()[0]->exploreButton();
+        const QPoint at = explore->mapTo(&rig.surface, explore->rect().center());
+        QTest::mouseDClick(rig.surface.windowHandle(), Qt::LeftButton, {}, at);
+        auto* dialog = topDialog<UnlockDialog>(rig.overlays);
+        QVERIFY(dialog);
+        QCOMPARE(rig.overlays->depth(), 1);
+        QCOMPARE(QApplication::focusWidget(), dialog->passwordField());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("secret"));
+        QCOMPARE(dialog->passwordField()->text(), QStringLiteral("secret"));
+        // Cancelled: the focus is back on Explore.
+        dialog->cancelButton()->click();
+        Pending<int>::settle();
+        QCOMPARE(rig.overlays->depth(), 0);
+        QCOMPARE(QApplication::focusWidget(), explore);
     }
 
     void duringAJobTheBackupPageKeepsTheProgressAndLocksItsControls()

@@ -15,16 +15,19 @@
 #include "support/BackupSample.h"
 #include "support/FakeFfmpeg.h"
 #include "support/FakeFileDialogs.h"
+#include "support/KeyboardWalk.h"
 #include "support/LargeJpeg.h"
 #include "support/MediaTestKit.h"
 #include "support/ReportLoaderDouble.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/FileDialogs.h"
+#include "widgets/KeyboardFocus.h"
 #include "widgets/Notice.h"
 #include "widgets/Overlay.h"
 #include "widgets/OverlayHost.h"
 #include "widgets/SnackBarHost.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDirIterator>
 #include <QLabel>
@@ -280,6 +283,113 @@ private slots:
             _screen->render(&image);
             image.save(QDir(QStringLiteral(TW_BINARY_DIR)).filePath(dark ? "tests/photos-filter-dark.png" : "tests/photos-filter.png"));
         }
+        Theme::instance().apply(Brightness::Light);
+    }
+
+    // The filter chips, the grid's tiles and the viewer's buttons by keyboard, each with its mark.
+    void gridAndViewerByKeyboard_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void gridAndViewerByKeyboard()
+    {
+        QFETCH(bool, dark);
+        trackKeyboardFocus();
+        Theme::instance().apply(dark ? Brightness::Dark : Brightness::Light);
+        std::vector<PhotoRecord> all = tenWithThreeVideos();
+        // A real picture, so that the viewer zooms.
+        const QString picture = _dir.filePath(QStringLiteral("backup/picture.png"));
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QVERIFY(image.save(picture));
+        all[4].path = picture;
+        all[4].ext = QStringLiteral("png");
+        PhotoLibraryPage* p = open(std::move(all));
+        _surface->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_surface.get()));
+        QTest::keyClick(_surface.get(), Qt::Key_Shift);  // the keyboard in use
+
+        for (const QString& f : {QStringLiteral("all"), QStringLiteral("photo")}) {
+            QPushButton* chip = p->chip(f);
+            QVERIFY(chip->focusPolicy() & Qt::TabFocus);
+            const QImage before = test::look(chip);
+            chip->setFocus(Qt::TabFocusReason);
+            QVERIFY(test::markPixels(before, test::look(chip)) > 20);
+        }
+
+        auto* grid = p->findChild<PhotoGridView*>();
+        QVERIFY(grid);
+        p->selectButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(p->selectButton(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), p->exportButton());
+        QTest::keyClick(p->exportButton(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid));
+        QCOMPARE(grid->currentTile(), 0);
+        const QImage ringed = test::look(grid);
+        p->exportButton()->setFocus(Qt::TabFocusReason);
+        QVERIFY(test::markPixels(test::look(grid), ringed) > 20);
+        grid->setFocus(Qt::TabFocusReason);
+
+        const int columns = grid->geometry().columns();
+        QVERIFY(columns > 1 && columns < 9);
+        QTest::keyClick(grid, Qt::Key_Right);
+        QCOMPARE(grid->currentTile(), 1);
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(grid->currentTile(), 1 + columns);
+        QTest::keyClick(grid, Qt::Key_Up);
+        QTest::keyClick(grid, Qt::Key_Left);
+        QTest::keyClick(grid, Qt::Key_Left);
+        QCOMPARE(grid->currentTile(), 0);
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(grid, Qt::Key_Right);
+        QTest::keyClick(grid, Qt::Key_Return);
+        PhotoViewer* v = p->viewer();
+        QVERIFY(v);
+        QCOMPARE(v->position().index(), 4);
+
+        // The viewer's buttons are Tab stops with a white ring; +, - and 0 zoom.
+        QVERIFY(v->hasFocus());
+        const QList<QWidget*> stops = test::tabWalk();
+        for (QWidget* b : {static_cast<QWidget*>(v->openButton()), static_cast<QWidget*>(v->saveButton()),
+                           static_cast<QWidget*>(v->closeButton()), static_cast<QWidget*>(v->previousButton()),
+                           static_cast<QWidget*>(v->nextButton())}) {
+            QVERIFY(stops.contains(b));
+            b->setFocus(Qt::TabFocusReason);
+            const QImage focused = test::look(b);
+            v->setFocus(Qt::TabFocusReason);
+            QVERIFY(test::markPixels(test::look(b), focused) > 20);
+        }
+        QTRY_VERIFY(v->canvas()->hasImage());
+        v->openButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(v->openButton(), Qt::Key_Plus);
+        QVERIFY(v->canvas()->zoom().m11() > 1.1);
+        QTest::keyClick(v->openButton(), Qt::Key_Minus);
+        QVERIFY(v->canvas()->zoom().isIdentity());
+        QTest::keyClick(v->openButton(), Qt::Key_Plus);
+        QTest::keyClick(v->openButton(), Qt::Key_Plus);
+        QTest::keyClick(v->openButton(), Qt::Key_0);
+        QVERIFY(v->canvas()->zoom().isIdentity());
+        // The arrows still step through the photos from a focused button.
+        QTest::keyClick(v->openButton(), Qt::Key_Right);
+        QCOMPARE(v->position().index(), 5);
+        // Closed: the focus is back on the grid.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!p->viewer());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid));
+
+        // In selection mode Space marks the tile.
+        p->selectButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(p->selectButton(), Qt::Key_Return);
+        QVERIFY(p->state().selecting);
+        grid->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(grid, Qt::Key_Space);
+        QCOMPARE(p->state().selection.size(), 1);
+        QVERIFY(p->state().selection.contains(p->shown()[size_t(grid->currentTile())].record));
+        QVERIFY(!p->viewer());
+        QTest::keyClick(grid, Qt::Key_Space);
+        QVERIFY(p->state().selection.isEmpty());
         Theme::instance().apply(Brightness::Light);
     }
 

@@ -19,8 +19,14 @@
 #include "widgets/KeyboardFocus.h"
 #include "widgets/OverlayHost.h"
 
+#include "support/KeyboardWalk.h"
 #include "support/ReportLoaderDouble.h"
+#include "widgets/Buttons.h"
+
+#include <QApplication>
 #include <QCalendarWidget>
+#include <QClipboard>
+#include <QHBoxLayout>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -187,7 +193,146 @@ private slots:
     void noteBodyKeepsItsLines();
     void dayPicker_data();
     void dayPicker();
+    void keyboardWalkShowsEveryStop();
+    void focusGoesWhereTheExplorerOpens();
+    void ctrlCCopiesTheFocusedMessage();
 };
+
+namespace {
+
+// The explorer beside a control of the window around it (the sidebar's entry), over one surface
+// with its overlays, as the home screen frames it.
+struct Framed {
+    QWidget surface;
+    OverlayHost host{&surface};
+    QPushButton* outside = outlinedButton(QStringLiteral("Back up"), &surface);
+    ReportScreen* screen = nullptr;
+
+    explicit Framed(std::function<BackupResult()> read)
+    {
+        auto* row = new QHBoxLayout(&surface);
+        row->addWidget(outside, 0, Qt::AlignTop);
+        surface.resize(1300, 800);
+        surface.setPalette(Theme::instance().current().palette);
+        surface.setAutoFillBackground(true);
+        surface.show();
+        surface.activateWindow();
+        [&] { QVERIFY(QTest::qWaitForWindowActive(&surface)); }();
+        // Opened by the mouse: the focus stays on the control outside.
+        outside->setFocus(Qt::MouseFocusReason);
+        screen = new ReportScreen(QStringLiteral("/backup"), QStringLiteral("iPhone"), [] {}, test::loaderOf(std::move(read)),
+                                  &surface);
+        QSignalSpy loaded(screen, &ReportScreen::loaded);
+        row->addWidget(screen, 1);
+        screen->show();
+        [&] { QTRY_VERIFY(!loaded.isEmpty()); }();
+    }
+};
+
+}
+
+void TestReportDesktop::keyboardWalkShowsEveryStop()
+{
+    for (bool dark : {false, true}) {
+        Theme::instance().apply(dark ? Brightness::Dark : Brightness::Light);
+        Framed f(&messages);
+        ReportScreen* screen = f.screen;
+        QWidget* back = screen->header()->backButton();
+        back->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(back, Qt::Key_Shift);  // the keyboard in use
+        const QList<QWidget*> stops = test::tabWalk();
+        // Every control of the explorer and the one outside, each once.
+        const QList<QWidget*> controls = {screen->header()->askAiButton(), screen->header()->evidenceButton(),
+                                          screen->rail()->item(Category::Sms), screen->toolbar()->searchField(),
+                                          screen->toolbar()->fromChip(), screen->toolbar()->toChip(),
+                                          screen->kindBar()->chips().front(), screen->convoList(),
+                                          screen->threadPane()->cameraButton(), screen->threadPane()->view(), f.outside};
+        for (QWidget* expected : controls)
+            QVERIFY2(stops.count(expected) == 1, qPrintable(expected->objectName()));
+        // Each stop shows the mark: compared with its look while another control holds the focus.
+        for (QWidget* w : stops + QList<QWidget*>{back}) {
+            if (w == f.outside)
+                continue;
+            w->setFocus(Qt::TabFocusReason);
+            QVERIFY(hasKeyboardFocus(w));
+            const QImage focused = test::look(w);
+            f.outside->setFocus(Qt::TabFocusReason);
+            const QImage unfocused = test::look(w);
+            QVERIFY2(test::markPixels(unfocused, focused) > 20,
+                     qPrintable(QStringLiteral("%1 %2").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())));
+        }
+    }
+}
+
+void TestReportDesktop::focusGoesWhereTheExplorerOpens()
+{
+    Framed f(&messages);
+    ReportScreen* screen = f.screen;
+    // Opened: the focus is in its conversation list.
+    QCOMPARE(QApplication::focusWidget(), screen->convoList());
+    // Ctrl+F reaches the search from anywhere in the window.
+    f.outside->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(f.outside, Qt::Key_F, Qt::ControlModifier);
+    QLineEdit* search = screen->toolbar()->searchField();
+    QVERIFY(search->hasFocus());
+    QTest::keyClicks(search, QStringLiteral("mess"));
+    QCOMPARE(screen->state().filters.query, QStringLiteral("mess"));
+
+    // A day chosen in the picker: the focus goes back to the chip that opened it, and Ctrl+F still works.
+    QPushButton* chip = screen->toolbar()->fromChip();
+    QTest::mouseClick(chip, Qt::LeftButton);
+    QCOMPARE(f.host.depth(), 1);
+    auto* panel = f.surface.findChild<DayPickerPanel*>();
+    QVERIFY(panel);
+    panel->calendar()->setSelectedDate(QDate(2024, 3, 2));
+    QTest::mouseClick(panel->chooseButton(), Qt::LeftButton);
+    QTRY_COMPARE(f.host.depth(), 0);
+    QVERIFY(screen->state().filters.from.has_value());
+    QCOMPARE(QApplication::focusWidget(), chip);
+    QTest::keyClick(chip, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(search->hasFocus());
+    // Cancelled by Escape from the keyboard: the same.
+    chip->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(chip, Qt::Key_Return);
+    QCOMPARE(f.host.depth(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_COMPARE(f.host.depth(), 0);
+    QCOMPARE(QApplication::focusWidget(), chip);
+    QVERIFY(hasKeyboardFocus(chip));
+    // No shortcut reaches behind a dialog.
+    QTest::keyClick(chip, Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(!search->hasFocus());
+    QCOMPARE(f.host.depth(), 1);
+}
+
+void TestReportDesktop::ctrlCCopiesTheFocusedMessage()
+{
+    Framed f([] {
+        BackupResult r = messages();
+        // The newest message of the conversation, longer than a bubble shows.
+        r.sms.push_back(sms("2024-03-21 09:00:00", "+1", QString(30000, QLatin1Char('y')) + QStringLiteral(" end")));
+        return r;
+    });
+    ThreadView* view = f.screen->threadPane()->view();
+    view->setFocus(Qt::TabFocusReason);
+    QGuiApplication::clipboard()->clear();
+    const qsizetype newest = f.screen->state().isMessaging() ? qsizetype(view->content().rows->size()) - 1 : -1;
+    QCOMPARE(view->currentMessage(), newest);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString(30000, QLatin1Char('y')) + QStringLiteral(" end"));
+    // Up goes to the message before; a message with only an attachment copies nothing.
+    QTest::keyClick(view, Qt::Key_Up);
+    QCOMPARE(view->currentMessage(), newest - 1);
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+    QTest::keyClick(view, Qt::Key_Up);
+    QTest::keyClick(view, Qt::Key_Up);
+    QTest::keyClick(view, Qt::Key_Up);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("message 59"));
+}
 
 void TestReportDesktop::themeSwitchRepaintsTheChrome()
 {

@@ -140,6 +140,7 @@ AssistantDialog::AssistantDialog(AssistantInputs inputs)
     _listLayout->setSpacing(18);
     _list->setAutoFillBackground(false);
     _scroll->setObjectName(QStringLiteral("assistantTurns"));
+    _scroll->setFocusPolicy(Qt::NoFocus);  // a container: its controls are the stops
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

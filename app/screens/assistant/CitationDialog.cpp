@@ -52,6 +52,7 @@ CitationDialog::CitationDialog(OverlayHost* host, const CitedMessages& cited, in
             _shown.push_back(i);
         }
     auto* scroll = new QScrollArea;
+    scroll->setFocusPolicy(Qt::NoFocus);  // a container: its controls are the stops
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -276,6 +276,7 @@ QHBoxLayout* HistoryDialog::detailHead(const AiHistoryEntry& entry)
 QWidget* HistoryDialog::detailOf(const AiHistoryEntry& entry)
 {
     auto* scroll = new QScrollArea;
+    scroll->setFocusPolicy(Qt::NoFocus);  // a container: its controls are the stops
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(24, 18, 24, 18);

@@ -14,9 +14,11 @@
 #include "widgets/FileDialogs.h"
 #include "widgets/IconFont.h"
 #include "widgets/IconGlyph.h"
+#include "widgets/KeyboardFocus.h"
 #include "widgets/Overlay.h"
 #include "widgets/WrappedLabel.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -194,6 +196,9 @@ void EvidenceBuilder::refresh()
         _pages->setCurrentWidget(_done);
         break;
     }
+    // The page that replaced the one holding the focus takes it.
+    if (const QWidget* focus = QApplication::focusWidget(); focus == _pages || (focus && focus->isAncestorOf(_pages)))
+        focusInto(_pages->currentWidget());
 }
 
 void EvidenceBuilder::run(std::function<void()> then)

@@ -108,6 +108,7 @@ QVBoxLayout* EvidenceSetupPage::conversationsColumn()
 QScrollArea* EvidenceSetupPage::lookForColumn()
 {
     auto* scroll = new QScrollArea(this);
+    scroll->setFocusPolicy(Qt::NoFocus);  // a container: its controls are the stops
     scroll->setObjectName(QStringLiteral("evidenceWhatScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

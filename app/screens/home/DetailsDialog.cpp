@@ -205,6 +205,7 @@ void DetailsDialog::showBody()
         if (!d.system.isEmpty())
             layout->addWidget(card(QStringLiteral("settings"), 0xFF8E8E93, t.detailsSystem(), d.system, false));
         auto* scroll = new QScrollArea;
+        scroll->setFocusPolicy(Qt::NoFocus);  // a container: its controls are the stops
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -67,7 +67,6 @@ void PasswordDialog::showOver(OverlayHost* host, bool barrierDismissible, QWidge
     options.barrierDismissible = barrierDismissible;
     options.maxWidth = width() + 48;
     orderTabsByLayout(this);
-    pressButtonsOnReturn(this);
     _overlay = host->open(this, options);
     connect(_overlay.data(), &Overlay::closed, this, [this] {
         if (!_ended) {

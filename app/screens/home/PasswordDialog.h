@@ -22,8 +22,7 @@ class OverlayHost;
 
 // The frame of the dialogs that ask for a password before they act: a title with an icon, the
 // body the dialog adds, a hidden-text password field, an error notice, and Cancel beside the
-// primary button. Tab and Shift+Tab go through every control in layout order, Return presses the
-// focused button, and while work runs neither Cancel, Escape nor the barrier closes the dialog.
+// primary button. Tab and Shift+Tab go through every control in layout order, and while work runs neither Cancel, Escape nor the barrier closes the dialog.
 class PasswordDialog : public QWidget {
     Q_OBJECT
 public:

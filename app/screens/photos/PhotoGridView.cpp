@@ -4,12 +4,16 @@
 #include "screens/photos/PhotoPaint.h"
 #include "theme/Theme.h"
 #include "widgets/Formatters.h"
+#include "widgets/KeyboardFocus.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace tw::photos {
 
@@ -30,6 +34,7 @@ PhotoGridView::PhotoGridView(PhotoThumbnails* thumbnails, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(48);
@@ -43,6 +48,7 @@ void PhotoGridView::setItems(PhotoItems items, std::vector<MonthGroup> groups)
 {
     _items = std::move(items);
     _groups = std::move(groups);
+    _current = std::min(_current, qsizetype(_items.size()) - 1);
     relayout();
     viewport()->update();
 }
@@ -180,6 +186,8 @@ void PhotoGridView::paintEvent(QPaintEvent* event)
         if (box.intersects(dirty))
             paintTile(p, box, *_items[size_t(i)].record);
     }
+    if (_current >= 0 && hasKeyboardFocus(this))
+        paintFocusRing(p, QRectF(tileRectInView(_current)).adjusted(-3, -3, 3, 3), kRadius + 3);
 }
 
 void PhotoGridView::paintTile(QPainter& p, const QRect& box, const PhotoRecord& r)
@@ -238,11 +246,121 @@ void PhotoGridView::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton) {
         const qsizetype i = itemAtView(event->position().toPoint());
         if (i >= 0) {
+            setCurrentTile(i);
             emit tileClicked(i);
             return;
         }
     }
     QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void PhotoGridView::setCurrentTile(qsizetype item)
+{
+    if (item < 0 || item >= qsizetype(_items.size()) || item == _current)
+        return;
+    if (_current >= 0)
+        viewport()->update(tileRectInView(_current).adjusted(-4, -4, 4, 4));
+    _current = item;
+    scrollToTile(item);
+    viewport()->update(tileRectInView(item).adjusted(-4, -4, 4, 4));
+}
+
+void PhotoGridView::scrollToTile(qsizetype item)
+{
+    QRect box = _geometry.tileRect(item);
+    // The first row of a group brings its heading along.
+    if (const qsizetype above = tileInRow(item, -1); above < 0 || _geometry.tileRect(above).bottom() < box.top() - GridGeometry::kGap - 1)
+        box.setTop(box.top() - GridGeometry::kHeadingHeight);
+    QScrollBar* bar = verticalScrollBar();
+    const int top = bar->value();
+    const int h = viewport()->height();
+    if (box.top() - 4 < top)
+        bar->setValue(box.top() - 4);
+    else if (box.bottom() + 4 > top + h)
+        bar->setValue(box.bottom() + 4 - h);
+}
+
+qsizetype PhotoGridView::tileInRow(qsizetype item, int direction) const
+{
+    const qsizetype n = qsizetype(_items.size());
+    const int top = _geometry.tileRect(item).top();
+    const int step = _geometry.tile() + GridGeometry::kGap;
+    const int column = step > 0 ? _geometry.tileRect(item).left() / step : 0;
+    // The row's tiles run from `first` on; rows follow each other in the item order.
+    qsizetype first = item;
+    while (first >= 0 && first < n && _geometry.tileRect(first).top() == top)
+        first += direction;
+    if (first < 0 || first >= n)
+        return -1;
+    const int rowTop = _geometry.tileRect(first).top();
+    qsizetype start = first;
+    while (start - 1 >= 0 && _geometry.tileRect(start - 1).top() == rowTop)
+        --start;
+    qsizetype end = first;
+    while (end + 1 < n && _geometry.tileRect(end + 1).top() == rowTop)
+        ++end;
+    return std::min(start + column, end);
+}
+
+void PhotoGridView::keyPressEvent(QKeyEvent* event)
+{
+    const qsizetype n = qsizetype(_items.size());
+    if (n == 0 || (event->modifiers() & ~Qt::KeypadModifier)) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    const qsizetype at = std::max<qsizetype>(_current, 0);
+    qsizetype to = -1;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        to = at - 1;
+        break;
+    case Qt::Key_Right:
+        to = at + 1;
+        break;
+    case Qt::Key_Up:
+        to = tileInRow(at, -1);
+        break;
+    case Qt::Key_Down:
+        to = tileInRow(at, +1);
+        break;
+    case Qt::Key_Home:
+        to = 0;
+        break;
+    case Qt::Key_End:
+        to = n - 1;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        // As a click: the viewer, or in selection mode the tile's mark.
+        if (_current >= 0 && !event->isAutoRepeat())
+            emit tileClicked(_current);
+        event->accept();
+        return;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (_current < 0)
+        to = at;
+    setCurrentTile(std::clamp<qsizetype>(to, 0, n - 1));
+}
+
+void PhotoGridView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    // The keyboard starts on the first tile in view.
+    if (_current < 0 && !_items.empty())
+        _current = _geometry.itemsIn(verticalScrollBar()->value(), verticalScrollBar()->value() + viewport()->height()).first;
+    viewport()->update();
+}
+
+void PhotoGridView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 }

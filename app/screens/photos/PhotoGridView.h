@@ -33,6 +33,10 @@ public:
     // The tile's rectangle in the viewport's coordinates.
     QRect tileRectInView(qsizetype item) const;
 
+    // The tile the keyboard is on (arrows move it, Return and Space press it), or -1.
+    qsizetype currentTile() const { return _current; }
+    void setCurrentTile(qsizetype item);
+
     // The paths asked for at the last scroll, most wanted first.
     std::vector<QString> lastWanted() const;
 
@@ -45,6 +49,9 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -54,6 +61,9 @@ private:
     void repaintTileOf(const QString& path);
     void paintTile(QPainter& p, const QRect& box, const PhotoRecord& r);
     qsizetype itemAtView(QPoint p) const;
+    // The tile in the row above (-1) or below (+1) nearest to the column of `item`, or -1.
+    qsizetype tileInRow(qsizetype item, int direction) const;
+    void scrollToTile(qsizetype item);
     // A tile's size in device pixels: the size of the pictures the grid asks for.
     QSize deviceTile() const;
 
@@ -65,6 +75,7 @@ private:
     QSet<const PhotoRecord*> _selection;
     QTimer* _wantTimer;
     std::vector<QString> _wanted;
+    qsizetype _current = -1;
 };
 
 }

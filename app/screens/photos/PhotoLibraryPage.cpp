@@ -25,17 +25,6 @@ namespace tw::photos {
 
 namespace {
 
-void styleChip(QPushButton* chip, bool on)
-{
-    const AppColors& c = Theme::instance().colors();
-    chip->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3;"
-                                       " border-radius: 12px; padding: 4px 12px; font-size: 9.4pt; font-weight: %4; }")
-                            .arg(on ? c.accent.name() : c.textSecondary.name(),
-                                 on ? c.accentSoft.name(QColor::HexArgb) : QStringLiteral("transparent"),
-                                 on ? c.accentSoft.name(QColor::HexArgb) : c.border.name(QColor::HexArgb),
-                                 on ? QStringLiteral("600") : QStringLiteral("400")));
-}
-
 std::vector<const PhotoRecord*> recordsOf(const PhotoItems& items)
 {
     std::vector<const PhotoRecord*> out;
@@ -70,9 +59,8 @@ QWidget* PhotoLibraryPage::controls()
     auto* flow = new FlowRow(8, controls);
     flow->setContentsMargins(16, 12, 16, 10);
     for (const QString& f : {filters::all, filters::photo, filters::video, filters::fav}) {
-        auto* chip = new QPushButton(controls);
+        QPushButton* chip = chipButton(QString(), controls);
         chip->setObjectName(QStringLiteral("photoChip_") + f);
-        chip->setCursor(Qt::PointingHandCursor);
         connect(chip, &QPushButton::clicked, this, [this, f] { chooseFilter(f); });
         flow->addWidget(chip);
         _chips.insert(f, chip);
@@ -185,7 +173,7 @@ void PhotoLibraryPage::refresh()
     _chips[filters::video]->setText(t.photosFilterVideos(counts.videos));
     _chips[filters::fav]->setText(t.photosFilterFavorites());
     for (auto it = _chips.cbegin(); it != _chips.cend(); ++it)
-        styleChip(it.value(), it.key() == _state.filter);
+        setChipHighlighted(it.value(), it.key() == _state.filter);
 
     const qint64 absent = absentCount(_shown);
     const bool selecting = _state.selecting;

@@ -16,6 +16,7 @@
 #include "widgets/Formatters.h"
 #include "widgets/IconFont.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -38,12 +39,14 @@ const QColor kDisabled(255, 255, 255, 61);   // white at 24 %
 QPushButton* barButton(const QString& icon, const QString& text, QWidget* parent)
 {
     auto* b = new QPushButton(glyphIcon(icon, 18, kDim), text, parent);
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setFocusPolicy(Qt::TabFocus);
     b->setCursor(Qt::PointingHandCursor);
     b->setFont(appFont(13, QFont::DemiBold));
-    b->setStyleSheet(QStringLiteral("QPushButton { color: rgba(255,255,255,179); background: transparent; border: none;"
-                                    " padding: 6px 10px; border-radius: 8px; }"
-                                    " QPushButton:hover { background: rgba(255,255,255,26); }"));
+    // On the black backdrop the keyboard's ring is white.
+    b->setStyleSheet(QStringLiteral("QPushButton { color: rgba(255,255,255,179); background: transparent;"
+                                    " border: 2px solid transparent; padding: 4px 8px; border-radius: 8px; outline: none; }"
+                                    " QPushButton:hover { background: rgba(255,255,255,26); }"
+                                    " QPushButton[keyFocus=\"true\"] { border-color: white; }"));
     return b;
 }
 
@@ -52,15 +55,18 @@ QToolButton* iconButton(const QString& icon, int px, QWidget* parent)
     auto* b = new QToolButton(parent);
     b->setIcon(glyphIcon(icon, px, Qt::white, kDisabled));
     b->setIconSize(QSize(px, px));
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setFocusPolicy(Qt::TabFocus);
     b->setCursor(Qt::PointingHandCursor);
     b->setAutoRaise(true);
-    b->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; padding: 4px; border-radius: 8px; }"
-                                    " QToolButton:hover { background: rgba(255,255,255,26); }"));
+    b->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: 2px solid transparent; padding: 2px;"
+                                    " border-radius: 8px; }"
+                                    " QToolButton:hover { background: rgba(255,255,255,26); }"
+                                    " QToolButton[keyFocus=\"true\"] { border-color: white; }"));
     return b;
 }
 
 constexpr int kDetailRestMs = 120;
+constexpr qreal kKeyZoom = 1.25;
 
 struct Decoded {
     QImage image;
@@ -91,6 +97,8 @@ PhotoViewer::PhotoViewer(PhotoItems items, qsizetype index, Save onSave, QWidget
     column->setSpacing(0);
     column->addLayout(topBar());
     column->addLayout(pictureRow(), 1);
+    for (QAbstractButton* b : findChildren<QAbstractButton*>())
+        b->installEventFilter(this);
     connectControls();
     if (!_items.empty())
         show(record());
@@ -314,6 +322,14 @@ bool PhotoViewer::eventFilter(QObject* watched, QEvent* event)
         if (!_file.isEmpty() && (box.width() > _decodedFor.width() || box.height() > _decodedFor.height()))
             decodeShown();
     }
+    // A focused button would take the arrows to move the focus: they step through the photos here.
+    if (event->type() == QEvent::KeyPress && watched != _canvas) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Left || key == Qt::Key_Right) {
+            keyPressEvent(static_cast<QKeyEvent*>(event));
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -328,6 +344,19 @@ void PhotoViewer::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Escape:
         emit closeRequested();
+        break;
+    // Zoom in, out and back to fit, about the middle of the picture.
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        if (_canvas->hasImage())
+            _canvas->zoomBy(kKeyZoom, QRectF(_canvas->rect()).center());
+        break;
+    case Qt::Key_Minus:
+        if (_canvas->hasImage())
+            _canvas->zoomBy(1 / kKeyZoom, QRectF(_canvas->rect()).center());
+        break;
+    case Qt::Key_0:
+        _canvas->resetZoom();
         break;
     default:
         QWidget::keyPressEvent(event);

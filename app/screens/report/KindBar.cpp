@@ -4,6 +4,7 @@
 #include "report/ReportFilters.h"
 #include "screens/report/EdgeFade.h"
 #include "screens/report/ReportTexts.h"
+#include "widgets/Buttons.h"
 #include "widgets/Formatters.h"
 
 #include <QHBoxLayout>
@@ -32,10 +33,8 @@ KindBar::KindBar(QWidget* parent)
     _row->setContentsMargins(16, 4, 16, 8);
     _row->setSpacing(6);
     for (const QString& kind : kindOrder()) {
-        auto* chip = new QPushButton(inner);
+        QPushButton* chip = chipButton(QString(), inner);
         chip->setObjectName(QStringLiteral("kind_") + kind);
-        chip->setCursor(Qt::PointingHandCursor);
-        chip->setFocusPolicy(Qt::TabFocus);
         chip->installEventFilter(this);
         connect(chip, &QPushButton::clicked, this, [this, kind] { emit chosen(kind); });
         _row->addWidget(chip);
@@ -44,7 +43,8 @@ KindBar::KindBar(QWidget* parent)
     _row->addStretch(1);
     setWidget(inner);
     viewport()->setAutoFillBackground(false);
-    inner->setStyleSheet(QStringLiteral("background: transparent;"));
+    inner->setObjectName(QStringLiteral("kindRow"));
+    inner->setStyleSheet(QStringLiteral("#kindRow { background: transparent; }"));
     _fadeLeft = new EdgeFade(Qt::LeftEdge, this);
     _fadeLeft->setObjectName(QStringLiteral("kindFadeLeft"));
     _fadeRight = new EdgeFade(Qt::RightEdge, this);
@@ -75,7 +75,6 @@ void KindBar::placeFades()
 
 void KindBar::setState(const KindCounts& counts, const QString& current)
 {
-    const AppColors& c = Theme::instance().colors();
     const QStringList& kinds = kindOrder();
     for (size_t i = 0; i < _chips.size(); ++i) {
         const QString& kind = kinds[qsizetype(i)];
@@ -83,15 +82,7 @@ void KindBar::setState(const KindCounts& counts, const QString& current)
         QPushButton* chip = _chips[i];
         chip->setVisible(kind == QLatin1String("all") || n >= 1);
         chip->setText(kindLabel(kind) + QStringLiteral("  ") + fmtCount(n));
-        const bool on = kind == current;
-        chip->setProperty("highlighted", on);
-        chip->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3;"
-                                           " border-radius: 12px; padding: 4px 12px; font-size: 9.4pt; font-weight: %4; }"
-                                           " QPushButton[keyFocus=\"true\"] { border: 2px solid %5; padding: 3px 11px; }")
-                                .arg(on ? c.accent.name() : c.textSecondary.name(),
-                                     on ? c.accentSoft.name(QColor::HexArgb) : QStringLiteral("transparent"),
-                                     on ? c.accentSoft.name(QColor::HexArgb) : c.border.name(QColor::HexArgb),
-                                     on ? QStringLiteral("600") : QStringLiteral("400"), c.accent.name()));
+        setChipHighlighted(chip, kind == current);
     }
 }
 

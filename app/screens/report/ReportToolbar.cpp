@@ -2,6 +2,7 @@
 
 #include "theme/Theme.h"
 #include "l10n/Catalog.h"
+#include "widgets/Buttons.h"
 #include "widgets/Formatters.h"
 #include "widgets/IconFont.h"
 #include "widgets/ThemedIcon.h"
@@ -39,13 +40,11 @@ ReportToolbar::ReportToolbar(QWidget* parent)
     // The field takes the room the chips and the count leave.
     row->addWidget(_search, 1);
 
-    _from = new QPushButton(this);
+    _from = chipButton(QString(), this);
     _from->setObjectName(QStringLiteral("fromChip"));
-    _to = new QPushButton(this);
+    _to = chipButton(QString(), this);
     _to->setObjectName(QStringLiteral("toChip"));
     for (QPushButton* chip : {_from, _to}) {
-        chip->setCursor(Qt::PointingHandCursor);
-        chip->setFocusPolicy(Qt::TabFocus);
         chip->setIconSize(QSize(16, 16));
         row->addWidget(chip);
     }
@@ -91,12 +90,7 @@ void ReportToolbar::styleChip(QPushButton* chip, bool set)
     const AppColors& c = Theme::instance().colors();
     const QColor ink = set ? c.accent : c.textSecondary;
     chip->setIcon(glyphIcon(QStringLiteral("calendar_today"), 16, ink));
-    chip->setProperty("highlighted", set);
-    chip->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 8px;"
-                                       " padding: 6px 10px; font-size: 9.75pt; }"
-                                       " QPushButton[keyFocus=\"true\"] { border: 2px solid %4; padding: 5px 9px; }")
-                            .arg(ink.name(), set ? c.accentSoft.name(QColor::HexArgb) : QStringLiteral("transparent"),
-                                 set ? c.accentSoft.name(QColor::HexArgb) : c.border.name(QColor::HexArgb), c.accent.name()));
+    setChipHighlighted(chip, set);
 }
 
 void ReportToolbar::setState(Category category, const QString& query, const std::optional<QDate>& from,

@@ -9,7 +9,10 @@
 #include "screens/report/SelectableOverlay.h"
 #include "screens/report/ThreadMedia.h"
 #include "widgets/Formatters.h"
+#include "widgets/KeyboardFocus.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -17,6 +20,7 @@
 #include <QScrollBar>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tw::report {
@@ -51,6 +55,7 @@ void ThreadView::setContent(Content content)
 {
     closeSelectable();
     _content = std::move(content);
+    _current = -1;
     _items.clear();
     const std::vector<qint32>* rows = _content.rows.get();
     const qsizetype n = rows ? qsizetype(rows->size()) : 0;
@@ -322,6 +327,9 @@ void ThreadView::paintEvent(QPaintEvent*)
 {
     QPainter p(viewport());
     paintThread(p);
+    // The keyboard's mark, not part of the captures.
+    if (_current >= 0 && hasKeyboardFocus(this))
+        paintFocusRing(p, bubbleRect(_current).adjusted(-3, -3, 3, 3), kRadius + 3);
 }
 
 void ThreadView::paintThread(QPainter& p)
@@ -451,6 +459,20 @@ void ThreadView::mousePressEvent(QMouseEvent* event)
 
 void ThreadView::keyPressEvent(QKeyEvent* event)
 {
+    if (event->matches(QKeySequence::Copy)) {
+        // What selecting all of the message's text and copying gives.
+        if (_current >= 0 && rowOf(_current).hasText)
+            QGuiApplication::clipboard()->setText(rowOf(_current).text());
+        event->accept();
+        return;
+    }
+    if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        if (!_items.empty())
+            setCurrentMessage(std::clamp<qsizetype>(_current + (event->key() == Qt::Key_Up ? -1 : 1), 0,
+                                                    qsizetype(_items.size()) - 1));
+        event->accept();
+        return;
+    }
     // End goes to the newest message, Home to the oldest.
     if (event->key() == Qt::Key_End || event->key() == Qt::Key_Home) {
         if (event->key() == Qt::Key_End) {
@@ -464,6 +486,45 @@ void ThreadView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QAbstractScrollArea::keyPressEvent(event);
+}
+
+void ThreadView::setCurrentMessage(qsizetype index)
+{
+    if (index < 0 || index >= qsizetype(_items.size()))
+        return;
+    _current = index;
+    // Into view, below the day pill.
+    measure(index);
+    syncScrollBar();
+    const QRectF r = itemRect(index);
+    const double vh = viewport()->height();
+    if (r.height() > vh - kPillSpace || r.top() < kPillSpace)
+        setDistanceFromBottom(_fromBottom + (kPillSpace - r.top()));
+    else if (r.bottom() > vh)
+        setDistanceFromBottom(_fromBottom - (r.bottom() - vh));
+    viewport()->update();
+}
+
+void ThreadView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    if (_current < 0 && !_items.empty()) {
+        // The newest message whose bottom is in view.
+        const double top = verticalScrollBar()->value();
+        qsizetype i = _heights.itemAt(top + viewport()->height() - 1 - kPillSpace - freeSpace());
+        if (i < 0)
+            i = qsizetype(_items.size()) - 1;
+        if (i > 0 && itemRect(i).bottom() > viewport()->height())
+            --i;
+        _current = i;
+    }
+    viewport()->update();
+}
+
+void ThreadView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 void ThreadView::mouseMoveEvent(QMouseEvent* event)

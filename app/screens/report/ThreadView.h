@@ -56,6 +56,11 @@ public:
     // Where an item lies in viewport coordinates (for tests and captures).
     QRectF itemRect(qsizetype index);
     QRectF bubbleRect(qsizetype index);
+    // The message the keyboard is on (Up and Down move it, Ctrl+C copies its text), or -1. It
+    // starts on the newest message in view when the focus comes.
+    qsizetype currentMessage() const { return _current; }
+    void setCurrentMessage(qsizetype index);
+
     // Draws what the view shows, in viewport coordinates: its paint event and the captures alike.
     void paintThread(QPainter& p);
 
@@ -69,6 +74,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -114,6 +121,7 @@ private:
     qreal _cacheWidth = -1;
     QHash<const MessageRow*, BubbleContent> _cache;
     SelectableCopy _selectable;
+    qsizetype _current = -1;
 };
 
 }
