@@ -1,8 +1,10 @@
 #include "jobs/RestoreJob.h"
 
 #include "errors/Failure.h"
+#include "jobs/RestoreRule.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace tw {
 
@@ -25,6 +27,11 @@ RestoreJob::RestoreJob(device::DeviceLink link, QString backupPath, QString udid
 
 void RestoreJob::start()
 {
+    // Refused before the device link is asked anything; the end comes after start() returns, as a run's does.
+    if (const std::optional<QString> refusal = restoreRefusal(_path)) {
+        QTimer::singleShot(0, this, [this, text = *refusal] { emit failed(text); });
+        return;
+    }
     QPointer<RestoreJob> self(this);
     auto progress = [self](int pct) {
         if (self)
