@@ -17,6 +17,8 @@
 #include "l10n/LocaleController.h"
 #include "reader/BackupReadErrors.h"
 
+#include "ToolUsage.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -160,10 +162,10 @@ tw::BackupResult readEncrypted(const QString& folder, const QString& passwordFil
     return tw::readBackupData(*dir, tw::contentOpenerFor(keys));
 }
 
-int usage()
+int usage(bool asked = false)
 {
-    std::fputs("usage: backup-dump FOLDER [--password-file F] | --plist FILE | --attributed-body FILE\n", stderr);
-    return 2;
+    return tw::tools::printUsage("usage: backup-dump FOLDER [--password-file F] | --plist FILE | --attributed-body FILE\n",
+                                 asked);
 }
 
 }
@@ -174,6 +176,8 @@ int main(int argc, char** argv)
     // The same interface language as the window: the saved one, else the system's.
     l10n::LocaleController::instance().load();
     const QStringList args = app.arguments().mid(1);
+    if (tw::tools::asksForHelp(args))
+        return usage(true);
     try {
         if (args.size() == 2 && args[0] == u"--plist") {
             std::puts(PlistJson().convert(tw::parsePlist(readFile(args[1]))).c_str());
@@ -184,16 +188,17 @@ int main(int argc, char** argv)
             return 0;
         }
         const bool withPassword = args.size() == 3 && args[1] == u"--password-file";
-        if ((args.size() != 1 && !withPassword) || args[0].startsWith(u"--"))
+        if ((args.size() != 1 && !withPassword) || tw::tools::isOption(args[0]))
             return usage();
         const tw::BackupResult result = withPassword ? readEncrypted(args[0], args[2]) : tw::readBackupData(args[0]);
         tw::writeJson(result, [](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stdout); });
         std::fputc('\n', stdout);
         return 0;
     } catch (const tw::Error& e) {
-        // The reader's two fixed failures read as the explorer shows them.
+        // The reader's two fixed failures read as the explorer shows them; an encrypted backup also
+        // names this tool's way to its password.
         const auto& t = l10n::tr();
-        const QString message = dynamic_cast<const tw::EncryptedBackupError*>(&e) ? t.reportEncryptedBackup()
+        const QString message = dynamic_cast<const tw::EncryptedBackupError*>(&e) ? t.reportEncryptedBackupPasswordFile()
                                 : dynamic_cast<const tw::NoBackupError*>(&e)      ? t.reportNoBackupFound()
                                                                                   : e.message();
         const QString line = e.detail().isEmpty() ? message : message + u" ("_qs + e.detail() + u')';
