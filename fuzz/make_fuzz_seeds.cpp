@@ -14,6 +14,7 @@
 #include "support/CategoryFixtures.h"
 #include "support/EncryptedBackup.h"
 #include "support/HttpDouble.h"
+#include "ToolUsage.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -180,10 +181,9 @@ void serverReplies()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (app.arguments().size() != 2) {
-        std::fputs("usage: make-fuzz-seeds OUTDIR\n", stderr);
-        return 2;
-    }
+    const QStringList args = app.arguments().mid(1);
+    if (tw::tools::asksForHelp(args) || args.size() != 1 || tw::tools::isOption(args[0]))
+        return tw::tools::printUsage("usage: make-fuzz-seeds OUTDIR\n", tw::tools::asksForHelp(args));
     g_out = app.arguments()[1];
     QTemporaryDir tmp;
     plists(tmp.path());

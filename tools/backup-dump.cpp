@@ -17,6 +17,8 @@
 #include "l10n/Catalog.h"
 #include "l10n/LocaleController.h"
 
+#include "ToolUsage.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -164,10 +166,10 @@ tw::BackupResult readEncrypted(const QString& folder, const QString& passwordFil
     return tw::readBackupData(*dir, tw::contentOpenerFor(keys));
 }
 
-int usage()
+int usage(bool asked = false)
 {
-    std::fputs("usage: backup-dump FOLDER [--password-file F] | --plist FILE | --attributed-body FILE\n", stderr);
-    return 2;
+    return tw::tools::printUsage("usage: backup-dump FOLDER [--password-file F] | --plist FILE | --attributed-body FILE\n",
+                                 asked);
 }
 
 }
@@ -178,6 +180,8 @@ int main(int argc, char** argv)
     // The same interface language as the window: the saved one, else the system's.
     l10n::LocaleController::instance().load();
     const QStringList args = app.arguments().mid(1);
+    if (tw::tools::asksForHelp(args))
+        return usage(true);
     try {
         if (args.size() == 2 && args[0] == u"--plist") {
             std::puts(PlistJson().convert(tw::parsePlist(readFile(args[1]))).c_str());
@@ -188,15 +192,16 @@ int main(int argc, char** argv)
             return 0;
         }
         const bool withPassword = args.size() == 3 && args[1] == u"--password-file";
-        if ((args.size() != 1 && !withPassword) || args[0].startsWith(u"--"))
+        if ((args.size() != 1 && !withPassword) || tw::tools::isOption(args[0]))
             return usage();
         const tw::BackupResult result = withPassword ? readEncrypted(args[0], args[2]) : tw::readBackupData(args[0]);
         tw::writeJson(result, [](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stdout); });
         std::fputc('\n', stdout);
         return 0;
     } catch (const tw::Error& e) {
-        // The text the window would show, in its language; the detail names the file or folder.
-        const QString text = e.text();
+        // The text the window would show, in its language (an encrypted backup also names this
+        // tool's way to its password); the detail names the file or folder.
+        const QString text = dynamic_cast<const tw::EncryptedBackupError*>(&e) ? l10n::tr().reportEncryptedBackupPasswordFile() : e.text();
         const QString line = e.detail().isEmpty() ? text : text + u" ("_qs + e.detail() + u')';
         std::fprintf(stderr, "backup-dump: %s\n", line.toUtf8().constData());
     } catch (...) {

@@ -7,8 +7,11 @@
 #include "device/DeviceLinkContext.h"
 #include "device/DeviceScan.h"
 #include "device/Pairing.h"
+#include "jobs/RestoreRule.h"
 
 #include "l10n/LocaleController.h"
+
+#include "ToolUsage.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -86,20 +89,26 @@ void printProgress(int p)
     std::fflush(stdout);
 }
 
-int usage()
+int usage(bool asked = false)
 {
-    std::fprintf(stderr,
-                 "usage: device-probe scan\n"
-                 "       device-probe details UDID\n"
-                 "       device-probe backup UDID DIR [--encrypt]   (password on standard input)\n"
-                 "       device-probe restore UDID DIR              (password on standard input if encrypted)\n"
-                 "       device-probe encryption-off UDID           (password on standard input)\n"
-                 "       device-probe pair UDID\n");
-    return 2;
+    return tw::tools::printUsage("usage: device-probe scan\n"
+                                 "       device-probe details UDID\n"
+                                 "       device-probe backup UDID DIR [--encrypt]   (password on standard input)\n"
+                                 "       device-probe restore UDID DIR              (password on standard input if encrypted)\n"
+                                 "       device-probe encryption-off UDID           (password on standard input)\n"
+                                 "       device-probe pair UDID\n",
+                                 asked);
 }
 
 int run(const QStringList& args)
 {
+    if (tw::tools::asksForHelp(args))
+        return usage(true);
+    // The device id and the folder: an argument that begins with "-" would reach the tools as an option.
+    const qsizetype positional = args.value(0) == u"backup" && args.size() == 4 ? 3 : args.size();
+    for (qsizetype i = 1; i < positional; ++i)
+        if (tw::tools::isOption(args[i]))
+            return usage();
     const DeviceLinkContext context = DeviceLinkContext::current();
     const QString command = args.value(0);
     if (command == u"scan" && args.size() == 1) {
@@ -117,6 +126,10 @@ int run(const QStringList& args)
         return 0;
     }
     if (command == u"restore" && args.size() == 3) {
+        if (const auto refusal = tw::restoreRefusal(args[2])) {
+            std::cerr << utf8(*refusal) << "\n";
+            return 1;
+        }
         const std::optional<QString> password = tw::isEncryptedBackup(args[2]) ? std::optional(readPassword()) : std::nullopt;
         restoreBackup(context, args[2], args[1], printProgress, password);
         std::cout << "ok\n";

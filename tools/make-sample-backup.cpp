@@ -3,6 +3,7 @@
 
 #include "support/BackupSample.h"
 #include "support/EncryptedSample.h"
+#include "ToolUsage.h"
 
 #include <QCoreApplication>
 
@@ -13,10 +14,12 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    auto usage = [] {
-        std::fputs("usage: make-sample-backup OUTDIR [--scale N] [--seed S] [--encrypted PASSWORD]\n", stderr);
-        return 2;
+    auto usage = [](bool asked = false) {
+        return tw::tools::printUsage("usage: make-sample-backup OUTDIR [--scale N] [--seed S] [--encrypted PASSWORD]\n",
+                                     asked);
     };
+    if (tw::tools::asksForHelp(args))
+        return usage(true);
     QString out;
     tw::test::SampleOptions options;
     std::optional<QString> password;
@@ -31,7 +34,7 @@ int main(int argc, char** argv)
         } else if (a == u"--encrypted" && i + 1 < args.size()) {
             password = args[++i];
             ok = !password->isEmpty();
-        } else if (!a.startsWith(u"--") && out.isEmpty()) {
+        } else if (!tw::tools::isOption(a) && out.isEmpty()) {
             out = a;
         } else {
             ok = false;

@@ -118,6 +118,14 @@ std::optional<DeviceInfo> readBackupInfo(const QString& backupDir)
     return info;
 }
 
+bool isSampleBackup(const QString& backupDir)
+{
+    const auto path = ownFile(backupDir, QStringLiteral("Info.plist"));
+    const auto root = path ? readPlistDict(*path) : std::nullopt;
+    const auto mark = root ? root->value(QLatin1String(kSampleMarkKey)) : std::nullopt;
+    return mark && mark->isBool() && mark->toBool();
+}
+
 std::optional<bool> manifestPlistEncrypted(const QByteArray& bytes)
 {
     const auto root = tryParsePlist(bytes);
@@ -215,6 +223,7 @@ std::vector<BackupListEntry> listBackups(const QString& outputDir)
         e.date = info && !info->lastBackupDate.isEmpty() ? info->lastBackupDate : manifestDate(*dir);
         e.size = dirSize(*dir);
         e.encrypted = isEncryptedBackup(*dir);
+        e.sample = isSampleBackup(*dir);
         out.push_back(std::move(e));
     }
     std::stable_sort(out.begin(), out.end(), [](const BackupListEntry& a, const BackupListEntry& b) {

@@ -18,6 +18,7 @@ struct BackupListEntry {
     QString date;        // Last Backup Date, else the change time of Manifest.db (ISO-8601 UTC), else empty
     qint64 size = 0;     // bytes of all files under `path`
     bool encrypted = false;
+    bool sample = false; // a generated sample, see isSampleBackup
 };
 
 // The backups under {outputDir}/backup, newest first by `date`. Reads files only. A folder that
@@ -33,6 +34,13 @@ std::optional<DeviceInfo> readBackupInfo(const QString& backupDir);
 
 // Whether the backup is encrypted: its Manifest.plist says so.
 bool isEncryptedBackup(const QString& backupDir);
+
+// The key of Info.plist that marks a generated sample backup (its value true). A sample holds made-up
+// data: it is shown as a sample and never restored onto a phone.
+inline constexpr const char* kSampleMarkKey = "Tallywick Sample";
+
+// Whether the backup folder's Info.plist carries the sample mark.
+bool isSampleBackup(const QString& backupDir);
 
 // Parts of the above, exposed for their own tests.
 std::optional<bool> manifestPlistEncrypted(const QByteArray& bytes);  // the root dictionary's IsEncrypted

@@ -1,9 +1,11 @@
 #include "jobs/RestoreJob.h"
 
 #include "errors/Failure.h"
+#include "jobs/RestoreRule.h"
 #include "platform/Log.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace tw {
 
@@ -26,6 +28,11 @@ RestoreJob::RestoreJob(device::DeviceLink link, QString backupPath, QString udid
 
 void RestoreJob::start()
 {
+    // Refused before the device link is asked anything; the end comes after start() returns, as a run's does.
+    if (const std::optional<QString> refusal = restoreRefusal(_path)) {
+        QTimer::singleShot(0, this, [this, text = *refusal] { emit failed(text); });
+        return;
+    }
     QPointer<RestoreJob> self(this);
     auto progress = [self](int pct) {
         if (self)

@@ -10,7 +10,8 @@
 namespace tw {
 
 // Restores the backup folder onto the device; the device link checks the connection, Find My and
-// the password again before the tool starts. Fails with the error's text.
+// the password again before the tool starts. Fails with the error's text, and at once, without a
+// device call, for a folder that is never restored (a generated sample).
 class RestoreJob : public Job {
     Q_OBJECT
 public:

@@ -303,6 +303,35 @@ private slots:
         QCOMPARE(filesAndSizesUnder(path(u"out"_qs)), before);
     }
 
+    // Only a true mark in Info.plist makes a sample; the listing carries it for every backup.
+    void sampleMark_data()
+    {
+        QTest::addColumn<QByteArray>("infoPlist");  // null: no file
+        QTest::addColumn<bool>("sample");
+        const QString key = QLatin1String(tw::kSampleMarkKey);
+        BplistWriter w;
+        const QByteArray binaryMark = w.write(w.dictOf({{"Device Name", w.ascii("x")}, {tw::kSampleMarkKey, w.boolean(true)}}));
+        QTest::newRow("xml, marked") << tw::test::xmlPlist({{u"Device Name"_qs, u"x"_qs}}, {}, {{key, true}}) << true;
+        QTest::newRow("binary, marked") << binaryMark << true;
+        QTest::newRow("xml, mark false") << tw::test::xmlPlist({{u"Device Name"_qs, u"x"_qs}}, {}, {{key, false}}) << false;
+        QTest::newRow("mark as a text") << tw::test::xmlPlist({{u"Device Name"_qs, u"x"_qs}, {key, u"true"_qs}}) << false;
+        QTest::newRow("a phone's Info.plist") << tw::test::xmlPlist({{u"Device Name"_qs, u"x"_qs}}) << false;
+        QTest::newRow("no Info.plist") << QByteArray() << false;
+    }
+
+    void sampleMark()
+    {
+        QFETCH(QByteArray, infoPlist);
+        QFETCH(bool, sample);
+        backupAt(path(u"out/backup/A"_qs));
+        if (!infoPlist.isNull())
+            write(path(u"out/backup/A/Info.plist"_qs), infoPlist);
+        QCOMPARE(tw::isSampleBackup(path(u"out/backup/A"_qs)), sample);
+        const auto list = tw::listBackups(path(u"out"_qs));
+        QCOMPARE(list.size(), std::size_t(1));
+        QCOMPARE(list[0].sample, sample);
+    }
+
     void isEncryptedBackup_data()
     {
         QTest::addColumn<QByteArray>("manifestPlist");  // null: no file

@@ -22,6 +22,7 @@
 #include "screens/home/PairMessage.h"
 #include "jobs/PreparedJob.h"
 #include "screens/home/RestoreDialog.h"
+#include "jobs/RestoreJob.h"
 #include "screens/home/Sidebar.h"
 #include "device/DeviceLink.h"
 #include "services/ProcessServices.h"
@@ -176,7 +177,7 @@ QStringList argvOf(const QStringList& calls)
 QString restoreFixture(const QString& dir, const QString& udid, bool encrypted)
 {
     const QTemporaryDir plain;
-    const QString sample = test::writeSampleBackup(plain.path());
+    const QString sample = test::writeSampleBackup(plain.path(), {.sampleMark = false});
     const QString target = QDir(dir).filePath(QStringLiteral("backup/") + udid);
     if (encrypted) {
         test::EncryptionOptions options;
@@ -232,7 +233,7 @@ private slots:
         setLook();
         Rig rig;
         const QTemporaryDir sampleHome;
-        const QString sample = test::writeSampleBackup(sampleHome.path());
+        const QString sample = test::writeSampleBackup(sampleHome.path(), {.sampleMark = false});
         const QString destination = QDir(rig.outputDir()).filePath(QStringLiteral("backup"));
         rig.tools.setBackupRun(QStringLiteral("encryption-on"), {"Backup encryption has been enabled successfully.\n"}, 0);
         // Long enough at 80 % for the progress to be looked at while it runs.
@@ -424,6 +425,42 @@ private slots:
         dialog->cancelButton()->click();
         QVERIFY(!rig.dialog<RestoreDialog>());
         QVERIFY(!rig.jobs.running());
+        QVERIFY(rig.backupCalls().isEmpty());
+    }
+
+    // A generated sample holds made-up data: its restore ends at the click, with the reason, before
+    // the phone is asked anything, and the tile says what it is.
+    void refusesToRestoreTheSample_data() { looks(); }
+    void refusesToRestoreTheSample()
+    {
+        setLook();
+        Rig rig;
+        test::writeSampleBackup(rig.outputDir());
+        rig.tools.setBackupRun(QStringLiteral("restore"), {"[=] 100% Finished\n"}, 0);
+        rig.start();
+        rig.waitForScan();
+        rig.home->state().go(Page::Library);
+        LibraryPage* library = rig.home->libraryPage();
+        QVERIFY(library);
+        QCOMPARE(library->tiles().size(), 1);
+        BackupTile* tile = library->tiles().first();
+        QVERIFY(tile->sampleBadge() && tile->sampleBadge()->isVisibleTo(tile));
+        const QStringList before = rig.tools.calls(QStringLiteral("ideviceinfo"));
+        QVERIFY(tile->restoreButton()->isEnabled());
+        tile->restoreButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.snacks->currentText(), l10n::tr().homeRestoreSampleRefused(), 20000);
+        rig.capture(QStringLiteral("restore-sample"));
+        QVERIFY(!rig.dialog<RestoreDialog>());
+        QVERIFY(!rig.jobs.running());
+        QCOMPARE(rig.tools.calls(QStringLiteral("ideviceinfo")), before);
+        QVERIFY(rig.backupCalls().isEmpty());
+        // The job refuses too, whoever starts it.
+        QVERIFY(rig.jobs.start(JobKind::Restore, kUdid,
+                               std::make_unique<RestoreJob>(rig.link(), tile->backup().path, kUdid, std::nullopt)));
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.jobs.running(), 20000);
+        QCOMPARE(rig.jobs.state().phase, JobPhase::Failed);
+        QCOMPARE(rig.jobs.state().outcome, l10n::tr().homeRestoreSampleRefused());
+        QCOMPARE(rig.tools.calls(QStringLiteral("ideviceinfo")), before);
         QVERIFY(rig.backupCalls().isEmpty());
     }
 

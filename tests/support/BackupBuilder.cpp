@@ -3,6 +3,8 @@
 #include "BackupPlist.h"
 #include "BackupSqlite.h"
 
+#include "backup/BackupLibrary.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -55,13 +57,15 @@ void BackupBuilder::addRow(const QString& id, const QString& domain, const QStri
 }
 
 void BackupBuilder::writeInfoPlist(const QString& deviceName, const QString& productVersion,
-                                   const QString& productType, const QString& lastBackupDate)
+                                   const QString& productType, const QString& lastBackupDate, bool sample)
 {
     writeBytes(QDir(_dir).filePath(QStringLiteral("Info.plist")),
                xmlPlist({{u"Device Name"_qs, deviceName}, {u"Display Name"_qs, deviceName},
                          {u"Product Type"_qs, productType}, {u"Product Version"_qs, productVersion}},
                         lastBackupDate.isEmpty() ? std::vector<std::pair<QString, QString>>{}
-                                                 : std::vector<std::pair<QString, QString>>{{u"Last Backup Date"_qs, lastBackupDate}}));
+                                                 : std::vector<std::pair<QString, QString>>{{u"Last Backup Date"_qs, lastBackupDate}},
+                        sample ? std::vector<std::pair<QString, bool>>{{QLatin1String(kSampleMarkKey), true}}
+                               : std::vector<std::pair<QString, bool>>{}));
 }
 
 void BackupBuilder::writeManifestPlist(bool encrypted)

@@ -26,9 +26,9 @@ public:
     void addRow(const QString& fileId, const QString& domain, const QString& relativePath, int flags = 1,
                 const QByteArray& fileBlob = {});
 
-    // An XML Info.plist; an empty date is left out.
+    // An XML Info.plist; an empty date is left out. `sample` adds the mark of a generated sample.
     void writeInfoPlist(const QString& deviceName, const QString& productVersion, const QString& productType,
-                        const QString& lastBackupDate);
+                        const QString& lastBackupDate, bool sample = false);
     void writeManifestPlist(bool encrypted);
     // Writes Manifest.db with every row added so far.
     void writeManifestDb(const QString& journalMode = QStringLiteral("DELETE"));

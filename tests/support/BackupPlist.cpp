@@ -183,7 +183,8 @@ QString xmlEscape(const QString& text)
 }
 
 QByteArray xmlPlist(const std::vector<std::pair<QString, QString>>& strings,
-                    const std::vector<std::pair<QString, QString>>& dates)
+                    const std::vector<std::pair<QString, QString>>& dates,
+                    const std::vector<std::pair<QString, bool>>& flags)
 {
     QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                  "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
@@ -193,6 +194,8 @@ QByteArray xmlPlist(const std::vector<std::pair<QString, QString>>& strings,
         out += QStringLiteral("\t<key>%1</key>\n\t<string>%2</string>\n").arg(xmlEscape(k), xmlEscape(v));
     for (const auto& [k, v] : dates)
         out += QStringLiteral("\t<key>%1</key>\n\t<date>%2</date>\n").arg(xmlEscape(k), v);
+    for (const auto& [k, v] : flags)
+        out += QStringLiteral("\t<key>%1</key>\n\t<%2/>\n").arg(xmlEscape(k), v ? u"true"_qs : u"false"_qs);
     out += QStringLiteral("</dict>\n</plist>\n");
     return out.toUtf8();
 }

@@ -49,9 +49,10 @@ private:
 // The count that follows a marker's low nibble 0xF: an integer object of the smallest width.
 QByteArray bplistCount(quint64 n);
 
-// An XML property list holding one dictionary of text and date values, in order.
+// An XML property list holding one dictionary of text, date and true/false values, in order.
 QByteArray xmlPlist(const std::vector<std::pair<QString, QString>>& strings,
-                    const std::vector<std::pair<QString, QString>>& dates = {});
+                    const std::vector<std::pair<QString, QString>>& dates = {},
+                    const std::vector<std::pair<QString, bool>>& flags = {});
 
 // The XML-escaped form of a text (&, <, >).
 QString xmlEscape(const QString& text);

@@ -85,7 +85,7 @@ QString writeSampleBackup(const QString& outDir, const SampleOptions& o)
     const QString dir = QDir(outDir).filePath(QStringLiteral("backup/") + QLatin1String(kSampleUdid));
     QDir(dir).removeRecursively();
     BackupBuilder b(dir);
-    b.writeInfoPlist(u"iPhone de Zoé & Ana"_qs, u"17.4.1"_qs, u"iPhone14,2"_qs, u"2024-11-02T09:15:00Z"_qs);
+    b.writeInfoPlist(u"iPhone de Zoé & Ana"_qs, u"17.4.1"_qs, u"iPhone14,2"_qs, u"2024-11-02T09:15:00Z"_qs, o.sampleMark);
     b.writeManifestPlist(false);
 
     SmsDbBuilder sms(b.reserveFile(u"HomeDomain"_qs, u"Library/SMS/sms.db"_qs));

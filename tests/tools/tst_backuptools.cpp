@@ -1,4 +1,6 @@
+#include "backup/BackupLibrary.h"
 #include "support/BackupPlist.h"
+#include "support/BackupBuilder.h"
 #include "support/BackupSmsDb.h"
 #include "l10n/Catalog.h"
 
@@ -15,12 +17,16 @@ struct Run {
     QByteArray out, err;
 };
 
+// A tool of the build's tools/ folder, or a script of the sources' tools/ ("tools/setup").
 Run run(const QString& tool, const QStringList& args,
-        const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+        const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(), const QString& workingDir = {})
 {
     QProcess p;
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(TW_BINARY_DIR "/tools/") + tool, args);
+    if (!workingDir.isEmpty())
+        p.setWorkingDirectory(workingDir);
+    p.start(tool.startsWith(u"tools/") ? QStringLiteral(TW_SOURCE_DIR "/") + tool : QStringLiteral(TW_BINARY_DIR "/tools/") + tool,
+            args);
     p.waitForFinished(120000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(), p.readAllStandardError()};
 }
@@ -151,6 +157,95 @@ private slots:
         const Run dump = run(u"backup-dump"_qs, {u"--attributed-body"_qs, file});
         QCOMPARE(dump.code, 0);
         QCOMPARE(QString::fromUtf8(dump.out), u"Ça marche 👍\n"_qs);
+    }
+
+    // Asked for, the usage goes to standard output and the tool does nothing else: no folder named
+    // after the option, no seeds, no build.
+    void helpIsTheUsageOnStandardOutput_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QStringList>("args");
+        for (const char* option : {"-h", "--help"}) {
+            const QString o = QString::fromLatin1(option);
+            for (const char* tool : {"make-sample-backup", "backup-dump", "device-probe", "http_double", "make-fuzz-seeds",
+                                     "tools/setup", "tools/fuzz"})
+                QTest::addRow("%s %s", tool, option) << QString::fromLatin1(tool) << QStringList{o};
+            QTest::addRow("make-sample-backup OUTDIR %s", option) << u"make-sample-backup"_qs << QStringList{u"out"_qs, o};
+            QTest::addRow("device-probe backup UDID DIR %s", option)
+                << u"device-probe"_qs << QStringList{u"backup"_qs, u"00008110-000A1B2C3D4E5F60"_qs, u"out"_qs, o};
+        }
+    }
+
+    void helpIsTheUsageOnStandardOutput()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QStringList, args);
+        QTemporaryDir cwd;
+        const Run help = run(tool, args, QProcessEnvironment::systemEnvironment(), cwd.path());
+        QCOMPARE(help.code, 0);
+        QVERIFY2(help.out.contains(QFileInfo(tool).fileName().toUtf8()), help.out.constData());
+        QVERIFY2(help.err.isEmpty(), help.err.constData());
+        QCOMPARE(QDir(cwd.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+
+    // An argument that begins with "-" is an option the tool does not know, never a folder or a device id.
+    void dashArgumentsAreNoFolders_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QStringList>("args");
+        const QString udid = u"00008110-000A1B2C3D4E5F60"_qs;
+        QTest::newRow("sample into -x") << u"make-sample-backup"_qs << QStringList{u"-x"_qs};
+        QTest::newRow("sample into --x after options") << u"make-sample-backup"_qs << QStringList{u"--seed"_qs, u"2"_qs, u"--x"_qs};
+        QTest::newRow("dump of -x") << u"backup-dump"_qs << QStringList{u"-x"_qs};
+        QTest::newRow("dump of -x with a password file") << u"backup-dump"_qs << QStringList{u"-x"_qs, u"--password-file"_qs, u"pw"_qs};
+        QTest::newRow("backup into -x") << u"device-probe"_qs << QStringList{u"backup"_qs, udid, u"-x"_qs};
+        QTest::newRow("backup of the device -x") << u"device-probe"_qs << QStringList{u"backup"_qs, u"-x"_qs, u"out"_qs};
+        QTest::newRow("restore of -x") << u"device-probe"_qs << QStringList{u"restore"_qs, udid, u"-x"_qs};
+        QTest::newRow("details of -x") << u"device-probe"_qs << QStringList{u"details"_qs, u"-x"_qs};
+        QTest::newRow("seeds into -x") << u"make-fuzz-seeds"_qs << QStringList{u"-x"_qs};
+    }
+
+    void dashArgumentsAreNoFolders()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QStringList, args);
+        QTemporaryDir cwd;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // No device tool to reach: a run that got past the arguments fails otherwise than with the usage.
+        env.insert(u"PATH"_qs, cwd.path());
+        const Run refused = run(tool, args, env, cwd.path());
+        QCOMPARE(refused.code, 2);
+        QVERIFY(refused.out.isEmpty());
+        QVERIFY2(refused.err.startsWith("usage: " + tool.toUtf8()), refused.err.constData());
+        QCOMPARE(QDir(cwd.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+
+    // Outside the window the way to an encrypted backup's password is the tool's own option.
+    void anEncryptedBackupNamesThePasswordFile()
+    {
+        const QString dir = QDir(_tmp.path()).filePath(u"encrypted"_qs);
+        tw::test::BackupBuilder b(dir);
+        b.writeManifestPlist(true);
+        b.writeManifestDb();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"LC_ALL"_qs, u"C.UTF-8"_qs);
+        env.remove(u"LANGUAGE"_qs);
+        const Run dump = run(u"backup-dump"_qs, {dir}, env);
+        QCOMPARE(dump.code, 1);
+        QVERIFY(dump.out.isEmpty());
+        QVERIFY2(dump.err.startsWith("backup-dump: This backup is encrypted"), dump.err.constData());
+        QVERIFY2(dump.err.contains("--password-file"), dump.err.constData());
+    }
+
+    // The generated sample, plain or encrypted, carries the mark that keeps it from a phone.
+    void theSampleIsMarked()
+    {
+        for (const QStringList& extra : {QStringList{}, QStringList{u"--encrypted"_qs, u"pw"_qs}}) {
+            const QString out = QDir(_tmp.path()).filePath(u"marked"_qs + QString::number(extra.size()));
+            const Run made = run(u"make-sample-backup"_qs, QStringList{out} + extra);
+            QCOMPARE(made.code, 0);
+            QVERIFY(tw::isSampleBackup(QString::fromUtf8(made.out).trimmed()));
+        }
     }
 
     // The tools speak the window's language: the saved choice, else the system's, else English. Each

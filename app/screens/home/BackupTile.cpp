@@ -23,17 +23,17 @@ namespace tw {
 
 namespace {
 
-// A small pill with a lock and the word for encrypted.
-class EncryptedBadge : public QWidget {
+// A small pill with an icon and a word: encrypted, or a generated sample.
+class TileBadge : public QWidget {
 public:
-    EncryptedBadge()
+    TileBadge(const QString& name, const QString& icon, const QString& word)
     {
-        setObjectName(QStringLiteral("encryptedBadge"));
+        setObjectName(name);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(7, 2, 8, 2);
         row->setSpacing(3);
-        row->addWidget(new IconGlyph(QStringLiteral("lock"), 12, &AppColors::textSecondary));
-        auto* text = new ElidedLabel(l10n::tr().homeEncryptedBadge());
+        row->addWidget(new IconGlyph(icon, 12, &AppColors::textSecondary));
+        auto* text = new ElidedLabel(word);
         text->setTextFont(appFont(11, QFont::DemiBold));
         text->setColor(&AppColors::textSecondary);
         row->addWidget(text);
@@ -77,8 +77,12 @@ BackupTile::BackupTile(BackupListEntry backup, QWidget* parent)
     titleRow->setSpacing(8);
     titleRow->addWidget(_title, 0);
     if (_backup.encrypted) {
-        _badge = new EncryptedBadge;
+        _badge = new TileBadge(QStringLiteral("encryptedBadge"), QStringLiteral("lock"), l10n::tr().homeEncryptedBadge());
         titleRow->addWidget(_badge, 0, Qt::AlignVCenter);
+    }
+    if (_backup.sample) {
+        _sampleBadge = new TileBadge(QStringLiteral("sampleBadge"), QStringLiteral("science"), l10n::tr().homeSampleBadge());
+        titleRow->addWidget(_sampleBadge, 0, Qt::AlignVCenter);
     }
     titleRow->addStretch(1);
     auto* texts = new QWidget;

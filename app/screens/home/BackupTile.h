@@ -11,8 +11,8 @@ namespace tw {
 class ButtonSpinner;
 class ElidedLabel;
 
-// One backup of the library: the device's name (with a badge when encrypted), its iOS version, size
-// and date, a restore button and an explore button.
+// One backup of the library: the device's name (with a badge when encrypted, and one when it is a
+// generated sample), its iOS version, size and date, a restore button and an explore button.
 class BackupTile : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +27,7 @@ public:
     ElidedLabel* title() const { return _title; }
     ElidedLabel* line() const { return _line; }
     QWidget* encryptedBadge() const { return _badge; }
+    QWidget* sampleBadge() const { return _sampleBadge; }
     QPushButton* restoreButton() const { return _restore; }
     QPushButton* exploreButton() const { return _explore; }
 
@@ -45,6 +46,7 @@ private:
     ElidedLabel* _title;
     ElidedLabel* _line;
     QWidget* _badge = nullptr;
+    QWidget* _sampleBadge = nullptr;
     QPushButton* _restore;
     ButtonSpinner* _restoreSpinner;
     QPushButton* _explore;

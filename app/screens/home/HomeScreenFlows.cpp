@@ -14,6 +14,7 @@
 #include "screens/home/PairMessage.h"
 #include "screens/home/RestoreDialog.h"
 #include "jobs/RestoreJob.h"
+#include "jobs/RestoreRule.h"
 #include "widgets/OverlayHost.h"
 #include "widgets/SnackBarHost.h"
 
@@ -140,6 +141,11 @@ void HomeScreen::askRestore(const BackupListEntry& backup)
         return;
     if (job().busy) {
         showSnack(l10n::tr().homeFlowJobRunning());
+        return;
+    }
+    // Before any question to the phone.
+    if (const std::optional<QString> refusal = restoreRefusal(backup.path)) {
+        showSnack(*refusal);
         return;
     }
     // The device chosen now is the one restored, whatever the poll chooses meanwhile.
