@@ -40,7 +40,7 @@ constexpr std::array<CategoryTraits, kCategories.size()> kTable = {{
        {"geo", &T::reportColGeo}}}},
 }};
 
-static_assert(isCompleteTable(kTable), "every category needs its row, at its own index, with its texts");
+static_assert(holdsEachCategoryInItsRow(kTable), "every category needs its row, at its own index");
 
 static_assert([] {
     for (size_t i = 0; i < kCategories.size(); ++i)
