@@ -133,11 +133,12 @@ bool finishPart(const QString& part, const QString& target, bool ok)
 template <class T, class F>
 void whenDone(QFuture<T> future, F next)
 {
-    if (future.isFinished() && QThread::currentThread() == uiContext()->thread()) {
+    const QObject* ui = uiContext();
+    if (ui && future.isFinished() && QThread::currentThread() == ui->thread()) {
         next(future);
         return;
     }
-    future.then(uiContext(), [next = std::move(next)](QFuture<T> done) mutable { next(done); });
+    whenDoneOnUi(std::move(future), std::move(next));
 }
 
 // Completes `answer` like `future`, its failure included.
