@@ -309,7 +309,8 @@ QFuture<MaybePath> jpegCopy(const QString& source, const QString& suffix, int si
         return QtFuture::makeReadyFuture(MaybePath(output));
     if (!canConvert(ext))
         return QtFuture::makeReadyFuture(MaybePath());
-    return convertToJpeg(source, output, size, false, ext, workers()).then(uiContext(), [output](bool ok) {
+    // No context: the answer needs no thread of its own, and a context may be gone when it comes.
+    return convertToJpeg(source, output, size, false, ext, workers()).then([output](bool ok) {
         return ok ? MaybePath(output) : MaybePath();
     });
 }
