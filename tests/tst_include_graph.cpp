@@ -26,12 +26,13 @@ QString nodeOf(const QString& relativePath)
     return parts.first();
 }
 
-// Which nodes each node includes from. An include is looked up beside the including file first, then
-// from app/; one that names neither (a system or generated header) is not an edge.
+// Which nodes each node includes from. A quoted include is looked up beside the including file first,
+// then from app/; one in angle brackets from app/ only. One that names no file there (a system or
+// generated header) is not an edge.
 QMap<QString, QSet<QString>> nodeIncludes(const QString& appPath)
 {
     const QDir app(appPath);
-    static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s+\"([^\"]+)\""),
+    static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*(?:\"([^\"]+)\"|<([^>]+)>)"),
                                             QRegularExpression::MultilineOption);
     QMap<QString, QSet<QString>> edges;
     QDirIterator it(app.path(), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
@@ -45,9 +46,11 @@ QMap<QString, QSet<QString>> nodeIncludes(const QString& appPath)
         const QString text = QString::fromUtf8(f.readAll());
         const QDir beside = QFileInfo(file).dir();
         for (auto m = include.globalMatch(text); m.hasNext();) {
-            const QString name = m.next().captured(1);
+            const QRegularExpressionMatch match = m.next();
+            const bool quoted = match.hasCaptured(1);
+            const QString name = match.captured(quoted ? 1 : 2);
             QString target;
-            if (QFileInfo::exists(beside.filePath(name)))
+            if (quoted && QFileInfo::exists(beside.filePath(name)))
                 target = app.relativeFilePath(QFileInfo(beside.filePath(name)).canonicalFilePath());
             else if (QFileInfo::exists(app.filePath(name)))
                 target = QDir::cleanPath(name);
@@ -124,21 +127,27 @@ private slots:
             }
     }
 
-    // A stray include back from each kind of node closes a cycle the test reports.
+    // A stray include back from each kind of node closes a cycle the test reports, quoted or in angle
+    // brackets.
     void aStrayIncludeBackIsACycle_data()
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("stray");
-        QTest::newRow("top and a screen folder") << "Root.cpp" << "screens/home/Home.h" << "Root.h";
+        QTest::addColumn<bool>("angle");
+        QTest::newRow("top and a screen folder") << "Root.cpp" << "screens/home/Home.h" << "Root.h" << false;
         QTest::newRow("two screen folders") << "screens/home/Home.cpp" << "screens/settings/Settings.h"
-                                            << "screens/home/Home.h";
+                                            << "screens/home/Home.h" << false;
         QTest::newRow("top of screens and a screen folder") << "screens/Report.cpp" << "screens/report/Rail.h"
-                                                            << "screens/Report.h";
+                                                            << "screens/Report.h" << false;
         QTest::newRow("a screen folder and widgets") << "screens/home/Home.cpp" << "widgets/Ring.h"
-                                                     << "screens/home/Home.h";
-        QTest::newRow("widgets and theme") << "widgets/Ring.cpp" << "theme/Theme.h" << "widgets/Ring.h";
-        QTest::newRow("two core folders") << "jobs/Job.cpp" << "device/Link.h" << "jobs/Job.h";
+                                                     << "screens/home/Home.h" << false;
+        QTest::newRow("widgets and theme") << "widgets/Ring.cpp" << "theme/Theme.h" << "widgets/Ring.h" << false;
+        QTest::newRow("two core folders") << "jobs/Job.cpp" << "device/Link.h" << "jobs/Job.h" << false;
+        QTest::newRow("widgets back to a screen folder, <>") << "screens/home/Home.cpp" << "widgets/Ring.h"
+                                                             << "screens/home/Home.h" << true;
+        QTest::newRow("two core folders, <>") << "jobs/Job.cpp" << "device/Link.h" << "jobs/Job.h" << true;
+        QTest::newRow("the top, <>") << "Root.cpp" << "screens/home/Home.h" << "Root.h" << true;
     }
 
     void aStrayIncludeBackIsACycle()
@@ -146,6 +155,7 @@ private slots:
         QFETCH(QString, from);
         QFETCH(QString, to);
         QFETCH(QString, stray);
+        QFETCH(bool, angle);
         QTemporaryDir dir;
         const QString app = dir.filePath(QStringLiteral("app"));
         // `from` includes `to`; then `to` includes `stray`, a header beside `from` (at the top of
@@ -153,11 +163,25 @@ private slots:
         writeFile(app + u'/' + from, "#include \"" + to.toUtf8() + "\"\n");
         writeFile(app + u'/' + stray, "#pragma once\n");
         QVERIFY(findCycle(nodeIncludes(app)).isEmpty());
-        writeFile(app + u'/' + to, "#pragma once\n#include \"" + stray.toUtf8() + "\"\n");
+        const QByteArray include = angle ? '<' + stray.toUtf8() + '>' : '"' + stray.toUtf8() + '"';
+        writeFile(app + u'/' + to, "#pragma once\n#include " + include + "\n");
         const QStringList cycle = findCycle(nodeIncludes(app));
         QCOMPARE(cycle.size(), 3);
         QCOMPARE(QSet<QString>(cycle.begin(), cycle.end()),
                  (QSet<QString>{nodeOf(from), nodeOf(to)}));
+    }
+
+    // An include in angle brackets is looked up from app/ only: a header of the same name beside the
+    // including file, or one outside app/, is not an edge.
+    void anAngleIncludeNamesAFileOfAppFromItsTop()
+    {
+        QTemporaryDir dir;
+        const QString app = dir.filePath(QStringLiteral("app"));
+        writeFile(app + u'/' + QStringLiteral("widgets/Ring.h"), "#pragma once\n#include <Theme.h>\n#include <QWidget>\n");
+        writeFile(app + u'/' + QStringLiteral("widgets/Theme.h"), "#pragma once\n");
+        QVERIFY(nodeIncludes(app).isEmpty());
+        writeFile(app + u'/' + QStringLiteral("Theme.h"), "#pragma once\n");
+        QCOMPARE(nodeIncludes(app).value(QStringLiteral("widgets")), (QSet<QString>{kTop}));
     }
 };
 

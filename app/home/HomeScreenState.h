@@ -3,6 +3,7 @@
 #include "home/HomePage.h"
 #include "backup/BackupLibrary.h"
 #include "device/DeviceScan.h"
+#include "platform/SnapshotSettings.h"
 
 #include <QFuture>
 #include <QObject>
@@ -15,7 +16,6 @@
 namespace tw {
 
 class Desktop;
-class SnapshotSettings;
 
 // What the home screen's state reaches outside itself; tests replace the parts they fake.
 struct HomeServices {
@@ -117,7 +117,7 @@ private:
     void listBackups(std::function<void()> then);
 
     HomeServices _services;
-    const SnapshotSettings& _settings;
+    const SnapshotSettings _settings;  // a copy: no caller can hand a value that goes first
     QList<device::DeviceMap> _devices;
     std::optional<QString> _selectedUdid;
     QString _outputDir;

@@ -135,11 +135,12 @@ bool finishPart(const QString& part, const QString& target, bool ok)
 template <class T, class F>
 void whenDone(QFuture<T> future, F next)
 {
-    if (future.isFinished() && QThread::currentThread() == uiContext()->thread()) {
+    const QObject* ui = uiContext();
+    if (ui && future.isFinished() && QThread::currentThread() == ui->thread()) {
         next(future);
         return;
     }
-    future.then(uiContext(), [next = std::move(next)](QFuture<T> done) mutable { next(done); });
+    whenDoneOnUi(std::move(future), std::move(next));
 }
 
 // Completes `answer` like `future`, its failure included.
@@ -360,10 +361,9 @@ QFuture<MaybePath> jpegCopy(const QString& source, const QString& suffix, int si
         return QtFuture::makeReadyFuture(MaybePath(output));
     if (!canConvert(ext))
         return QtFuture::makeReadyFuture(MaybePath());
+    // No context: the answer needs no thread of its own, and a context may be gone when it comes.
     return convertToJpeg(source, output, size, false, ext, workers(), {}, {}, atOnce, kWholeDisplayPriority)
-        .then(uiContext(), [output](bool ok) {
-        return ok ? MaybePath(output) : MaybePath();
-    });
+        .then([output](bool ok) { return ok ? MaybePath(output) : MaybePath(); });
 }
 
 QFuture<MaybePath> displayCopy(QHash<QString, QFuture<MaybePath>>& map, const QString& path, const QString& ext,

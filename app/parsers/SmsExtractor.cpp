@@ -228,6 +228,8 @@ void stepMessages(SqlStatement& q, RowBudget& budget, BatchHandoff<RawBatch>& ha
 class MessageBuilder {
 public:
     MessageBuilder(const AttachmentMap& media, std::vector<SmsRecord>& out) : _media(media), _out(out) {}
+    // It keeps `media`: no temporary.
+    MessageBuilder(const AttachmentMap&& media, std::vector<SmsRecord>& out) = delete;
 
     void add(const RawBatch& batch)
     {

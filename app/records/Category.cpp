@@ -1,5 +1,9 @@
 #include "records/Category.h"
 
+#include "records/CategoryTableCheck.h"
+
+#include <utility>
+
 namespace tw {
 
 namespace {
@@ -10,17 +14,18 @@ constexpr CategoryColumn kDate{"datetime", &T::reportColDate};
 constexpr CategoryColumn kDirection{"direction", &T::reportColDirection};
 constexpr CategoryColumn kText{"text", &T::reportColMessage};
 
-const std::array<CategoryTraits, 8> kTable = {{
+// One row per category, row i holding Category(i).
+constexpr std::array<CategoryTraits, kCategories.size()> kTable = {{
     {Category::Sms, "sms", nullptr, &T::reportCatMessages, &T::homeCatMessages, &T::homeCatMessagesDesc,
      "chat_bubble", 0xFF34C759, true, {{kDate, kDirection, {"contact", &T::reportColContact}, kText}}},
-    {Category::Whatsapp, "whatsapp", "WhatsApp", nullptr, nullptr, &T::homeCatWhatsappDesc, "forum", 0xFF1FAF5A,
-     true, {{kDate, kDirection, {"chat", &T::reportColChat}, kText}}},
     {Category::Calls, "calls", nullptr, &T::reportCatCalls, &T::homeCatCalls, &T::homeCatCallsDesc, "phone",
      0xFF30B0C7, false,
      {{kDate, kDirection, {"number", &T::reportColNumber}, {"duration", &T::reportColDuration}}}},
     {Category::Contacts, "contacts", nullptr, &T::reportCatContacts, &T::homeCatContacts, &T::homeCatContactsDesc,
      "person", 0xFFFF9500, false,
      {{{"name", &T::reportColName}, {"phones", &T::reportColPhones}, {"emails", &T::reportColEmails}, {}}}},
+    {Category::Whatsapp, "whatsapp", "WhatsApp", nullptr, nullptr, &T::homeCatWhatsappDesc, "forum", 0xFF1FAF5A,
+     true, {{kDate, kDirection, {"chat", &T::reportColChat}, kText}}},
     {Category::Notes, "notes", nullptr, &T::reportCatNotes, &T::homeCatNotes, &T::homeCatNotesDesc,
      "sticky_note_2", 0xFFE5B000, false,
      {{{"datetime", &T::reportColModified}, {"title", &T::reportColTitle}, {"body", &T::reportColBody}, {}}}},
@@ -35,6 +40,39 @@ const std::array<CategoryTraits, 8> kTable = {{
        {"geo", &T::reportColGeo}}}},
 }};
 
+static_assert(holdsEachCategoryInItsRow(kTable), "every category needs its row, at its own index");
+
+static_assert([] {
+    for (size_t i = 0; i < kCategories.size(); ++i)
+        if (kCategories[i] != Category(i))
+            return false;
+    return true;
+}(), "kCategories lists the categories in their order");
+
+// The explorer's order: its rail, the home screen's strip.
+constexpr std::array<Category, kCategories.size()> kExplorerOrder = {
+    Category::Sms, Category::Whatsapp, Category::Calls, Category::Contacts,
+    Category::Notes, Category::Calendar, Category::Safari, Category::Photos};
+
+static_assert([] {
+    std::array<bool, kCategories.size()> seen{};
+    for (Category c : kExplorerOrder) {
+        if (seen[size_t(c)])
+            return false;
+        seen[size_t(c)] = true;
+    }
+    return true;
+}(), "the explorer lists each category once");
+
+template <size_t... I>
+constexpr std::array<CategoryTraits, sizeof...(I)> rowsInExplorerOrder(std::index_sequence<I...>)
+{
+    return {{kTable[size_t(kExplorerOrder[I])]...}};
+}
+
+constexpr std::array<CategoryTraits, kCategories.size()> kExplorerRows =
+    rowsInExplorerOrder(std::make_index_sequence<kCategories.size()>());
+
 QString textOf(const l10n::AppLocalizations& catalog, const CategoryTraits& traits, CatalogText text)
 {
     return traits.brand ? QString::fromLatin1(traits.brand) : (catalog.*text)();
@@ -44,15 +82,12 @@ QString textOf(const l10n::AppLocalizations& catalog, const CategoryTraits& trai
 
 const std::array<CategoryTraits, 8>& categoryTable()
 {
-    return kTable;
+    return kExplorerRows;
 }
 
 const CategoryTraits& traitsOf(Category category)
 {
-    for (const CategoryTraits& row : kTable)
-        if (row.category == category)
-            return row;
-    return kTable.front();
+    return kTable[size_t(category)];
 }
 
 QString categoryKey(Category category)

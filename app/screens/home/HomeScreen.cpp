@@ -55,7 +55,7 @@ QWidget* createHomeScreen(HomeNavigator& navigator, const SnapshotSettings& sett
 HomeScreen::HomeScreen(HomeScreenDeps deps, const SnapshotSettings& settings, QWidget* parent)
     : QWidget(parent)
     , _deps(std::move(deps))
-    , _settings(settings)
+    , _snapshotPassword(settings.snapshotPassword())
     , _sidebar(new Sidebar)
     , _contentArea(new QWidget)
 {
@@ -250,7 +250,7 @@ void HomeScreen::explore(const BackupListEntry& backup)
     OverlayHost* host = OverlayHost::of(this);
     if (!host)
         return;
-    UnlockDialog::open(host, backup.path, _deps.unlock, _settings.snapshotPassword(), [open](bool unlocked) {
+    UnlockDialog::open(host, backup.path, _deps.unlock, _snapshotPassword, [open](bool unlocked) {
         if (unlocked)
             open();
     });

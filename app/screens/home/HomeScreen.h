@@ -9,7 +9,10 @@
 #include "widgets/ContentFrame.h"
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
+
+#include <optional>
 
 namespace tw {
 
@@ -91,7 +94,7 @@ private:
     std::optional<device::DeviceMap> chosenDevice() const;
 
     HomeScreenDeps _deps;
-    const SnapshotSettings& _settings;
+    const std::optional<QString> _snapshotPassword;  // the screenshot mode's, for the unlock step
     HomeScreenState* _state;
     Sidebar* _sidebar;
     QWidget* _contentArea;
@@ -103,7 +106,6 @@ private:
 
 // The home screen of the navigator: the system's desktop, the device link, the navigator's job
 // controller and explorer; the opened backup is closed when the navigator shows the home again.
-// The settings are the screenshot run's and outlive the screen.
 QWidget* createHomeScreen(HomeNavigator& navigator, const SnapshotSettings& settings);
 
 }

@@ -61,7 +61,7 @@ private:
     void paintMissing(QPainter& p, const MessageRow& row, const BubbleElement& e, const QRectF& r,
                       const QColor& ink) const;
 
-    const ThreadColors& _colors;
+    const ThreadColors _colors;
     ThreadMedia& _media;
     qreal _width;
     qreal _maxContentWidth;
