@@ -6,6 +6,7 @@
 #include "screens/report/PaintedArea.h"
 #include "screens/report/ReportPaint.h"
 #include "screens/report/ReportTexts.h"
+#include "formats/TextCut.h"
 #include "widgets/KeyboardFocus.h"
 
 #include <QFontMetricsF>
@@ -37,7 +38,7 @@ QVariant ConvoListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return c->title;
+        return cutAtGrapheme(c->title, kLineTextUnits);
     case KeyRole:
         return c->key;
     case SelectedRole:
@@ -91,7 +92,8 @@ void ConvoTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     p->setFont(titleFont);
     p->setPen(primary);
     p->drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                QFontMetricsF(titleFont).elidedText(convo.title, Qt::ElideRight, titleBox.width()));
+                QFontMetricsF(titleFont).elidedText(cutAtGrapheme(convo.title, kLineTextUnits), Qt::ElideRight,
+                                                    titleBox.width()));
     if (!when.isEmpty()) {
         p->setFont(whenFont);
         p->setPen(secondary);
