@@ -1,6 +1,7 @@
 #include "theme/Theme.h"
 #include "screens/home/BackupTile.h"
 #include "screens/home/LibraryPage.h"
+#include "widgets/EmptyState.h"
 #include "backup/BackupLibrary.h"
 #include "widgets/ElidedLabel.h"
 
@@ -91,7 +92,7 @@ private slots:
         QCOMPARE(udids, (QStringList{"binary-info", "empty-info", "garbage-info", "good", "no-info"}));
 
         LibraryPage page;
-        page.refresh({tmp.filePath(QStringLiteral("out")), backups, false, false, std::nullopt});
+        page.refresh({tmp.filePath(QStringLiteral("out")), backups, false, false, std::nullopt, {}});
         QCOMPARE(page.tiles().size(), 5);
         QStringList titles;
         for (BackupTile* tile : page.tiles())

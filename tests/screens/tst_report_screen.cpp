@@ -11,6 +11,7 @@
 #include "screens/report/ReportRail.h"
 #include "screens/report/ReportTexts.h"
 #include "screens/report/ReportToolbar.h"
+#include "screens/report/ThreadPane.h"
 #include "errors/FileSystemError.h"
 #include "records/RecordWords.h"
 #include "services/ProcessServices.h"
