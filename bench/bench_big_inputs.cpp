@@ -7,6 +7,8 @@
 //   message-text        one message of N MB (default 100) in `text`
 //   message-body        the same message only in `attributedBody`
 //   device-name         an Info.plist whose device name is N/2 MB (default 50 MB)
+//   contact-name        a contact whose first name is N/2 million characters (default 50), with
+//                       1,000 messages and 500 calls of its number
 //   calendar-recursive  a calendar whose CalendarItem is a view that never ends
 //   calendar-fanout     a calendar whose CalendarItem joins 3,000 rows with themselves three times
 // The folders can be opened in the program too: ZQ_DIR=D/<case> ZQ_PAGE=report ...
@@ -108,6 +110,12 @@ void deviceName(const QString& dir, const Options& o)
                                          u"iPhone12,1"_qs, u"2024-05-01T10:00:00Z"_qs);
 }
 
+void contactName(const QString& dir, const Options& o)
+{
+    BackupBuilder b(QDir(dir).filePath(u"backup/"_qs + QLatin1String(kSampleUdid)));
+    addContactWithHugeName(b, o.messageMb * 1'000'000 / 2, 1000, 500);
+}
+
 void calendar(const QString& dir, bool recursive)
 {
     BackupBuilder b(QDir(dir).filePath(u"backup/"_qs + QLatin1String(kSampleUdid)));
@@ -189,6 +197,7 @@ int main(int argc, char** argv)
         {"message-text", [&](const QString& d) { hugeMessage(d, o, false); }},
         {"message-body", [&](const QString& d) { hugeMessage(d, o, true); }},
         {"device-name", [&](const QString& d) { deviceName(d, o); }},
+        {"contact-name", [&](const QString& d) { contactName(d, o); }},
         {"calendar-recursive", [&](const QString& d) { calendar(d, true); }},
         {"calendar-fanout", [&](const QString& d) { calendar(d, false); }},
     };

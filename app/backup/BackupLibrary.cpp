@@ -2,6 +2,7 @@
 
 #include "formats/PlistFile.h"
 #include "formats/TextCut.h"
+#include "platform/OpenableFolder.h"
 #include "platform/RegularFile.h"
 #include "errors/FileSystemError.h"
 
@@ -79,6 +80,8 @@ std::optional<PlistValue> readPlistDict(const QString& path)
 
 }
 
+bool holdsManifest(const QString& backupDir) { return hasManifest(backupDir); }
+
 std::optional<QString> findBackupDir(const QString& dir, const std::optional<QString>& udid)
 {
     if (hasManifest(dir))
@@ -88,13 +91,15 @@ std::optional<QString> findBackupDir(const QString& dir, const std::optional<QSt
         if (hasManifest(nested))
             return nested;
     }
-    if (!QFileInfo(dir).isDir())
+    // Not QFileInfo: it takes the descriptor folder's links for what they are, not for the folder.
+    std::error_code ec;
+    if (!fs::is_directory(toPath(dir), ec))
         return std::nullopt;
     for (const fs::path& p : subfolders(dir)) {
-        const QString c = fromPath(p);
+        const QString c = platform::openableFolderPath(p);
         if (hasManifest(c))
             return c;
-        const QString cc = QDir(c).filePath(fromPath(p.filename()));
+        const QString cc = platform::openableFolderPath(p / p.filename());
         if (hasManifest(cc))
             return cc;
     }
@@ -211,19 +216,27 @@ std::vector<BackupListEntry> listBackups(const QString& outputDir)
     if (!QFileInfo(root).isDir())
         return out;
     for (const fs::path& p : subfolders(root)) {
-        const auto dir = findBackupDir(fromPath(p));
-        if (!dir)
-            continue;
-        const auto info = readBackupInfo(*dir);
         BackupListEntry e;
         e.udid = fromPath(p.filename());
-        e.path = *dir;
-        e.deviceName = info ? info->deviceName : QStringLiteral("iPhone");
-        e.ios = info ? info->productVersion : QString();
-        e.date = info && !info->lastBackupDate.isEmpty() ? info->lastBackupDate : manifestDate(*dir);
-        e.size = dirSize(*dir);
-        e.encrypted = isEncryptedBackup(*dir);
-        e.sample = isSampleBackup(*dir);
+        // A name that is not valid UTF-8 is listed too: its folder is reached by its own bytes.
+        const QString folder = platform::openableFolderPath(p);
+        try {
+            const auto dir = findBackupDir(folder);
+            if (!dir)
+                continue;
+            const auto info = readBackupInfo(*dir);
+            e.path = *dir;
+            e.deviceName = info ? info->deviceName : QStringLiteral("iPhone");
+            e.ios = info ? info->productVersion : QString();
+            e.date = info && !info->lastBackupDate.isEmpty() ? info->lastBackupDate : manifestDate(*dir);
+            e.size = dirSize(*dir);
+            e.encrypted = isEncryptedBackup(*dir);
+            e.sample = isSampleBackup(*dir);
+        } catch (const FileSystemError&) {
+            // One folder that cannot be read hides none of the others.
+            e = BackupListEntry{e.udid, folder};
+            e.unreadable = true;
+        }
         out.push_back(std::move(e));
     }
     std::stable_sort(out.begin(), out.end(), [](const BackupListEntry& a, const BackupListEntry& b) {

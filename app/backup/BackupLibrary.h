@@ -19,15 +19,21 @@ struct BackupListEntry {
     qint64 size = 0;     // bytes of all files under `path`
     bool encrypted = false;
     bool sample = false; // a generated sample, see isSampleBackup
+    // The folder under backup/ (`path`) could not be read: nothing else of it is known.
+    bool unreadable = false;
 };
 
-// The backups under {outputDir}/backup, newest first by `date`. Reads files only. A folder that
-// exists but cannot be listed throws FileSystemError.
+// The backups under {outputDir}/backup, newest first by `date`. Reads files only. A backup/ folder
+// that exists but cannot be listed throws FileSystemError (its path the detail); a folder under it
+// that cannot be read is listed last, marked unreadable.
 std::vector<BackupListEntry> listBackups(const QString& outputDir);
 
 // The folder that holds the backup's Manifest.db: `dir` itself, {dir}/{udid}, or one of its
 // subfolders c (or c/c); none when there is none.
 std::optional<QString> findBackupDir(const QString& dir, const std::optional<QString>& udid = {});
+
+// Whether a backup folder still holds its backup: its Manifest.db is a regular file there.
+bool holdsManifest(const QString& backupDir);
 
 // The Info.plist values (binary or XML); none when it is missing, unreadable or holds no dictionary.
 std::optional<DeviceInfo> readBackupInfo(const QString& backupDir);

@@ -1,6 +1,7 @@
 #include "backup/Manifest.h"
 
 #include "errors/FileSystemError.h"
+#include "l10n/Catalog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,6 +25,8 @@ QString storedPath(const QString& backupDir, const QString& fileId)
 {
     return QDir(backupDir).filePath(fileId.left(2) + u'/' + fileId);
 }
+
+QString StoredFileMissing::text() const { return l10n::tr().reportStoredFileMissing(path()); }
 
 SqlDb openRo(const QString& path) { return SqlDb::openReadOnly(path); }
 
@@ -52,6 +55,31 @@ void Manifest::close()
 
 std::vector<BackupFile> Manifest::find(const QString& pattern, const std::optional<QString>& domainLike)
 {
+    return search(pattern, domainLike, nullptr);
+}
+
+std::optional<BackupFile> Manifest::findDatabase(const QString& pattern, const std::optional<QString>& domainLike)
+{
+    bool listed = false;
+    std::vector<BackupFile> files = search(pattern, domainLike, &listed);
+    if (!files.empty())
+        return std::move(files.front());
+    if (listed)
+        throw StoredFileMissing(pattern);
+    return std::nullopt;
+}
+
+std::optional<QString> Manifest::databasePath(const QString& domain, const QString& relativePath)
+{
+    bool listed = false;
+    std::optional<QString> path = lookUp(domain, relativePath, false, &listed);
+    if (!path && listed)
+        throw StoredFileMissing(relativePath);
+    return path;
+}
+
+std::vector<BackupFile> Manifest::search(const QString& pattern, const std::optional<QString>& domainLike, bool* listed)
+{
     QString sql = QStringLiteral("SELECT domain, relativePath, fileID FROM Files WHERE ");
     if (domainLike)
         sql += QStringLiteral("domain LIKE ? AND ");
@@ -64,6 +92,8 @@ std::vector<BackupFile> Manifest::find(const QString& pattern, const std::option
     const int cDomain = q.column("domain"), cPath = q.column("relativePath"), cId = q.column("fileID");
     std::vector<BackupFile> out;
     while (q.next()) {
+        if (listed)
+            *listed = true;
         const QString id = q.text(cId);
         if (!isValidFileId(id))
             continue;
@@ -77,6 +107,11 @@ std::vector<BackupFile> Manifest::find(const QString& pattern, const std::option
 
 std::optional<QString> Manifest::filePath(const QString& domain, const QString& relativePath, bool lazy)
 {
+    return lookUp(domain, relativePath, lazy, nullptr);
+}
+
+std::optional<QString> Manifest::lookUp(const QString& domain, const QString& relativePath, bool lazy, bool* listed)
+{
     if (!_byPath)
         _byPath.emplace(_db.prepare(QStringLiteral("SELECT fileID, file FROM Files WHERE domain = ? AND relativePath = ?")));
     SqlStatement& q = *_byPath;
@@ -85,6 +120,8 @@ std::optional<QString> Manifest::filePath(const QString& domain, const QString& 
     q.bind(2, relativePath);
     if (!q.next())
         return std::nullopt;
+    if (listed)
+        *listed = true;
     const QString id = q.text(q.column("fileID"));
     const int cFile = q.column("file");
     std::optional<QByteArray> blob;

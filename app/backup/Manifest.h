@@ -2,6 +2,7 @@
 
 #include "platform/RegularFile.h"
 #include "backup/BackupContent.h"
+#include "errors/FileSystemError.h"
 #include "formats/SqlDb.h"
 
 #include <QHash>
@@ -13,6 +14,15 @@
 #include <vector>
 
 namespace tw {
+
+// The manifest lists a file whose content is not in the backup. The relative path is the detail.
+class StoredFileMissing : public FileSystemError {
+    TW_ERROR_TYPE(StoredFileMissing, "StoredFileMissing")
+public:
+    explicit StoredFileMissing(QString relativePath)
+        : FileSystemError(QStringLiteral("fichier absent de la sauvegarde"), std::move(relativePath)) {}
+    QString text() const override;
+};
 
 // One row of the manifest's Files table.
 struct BackupFile {
@@ -73,6 +83,14 @@ public:
     // no such row or its content is missing. `lazy`: the listed path, not made readable yet.
     std::optional<QString> filePath(const QString& domain, const QString& relativePath, bool lazy = false);
 
+    // The database an extractor reads: filePath's path, none when the manifest has no such row (the
+    // app was never installed). Throws StoredFileMissing when it has one whose content is not in the
+    // backup (an incomplete copy; a pipe, a link or a folder in its place).
+    std::optional<QString> databasePath(const QString& domain, const QString& relativePath);
+    // The same for the first of find's files: none when no row matches; throws StoredFileMissing when
+    // rows match but none has its content.
+    std::optional<BackupFile> findDatabase(const QString& pattern, const std::optional<QString>& domainLike = {});
+
     // What filePath(domain, path, true) gives for each of `paths`, in their order, an empty text where
     // it gives none. Many paths are matched in one pass over the domain's rows rather than a query each.
     std::vector<QString> resolveListed(const QString& domain, const RelativePaths& paths);
@@ -83,6 +101,9 @@ public:
     void close();
 
 private:
+    std::optional<QString> lookUp(const QString& domain, const QString& relativePath, bool lazy, bool* listed);
+    std::vector<BackupFile> search(const QString& pattern, const std::optional<QString>& domainLike, bool* listed);
+
     // A file ID as the 20 bytes its 40 lower-case hexadecimal characters stand for.
     using FileIdBytes = std::array<quint8, 20>;
     // What the first row of a path holds, as for filePath: no row yet, a file ID that cannot be a

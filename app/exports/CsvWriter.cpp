@@ -1,7 +1,8 @@
 #include "exports/CsvWriter.h"
 
+#include "platform/ReplacingFile.h"
+
 #include <QBuffer>
-#include <QSaveFile>
 
 namespace tw::exports {
 
@@ -93,12 +94,14 @@ bool writeCsv(QIODevice& out, const ExportRows& rows)
         text += QLatin1String("\r\n");
         appendLine(text, rows.row(i));
         if (text.size() >= kChunk) {
-            if (out.write(text.toUtf8()) < 0)
+            const QByteArray bytes = text.toUtf8();
+            if (out.write(bytes) != bytes.size())
                 return false;
             text.resize(0);  // keeps the buffer, unlike clear()
         }
     }
-    return out.write(text.toUtf8()) >= 0;
+    const QByteArray bytes = text.toUtf8();
+    return out.write(bytes) == bytes.size();
 }
 
 bool writeCsv(QIODevice& out, const ExportTable& table)
@@ -117,14 +120,12 @@ QByteArray csvBytes(const ExportTable& table)
 
 bool writeCsvFile(const QString& path, const ExportRows& rows, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !writeCsv(file, rows) || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
+    ReplacingFile file(path);
+    if (!file.open(error))
         return false;
-    }
-    return true;
+    // A failed write is seen by commit, which keeps the earlier file and gives the system's reason.
+    writeCsv(file.device(), rows);
+    return file.commit(error);
 }
 
 bool writeCsvFile(const QString& path, const ExportTable& table, QString* error)

@@ -112,8 +112,14 @@ bool writeReportPdfFile(const QString& path, const QString& heading, const Expor
     ReplacingFile file(path);
     if (!file.open(error))
         return false;
-    // Without the outline entry the document is still whole; it is written all the same.
-    writeTo(file.device(), heading, rows, theme, nullptr);
+    // Without the outline entry the document is still whole and is kept; a write that failed, in
+    // the document or in the update, makes commit refuse it.
+    QString update;
+    if (!writeTo(file.device(), heading, rows, theme, &update) && !file.writeFailure().isEmpty()) {
+        if (error)
+            *error = file.writeFailure();
+        return false;
+    }
     return file.commit(error);
 }
 

@@ -16,6 +16,7 @@ class QueryTooLong : public ReadAborted {
     TW_ERROR_TYPE(QueryTooLong, "QueryTooLong")
 public:
     QueryTooLong() : ReadAborted(QStringLiteral("requête trop longue")) {}
+    QString text() const override;
 };
 
 // The program is quitting: every running query was interrupted.

@@ -11,6 +11,10 @@ inline constexpr qsizetype kShownTextUnits = 20'000;
 // Most UTF-16 units of a text that a list shows in a line or two (conversation previews, item cards).
 inline constexpr qsizetype kPreviewTextUnits = 1'000;
 
+// Most UTF-16 units of a one-line text read from the phone's databases (a name, a title, an address,
+// a label) that a record copies into others or the window lays out; its own record keeps it whole.
+inline constexpr qsizetype kLineTextUnits = 256;
+
 // Most UTF-16 units kept of a text read from a backup's property lists for display (device name,
 // product, version); the files are the phone's own, but nothing stops them being huge.
 inline constexpr qsizetype kDeviceTextUnits = 256;

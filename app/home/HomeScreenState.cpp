@@ -7,6 +7,7 @@
 #include "platform/SnapshotSettings.h"
 #include "platform/UiContext.h"
 #include "errors/Failure.h"
+#include "errors/FileSystemError.h"
 #include "home/SnapshotScan.h"
 #include "device/DeviceLink.h"
 #include "telemetry/Telemetry.h"
@@ -15,6 +16,8 @@
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QtConcurrent>
+
+#include <algorithm>
 
 namespace tw {
 
@@ -206,19 +209,36 @@ void HomeScreenState::loadBackups()
 void HomeScreenState::listBackups(std::function<void()> then)
 {
     const quint64 request = ++_listing;
-    auto list = [list = _services.listBackups, dir = _outputDir]() -> std::optional<std::vector<BackupListEntry>> {
+    // backups: none when the listing failed (the shown list stays); unreadable: what it could not read.
+    struct Listing {
+        std::optional<std::vector<BackupListEntry>> backups;
+        QStringList unreadable;
+    };
+    auto list = [list = _services.listBackups, dir = _outputDir]() -> Listing {
         try {
-            return list(dir);
+            Listing listing{list(dir), {}};
+            auto& backups = *listing.backups;
+            for (const BackupListEntry& b : backups)
+                if (b.unreadable)
+                    listing.unreadable << b.path;
+            backups.erase(std::remove_if(backups.begin(), backups.end(), [](const BackupListEntry& b) { return b.unreadable; }),
+                          backups.end());
+            return listing;
+        } catch (const FileSystemError& e) {
+            // backup/ itself cannot be read: the page says so and names it.
+            qCWarning(lcHome) << "the backup folder could not be listed:" << currentErrorType();
+            return {std::nullopt, {e.path()}};
         } catch (...) {
             // A folder that cannot be listed keeps the previous list; the next load tries again.
             qCWarning(lcHome) << "the backup folder could not be listed:" << currentErrorType();
-            return std::nullopt;
+            return {};
         }
     };
-    auto apply = [request, then = std::move(then)](HomeScreenState& self,
-                                                   std::optional<std::vector<BackupListEntry>> backups) {
-        if (request == self._listing && backups) {
-            self._backups = std::move(*backups);
+    auto apply = [request, then = std::move(then)](HomeScreenState& self, Listing listing) {
+        if (request == self._listing) {
+            if (listing.backups)
+                self._backups = std::move(*listing.backups);
+            self._unreadable = std::move(listing.unreadable);
             emit self.changed();
         }
         if (then)
@@ -228,6 +248,15 @@ void HomeScreenState::listBackups(std::function<void()> then)
         thenOnUi(QtConcurrent::run(std::move(list)), this, std::move(apply));
     else
         apply(*this, list());
+}
+
+void HomeScreenState::dropBackup(const QString& path)
+{
+    const auto gone = std::remove_if(_backups.begin(), _backups.end(), [&](const BackupListEntry& b) { return b.path == path; });
+    if (gone == _backups.end())
+        return;
+    _backups.erase(gone, _backups.end());
+    emit changed();
 }
 
 void HomeScreenState::pickFolder()

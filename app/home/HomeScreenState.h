@@ -55,6 +55,10 @@ public:
     Page page() const { return _page; }
     const std::optional<BackupListEntry>& openedBackup() const { return _openedBackup; }
     const std::vector<BackupListEntry>& backups() const { return _backups; }
+    // The folders of the last listing that could not be read: backup/ itself, or folders under it.
+    const QStringList& unreadableFolders() const { return _unreadable; }
+    // Takes a backup whose folder is gone off the list at once, before the next listing.
+    void dropBackup(const QString& path);
     const std::optional<device::DeviceScan>& lastScan() const { return _lastScan; }
     bool scanning() const { return _scanning; }
     // The backup page's encryption switch and password; they stay when the chosen device changes.
@@ -125,6 +129,7 @@ private:
     Page _page = Page::Backup;
     std::optional<BackupListEntry> _openedBackup;
     std::vector<BackupListEntry> _backups;
+    QStringList _unreadable;
     quint64 _listing = 0;  // the latest listing asked for
     std::optional<device::DeviceScan> _lastScan;
     bool _scanning = false;

@@ -85,7 +85,7 @@ void BackupJob::ended()
         std::optional<BackupListEntry> made;
         try {
             for (const BackupListEntry& b : _listBackups(_request.outputDir))
-                if (b.udid == _request.udid) {
+                if (b.udid == _request.udid && !b.unreadable) {
                     made = b;
                     break;
                 }

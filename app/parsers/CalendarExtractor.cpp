@@ -19,7 +19,7 @@ const QString kQuery = QStringLiteral(
 
 std::vector<CalendarRecord> parseCalendar(Manifest& manifest)
 {
-    const auto path = manifest.filePath(QStringLiteral("HomeDomain"), QStringLiteral("Library/Calendar/Calendar.sqlitedb"));
+    const auto path = manifest.databasePath(QStringLiteral("HomeDomain"), QStringLiteral("Library/Calendar/Calendar.sqlitedb"));
     if (!path)
         return {};
     SqlDb db = openRo(*path);
@@ -39,8 +39,9 @@ std::vector<CalendarRecord> parseCalendar(Manifest& manifest)
                                q.text(cCalendar).trimmed()});
         }
     } catch (const SqliteError&) {
+        // The category fails with the error: an empty list would pass for an empty database.
         qCWarning(lcParsers) << "calendar could not be read:" << currentErrorType();
-        return {};
+        throw;
     }
     return records;
 }

@@ -78,10 +78,10 @@ std::vector<CallRecord> parseCalls(Manifest& manifest)
     auto path = manifest.filePath(QStringLiteral("HomeDomain"),
                                   QStringLiteral("Library/CallHistoryDB/CallHistory.storedata"));
     if (!path) {
-        const std::vector<BackupFile> found = manifest.find(QStringLiteral("%CallHistory.storedata"));
-        if (found.empty())
+        const std::optional<BackupFile> found = manifest.findDatabase(QStringLiteral("%CallHistory.storedata"));
+        if (!found)
             return {};
-        path = manifest.local(found.front().localPath);
+        path = manifest.local(found->localPath);
     }
 
     std::vector<CallRecord> records;
@@ -102,11 +102,10 @@ std::vector<CallRecord> parseCalls(Manifest& manifest)
             r.duration = fmtDuration(q.value(cDuration));
             records.push_back(std::move(r));
         }
-    } catch (const ReadAborted&) {
-        throw;
     } catch (const std::exception&) {
+        // The category fails with the error: an empty list would pass for an empty database.
         qCWarning(lcParsers) << "calls could not be read:" << currentErrorType();
-        return {};
+        throw;
     }
     return records;
 }

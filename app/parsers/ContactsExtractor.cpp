@@ -82,7 +82,7 @@ QString fullName(const SqlValue& first, const SqlValue& last, const SqlValue& or
 std::vector<ContactRecord> parseContacts(Manifest& manifest)
 {
     const auto path =
-        manifest.filePath(QStringLiteral("HomeDomain"), QStringLiteral("Library/AddressBook/AddressBook.sqlitedb"));
+        manifest.databasePath(QStringLiteral("HomeDomain"), QStringLiteral("Library/AddressBook/AddressBook.sqlitedb"));
     if (!path)
         return {};
     SqlDb db = openRo(*path);
@@ -114,11 +114,10 @@ std::vector<ContactRecord> parseContacts(Manifest& manifest)
             if (list && !list->contains(value))
                 list->append(value);
         }
-    } catch (const ReadAborted&) {
-        throw;
     } catch (const std::exception&) {
+        // The category fails with the error: an empty list would pass for an empty database.
         qCWarning(lcParsers) << "contacts could not be read:" << currentErrorType();
-        return {};
+        throw;
     }
     addNicknames(db, people);
 

@@ -26,11 +26,11 @@ QString extractBody(const SqlValue& data)
 
 std::vector<NoteRecord> parseNotes(Manifest& manifest)
 {
-    const std::vector<BackupFile> files =
-        manifest.find(QStringLiteral("%NoteStore.sqlite"), QStringLiteral("AppDomainGroup-group.com.apple.notes"));
-    if (files.empty())
+    const std::optional<BackupFile> store =
+        manifest.findDatabase(QStringLiteral("%NoteStore.sqlite"), QStringLiteral("AppDomainGroup-group.com.apple.notes"));
+    if (!store)
         return {};
-    SqlDb db = openRo(manifest.local(files.front().localPath));
+    SqlDb db = openRo(manifest.local(store->localPath));
 
     std::vector<NoteRecord> records;
     try {
@@ -49,11 +49,10 @@ std::vector<NoteRecord> parseNotes(Manifest& manifest)
                 datetime = appleTime(q.value(cCreated));
             records.push_back({std::move(datetime), title.isEmpty() ? words::noTitle : std::move(title), std::move(body)});
         }
-    } catch (const ReadAborted&) {
-        throw;
     } catch (const std::exception&) {
+        // The category fails with the error: an empty list would pass for an empty database.
         qCWarning(lcParsers) << "notes could not be read:" << currentErrorType();
-        return {};
+        throw;
     }
     return records;
 }

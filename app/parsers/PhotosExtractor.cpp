@@ -74,7 +74,7 @@ QString photoDimensions(const SqlValue& width, const SqlValue& height)
 
 std::vector<PhotoRecord> parsePhotos(Manifest& manifest)
 {
-    const auto path = manifest.filePath(QStringLiteral("CameraRollDomain"), QStringLiteral("Media/PhotoData/Photos.sqlite"));
+    const auto path = manifest.databasePath(QStringLiteral("CameraRollDomain"), QStringLiteral("Media/PhotoData/Photos.sqlite"));
     if (!path)
         return {};
     SqlDb db = openRo(*path);
@@ -89,7 +89,7 @@ std::vector<PhotoRecord> parsePhotos(Manifest& manifest)
                 rows = assetRows(db, QStringLiteral("ZGENERICASSET"));
             } catch (const SqliteError&) {
                 qCWarning(lcParsers) << "the photo library has no asset table:" << currentErrorType();
-                return {};
+                throw;
             }
         }
 
@@ -113,11 +113,10 @@ std::vector<PhotoRecord> parsePhotos(Manifest& manifest)
                                photoDimensions(row.width, row.height), favourite ? words::favorite : QString(),
                                photoGeo(row.lat, row.lon)});
         }
-    } catch (const ReadAborted&) {
-        throw;
     } catch (const std::exception&) {
+        // The category fails with the error: an empty list would pass for an empty database.
         qCWarning(lcParsers) << "the photo library could not be read:" << currentErrorType();
-        return {};
+        throw;
     }
     return records;
 }

@@ -20,16 +20,27 @@ const QString kHomePath = QStringLiteral("Library/Safari/History.db");
 
 std::optional<QString> safariHistoryPath(Manifest& manifest)
 {
-    std::vector<BackupFile> files =
-        manifest.find(QStringLiteral("%History.db"), QStringLiteral("AppDomainGroup-group.com.apple.safari"));
-    if (!files.empty())
-        return manifest.local(files.front().localPath);
-    if (auto home = manifest.filePath(QStringLiteral("HomeDomain"), kHomePath))
-        return home;
+    // A listed history whose file is missing fails the category unless another place has one.
+    std::optional<StoredFileMissing> missing;
+    try {
+        if (const auto group = manifest.findDatabase(QStringLiteral("%History.db"),
+                                                     QStringLiteral("AppDomainGroup-group.com.apple.safari")))
+            return manifest.local(group->localPath);
+    } catch (const StoredFileMissing& e) {
+        missing = e;
+    }
+    try {
+        if (auto home = manifest.databasePath(QStringLiteral("HomeDomain"), kHomePath))
+            return home;
+    } catch (const StoredFileMissing& e) {
+        missing = e;
+    }
     // LIKE ignores case; only the exact path counts.
     for (const BackupFile& f : manifest.find(kHomePath))
         if (f.relativePath == kHomePath)
             return manifest.local(f.localPath);
+    if (missing)
+        throw *missing;
     return std::nullopt;
 }
 
@@ -53,8 +64,9 @@ std::vector<SafariRecord> parseSafari(Manifest& manifest)
             records.push_back({appleTime(q.value(cTime)), q.text(cTitle).trimmed(), std::move(url)});
         }
     } catch (const SqliteError&) {
+        // The category fails with the error: an empty list would pass for an empty database.
         qCWarning(lcParsers) << "Safari history could not be read:" << currentErrorType();
-        return {};
+        throw;
     }
     return records;
 }

@@ -343,18 +343,17 @@ std::vector<SmsRecord> readMessages(const SqlDb& db, const AttachmentMap& media)
 
 std::vector<SmsRecord> parseSms(Manifest& manifest)
 {
-    const auto path = manifest.filePath(QStringLiteral("HomeDomain"), QStringLiteral("Library/SMS/sms.db"));
+    const auto path = manifest.databasePath(QStringLiteral("HomeDomain"), QStringLiteral("Library/SMS/sms.db"));
     if (!path)
         return {};
     SqlDb db = openRo(*path);
     try {
         const AttachmentMap media = attachments(manifest, db);
         return readMessages(db, media);
-    } catch (const ReadAborted&) {
-        throw;
     } catch (const std::exception&) {
+        // The category fails with the error: an empty list would pass for an empty database.
         qCWarning(lcParsers) << "messages could not be read:" << currentErrorType();
-        return {};
+        throw;
     }
 }
 

@@ -74,11 +74,11 @@ QHash<QString, QString> pushNames(const SqlDb& db)
 
 std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
 {
-    const std::vector<BackupFile> files =
-        manifest.find(QStringLiteral("%ChatStorage.sqlite"), QStringLiteral("AppDomainGroup-group.net.whatsapp.%"));
-    if (files.empty())
+    const std::optional<BackupFile> found =
+        manifest.findDatabase(QStringLiteral("%ChatStorage.sqlite"), QStringLiteral("AppDomainGroup-group.net.whatsapp.%"));
+    if (!found)
         return {};
-    const BackupFile& storage = files.front();
+    const BackupFile& storage = *found;
     SqlDb db = openRo(manifest.local(storage.localPath));
 
     const QHash<QString, QString> pushed = pushNames(db);
@@ -145,11 +145,10 @@ std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
         const std::vector<QString> paths = manifest.resolveListed(storage.domain, relative);
         for (std::size_t i = 0; i < withFile.size(); ++i)
             records[withFile[i]].media.first().path = paths[i];
-    } catch (const ReadAborted&) {
-        throw;
     } catch (const std::exception&) {
+        // The category fails with the error: an empty list would pass for an empty database.
         qCWarning(lcParsers) << "WhatsApp could not be read:" << currentErrorType();
-        return {};
+        throw;
     }
     return records;
 }

@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -15,8 +17,62 @@ namespace tw {
 
 void removeStaleReplacements(const QString& folder)
 {
-    static const QRegularExpression ours(QStringLiteral("^\\..+\\.[0-9a-f]{8}\\.tmp$"));
-    removeFilesWrittenBefore(folder, {QStringLiteral(".*.tmp")}, programStart(), false, ours);
+    static const QRegularExpression ours(
+        QStringLiteral("^(\\..+\\.[0-9a-f]{8}\\.tmp|.+\\.csv\\.[A-Za-z0-9]{6})$"));
+    removeFilesWrittenBefore(folder, {QStringLiteral(".*.tmp"), QStringLiteral("*.csv.??????")}, programStart(), false,
+                             ours);
+}
+
+void WriteCheckedFile::noteFailure(int errorNumber)
+{
+    if (!_failure.isEmpty())
+        return;
+    if (errorNumber)
+        _failure = QString::fromStdString(std::generic_category().message(errorNumber));
+    else if (error() != QFileDevice::NoError && !errorString().isEmpty())
+        _failure = errorString();
+    else
+        _failure = QStringLiteral("the file was not written whole");
+}
+
+void WriteCheckedFile::noteFlush(bool flushed, int errorNumber)
+{
+    if (!flushed)
+        noteFailure(errorNumber);
+}
+
+qint64 WriteCheckedFile::writeData(const char* data, qint64 length)
+{
+    const qint64 at = pos();
+    errno = 0;
+    const qint64 written = QFile::writeData(data, length);
+    const int code = errno;
+    if (written != length)
+        noteFailure(code);
+    if (written > 0)
+        _end = std::max(_end, at + written);
+    return written;
+}
+
+// A read or a seek first flushes what is buffered: a failure there is a failed write.
+qint64 WriteCheckedFile::readData(char* data, qint64 maxLength)
+{
+    errno = 0;
+    const qint64 read = QFile::readData(data, maxLength);
+    const int code = errno;
+    if (read < 0 && (error() == QFileDevice::WriteError || error() == QFileDevice::ResourceError))
+        noteFailure(code);
+    return read;
+}
+
+bool WriteCheckedFile::seek(qint64 offset)
+{
+    errno = 0;
+    const bool done = QFile::seek(offset);
+    const int code = errno;
+    if (!done && (error() == QFileDevice::WriteError || error() == QFileDevice::ResourceError))
+        noteFailure(code);
+    return done;
 }
 
 ReplacingFile::ReplacingFile(QString target)
@@ -49,10 +105,16 @@ bool ReplacingFile::open(QString* error)
 
 bool ReplacingFile::commit(QString* error)
 {
-    const bool flushed = _file.flush() && _file.error() == QFileDevice::NoError;
-    const QString reason = _file.errorString();
+    errno = 0;
+    const bool flushed = _file.flush();
+    _file.noteFlush(flushed, errno);
+    // A write the buffer lost without a word still leaves the file shorter than what was written.
+    const bool whole = _file.writeFailure().isEmpty() && _file.size() >= _file.writtenEnd();
+    const QString reason = whole ? QString() : _file.writeFailure().isEmpty() ? QStringLiteral("the file was not written whole")
+                                                                               : _file.writeFailure();
     _file.close();
-    if (!flushed) {
+    if (!whole) {
+        _file.remove();
         if (error)
             *error = reason;
         return false;
@@ -77,13 +139,14 @@ bool replaceFile(const QString& path, const QByteArray& bytes, QString* error)
     }
     ReplacingFile file(path);
     QString reason;
-    if (!file.open(&reason) || file.device().write(bytes) != bytes.size() || !file.commit(&reason)) {
-        if (reason.isEmpty())
-            reason = file.device().errorString();
-        *error = QStringLiteral("cannot write %1: %2").arg(path, reason);
-        return false;
+    if (file.open(&reason)) {
+        // A short write is seen by commit, which then gives the system's reason.
+        file.device().write(bytes);
+        if (file.commit(&reason))
+            return true;
     }
-    return true;
+    *error = QStringLiteral("cannot write %1: %2").arg(path, reason);
+    return false;
 }
 
 }

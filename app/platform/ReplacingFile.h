@@ -6,6 +6,34 @@
 
 namespace tw {
 
+// The temporary file of a ReplacingFile: a QFile that remembers the first write that did not go
+// through whole (a full disk, a size limit), whichever call it came from (a write, or the flush of
+// the buffer in a seek or a read), and the end of what was written, so that commit can compare it
+// with what the file holds.
+class WriteCheckedFile : public QFile {
+public:
+    using QFile::QFile;
+
+    // The system's reason for the first failed write; empty while every write went through.
+    const QString& writeFailure() const { return _failure; }
+    // The furthest end of the bytes handed to the file.
+    qint64 writtenEnd() const { return _end; }
+    // Records a failure of the buffer's flush, which callers start themselves.
+    void noteFlush(bool flushed, int errorNumber);
+
+    bool seek(qint64 offset) override;
+
+protected:
+    qint64 writeData(const char* data, qint64 length) override;
+    qint64 readData(char* data, qint64 maxLength) override;
+
+private:
+    void noteFailure(int errorNumber);
+
+    QString _failure;
+    qint64 _end = 0;
+};
+
 // A file written beside its target under a temporary name and renamed over the target on commit,
 // so a failed write never leaves half a file where the old one was. Unlike QSaveFile it can be
 // read back while it is written.
@@ -18,18 +46,22 @@ public:
 
     bool open(QString* error);
     QFile& device() { return _file; }
-    // Flushes, closes and renames over the target; on failure the temporary file is removed.
+    // The reason of the first write that failed so far; empty when none did.
+    const QString& writeFailure() const { return _file.writeFailure(); }
+    // Flushes, closes and renames over the target. Refuses when any write failed or the file holds
+    // less than was written: the target stays as it was, the temporary file is removed and the
+    // reason is the system's.
     bool commit(QString* error);
 
 private:
     QString _target;
-    QFile _file;
+    WriteCheckedFile _file;
     bool _committed = false;
 };
 
-// Removes what killed or crashed runs left of ReplacingFile's temporary files in a folder: names of
-// its pattern (".{name}.{8 hex}.tmp") last written before this program started. Called as a write
-// into the folder starts.
+// Removes what killed or crashed runs left of temporary files in a folder, last written before
+// this program started: ReplacingFile's (".{name}.{8 hex}.tmp") and QSaveFile's
+// ("{name}.csv.{6 letters or digits}", the CSV exports'). Called as a write into the folder starts.
 void removeStaleReplacements(const QString& folder);
 
 // Writes bytes to a file, creating or replacing it through a ReplacingFile. On failure gives the

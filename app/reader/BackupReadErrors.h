@@ -20,6 +20,17 @@ public:
     QString text() const override;
 };
 
+// The backup's Manifest.db cannot be opened (no permission to read it, ...). Reported under the
+// SQLite error's name ("sqlite 14"); its text is a sentence that says which file.
+class UnreadableManifestError : public FileSystemError {
+public:
+    UnreadableManifestError(QString sqliteName, QString path) : FileSystemError(std::move(sqliteName), std::move(path)) {}
+    QString name() const override { return message(); }
+    QString text() const override;
+    void raise() const override { throw *this; }
+    UnreadableManifestError* clone() const override { return new UnreadableManifestError(*this); }
+};
+
 // The backup's Manifest.db is not an SQLite database and Manifest.plist does not say the backup is
 // encrypted ("Sauvegarde endommagée").
 class DamagedBackupError : public FileSystemError {

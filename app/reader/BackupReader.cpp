@@ -14,6 +14,9 @@
 #include "errors/FileSystemError.h"
 #include "backup/Manifest.h"
 #include "records/RecordWords.h"
+#include "formats/SqliteError.h"
+#include "formats/TextCut.h"
+#include "l10n/Catalog.h"
 
 #include <QHash>
 
@@ -42,26 +45,33 @@ const Extractor kParsers[] = {
     {Category::Photos, [](Manifest& m, BackupResult& r) { r.photos = parsePhotos(m); }},
 };
 
-void runExtractor(const Extractor& e, Manifest& manifest, BackupResult& result, std::optional<QString>& error)
+struct Failed {
+    QString code;
+    std::exception_ptr failure;
+};
+
+Failed failedNow(const std::exception& failure) { return {errorCode(failure), std::current_exception()}; }
+
+void runExtractor(const Extractor& e, Manifest& manifest, BackupResult& result, std::optional<Failed>& error)
 {
     try {
         e.run(manifest, result);
     } catch (const std::exception& failure) {
-        error = errorCode(failure);
+        error = failedNow(failure);
     }
 }
 
-void addErrors(const std::vector<std::optional<QString>>& errors, BackupResult& result)
+void addErrors(const std::vector<std::optional<Failed>>& errors, BackupResult& result)
 {
     for (size_t i = 0; i < errors.size(); ++i)
         if (errors[i])
-            result.errors.push_back({kParsers[i].category, *errors[i]});
+            result.errors.push_back({kParsers[i].category, errors[i]->code, errors[i]->failure});
 }
 
 // An encrypted backup's content decrypts into one cache: its categories are read one after another.
 void readSequentially(Manifest& manifest, BackupResult& result)
 {
-    std::vector<std::optional<QString>> errors(std::size(kParsers));
+    std::vector<std::optional<Failed>> errors(std::size(kParsers));
     for (size_t i = 0; i < std::size(kParsers); ++i)
         runExtractor(kParsers[i], manifest, result, errors[i]);
     addErrors(errors, result);
@@ -71,7 +81,7 @@ void readSequentially(Manifest& manifest, BackupResult& result)
 // (the first on this thread with `manifest`); each fills only its own vector of `result`.
 void readInParallel(const QString& dir, Manifest& manifest, BackupResult& result)
 {
-    std::vector<std::optional<QString>> errors(std::size(kParsers));
+    std::vector<std::optional<Failed>> errors(std::size(kParsers));
     std::vector<std::thread> threads;
     for (size_t i = 1; i < std::size(kParsers); ++i)
         threads.emplace_back([&, i] {
@@ -79,7 +89,7 @@ void readInParallel(const QString& dir, Manifest& manifest, BackupResult& result
                 Manifest own(dir);
                 runExtractor(kParsers[i], own, result, errors[i]);
             } catch (const std::exception& failure) {
-                errors[i] = errorCode(failure);
+                errors[i] = failedNow(failure);
             }
         });
     runExtractor(kParsers[0], manifest, result, errors[0]);
@@ -104,7 +114,19 @@ void name(std::vector<Record>& records, QString Record::*field, const QHash<QStr
     }
 }
 
+// The manifest, or a sentence that names it when SQLite cannot open it.
+Manifest openManifest(const QString& dir, std::unique_ptr<BackupContent> content)
+{
+    try {
+        return Manifest(dir, std::move(content));
+    } catch (const SqliteError& e) {
+        throw UnreadableManifestError(e.name(), dir);
+    }
 }
+
+}
+
+QString UnreadableManifestError::text() const { return l10n::tr().reportManifestUnreadable(message()); }
 
 QString phoneKey(const QString& text)
 {
@@ -124,8 +146,9 @@ QHash<QString, QString> contactIndex(const std::vector<ContactRecord>& contacts)
             continue;
         for (const QString& piece : c.phones.split(u',')) {
             const QString key = phoneKey(piece);
+            // Records copy the name: a huge one is cut, the contact keeps it whole.
             if (!key.isEmpty() && !index.contains(key))
-                index.insert(key, n);
+                index.insert(key, cutAtGrapheme(n, kLineTextUnits));
         }
     }
     return index;
@@ -238,7 +261,7 @@ BackupResult readBackupData(const QString& path, const EncryptedContentOpener& e
     if (!result.encrypted && !manifestDbReadable(*dir))
         throw DamagedBackupError(path);
     {
-        Manifest manifest(*dir, result.encrypted ? encrypted(*dir) : std::make_unique<PlainBackupContent>());
+        Manifest manifest = openManifest(*dir, result.encrypted ? encrypted(*dir) : std::make_unique<PlainBackupContent>());
         if (result.encrypted)
             readSequentially(manifest, result);
         else

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <array>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -132,7 +133,8 @@ struct DeviceInfo {
 
 struct CategoryError {
     Category category;
-    QString code;  // "sqlite N" or the error type's name
+    QString code;                 // "sqlite N" or the error type's name
+    std::exception_ptr failure;   // the error itself, for the text the explorer shows; may be null
 };
 
 // One whole backup read into memory. The record vectors are filled once by the read and never

@@ -24,6 +24,7 @@
 #include "backup/BackupLibrary.h"
 #include "errors/Failure.h"
 #include "errors/FileSystemError.h"
+#include "report/CategoryFailure.h"
 #include "telemetry/Telemetry.h"
 #include "widgets/Divider.h"
 #include "widgets/EmptyState.h"
@@ -262,8 +263,8 @@ void ReportScreen::onLoaded()
         std::shared_ptr<PreparedBackup> data = _watcher->future().result();
         // Every category failed: a failure, not an empty backup.
         if (data && everyCategoryFailed(data->result)) {
-            const QString reason = data->result.errors.front().code;
-            fail(l10n::tr().reportNothingReadable(reason), reason, false);
+            const CategoryError& first = data->result.errors.front();
+            fail(l10n::tr().reportNothingReadable(report::failureReason(first)), first.code, false);
             return;
         }
         _state.setData(std::move(data));
@@ -394,21 +395,29 @@ void ReportScreen::update(const std::function<void(ReportScreenState&)>& change)
 
 QWidget* ReportScreen::noResultView()
 {
+    // A category whose read failed says so, whatever the filters: its list is empty for that reason.
+    const CategoryError* failed = report::categoryFailure(_state.data->result, _state.filters.category);
     const bool filtered = !_state.filters.query.isEmpty() || _state.filters.hasDates();
-    const QString key = filtered ? QStringLiteral("noResult") : QStringLiteral("emptyCategory");
-    if (_emptyPage && _emptyKey == key)
+    const QString key = failed     ? QStringLiteral("categoryFailed")
+                        : filtered ? QStringLiteral("noResult")
+                                   : QStringLiteral("emptyCategory");
+    const QString identity = failed ? key + categoryKey(failed->category) : key;
+    if (_emptyPage && _emptyKey == identity)
         return _emptyPage;
     if (_emptyPage) {
         _content->removeWidget(_emptyPage);
         _emptyPage->deleteLater();
     }
     const auto& t = l10n::tr();
-    _emptyPage = filtered ? new EmptyState(new IconGlyph(QStringLiteral("search_off"), 44, &AppColors::textTertiary),
+    _emptyPage = failed ? new EmptyState(new IconGlyph(QStringLiteral("error_outline"), 44, &AppColors::danger),
+                                         t.reportCategoryFailed(),
+                                         t.reportCategoryFailedReason(report::failureReason(*failed)))
+                 : filtered ? new EmptyState(new IconGlyph(QStringLiteral("search_off"), 44, &AppColors::textTertiary),
                                            t.reportNoResult(), t.reportNoResultHint())
                           : new EmptyState(new IconGlyph(QStringLiteral("inbox"), 44, &AppColors::textTertiary),
                                            t.reportEmptyCategory());
     _emptyPage->setObjectName(key);
-    _emptyKey = key;
+    _emptyKey = identity;
     _content->addWidget(_emptyPage);
     return _emptyPage;
 }
@@ -504,6 +513,11 @@ void ReportScreen::refreshMessages(const Convo* open, std::shared_ptr<const std:
 void ReportScreen::refreshPhotos()
 {
     const ReportFilters& f = _state.filters;
+    if (report::categoryFailure(_state.data->result, f.category)) {
+        _photosKey.clear();
+        _content->setCurrentWidget(noResultView());
+        return;
+    }
     const auto& rows = _state.rows();
     const QString key = categoryKey(f.category) + f.query + dateKey(f.from) + dateKey(f.to);
     if (key != _photosKey && _photoLibrary) {

@@ -4,9 +4,15 @@
 #include "errors/FileSystemError.h"
 #include "support/BackupBuilder.h"
 #include "support/BackupPlist.h"
+#include "support/Unprivileged.h"
 
 #include <QDirIterator>
 #include <QtTest>
+
+#include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using tw::test::BackupBuilder;
 using tw::test::BplistWriter;
@@ -153,6 +159,68 @@ private slots:
         QDir().mkpath(path(u"X"_qs));
         const auto found = tw::findBackupDir(path(dir), udid.isNull() ? std::nullopt : std::optional(udid));
         QCOMPARE(found.value_or(QString()), expected.isNull() ? QString() : path(expected));
+    }
+
+    // A folder whose name is not valid UTF-8 is listed, under the name as Qt reads it, and opened by
+    // its own bytes; so is a backup nested one level below it under the same name.
+    void folderNameNotValidUtf8_data()
+    {
+        QTest::addColumn<bool>("nested");
+        QTest::newRow("backup in the folder") << false;
+        QTest::newRow("backup one level below") << true;
+    }
+
+    void folderNameNotValidUtf8()
+    {
+        QFETCH(bool, nested);
+        backupAt(path(u"made"_qs), u"iPhone d'Anaïs"_qs, u"2024-05-01T10:00:00Z"_qs);
+        write(path(u"made/Status.plist"_qs), "kept");
+        const QByteArray name("iPhone-\xff\xfe");
+        const QByteArray root = QFile::encodeName(path(u"out/backup"_qs));
+        QVERIFY(QDir().mkpath(path(u"out/backup"_qs)));
+        const QByteArray folder = root + '/' + name;
+        if (nested)
+            QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+        QCOMPARE(::rename(QFile::encodeName(path(u"made"_qs)).constData(),
+                          (nested ? folder + '/' + name : folder).constData()), 0);
+        const auto list = tw::listBackups(path(u"out"_qs));
+        QCOMPARE(list.size(), size_t(1));
+        QVERIFY(!list[0].unreadable);
+        QCOMPARE(list[0].udid, QFile::decodeName(name));
+        QCOMPARE(list[0].deviceName, u"iPhone d'Anaïs"_qs);
+        QVERIFY(list[0].size > 0);
+        QVERIFY(tw::holdsManifest(list[0].path));
+        QFile kept(QDir(list[0].path).filePath(u"Status.plist"_qs));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("kept"));
+        // Qt cannot name it to remove it.
+        std::filesystem::remove_all(std::filesystem::path(folder.toStdString()));
+    }
+
+    // A folder under backup/ that cannot be read is listed as such, after the readable ones, which
+    // it does not hide.
+    void unreadableBackupFolderIsListedAsSuch()
+    {
+        const QString child = tw::test::unprivilegedFixture();
+        const QString out = child.isEmpty() ? path(u"out"_qs) : child;
+        const QString locked = QDir(out).filePath(u"backup/locked"_qs);
+        if (child.isEmpty()) {
+            backupAt(QDir(out).filePath(u"backup/good"_qs), u"Bon"_qs, u"2024-05-01T10:00:00Z"_qs);
+            QVERIFY(QDir().mkpath(QDir(locked).filePath(u"inner"_qs)));
+            QVERIFY(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+            const int code = tw::test::runTestFunctionUnprivileged(u"unreadableBackupFolderIsListedAsSuch"_qs, out);
+            QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            if (code == tw::test::kNoUserNamespace)
+                QSKIP("no user namespace to take root's power over files away");
+            QCOMPARE(code, 0);
+            return;
+        }
+        const auto list = tw::listBackups(out);
+        QCOMPARE(list.size(), size_t(2));
+        QCOMPARE(list[0].deviceName, u"Bon"_qs);
+        QVERIFY(!list[0].unreadable);
+        QVERIFY(list[1].unreadable);
+        QCOMPARE(list[1].path, locked);
     }
 
     void unreadableFolderFails()

@@ -44,7 +44,8 @@ Sample writeSample(const QString& out)
 }
 
 // Stored content counts only as a regular file, not a link, inside the backup folder: a pipe in its
-// place never blocks listing or reading, and a link never leads the reader out of the backup.
+// place never blocks listing or reading, and a link never leads the reader out of the backup. A
+// database in such a place fails its category.
 class TestSpecialFiles : public QObject {
     Q_OBJECT
 private slots:
@@ -77,12 +78,14 @@ private slots:
         QVERIFY(!list[0].encrypted);
 
         const tw::BackupResult r = tw::readBackupData(s.backup);
-        QVERIFY(r.errors.empty());
         QCOMPARE(r.device.has_value(), file != u"Info.plist");
         if (file == u"sms.db") {
             QVERIFY(r.sms.empty());
+            QCOMPARE(r.errors.size(), size_t(1));
+            QCOMPARE(r.errors.front().code, u"StoredFileMissing"_qs);
             return;
         }
+        QVERIFY(r.errors.empty());
         QCOMPARE(r.sms.size(), size_t(1));
         QCOMPARE(r.sms[0].media.size(), 1);
         QCOMPARE(r.sms[0].media[0].path.isEmpty(), file == u"photo");
@@ -128,7 +131,8 @@ private slots:
         QVERIFY(QFile::link(moved, folder));
         const tw::BackupResult r = tw::readBackupData(s.backup);
         QVERIFY(r.sms.empty());
-        QVERIFY(r.errors.empty());
+        QCOMPARE(r.errors.size(), size_t(1));
+        QCOMPARE(r.errors.front().code, u"StoredFileMissing"_qs);
     }
 };
 

@@ -1,6 +1,8 @@
 #include "l10n/Catalog.h"
 #include "support/AppEnvironment.h"
+#include "support/AppRun.h"
 #include "support/BackupSample.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QProcess>
@@ -63,6 +65,29 @@ private slots:
         QFile::copy(pdf, QDir(QStringLiteral(TW_BINARY_DIR)).filePath(QStringLiteral("tests/report-snapshot.pdf")));
         QFile::remove(QDir(QStringLiteral(TW_BINARY_DIR)).filePath(QStringLiteral("tests/report-snapshot.png")));
         QFile::copy(png, QDir(QStringLiteral(TW_BINARY_DIR)).filePath(QStringLiteral("tests/report-snapshot.png")));
+    }
+
+    // On a full disk (here a limit on the size of files) the PDF is not written: the earlier file
+    // stays whole, no temporary file is left, and the run ends with 1 and the system's reason.
+    void fullDiskKeepsTheEarlierPdf()
+    {
+        const QString folder = _home.filePath(QStringLiteral("full"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString pdf = QDir(folder).filePath(QStringLiteral("report.pdf"));
+        const QByteArray earlier("%PDF-1.4 the earlier report, whole\n%%EOF\n");
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(earlier);
+        file.close();
+        const tw::test::AppRun run = tw::test::runApplication(
+            _home, {"ZQ_PAGE=report", "ZQ_SNAPSHOT=" + _home.filePath(QStringLiteral("full.png")), "ZQ_WAIT=4",
+                    "ZQ_DIR=" + _outDir, "ZQ_CAT=sms", "ZQ_CONVO=Zoé", "ZQ_PDF=" + pdf},
+            120000, {}, {}, [](QProcess& p) { tw::test::limitChildFileSize(p, 48 * 1024); });
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.stderrText.contains("ZQ_PDF") && run.stderrText.contains("File too large"), run.stderrText.constData());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), earlier);
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report.pdf")});
     }
 
     void unwritablePdfEndsWithOne()

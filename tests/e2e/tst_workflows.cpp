@@ -664,6 +664,8 @@ private slots:
         QTest::newRow("restore, the phone unplugged") << "restore" << "unplugged";
         QTest::newRow("restore, the phone updated") << "restore" << "updated";
         QTest::newRow("restore, the backup gone") << "restore" << "backup";
+        // Removed while the dialog was open, with no listing since: the folder itself is looked at.
+        QTest::newRow("restore, the backup gone unlisted") << "restore" << "backup unlisted";
         QTest::newRow("encryption off, a job runs") << "encryption" << "job";
         QTest::newRow("encryption off, the phone unplugged") << "encryption" << "unplugged";
     }
@@ -700,9 +702,10 @@ private slots:
         if (change == QLatin1String("job")) {
             QVERIFY(rig.jobs.start(JobKind::Backup, kUdid, std::make_unique<PreparedJob>(30)));
             reason = t.homeFlowJobRunning();
-        } else if (change == QLatin1String("backup")) {
+        } else if (change.startsWith(QLatin1String("backup"))) {
             QVERIFY(QDir(backup).removeRecursively());
-            rig.home->state().loadBackups();
+            if (change == QLatin1String("backup"))
+                rig.home->state().loadBackups();
             reason = t.homeFlowBackupChanged();
         } else {
             if (change == QLatin1String("unplugged")) {
@@ -727,6 +730,9 @@ private slots:
             QCOMPARE(rig.jobs.state().kind, JobKind::Backup);
         else
             QVERIFY(!rig.jobs.running());
+        // The tile of a backup that is gone goes with it.
+        if (change.startsWith(QLatin1String("backup")))
+            QTRY_VERIFY(rig.home->state().backups().empty());
         rig.capture(QStringLiteral("too-late-") + dialog + u'-' + change);
         rig.jobs.cancel();
     }

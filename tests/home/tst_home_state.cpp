@@ -312,8 +312,21 @@ private slots:
         };
         state.loadBackups();
         QCOMPARE(state.backups().size(), size_t(1));
+        // The folder is named as one that cannot be read.
+        QCOMPARE(state.unreadableFolders(), QStringList{rig.listedDir});
         rig.scans.finish(scanOf({QStringLiteral("A")}));
         QVERIFY(state.currentBackup());
+
+        // A folder under it that cannot be read is named too, and is no backup of the list.
+        BackupListEntry locked;
+        locked.udid = QStringLiteral("A");
+        locked.path = QStringLiteral("/x/backup/locked");
+        locked.unreadable = true;
+        rig.list = [&](const QString&) { return std::vector<BackupListEntry>{b, locked}; };
+        state.loadBackups();
+        QCOMPARE(state.backups().size(), size_t(1));
+        QCOMPARE(state.backups().front().path, b.path);
+        QCOMPARE(state.unreadableFolders(), QStringList{locked.path});
     }
 
     // The listing reads every file of every backup: it runs on a worker, the page keeps its list

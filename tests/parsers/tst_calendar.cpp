@@ -3,6 +3,7 @@
 #include "backup/Manifest.h"
 #include "support/CategoryFixturesBackup.h"
 
+#include "formats/SqliteError.h"
 #include <QtTest>
 
 using namespace tw::test;
@@ -54,7 +55,8 @@ private slots:
         FixtureBackup b;
         b.add(FixtureFile{where::homeDomain, where::calendarDb, content});
         tw::Manifest m(b.write());
-        QCOMPARE(tw::parseCalendar(m).size(), size_t(0));
+        // Its category fails rather than passing for an empty calendar.
+        QVERIFY_THROWS_EXCEPTION(tw::SqliteError, tw::parseCalendar(m));
     }
 };
 

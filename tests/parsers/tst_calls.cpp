@@ -3,6 +3,7 @@
 #include "backup/Manifest.h"
 #include "support/CategoryFixturesBackup.h"
 
+#include "formats/SqliteError.h"
 #include <QtTest>
 
 using namespace tw::test;
@@ -113,20 +114,20 @@ private slots:
         QCOMPARE(tw::parseCalls(m).size(), size_t(1));
     }
 
-    void unreadableHistoryIsGuarded()
+    void unreadableHistoryFailsItsCategory()
     {
-        // Neither a garbage file nor a missing table escapes: the open is guarded too.
+        // A garbage file and a missing table fail the category rather than pass for no calls.
         FixtureBackup b;
         b.add(FixtureFile{where::homeDomain, where::callHistoryDb, QByteArray("junk").repeated(300)});
         tw::Manifest m(b.write());
-        QCOMPARE(tw::parseCalls(m).size(), size_t(0));
+        QVERIFY_THROWS_EXCEPTION(tw::SqliteError, tw::parseCalls(m));
 
         FixtureBackup noTable;
         const QString path = noTable.scratch(u"empty.db"_qs);
         FixtureDb(path).exec(u"CREATE TABLE Z_METADATA (Z_VERSION INTEGER)"_qs);
         noTable.addFile(where::homeDomain, where::callHistoryDb, path);
         tw::Manifest m2(noTable.write());
-        QCOMPARE(tw::parseCalls(m2).size(), size_t(0));
+        QVERIFY_THROWS_EXCEPTION(tw::SqliteError, tw::parseCalls(m2));
     }
 };
 

@@ -57,10 +57,12 @@ private slots:
         f.close();
 
         const tw::BackupResult r = tw::readBackupData(dir);
-        // The storage opens lazily; its first query fails inside the guarded part: an empty list
-        // and no error entry, the other categories untouched.
+        // The storage opens lazily; its first query fails: the category fails with that error, the
+        // other categories untouched.
         QVERIFY(r.whatsapp.empty());
-        QVERIFY(r.errors.empty());
+        QCOMPARE(r.errors.size(), size_t(1));
+        QCOMPARE(r.errors.front().category, tw::Category::Whatsapp);
+        QCOMPARE(r.errors.front().code, u"sqlite 26"_qs);
         QVERIFY(!r.sms.empty());
         QVERIFY(!r.photos.empty());
     }

@@ -2,6 +2,7 @@
 #include "backup/Manifest.h"
 #include "support/CategoryFixturesBackup.h"
 
+#include "formats/SqliteError.h"
 #include <QtTest>
 
 using namespace tw::test;
@@ -136,15 +137,21 @@ private slots:
         FixtureBackup b;
         b.add(FixtureFile{where::homeDomain, where::addressBookDb, content});
         tw::Manifest m(b.write());
-        QCOMPARE(tw::parseContacts(m).size(), size_t(0));
+        QVERIFY_THROWS_EXCEPTION(tw::SqliteError, tw::parseContacts(m));
     }
 
+    // Listed in the manifest but missing from the folder (an incomplete copy): a failure. Not listed
+    // at all: no address book, no failure.
     void noAddressBook()
     {
         FixtureBackup b;
         b.addMissing(where::homeDomain, where::addressBookDb);
         tw::Manifest m(b.write());
-        QCOMPARE(tw::parseContacts(m).size(), size_t(0));
+        QVERIFY_THROWS_EXCEPTION(tw::StoredFileMissing, tw::parseContacts(m));
+
+        FixtureBackup unlisted;
+        tw::Manifest none(unlisted.write());
+        QCOMPARE(tw::parseContacts(none).size(), size_t(0));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "backup/Manifest.h"
 #include "support/CategoryFixturesBackup.h"
 
+#include "formats/SqliteError.h"
 #include <QtTest>
 
 using namespace tw::test;
@@ -100,7 +101,8 @@ private slots:
         QCOMPARE(records[1].title, u"old"_qs);
     }
 
-    void oldSchemaGivesAnEmptyList()
+    // A schema the query does not know fails the category rather than passing for no notes.
+    void oldSchemaFailsItsCategory()
     {
         FixtureBackup b;
         const QString path = b.scratch(u"NoteStore.sqlite"_qs);
@@ -112,7 +114,7 @@ private slots:
         }
         b.addFile(where::notesDomain, where::notesDb, path);
         tw::Manifest m(b.write());
-        QCOMPARE(tw::parseNotes(m).size(), size_t(0));
+        QVERIFY_THROWS_EXCEPTION(tw::SqliteError, tw::parseNotes(m));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "backup/Manifest.h"
 #include "support/CategoryFixturesBackup.h"
 
+#include "formats/SqliteError.h"
 #include <QtTest>
 
 using namespace tw::test;
@@ -151,7 +152,7 @@ private slots:
         FixtureDb(path).exec(u"CREATE TABLE ZMOMENT (Z_PK INTEGER PRIMARY KEY)"_qs);
         b.addFile(where::cameraRollDomain, where::photosDb, path);
         tw::Manifest m(b.write());
-        QCOMPARE(tw::parsePhotos(m).size(), size_t(0));
+        QVERIFY_THROWS_EXCEPTION(tw::SqliteError, tw::parsePhotos(m));
     }
 };
 

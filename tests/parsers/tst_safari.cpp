@@ -3,6 +3,7 @@
 #include "backup/Manifest.h"
 #include "support/CategoryFixturesBackup.h"
 
+#include "formats/SqliteError.h"
 #include <QtTest>
 
 using namespace tw::test;
@@ -92,7 +93,7 @@ private slots:
         FixtureBackup b;
         b.add(FixtureFile{where::homeDomain, where::safariHomeDb, QByteArray("nope").repeated(512)});
         tw::Manifest m(b.write());
-        QCOMPARE(tw::parseSafari(m).size(), size_t(0));
+        QVERIFY_THROWS_EXCEPTION(tw::SqliteError, tw::parseSafari(m));
     }
 };
 

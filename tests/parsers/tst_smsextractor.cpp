@@ -4,6 +4,7 @@
 #include "support/BackupBuilder.h"
 #include "support/BackupSmsDb.h"
 
+#include "formats/SqliteError.h"
 #include <QtTest>
 
 using tw::test::BackupBuilder;
@@ -156,7 +157,8 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QStringList>("texts");
-        QTest::newRow("no message table") << u"DROP TABLE message"_qs << QStringList();
+        // Without its messages the category fails (an empty list would pass for no messages).
+        QTest::newRow("no message table") << u"DROP TABLE message"_qs << QStringList{u"fails"_qs};
         QTest::newRow("no attachment table keeps the messages") << u"DROP TABLE attachment"_qs << QStringList{u"seul"_qs};
     }
 
@@ -174,8 +176,12 @@ private slots:
         b.writeManifestDb();
         tw::Manifest m(d);
         QStringList got;
-        for (const auto& r : tw::parseSms(m))
-            got << r.text;
+        try {
+            for (const auto& r : tw::parseSms(m))
+                got << r.text;
+        } catch (const tw::SqliteError&) {
+            got << u"fails"_qs;
+        }
         QCOMPARE(got, texts);
         QDir(d).removeRecursively();
     }

@@ -3,6 +3,7 @@
 #include "backup/Manifest.h"
 #include "support/CategoryFixturesBackup.h"
 
+#include "formats/SqliteError.h"
 #include <QtTest>
 
 using namespace tw::test;
@@ -210,19 +211,19 @@ private slots:
         QCOMPARE(records[2].direction, tw::MessageDirection::Received); // only 1 means sent
     }
 
-    void unreadableStorageGivesAnEmptyList_data()
+    void unreadableStorageFailsItsCategory_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("garbage") << QByteArray("this is not a database at all, just some bytes").repeated(40);
         QTest::newRow("empty file") << QByteArray();
     }
-    void unreadableStorageGivesAnEmptyList()
+    void unreadableStorageFailsItsCategory()
     {
         QFETCH(QByteArray, content);
         FixtureBackup b;
         b.add(FixtureFile{kDomain, where::whatsappDb, content});
         tw::Manifest m(b.write());
-        QCOMPARE(tw::parseWhatsapp(m).size(), size_t(0));
+        QVERIFY_THROWS_EXCEPTION(tw::SqliteError, tw::parseWhatsapp(m));
     }
 
     // The push name of the chat's partner, when the storage has one; a storage without the table
@@ -257,7 +258,7 @@ private slots:
         }
     }
 
-    void missingTableGivesAnEmptyList()
+    void missingTableFailsItsCategory()
     {
         FixtureBackup b;
         const QString path = b.scratch(u"ChatStorage.sqlite"_qs);
@@ -268,7 +269,7 @@ private slots:
         }
         b.addFile(kDomain, where::whatsappDb, path);
         tw::Manifest m(b.write());
-        QCOMPARE(tw::parseWhatsapp(m).size(), size_t(0));
+        QVERIFY_THROWS_EXCEPTION(tw::SqliteError, tw::parseWhatsapp(m));
     }
 
     void foundOnlyInWhatsappDomains()

@@ -1,11 +1,49 @@
 #include "platform/ReplacingFile.h"
+#include "evidence/EvidencePdf.h"
+#include "exports/CsvWriter.h"
+#include "exports/ReportPdf.h"
+#include "l10n/Catalog.h"
+#include "support/EvidenceFixtures.h"
+#include "support/FileSizeLimit.h"
 #include "support/MediaTestKit.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 using namespace tw;
+
+namespace {
+
+using Writer = std::function<bool(const QString& path, QString* error)>;
+
+exports::ExportTable longTable()
+{
+    exports::ExportTable table{{QStringLiteral("Date"), QStringLiteral("Message")}, {}};
+    for (int i = 0; i < 3000; ++i)
+        table.rows.push_back({QStringLiteral("2024-01-01 10:00:%1").arg(i % 60), QStringLiteral("ligne %1 du rapport").arg(i)});
+    return table;
+}
+
+evidence::EvidenceDocument evidenceWithShots()
+{
+    evidence::EvidenceDocument doc;
+    doc.titles = QStringLiteral("Marie Dupont");
+    doc.today = QDate(2024, 5, 1);
+    for (int n = 1; n <= 8; ++n) {
+        evidence::EvidencePdfRow row;
+        row.source = QStringLiteral("SMS");
+        row.author = QStringLiteral("Marie");
+        row.excerpt = QStringLiteral("message %1").arg(n);
+        row.png = test::numberedPng(n, 400, 700);
+        doc.rows.push_back(std::move(row));
+    }
+    return doc;
+}
+
+}
 
 using test::readBytes;
 using test::writeBytes;
@@ -45,6 +83,74 @@ private slots:
             QVERIFY(error.contains(path));
     }
 
+    // On a full disk (here a file size limit) every writer refuses to replace the earlier file, leaves
+    // no temporary file and gives the system's reason, whichever write call failed.
+    void failedWriteKeepsTheEarlierFile_data()
+    {
+        QTest::addColumn<Writer>("write");
+        QTest::addColumn<qint64>("limit");
+        const QByteArray png = test::numberedPng(1, 800, 1400);
+        QTest::newRow("bytes") << Writer([png](const QString& path, QString* error) { return replaceFile(path, png, error); })
+                               << qint64(png.size() / 2);
+        QTest::newRow("report pdf") << Writer([](const QString& path, QString* error) {
+            return exports::writeReportPdfFile(path, QStringLiteral("Rapport"), longTable(), nullptr, error);
+        }) << qint64(64 * 1024);
+        QTest::newRow("evidence pdf") << Writer([](const QString& path, QString* error) {
+            const auto t = l10n::lookupAppLocalizations(QLocale(QLocale::English));
+            const auto day = [](const QDateTime& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); };
+            return evidence::writeEvidencePdf(path, evidenceWithShots(), t, {day, day, day}, nullptr, error, nullptr);
+        }) << qint64(16 * 1024);
+        QTest::newRow("csv") << Writer([](const QString& path, QString* error) {
+            return exports::writeCsvFile(path, longTable(), error);
+        }) << qint64(16 * 1024);
+    }
+
+    void failedWriteKeepsTheEarlierFile()
+    {
+        QFETCH(Writer, write);
+        QFETCH(qint64, limit);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("report.out"));
+        const QByteArray earlier("%PDF-1.4 the earlier file, whole");
+        writeBytes(path, earlier);
+        QString error;
+        bool written = true;
+        {
+            const test::FileSizeLimit full(limit);
+            written = write(path, &error);
+        }
+        QVERIFY(!written);
+        QVERIFY2(error.contains(QStringLiteral("File too large")), qPrintable(error));
+        QCOMPARE(readBytes(path), earlier);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report.out")});
+        // Without the limit the same writer succeeds: the failure was the disk's.
+        QVERIFY2(write(path, &error), qPrintable(error));
+        QVERIFY(readBytes(path) != earlier);
+    }
+
+    // Temporary files of killed writes, ours and those QSaveFile leaves ("name.csv.XXXXXX"), go when
+    // the next write into their folder starts; files that only look alike stay.
+    void staleTemporariesAreRemoved()
+    {
+        QTemporaryDir dir;
+        const QStringList stale{".report.pdf.0a1b2c3d.tmp", "Calls_x.csv.aBcD12"};
+        const QStringList kept{"notes.csv", "Calls_x.csv.backup1", "report.pdf.aBcD12", ".report.pdf.tmp"};
+        for (const QString& name : stale + kept) {
+            writeBytes(dir.filePath(name), "left");
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        }
+        QString error;
+        QVERIFY2(replaceFile(dir.filePath(QStringLiteral("new.png")), "png", &error), qPrintable(error));
+        QStringList expected = kept;
+        expected << QStringLiteral("new.png");
+        expected.sort();
+        QStringList found = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        found.sort();
+        QCOMPARE(found, expected);
+    }
+
     void uncommittedWriteKeepsTheOldFile()
     {
         QTemporaryDir dir;
@@ -64,5 +170,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestReplacingFile)
+QTEST_MAIN(TestReplacingFile)
 #include "tst_replacing_file.moc"

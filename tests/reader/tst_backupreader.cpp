@@ -1,4 +1,7 @@
 #include "reader/BackupReader.h"
+#include "reader/BackupReadErrors.h"
+#include "l10n/Catalog.h"
+#include "support/Unprivileged.h"
 #include "errors/FileSystemError.h"
 #include "backup/Manifest.h"
 #include "records/RecordJson.h"
@@ -207,8 +210,8 @@ private slots:
         QCOMPARE(log, QStringList({u"manifest"_qs, u"read "_qs + BackupBuilder::fileId(u"HomeDomain"_qs, u"Library/SMS/sms.db"_qs).left(6)}));
     }
 
-    // A failure while locating a database escapes the extractor and is named in `errors`; a
-    // database that cannot be queried only empties its list.
+    // A failure while locating a database, or while querying it, fails its category with an entry in
+    // `errors` rather than passing for an empty database.
     void categoryErrors_data()
     {
         QTest::addColumn<QString>("breakage");
@@ -218,7 +221,7 @@ private slots:
             << u"no file column"_qs
             << u"{\"sms\":\"sqlite 1\",\"calls\":\"sqlite 1\",\"contacts\":\"sqlite 1\",\"calendar\":\"sqlite 1\","
                "\"safari\":\"sqlite 1\",\"photos\":\"sqlite 1\"}"_qs;
-        QTest::newRow("garbage sms.db") << u"garbage"_qs << u"{}"_qs;
+        QTest::newRow("garbage sms.db") << u"garbage"_qs << u"{\"sms\":\"sqlite 26\"}"_qs;
     }
 
     void categoryErrors()
@@ -235,6 +238,66 @@ private slots:
         const tw::BackupResult r = tw::readBackupData(path(u"b"_qs));
         QVERIFY(r.sms.empty());
         QCOMPARE(errorsOf(r), errors);
+    }
+
+    // A database the manifest lists whose stored file is missing (an incomplete copy), or is something
+    // other than a regular file, fails its category; the others are read, and an app the manifest
+    // has no row for is no failure.
+    void listedDatabasesWhoseFilesAreMissing_data()
+    {
+        QTest::addColumn<QStringList>("gone");
+        QTest::addColumn<QString>("replacement");
+        QTest::addColumn<QString>("errors");
+        QTest::newRow("sms.db deleted") << QStringList{u"Library/SMS/sms.db"_qs} << u"none"_qs
+                                        << u"{\"sms\":\"StoredFileMissing\"}"_qs;
+        QTest::newRow("a pipe in its place") << QStringList{u"Library/SMS/sms.db"_qs} << u"fifo"_qs
+                                             << u"{\"sms\":\"StoredFileMissing\"}"_qs;
+        QTest::newRow("a link in its place") << QStringList{u"Library/AddressBook/AddressBook.sqlitedb"_qs} << u"link"_qs
+                                             << u"{\"contacts\":\"StoredFileMissing\"}"_qs;
+        QTest::newRow("found by pattern") << QStringList{u"NoteStore.sqlite"_qs, u"ChatStorage.sqlite"_qs} << u"none"_qs
+                                          << u"{\"whatsapp\":\"StoredFileMissing\",\"notes\":\"StoredFileMissing\"}"_qs;
+    }
+
+    void listedDatabasesWhoseFilesAreMissing()
+    {
+        QFETCH(QStringList, gone);
+        QFETCH(QString, replacement);
+        QFETCH(QString, errors);
+        const QString backup = tw::test::writeSampleBackup(path(u"s"_qs));
+        {
+            tw::Manifest m(backup);
+            for (const tw::BackupFile& f : m.find(u"%"_qs)) {
+                if (!std::any_of(gone.begin(), gone.end(), [&](const QString& g) { return f.relativePath.endsWith(g); }))
+                    continue;
+                if (replacement == u"fifo")
+                    tw::test::replaceWithPipe(f.localPath);
+                else if (replacement == u"link")
+                    tw::test::replaceWithLink(f.localPath, QDir(backup).filePath(u"Manifest.db"_qs));
+                else
+                    QVERIFY(QFile::remove(f.localPath));
+            }
+        }
+        const tw::BackupResult r = tw::readBackupData(backup);
+        QCOMPARE(errorsOf(r), errors);
+        QVERIFY(!tw::everyCategoryFailed(r));
+        QVERIFY(!r.calls.empty());
+    }
+
+    // A copy that kept only Manifest.db: every category fails, which the explorer shows as a failure.
+    void backupWithoutItsStoredFilesFailsEveryCategory()
+    {
+        const QString backup = tw::test::writeSampleBackup(path(u"s"_qs));
+        for (const QString& sub : QDir(backup).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            QVERIFY(QDir(QDir(backup).filePath(sub)).removeRecursively());
+        const tw::BackupResult r = tw::readBackupData(backup);
+        QVERIFY(tw::everyCategoryFailed(r));
+        for (const tw::CategoryError& e : r.errors)
+            QCOMPARE(e.code, u"StoredFileMissing"_qs);
+
+        // Without the rows, the same backup is an empty one: no app was ever installed.
+        BackupBuilder empty(path(u"e"_qs));
+        empty.writeManifestDb();
+        QCOMPARE(errorsOf(tw::readBackupData(path(u"e"_qs))), u"{}"_qs);
     }
 
     // A query that never ends, or whose joins fan out through views, runs out of its step budget:
@@ -264,6 +327,33 @@ private slots:
         QCOMPARE(r.sms.size(), size_t(1));
         QCOMPARE(errorsOf(r), u"{\"calendar\":\"QueryTooLong\"}"_qs);
         QVERIFY(!tw::everyCategoryFailed(r));
+    }
+
+    // A Manifest.db that SQLite cannot open (here: no permission to read it) fails the read with a
+    // sentence that names the file, under the SQLite error's name.
+    void unreadableManifestSaysSo()
+    {
+        const QString child = tw::test::unprivilegedFixture();
+        if (child.isEmpty()) {
+            const QString backup = tw::test::writeSampleBackup(path(u"s"_qs));
+            const QString manifest = QDir(backup).filePath(u"Manifest.db"_qs);
+            QVERIFY(QFile::setPermissions(manifest, QFileDevice::WriteOwner));
+            const int code = tw::test::runTestFunctionUnprivileged(u"unreadableManifestSaysSo"_qs, backup);
+            QFile::setPermissions(manifest, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            if (code == tw::test::kNoUserNamespace)
+                QSKIP("no user namespace to take root's power over files away");
+            QCOMPARE(code, 0);
+            return;
+        }
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QLocale::English)));
+        try {
+            tw::readBackupData(child);
+            QFAIL("no error");
+        } catch (const tw::UnreadableManifestError& e) {
+            QCOMPARE(e.name(), u"sqlite 14"_qs);
+            QCOMPARE(e.text(), l10n::tr().reportManifestUnreadable(u"sqlite 14"_qs));
+            QVERIFY(e.text().contains(u"Manifest.db"_qs));
+        }
     }
 
     // A Manifest.db cut after its header: every category fails, which the explorer shows as a failure.

@@ -1,10 +1,12 @@
 #include "theme/Theme.h"
 #include "screens/home/BackupTile.h"
 #include "screens/home/LibraryPage.h"
+#include "widgets/EmptyState.h"
 #include "backup/BackupLibrary.h"
 #include "widgets/ElidedLabel.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -90,7 +92,7 @@ private slots:
         QCOMPARE(udids, (QStringList{"binary-info", "empty-info", "garbage-info", "good", "no-info"}));
 
         LibraryPage page;
-        page.refresh({tmp.filePath(QStringLiteral("out")), backups, false, false, std::nullopt});
+        page.refresh({tmp.filePath(QStringLiteral("out")), backups, false, false, std::nullopt, {}});
         QCOMPARE(page.tiles().size(), 5);
         QStringList titles;
         for (BackupTile* tile : page.tiles())
@@ -98,6 +100,40 @@ private slots:
         QVERIFY(titles.contains(QStringLiteral("<b>Anna</b>")));
         QCOMPARE(titles.count(QStringLiteral("iPhone")), 4);
         QCOMPARE(fingerprint(tmp.path()), before);
+    }
+
+    // A folder that cannot be read is named, never passed off as "No backups here"; the backups that
+    // could be read are shown beside it.
+    void unreadableFoldersAreNamed_data()
+    {
+        QTest::addColumn<int>("readable");
+        QTest::newRow("nothing else") << 0;
+        QTest::newRow("beside a backup") << 1;
+    }
+
+    void unreadableFoldersAreNamed()
+    {
+        QFETCH(int, readable);
+        std::vector<BackupListEntry> backups;
+        if (readable) {
+            BackupListEntry b;
+            b.udid = QStringLiteral("good");
+            b.path = QStringLiteral("/out/backup/good");
+            b.deviceName = QStringLiteral("Anna");
+            backups.push_back(b);
+        }
+        LibraryPage page;
+        page.resize(900, 700);
+        page.show();
+        const QString folder = QStringLiteral("/out/backup/locked");
+        page.refresh({QStringLiteral("/out"), backups, false, false, std::nullopt, {folder}});
+        QVERIFY(page.emptyState()->isHidden());
+        QVERIFY(page.unreadableNotice()->isVisible());
+        QVERIFY(page.unreadableNotice()->text().contains(folder));
+        QCOMPARE(page.tiles().size(), readable);
+        page.refresh({QStringLiteral("/out"), backups, false, false, std::nullopt, {}});
+        QVERIFY(page.unreadableNotice()->isHidden());
+        QCOMPARE(page.emptyState()->isVisible(), !readable);
     }
 };
 

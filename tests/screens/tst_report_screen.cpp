@@ -1,4 +1,6 @@
 #include "reader/BackupReadErrors.h"
+#include "backup/Manifest.h"
+#include "formats/QueryAbort.h"
 #include "l10n/Catalog.h"
 #include "screens/ReportScreen.h"
 #include "screens/report/ConvoListView.h"
@@ -9,6 +11,7 @@
 #include "screens/report/ReportRail.h"
 #include "screens/report/ReportTexts.h"
 #include "screens/report/ReportToolbar.h"
+#include "screens/report/ThreadPane.h"
 #include "errors/FileSystemError.h"
 #include "records/RecordWords.h"
 #include "services/ProcessServices.h"
@@ -18,6 +21,10 @@
 #include "widgets/ElidedLabel.h"
 
 #include "support/ReportLoaderDouble.h"
+#include "support/BackupBuilder.h"
+#include "support/HostileFixtures.h"
+#include "reader/BackupReader.h"
+#include "formats/TextCut.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -111,6 +118,9 @@ private slots:
     void kindBarChips();
     void emptyStates_data();
     void emptyStates();
+    void failedCategoryShowsItsReason_data();
+    void failedCategoryShowsItsReason();
+    void hugeNameIsCutBeforeLayout();
     void itemListLimit_data();
     void itemListLimit();
     void cards_data();
@@ -153,6 +163,10 @@ void TestReportScreen::load_data()
         throw DamagedBackupError(QStringLiteral("/backup"));
     }) << l10n::tr().reportDamagedBackup()
        << QByteArray(R"(lecture_echec {"chiffree":false,"erreur":"FileSystemError"})");
+    QTest::newRow("unreadable manifest") << Read([]() -> BackupResult {
+        throw UnreadableManifestError(QStringLiteral("sqlite 14"), QStringLiteral("/backup"));
+    }) << l10n::tr().reportManifestUnreadable(QStringLiteral("sqlite 14"))
+       << QByteArray(R"(lecture_echec {"chiffree":false,"erreur":"sqlite 14"})");
     // A read in which every category failed is a failure, not an empty backup; one failure is not.
     QTest::newRow("every category failed") << Read([] {
         BackupResult r;
@@ -362,6 +376,86 @@ void TestReportScreen::emptyStates()
     auto* empty = screen->template findChild<EmptyState*>(query.isEmpty() ? QStringLiteral("emptyCategory") : QStringLiteral("noResult"));
     QVERIFY(empty && empty->isVisible());
     QCOMPARE(empty->titleLabel()->text(), title);
+}
+
+// A category whose read failed shows its failure and reason, also under a search; the others stay
+// as they are.
+void TestReportScreen::failedCategoryShowsItsReason_data()
+{
+    QTest::addColumn<int>("category");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("message");
+    const auto& t = l10n::tr();
+    QTest::newRow("past its budget") << int(Category::Calendar) << "" << "empty" << "categoryFailed"
+                                     << t.reportCategoryFailedReason(t.reportQueryTooLong());
+    QTest::newRow("under a search") << int(Category::Calendar) << "x" << "empty" << "categoryFailed"
+                                    << t.reportCategoryFailedReason(t.reportQueryTooLong());
+    QTest::newRow("its file missing") << int(Category::Photos) << "" << "empty" << "categoryFailed"
+                                      << t.reportCategoryFailedReason(t.reportStoredFileMissing("Media/PhotoData/Photos.sqlite"));
+    QTest::newRow("a code without its error") << int(Category::Notes) << "" << "empty" << "categoryFailed"
+                                              << t.reportCategoryFailedReason("sqlite 11");
+    QTest::newRow("an empty category read whole") << int(Category::Safari) << "" << "empty" << "emptyCategory" << QString();
+    QTest::newRow("a read category") << int(Category::Sms) << "" << "messages" << QString() << QString();
+}
+
+void TestReportScreen::failedCategoryShowsItsReason()
+{
+    QFETCH(int, category);
+    QFETCH(QString, query);
+    QFETCH(QString, body);
+    QFETCH(QString, view);
+    QFETCH(QString, message);
+    auto screen = open([] {
+        BackupResult r = messages();
+        r.errors = {{Category::Calendar, "QueryTooLong", std::make_exception_ptr(QueryTooLong())},
+                    {Category::Photos, "StoredFileMissing",
+                     std::make_exception_ptr(StoredFileMissing("Media/PhotoData/Photos.sqlite"))},
+                    {Category::Notes, "sqlite 11"}};
+        return r;
+    });
+    screen->update([&](ReportScreenState& s) {
+        s.setCategory(Category(category));
+        s.typeQuery(query);
+    });
+    QCOMPARE(screen->bodyName(), body);
+    if (view.isEmpty())
+        return;
+    auto* empty = screen->template findChild<EmptyState*>(view);
+    QVERIFY(empty && empty->isVisible());
+    if (view == QLatin1String("categoryFailed")) {
+        QCOMPARE(empty->titleLabel()->text(), l10n::tr().reportCategoryFailed());
+        QCOMPARE(empty->messageLabel()->text(), message);
+    }
+}
+
+// A contact whose first name is millions of characters long: the conversation's tile, header and
+// avatar lay out a cut of it, and the records copy only a cut; the contact keeps it whole.
+void TestReportScreen::hugeNameIsCutBeforeLayout()
+{
+    QTemporaryDir dir;
+    constexpr qsizetype kUnits = 2'000'000;
+    test::BackupBuilder b(dir.path());
+    test::addContactWithHugeName(b, kUnits, 3, 2);
+    auto screen = open([path = dir.path()] { return readBackupData(path); });
+    QVERIFY(screen->state().data);
+    const BackupResult& r = screen->state().data->result;
+    QCOMPARE(r.contacts.front().name.size(), kUnits + 7);  // first and last name
+    QVERIFY(r.sms.front().name->size() <= kLineTextUnits);
+    QVERIFY(r.calls.front().name->size() <= kLineTextUnits);
+
+    QCOMPARE(screen->bodyName(), QStringLiteral("messages"));
+    const QString tile = screen->convoList()->listModel()->index(0).data(Qt::DisplayRole).toString();
+    QVERIFY(tile.startsWith(QStringLiteral("Élise Élise")));
+    QVERIFY(tile.size() <= kLineTextUnits);
+    QVERIFY(screen->threadPane()->titleLabel()->text().size() <= kLineTextUnits);
+    screen->convoList()->viewport()->repaint();
+    screen->threadPane()->repaint();
+
+    screen->update([](ReportScreenState& s) { s.setCategory(Category::Contacts); });
+    QCOMPARE(screen->bodyName(), QStringLiteral("items"));
+    screen->itemList()->repaint();
 }
 
 void TestReportScreen::itemListLimit_data()

@@ -9,9 +9,11 @@
 namespace tw::test {
 
 AppRun runApplication(const QTemporaryDir& home, const QStringList& variables, int limitMs, const QString& workingDir,
-                      const QString& program)
+                      const QString& program, const std::function<void(QProcess&)>& prepare)
 {
     QProcess process;
+    if (prepare)
+        prepare(process);
     process.setProcessEnvironment(appEnvironment(home, variables));
     process.setWorkingDirectory(workingDir.isEmpty() ? home.path() : workingDir);
     QElapsedTimer clock;

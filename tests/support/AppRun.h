@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QTemporaryDir;
 
 namespace tw::test {
@@ -20,8 +22,9 @@ struct AppRun {
 
 // Starts a program (by default the built Tallywick) headless in a private home with the given
 // "NAME=value" variables and waits, with the event loop running, until it ends or the limit passes.
-// `workingDir` empty: the home.
+// `workingDir` empty: the home. `prepare` may set up the process further before it starts.
 AppRun runApplication(const QTemporaryDir& home, const QStringList& variables, int limitMs,
-                      const QString& workingDir = {}, const QString& program = {});
+                      const QString& workingDir = {}, const QString& program = {},
+                      const std::function<void(QProcess&)>& prepare = {});
 
 }

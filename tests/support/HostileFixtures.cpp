@@ -1,6 +1,7 @@
 #include "HostileFixtures.h"
 
 #include "BackupBuilder.h"
+#include "BackupSmsDb.h"
 #include "CategoryFixtures.h"
 
 #include <QFile>
@@ -73,6 +74,40 @@ void addNotesFanOut(BackupBuilder& b, int notes, qsizetype inflatedBytes)
         db.run(u"INSERT INTO ZICNOTEDATA (Z_PK, ZNOTE, ZDATA) VALUES (1, 1, ?)"_qs, {blob});
     }
     db.exec(u"COMMIT"_qs);
+}
+
+void addContactWithHugeName(BackupBuilder& b, qsizetype units, int messages, int calls)
+{
+    const QString number = u"+33612345678"_qs;
+    {
+        FixtureDb db(b.reserveFile(where::homeDomain, where::addressBookDb));
+        db.exec(schema::addressBook());
+        db.run(u"INSERT INTO ABPerson (First, Last, Organization, Kind) VALUES (?, 'Martin', NULL, 0)"_qs,
+               {u"Élise "_qs.repeated(int(units / 6 + 1)).left(units)});
+        db.run(u"INSERT INTO ABMultiValue (record_id, property, identifier, label, value) VALUES (?, 3, 0, 1, ?)"_qs,
+               {db.lastRowId(), number});
+    }
+    {
+        SmsDbBuilder sms(b.reserveFile(where::homeDomain, u"Library/SMS/sms.db"_qs));
+        sms.begin();
+        const qint64 handle = sms.handle(number);
+        const qint64 chat = sms.chat(number);
+        for (int i = 0; i < messages; ++i)
+            sms.message(appleNanos(u"2024-01-01T10:00:00Z"_qs) + i * 60'000'000'000LL, u"message %1"_qs.arg(i), i % 2,
+                        handle, {}, chat);
+        sms.commit();
+    }
+    {
+        FixtureDb db(b.reserveFile(where::homeDomain, where::callHistoryDb));
+        db.exec(schema::callHistory());
+        for (int i = 0; i < calls; ++i)
+            db.run(u"INSERT INTO ZCALLRECORD (Z_ENT, ZANSWERED, ZCALLTYPE, ZORIGINATED, ZREAD, ZDATE, ZDURATION, "
+                   "ZISO_COUNTRY_CODE, ZSERVICE_PROVIDER, ZUNIQUE_ID, ZADDRESS) "
+                   "VALUES (2, 1, 1, 0, 1, ?, 60.0, 'fr', 'com.apple.Telephony', ?, ?)"_qs,
+                   {appleParis(2024, 1, 2, 9, i % 60), u"C%1"_qs.arg(i), number});
+    }
+    b.writeInfoPlist(u"iPhone"_qs, u"17.3"_qs, u"iPhone12,1"_qs, u"2024-05-01T10:00:00Z"_qs);
+    b.writeManifestDb();
 }
 
 void replaceWithPipe(const QString& path)

@@ -21,6 +21,10 @@ void addNotesFanOut(BackupBuilder& b, int notes, qsizetype inflatedBytes);
 void addCalendarRecursiveView(BackupBuilder& b);
 void addCalendarFanOutView(BackupBuilder& b, int rows);
 
+// An address book whose one contact has a first name of `units` UTF-16 units and the phone number
+// +33612345678, with `messages` SMS and `calls` calls of that number, and Info.plist.
+void addContactWithHugeName(BackupBuilder& b, qsizetype units, int messages, int calls);
+
 // Replaces a file by a named pipe (which blocks whoever opens it for reading) or by a symbolic link
 // to `target`. Throws std::runtime_error when the system refuses.
 void replaceWithPipe(const QString& path);

@@ -1,8 +1,9 @@
 #include "backup/BackupLibrary.h"
-#include "support/BackupPlist.h"
 #include "support/BackupBuilder.h"
+#include "support/BackupPlist.h"
 #include "support/BackupSmsDb.h"
 #include "l10n/Catalog.h"
+#include "support/HostileFixtures.h"
 
 #include <QtTest>
 
@@ -74,6 +75,28 @@ private slots:
         QVERIFY(decoded);
         QVERIFY(withMedia >= 6);
         QCOMPARE(result["device"]["Device Name"].get<std::string>(), std::string("iPhone de Zoé & Ana"));
+    }
+
+    // A contact's huge first name is written once, in the contact, not again in each of the messages
+    // and calls it names; the output keeps its structure.
+    void hugeNameIsWrittenOnce()
+    {
+        const QString dir = QDir(_tmp.path()).filePath(u"huge-name"_qs);
+        tw::test::BackupBuilder b(dir);
+        tw::test::addContactWithHugeName(b, 3'000'000, 20, 10);
+        const Run dump = run(u"backup-dump"_qs, {dir});
+        QCOMPARE(dump.code, 0);
+        const json result = json::parse(dump.out.toStdString());
+        const std::string whole = result["contacts"][0]["name"].get<std::string>();
+        QVERIFY(whole.size() > 3'000'000);
+        QVERIFY2(dump.out.size() < qsizetype(whole.size()) * 3 / 2, QByteArray::number(dump.out.size()).constData());
+        QCOMPARE(result["sms"].size(), size_t(20));
+        QCOMPARE(result["calls"].size(), size_t(10));
+        for (const char* category : {"sms", "calls"}) {
+            const std::string name = result[category][0]["name"].get<std::string>();
+            QVERIFY(whole.starts_with(name.substr(0, 100)));
+            QVERIFY(name.size() < 1000);
+        }
     }
 
     void dumpOfAPropertyList()

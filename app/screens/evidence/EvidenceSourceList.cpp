@@ -1,5 +1,6 @@
 #include "screens/evidence/EvidenceSourceList.h"
 
+#include "formats/TextCut.h"
 #include "theme/Theme.h"
 #include "widgets/IconFont.h"
 
@@ -51,13 +52,15 @@ void EvidenceSourceDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     painter->setPen(c.textPrimary);
     const QFontMetrics tm(title);
     painter->drawText(QRect(left, r.top() + 8, width, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      tm.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, width));
+                      tm.elidedText(cutAtGrapheme(index.data(Qt::DisplayRole).toString(), kLineTextUnits),
+                                    Qt::ElideRight, width));
     const QFont small = appFont(11.5);
     painter->setFont(small);
     painter->setPen(c.textSecondary);
     const QFontMetrics sm(small);
     painter->drawText(QRect(left, r.top() + 10 + tm.height(), width, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      sm.elidedText(index.data(kSubtitleRole).toString(), Qt::ElideRight, width));
+                      sm.elidedText(cutAtGrapheme(index.data(kSubtitleRole).toString(), kLineTextUnits),
+                                    Qt::ElideRight, width));
     painter->restore();
 }
 

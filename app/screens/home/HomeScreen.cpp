@@ -151,7 +151,7 @@ void HomeScreen::refresh()
     }
     else if (LibraryPage* page = libraryPage())
         page->refresh({s.outputDir(), s.backups(), s.selectedUdid().has_value(), j.busy || s.restoring().has_value(),
-                       s.restoring()});
+                       s.restoring(), s.unreadableFolders()});
     else if (SettingsScreen* page = settingsScreen())
         page->refresh({s.outputDir(), j.busy});
 }

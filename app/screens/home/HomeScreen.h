@@ -88,9 +88,10 @@ private:
     void jobChanged(const JobState& state);
     void showSnack(const QString& text);
     // Why a confirmation made now for the device (as it was when asked) and the backup must not go
-    // ahead: a job runs, or the device or the backup changed. None when it may.
+    // ahead: a job runs, or the device or the backup changed (its folder is looked at, and a backup
+    // that is gone leaves the list). None when it may.
     std::optional<QString> confirmationBlocked(const QString& udid, const std::optional<device::DeviceMap>& device,
-                                               const std::optional<BackupListEntry>& backup) const;
+                                               const std::optional<BackupListEntry>& backup);
     std::optional<device::DeviceMap> chosenDevice() const;
 
     HomeScreenDeps _deps;

@@ -70,7 +70,7 @@ std::optional<device::DeviceMap> HomeScreen::chosenDevice() const
 
 std::optional<QString> HomeScreen::confirmationBlocked(const QString& udid,
                                                        const std::optional<device::DeviceMap>& device,
-                                                       const std::optional<BackupListEntry>& backup) const
+                                                       const std::optional<BackupListEntry>& backup)
 {
     const l10n::AppLocalizations& t = l10n::tr();
     if (job().busy)
@@ -79,6 +79,10 @@ std::optional<QString> HomeScreen::confirmationBlocked(const QString& udid,
     if (!now || now->udid != udid || (device && (now->name != device->name || now->ios != device->ios)))
         return t.homeFlowDeviceChanged();
     if (backup) {
+        if (!holdsManifest(backup->path)) {
+            _state->dropBackup(backup->path);
+            return t.homeFlowBackupChanged();
+        }
         const auto& list = _state->backups();
         const auto same = std::find_if(list.begin(), list.end(), [&](const BackupListEntry& b) {
             return b.path == backup->path && b.udid == backup->udid && b.date == backup->date &&

@@ -11,6 +11,7 @@
 #include "widgets/IconTile.h"
 #include "widgets/PageHeader.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -54,10 +55,17 @@ LibraryPage::LibraryPage(QWidget* parent)
                             t.homeNoBackupsTitle(), t.homeNoBackupsText(), action);
     _empty->setMinimumHeight(360);
     _empty->hide();
+    _unreadable = new QLabel;
+    _unreadable->setObjectName(QStringLiteral("unreadableNotice"));
+    _unreadable->setWordWrap(true);
+    _unreadable->setTextFormat(Qt::PlainText);
+    _unreadable->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::instance().colors().danger.name()));
+    _unreadable->hide();
 
     auto* scaffold = new PageScaffold(_header);
     _list->setContentsMargins(0, 0, 0, 0);
     _list->setSpacing(10);
+    scaffold->body()->addWidget(_unreadable);
     scaffold->body()->addLayout(_list);
     scaffold->body()->addWidget(_empty);
 
@@ -83,7 +91,13 @@ void LibraryPage::refresh(const View& view)
             _tiles << tile;
         }
     }
-    _empty->setVisible(view.backups.empty());
+    QStringList lines;
+    for (const QString& folder : view.unreadable)
+        lines << l10n::tr().homeFolderUnreadable(folder);
+    _unreadable->setText(lines.join(u'\n'));
+    _unreadable->setVisible(!lines.isEmpty());
+    // "No backups here" would pass over a folder that could not be read.
+    _empty->setVisible(view.backups.empty() && view.unreadable.isEmpty());
     for (BackupTile* tile : _tiles)
         tile->setRestoreState(view.hasDevice && !view.busy, view.restoring == tile->backup().path, view.hasDevice);
 }

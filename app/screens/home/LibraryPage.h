@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+class QLabel;
 class QToolButton;
 class QVBoxLayout;
 
@@ -32,12 +33,16 @@ public:
         bool busy = false;
         // The folder of the backup whose restore is under way.
         std::optional<QString> restoring;
+        // Folders that could not be read (backup/ itself, or folders under it), each named.
+        QStringList unreadable;
     };
     // The tiles are made anew only when the list changed.
     void refresh(const View& view);
 
     QList<BackupTile*> tiles() const { return _tiles; }
     EmptyState* emptyState() const { return _empty; }
+    // What the page says of the folders it could not read; hidden when there is none.
+    QLabel* unreadableNotice() const { return _unreadable; }
     PageHeader* header() const { return _header; }
     QToolButton* refreshButton() const { return _refresh; }
 
@@ -52,6 +57,7 @@ private:
     QToolButton* _refresh;
     QVBoxLayout* _list;
     EmptyState* _empty;
+    QLabel* _unreadable;
     QList<BackupTile*> _tiles;
     std::vector<BackupListEntry> _shown;
     bool _first = true;

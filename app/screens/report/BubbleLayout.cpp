@@ -201,7 +201,8 @@ BubbleContent layoutBubble(const MessageRow& row, const ThreadMedia& media, qrea
 
 QString senderLabel(const MessageRow& row)
 {
-    return row.name().isEmpty() ? row.handle() : row.name();
+    // From the phone's databases: a huge one is cut before it is laid out.
+    return cutAtGrapheme(row.name().isEmpty() ? row.handle() : row.name(), kLineTextUnits);
 }
 
 bool showsSender(const MessageRow& row, ThreadItemRole role)

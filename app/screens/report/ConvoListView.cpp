@@ -7,6 +7,7 @@
 #include "screens/report/PaintedArea.h"
 #include "screens/report/ReportPaint.h"
 #include "screens/report/ReportTexts.h"
+#include "formats/TextCut.h"
 #include "widgets/KeyboardFocus.h"
 
 #include <QFontMetricsF>
@@ -38,7 +39,7 @@ QVariant ConvoListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return c->title;
+        return cutAtGrapheme(c->title, kLineTextUnits);
     case KeyRole:
         return c->key;
     case SelectedRole:
@@ -92,7 +93,7 @@ void ConvoTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     p->setPen(primary);
     const QFontMetricsF titleMetrics(titleFont);
     drawLine(*p, QPointF(titleBox.left(), titleBox.center().y() + (titleMetrics.ascent() - titleMetrics.descent()) / 2),
-             elideLine(convo.title, titleFont, titleBox.width()), titleFont);
+             elideLine(cutAtGrapheme(convo.title, kLineTextUnits), titleFont, titleBox.width()), titleFont);
     if (!when.isEmpty()) {
         p->setFont(whenFont);
         p->setPen(secondary);

@@ -60,7 +60,7 @@ ItemCard itemCard(const BackupResult& r, const ItemRow& row)
         const ContactRecord& c = r.contacts[i];
         card.leading = ItemCard::Leading::Avatar;
         // The reader's no-name word is no name: the avatar shows the person icon.
-        card.avatarName = c.name == words::noName ? QString() : c.name;
+        card.avatarName = c.name == words::noName ? QString() : cutAtGrapheme(c.name, kLineTextUnits);
         card.title = valueLabel(c.name);
         card.detail = joinParts({c.phones, c.emails});
         break;

@@ -43,7 +43,8 @@ QString initials(const QString& name)
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     QString out;
     int taken = 0;
-    for (const QString& word : name.split(blanks, Qt::SkipEmptyParts)) {
+    // The first two words are near the start: a huge name is not split whole.
+    for (const QString& word : name.left(kLineTextUnits).split(blanks, Qt::SkipEmptyParts)) {
         const QChar c = word.front();
         const char16_t u = c.unicode();
         const bool latin = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= 0xC0 && u <= 0xFF);

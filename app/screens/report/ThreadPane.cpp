@@ -2,6 +2,7 @@
 
 #include "theme/Theme.h"
 #include "l10n/Catalog.h"
+#include "formats/TextCut.h"
 #include "screens/report/Avatar.h"
 #include "report/Convo.h"
 #include "report/SearchFold.h"
@@ -62,11 +63,13 @@ ThreadPane::ThreadPane(ThreadMedia* media, QWidget* parent)
 void ThreadPane::show(const Convo& convo, std::shared_ptr<const std::vector<qint32>> shown, qsizetype total,
                       bool whatsapp, const QString& query)
 {
-    _avatar->setName(convo.title);
-    _title->setText(convo.title);
+    // Names and keys come from the phone's databases: a huge one is cut before it is laid out.
+    const QString title = cutAtGrapheme(convo.title, kLineTextUnits);
+    _avatar->setName(title);
+    _title->setText(title);
     QStringList sub;
     if (!convo.subtitle.isEmpty())
-        sub << convo.subtitle;
+        sub << cutAtGrapheme(convo.subtitle, kLineTextUnits);
     sub << l10n::tr().reportMessageCount(total);
     _subtitle->setText(sub.join(QStringLiteral(" · ")));
     ThreadView::Content content;
