@@ -16,6 +16,7 @@
 
 #include "l10n/Catalog.h"
 #include "l10n/LocaleController.h"
+#include "reader/BackupReadErrors.h"
 
 #include "ToolUsage.h"
 

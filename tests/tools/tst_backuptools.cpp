@@ -246,7 +246,7 @@ private slots:
     // Outside the window the way to an encrypted backup's password is the tool's own option.
     void anEncryptedBackupNamesThePasswordFile()
     {
-        const QString dir = QDir(_tmp.path()).filePath(u"encrypted"_qs);
+        const QString dir = QDir(_tmp.path()).filePath(u"encrypted-manifest"_qs);
         tw::test::BackupBuilder b(dir);
         b.writeManifestPlist(true);
         b.writeManifestDb();
