@@ -17,10 +17,8 @@ namespace tw {
 
 void removeStaleReplacements(const QString& folder)
 {
-    static const QRegularExpression ours(
-        QStringLiteral("^(\\..+\\.[0-9a-f]{8}\\.tmp|.+\\.csv\\.[A-Za-z0-9]{6})$"));
-    removeFilesWrittenBefore(folder, {QStringLiteral(".*.tmp"), QStringLiteral("*.csv.??????")}, programStart(), false,
-                             ours);
+    static const QRegularExpression ours(QStringLiteral("^\\..+\\.[0-9a-f]{8}\\.tmp$"));
+    removeFilesWrittenBefore(folder, {QStringLiteral(".*.tmp")}, programStart(), false, ours);
 }
 
 void WriteCheckedFile::noteFailure(int errorNumber)

@@ -60,8 +60,9 @@ private:
 };
 
 // Removes what killed or crashed runs left of temporary files in a folder, last written before
-// this program started: ReplacingFile's (".{name}.{8 hex}.tmp") and QSaveFile's
-// ("{name}.csv.{6 letters or digits}", the CSV exports'). Called as a write into the folder starts.
+// this program started: ReplacingFile's (".{name}.{8 hex}.tmp"). Names that only look like a
+// temporary ("report.csv.backup") may be the person's own files and stay. Called as a write into
+// the folder starts.
 void removeStaleReplacements(const QString& folder);
 
 // Writes bytes to a file, creating or replacing it through a ReplacingFile. On failure gives the

@@ -128,13 +128,14 @@ private slots:
         QVERIFY(readBytes(path) != earlier);
     }
 
-    // Temporary files of killed writes, ours and those QSaveFile leaves ("name.csv.XXXXXX"), go when
-    // the next write into their folder starts; files that only look alike stay.
+    // Temporary files of killed writes go when the next write into their folder starts; files that
+    // only look alike stay, a person's own "report.csv.backup" among them.
     void staleTemporariesAreRemoved()
     {
         QTemporaryDir dir;
-        const QStringList stale{".report.pdf.0a1b2c3d.tmp", "Calls_x.csv.aBcD12"};
-        const QStringList kept{"notes.csv", "Calls_x.csv.backup1", "report.pdf.aBcD12", ".report.pdf.tmp"};
+        const QStringList stale{".report.pdf.0a1b2c3d.tmp", ".Calls_x.csv.00ff12ab.tmp"};
+        const QStringList kept{"notes.csv", "Calls_x.csv.backup1", "report.pdf.aBcD12", ".report.pdf.tmp",
+                               "report.csv.backup", "Calls_x.csv.aBcD12"};
         for (const QString& name : stale + kept) {
             writeBytes(dir.filePath(name), "left");
             QFile f(dir.filePath(name));
