@@ -234,8 +234,11 @@ std::vector<BackupListEntry> listBackups(const QString& outputDir)
             e.sample = isSampleBackup(*dir);
         } catch (const FileSystemError&) {
             // One folder that cannot be read hides none of the others.
-            e = BackupListEntry{e.udid, folder};
-            e.unreadable = true;
+            BackupListEntry unreadable;
+            unreadable.udid = e.udid;
+            unreadable.path = folder;
+            unreadable.unreadable = true;
+            e = std::move(unreadable);
         }
         out.push_back(std::move(e));
     }

@@ -38,7 +38,7 @@ public:
     struct Wanted {
         QString path;
         QString ext;
-        QString key;  // filled in by want()
+        QString key = {}; // filled in by want()
     };
 
     explicit PhotoThumbnails(qint64 cacheBytes = kCacheBytes, QObject* parent = nullptr);

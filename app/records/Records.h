@@ -134,7 +134,7 @@ struct DeviceInfo {
 struct CategoryError {
     Category category;
     QString code;                 // "sqlite N" or the error type's name
-    std::exception_ptr failure;   // the error itself, for the text the explorer shows; may be null
+    std::exception_ptr failure = {}; // the error itself, for the text the explorer shows; may be null
 };
 
 // One whole backup read into memory. The record vectors are filled once by the read and never

@@ -125,12 +125,12 @@ private slots:
         QPointer<QWidget> first = root.home();
 
         // Automatic and English give the same effective locale: the home screen stays.
-        locale.set(QStringLiteral("en"));
+        QVERIFY(locale.set(QStringLiteral("en")));
         QTest::qWait(20);
         QCOMPARE(root.home(), first.data());
         QCOMPARE(built, 1);
 
-        locale.set(QStringLiteral("de"));
+        QVERIFY(locale.set(QStringLiteral("de")));
         QTRY_COMPARE(built, 2);
         QCOMPARE(root.homeKey(), QStringLiteral("de"));
         QCOMPARE(l10n::tr().localeName(), QStringLiteral("de"));
@@ -140,7 +140,7 @@ private slots:
         QTRY_VERIFY(!first);
 
         _systemLocales = {"de_DE"};
-        locale.set(QString());
+        QVERIFY(locale.set(QString()));
         QTest::qWait(20);
         QCOMPARE(built, 2);
         QCOMPARE(QSettings(Preferences::filePath(), QSettings::IniFormat).value("ui.locale").toString(), QString());
