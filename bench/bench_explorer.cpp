@@ -144,11 +144,19 @@ int main(int argc, char** argv)
     app.processEvents();
     const qint64 loadedKb = tw::test::statusKb("VmRSS:");
 
+    // One frame for every repaint, as the window's backing store: a fresh 4 MB image per repaint
+    // would time the system's first touch of its pages, not the explorer.
+    QImage frame(screen.size(), QImage::Format_ARGB32_Premultiplied);
+    {
+        QElapsedTimer first;
+        first.start();
+        screen.render(&frame);
+        std::printf("first frame after loading (into a new image): %8.1f ms\n", ms(first));
+    }
     auto timed = [&](const char* what, const std::function<void(ReportScreenState&)>& change) {
         QElapsedTimer k;
         k.start();
         screen.update(change);
-        QImage frame(screen.size(), QImage::Format_ARGB32_Premultiplied);
         screen.render(&frame);
         const double v = ms(k);
         std::printf("  %-44s %8.1f ms  (%zu conversations)\n", what, v, screen.state().convos().size());

@@ -53,89 +53,6 @@ void Manifest::close()
     _db.close();
 }
 
-std::vector<BackupFile> Manifest::find(const QString& pattern, const std::optional<QString>& domainLike)
-{
-    return search(pattern, domainLike, nullptr);
-}
-
-std::optional<BackupFile> Manifest::findDatabase(const QString& pattern, const std::optional<QString>& domainLike)
-{
-    bool listed = false;
-    std::vector<BackupFile> files = search(pattern, domainLike, &listed);
-    if (!files.empty())
-        return std::move(files.front());
-    if (listed)
-        throw StoredFileMissing(pattern);
-    return std::nullopt;
-}
-
-std::optional<QString> Manifest::databasePath(const QString& domain, const QString& relativePath)
-{
-    bool listed = false;
-    std::optional<QString> path = lookUp(domain, relativePath, false, &listed);
-    if (!path && listed)
-        throw StoredFileMissing(relativePath);
-    return path;
-}
-
-std::vector<BackupFile> Manifest::search(const QString& pattern, const std::optional<QString>& domainLike, bool* listed)
-{
-    QString sql = QStringLiteral("SELECT domain, relativePath, fileID FROM Files WHERE ");
-    if (domainLike)
-        sql += QStringLiteral("domain LIKE ? AND ");
-    sql += QStringLiteral("relativePath LIKE ? ORDER BY relativePath");
-    SqlStatement q = _db.prepare(sql);
-    int n = 1;
-    if (domainLike)
-        q.bind(n++, *domainLike);
-    q.bind(n, pattern);
-    const int cDomain = q.column("domain"), cPath = q.column("relativePath"), cId = q.column("fileID");
-    std::vector<BackupFile> out;
-    while (q.next()) {
-        if (listed)
-            *listed = true;
-        const QString id = q.text(cId);
-        if (!isValidFileId(id))
-            continue;
-        const QString stored = storedPath(_backupDir, id);
-        if (!_stored.accepts(stored))
-            continue;
-        out.push_back({q.text(cDomain), q.text(cPath), _content->listedPath(id, stored)});
-    }
-    return out;
-}
-
-std::optional<QString> Manifest::filePath(const QString& domain, const QString& relativePath, bool lazy)
-{
-    return lookUp(domain, relativePath, lazy, nullptr);
-}
-
-std::optional<QString> Manifest::lookUp(const QString& domain, const QString& relativePath, bool lazy, bool* listed)
-{
-    if (!_byPath)
-        _byPath.emplace(_db.prepare(QStringLiteral("SELECT fileID, file FROM Files WHERE domain = ? AND relativePath = ?")));
-    SqlStatement& q = *_byPath;
-    q.reset();
-    q.bind(1, domain);
-    q.bind(2, relativePath);
-    if (!q.next())
-        return std::nullopt;
-    if (listed)
-        *listed = true;
-    const QString id = q.text(q.column("fileID"));
-    const int cFile = q.column("file");
-    std::optional<QByteArray> blob;
-    if (q.isBlob(cFile))
-        blob = q.blob(cFile).toByteArray();
-    q.reset();
-    if (!isValidFileId(id))
-        return std::nullopt;
-    const QString stored = storedPath(_backupDir, id);
-    if (!_stored.accepts(stored))
-        return std::nullopt;
-    return _content->readablePath(id, stored, blob, lazy);
-}
-
 namespace {
 
 using FileIdBytes = std::array<quint8, 20>;
@@ -179,15 +96,108 @@ QString storedPathOf(const QString& base, const FileIdBytes& id)
 
 }
 
-// The valid IDs whose content is stored as accepts() wants it. A folder holding many of them is listed
-// once; the files of the others are checked one by one.
-Manifest::Present Manifest::presentFiles(const QString& base, const QHash<QByteArrayView, Row>& rows)
+std::vector<BackupFile> Manifest::find(const QString& pattern, const std::optional<QString>& domainLike)
+{
+    return search(pattern, domainLike, nullptr);
+}
+
+std::optional<BackupFile> Manifest::findDatabase(const QString& pattern, const std::optional<QString>& domainLike)
+{
+    bool listed = false;
+    std::vector<BackupFile> files = search(pattern, domainLike, &listed);
+    if (!files.empty())
+        return std::move(files.front());
+    if (listed)
+        throw StoredFileMissing(pattern);
+    return std::nullopt;
+}
+
+std::optional<QString> Manifest::databasePath(const QString& domain, const QString& relativePath)
+{
+    bool listed = false;
+    std::optional<QString> path = lookUp(domain, relativePath, false, &listed);
+    if (!path && listed)
+        throw StoredFileMissing(relativePath);
+    return path;
+}
+
+std::vector<BackupFile> Manifest::search(const QString& pattern, const std::optional<QString>& domainLike, bool* listed)
+{
+    QString sql = QStringLiteral("SELECT domain, relativePath, fileID FROM Files WHERE ");
+    if (domainLike)
+        sql += QStringLiteral("domain LIKE ? AND ");
+    sql += QStringLiteral("relativePath LIKE ? ORDER BY relativePath");
+    SqlStatement q = _db.prepare(sql);
+    int n = 1;
+    if (domainLike)
+        q.bind(n++, *domainLike);
+    q.bind(n, pattern);
+    const int cDomain = q.column("domain"), cPath = q.column("relativePath"), cId = q.column("fileID");
+    // The rows with a valid file ID, in order; which of them have their content is checked together.
+    struct Found {
+        QString domain, relativePath;
+        FileIdBytes id;
+    };
+    std::vector<Found> found;
+    while (q.next()) {
+        if (listed)
+            *listed = true;
+        if (const auto id = fileIdBytes(QStringView(q.text(cId))))
+            found.push_back({q.text(cDomain), q.text(cPath), *id});
+    }
+    std::vector<FileIdBytes> ids;
+    ids.reserve(found.size());
+    for (const Found& f : found)
+        ids.push_back(f.id);
+    const QString base = storedBase();
+    const Present present = presentFiles(base, std::move(ids));
+    std::vector<BackupFile> out;
+    for (Found& f : found) {
+        if (!present.contains(f.id))
+            continue;
+        const QString stored = storedPathOf(base, f.id);
+        out.push_back({std::move(f.domain), std::move(f.relativePath), _content->listedPath(stored.right(40), stored)});
+    }
+    return out;
+}
+
+std::optional<QString> Manifest::filePath(const QString& domain, const QString& relativePath, bool lazy)
+{
+    return lookUp(domain, relativePath, lazy, nullptr);
+}
+
+std::optional<QString> Manifest::lookUp(const QString& domain, const QString& relativePath, bool lazy, bool* listed)
+{
+    if (!_byPath)
+        _byPath.emplace(_db.prepare(QStringLiteral("SELECT fileID, file FROM Files WHERE domain = ? AND relativePath = ?")));
+    SqlStatement& q = *_byPath;
+    q.reset();
+    q.bind(1, domain);
+    q.bind(2, relativePath);
+    if (!q.next())
+        return std::nullopt;
+    if (listed)
+        *listed = true;
+    const QString id = q.text(q.column("fileID"));
+    const int cFile = q.column("file");
+    std::optional<QByteArray> blob;
+    if (q.isBlob(cFile))
+        blob = q.blob(cFile).toByteArray();
+    q.reset();
+    if (!isValidFileId(id))
+        return std::nullopt;
+    const QString stored = storedPath(_backupDir, id);
+    if (!_stored.accepts(stored))
+        return std::nullopt;
+    return _content->readablePath(id, stored, blob, lazy);
+}
+
+// A folder holding many of the IDs is listed once; the files of the others are checked one by one.
+Manifest::Present Manifest::presentFiles(const QString& base, std::vector<FileIdBytes> ids)
 {
     constexpr std::ptrdiff_t kListFolder = 64;
     Present present;
-    for (const Row& row : rows)
-        if (row.state == Row::State::Valid)
-            present.ids.push_back(row.id);
+    present.ids = std::move(ids);
     std::sort(present.ids.begin(), present.ids.end());
     present.ids.erase(std::unique(present.ids.begin(), present.ids.end()), present.ids.end());
     present.there.assign(present.ids.size(), false);
@@ -214,6 +224,13 @@ bool Manifest::Present::contains(const FileIdBytes& id) const
 {
     const auto at = std::lower_bound(ids.begin(), ids.end(), id);
     return at != ids.end() && *at == id && there[std::size_t(at - ids.begin())];
+}
+
+QString Manifest::storedBase() const
+{
+    QString base = storedPath(_backupDir, QString(40, u'0'));
+    base.chop(43);
+    return base;
 }
 
 std::vector<QString> Manifest::resolveListed(const QString& domain, const RelativePaths& paths)
@@ -247,9 +264,12 @@ std::vector<QString> Manifest::resolveListed(const QString& domain, const Relati
             *it = id ? Row{Row::State::Valid, *id} : Row{Row::State::Invalid, {}};
         }
     }
-    QString base = storedPath(_backupDir, QString(40, u'0'));
-    base.chop(43);
-    const Present present = presentFiles(base, rows);
+    std::vector<FileIdBytes> ids;
+    for (const Row& row : rows)
+        if (row.state == Row::State::Valid)
+            ids.push_back(row.id);
+    const QString base = storedBase();
+    const Present present = presentFiles(base, std::move(ids));
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const Row row = rows.value(paths.at(i));
         if (row.state == Row::State::Valid && present.contains(row.id)) {

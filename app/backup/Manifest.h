@@ -117,7 +117,10 @@ private:
         std::vector<bool> there;
         bool contains(const FileIdBytes& id) const;
     };
-    Present presentFiles(const QString& base, const QHash<QByteArrayView, Row>& rows);
+    // Of `ids` (in any order, repeats allowed), those whose content is stored as accepts() wants it.
+    Present presentFiles(const QString& base, std::vector<FileIdBytes> ids);
+    // The folder the stored files' folders are in, as storedPath() writes it.
+    QString storedBase() const;
 
     QString _backupDir;
     std::unique_ptr<BackupContent> _content;

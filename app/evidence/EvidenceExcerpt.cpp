@@ -8,7 +8,7 @@ namespace tw::evidence {
 
 assistant::ExcerptMessage excerptMessage(const report::MessageRow& row)
 {
-    return row.sms ? assistant::ExcerptMessage::of(*row.sms) : assistant::ExcerptMessage::of(*row.whatsapp);
+    return row.sms() ? assistant::ExcerptMessage::of(*row.sms()) : assistant::ExcerptMessage::of(*row.whatsapp());
 }
 
 namespace {

@@ -20,8 +20,8 @@ ExportSelection viewSelection(ReportScreenState& state)
         selection.records.reserve(rows->size());
         for (qint32 r : *rows) {
             const report::MessageRow& row = open->set->rows[size_t(r)];
-            selection.records.push_back(row.sms ? qint32(row.sms - result.sms.data())
-                                                : qint32(row.whatsapp - result.whatsapp.data()));
+            selection.records.push_back(row.sms() ? qint32(row.sms() - result.sms.data())
+                                                  : qint32(row.whatsapp() - result.whatsapp.data()));
         }
         return selection;
     }

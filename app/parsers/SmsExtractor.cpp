@@ -1,6 +1,7 @@
 #include "parsers/SmsExtractor.h"
 
 #include "platform/Log.h"
+#include "errors/Failure.h"
 #include "parsers/AttributedBody.h"
 #include "parsers/BatchHandoff.h"
 #include "parsers/RowBudget.h"
@@ -122,6 +123,8 @@ AttachmentMap attachments(Manifest& manifest, const SqlDb& db)
     } catch (const ReadAborted&) {
         throw;
     } catch (const std::exception&) {
+        // The attachments read so far are kept.
+        Failure::caught(lcParsers(), "reading the messages' attachments");
     }
     store();
     try {
@@ -137,6 +140,7 @@ AttachmentMap attachments(Manifest& manifest, const SqlDb& db)
         throw;
     } catch (const std::exception&) {
         // A manifest that cannot be read lists none of them.
+        Failure::caught(lcParsers(), "finding the messages' attachments");
     }
     return map;
 }
@@ -254,12 +258,12 @@ private:
         return text;
     }
 
-    QString dateText(const std::optional<qint64>& ms)
+    static MessageTime dateOf(const std::optional<qint64>& ms)
     {
         if (!ms)
             return {};
-        char16_t* out = _texts.room(kRecordDateUnits);
-        return _texts.commit(out, writeRecordDate(*ms, out));
+        char16_t out[kRecordDateUnits];
+        return MessageTime(QStringView(out, writeRecordDate(*ms, out)));
     }
 
     void add(const RawBatch& batch, const RawMessage& m)
@@ -277,7 +281,7 @@ private:
             text = words::placeholderFor(files->first().kind);
 
         SmsRecord r;
-        r.datetime = dateText(m.ms);
+        r.datetime = dateOf(m.ms);
         r.direction = m.fromMe ? MessageDirection::Sent : MessageDirection::Received;
         r.handle = textOf(batch, m.handle);
         r.contact = QStringLiteral("?");

@@ -75,10 +75,11 @@ bool RegularFilesInside::acceptedIn(const QString& folder, const std::function<v
         return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
     if (!isInside(QFileInfo(folder).absoluteFilePath()))
         return true;
-    // The listing's own file type is used where it has one: no check per entry.
+    // The listing's own file type is used where it has one: no check per entry (the entry's
+    // symlink_status() would look the file up again).
     std::error_code listing;
     for (; it != fs::directory_iterator(); it.increment(listing)) {
-        if (it->symlink_status(ec).type() != fs::file_type::regular || ec)
+        if (it->is_symlink(ec) || ec || !it->is_regular_file(ec) || ec)
             continue;
 #ifdef Q_OS_WIN
         accepted(QString::fromStdWString(it->path().filename().native()));

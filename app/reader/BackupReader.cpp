@@ -101,8 +101,8 @@ void readInParallel(const QString& dir, Manifest& manifest, BackupResult& result
 template <typename Record>
 void name(std::vector<Record>& records, QString Record::*field, const QHash<QString, QString>& index)
 {
-    // Records share few distinct numbers: each is looked up once.
-    QHash<QString, QString> seen;
+    // Records share few distinct numbers: each is looked up once, and its name held once.
+    QHash<QString, std::remove_cvref_t<decltype(Record::name)>> seen;
     for (Record& r : records) {
         if (r.name && !r.name->isEmpty())
             continue;
@@ -165,7 +165,7 @@ struct KnownIndex {
         if (address.contains(u'@'))
             return byAddress.value(address.trimmed().toLower());
         const QString key = phoneKey(address);
-        return key.isEmpty() ? nullptr : byAddress.value(key);
+        return key.isEmpty() ? KnownPersonRef() : byAddress.value(key);
     }
 };
 
@@ -173,7 +173,7 @@ KnownIndex knownIndex(const std::vector<ContactRecord>& contacts)
 {
     KnownIndex index;
     for (const ContactRecord& c : contacts) {
-        auto person = std::make_shared<KnownPerson>();
+        const QExplicitlySharedDataPointer<KnownPerson> person(new KnownPerson);
         for (const QString& name : {c.name, c.first, c.last, c.nickname, c.organisation})
             if (!name.isEmpty() && name != words::noName && !person->names.contains(name))
                 person->names << name;
@@ -183,7 +183,7 @@ KnownIndex knownIndex(const std::vector<ContactRecord>& contacts)
         for (const QString& address : person->addresses) {
             const QString key = address.contains(u'@') ? address.toLower() : phoneKey(address);
             if (!key.isEmpty() && !index.byAddress.contains(key))
-                index.byAddress.insert(key, person);
+                index.byAddress.insert(key, KnownPersonRef(person.data()));
         }
     }
     return index;
@@ -216,7 +216,7 @@ void addKnown(BackupResult& result)
         if (!r.handle.isEmpty())
             r.known = lookup.find(r.handle);
     for (WhatsappRecord& r : result.whatsapp) {
-        r.known = r.number ? lookup.find(*r.number) : nullptr;
+        r.known = r.number ? lookup.find(*r.number) : KnownPersonRef();
         if (!r.known)
             r.known = lookup.find(r.chat);
     }

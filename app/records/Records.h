@@ -1,7 +1,10 @@
 #pragma once
 
 #include "records/Category.h"
+#include "records/MessageTime.h"
+#include "records/OptionalText.h"
 
+#include <QExplicitlySharedDataPointer>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -42,21 +45,21 @@ using MediaList = QList<MediaItem>;
 // What the backup knows of a message's other party beyond its display name: the address book's
 // names and the WhatsApp push name, the address book's phone numbers and e-mail addresses. Used to
 // mask them; not part of the written record.
-struct KnownPerson {
+struct KnownPerson : QSharedData {
     QStringList names;
     QStringList addresses;
 };
-using KnownPersonRef = std::shared_ptr<const KnownPerson>;
+using KnownPersonRef = QExplicitlySharedDataPointer<const KnownPerson>;
 
 struct SmsRecord {
-    QString datetime;
+    MessageTime datetime;
     MessageDirection direction = MessageDirection::Received;
     QString contact;  // conversation key
     QString handle;
     QString text;
     MediaList media;
-    std::optional<QString> name;  // set by the contact enrichment
-    KnownPersonRef known{};       // set by the contact enrichment
+    OptionalText name;       // set by the contact enrichment
+    KnownPersonRef known{};  // set by the contact enrichment
 };
 
 struct CallRecord {
@@ -79,13 +82,13 @@ struct ContactRecord {
 };
 
 struct WhatsappRecord {
-    QString datetime;
+    MessageTime datetime;
     MessageDirection direction = MessageDirection::Received;
     QString chat;  // conversation key
     std::optional<QString> number;
     QString text;
     MediaList media;
-    std::optional<QString> name;
+    OptionalText name;
     QString pushName{};     // the name the partner gave themselves, when the chat storage has it
     KnownPersonRef known{}; // set by the contact enrichment
 };

@@ -45,13 +45,10 @@ MessageSet prepareMessages(Category category, const std::vector<Record>& records
     for (size_t i = 0; i < records.size(); ++i) {
         const Record& r = records[i];
         MessageRow& row = set.rows[i];
-        if constexpr (std::is_same_v<Record, SmsRecord>)
-            row.sms = &r;
-        else
-            row.whatsapp = &r;
+        row = MessageRow(&r);
         row.civil = recordCivil(r.datetime);
-        row.kinds = kindBits(r.media);
-        row.hasText = hasOwnText(r.text, r.media);
+        row.setKinds(kindBits(r.media));
+        row.setHasText(hasOwnText(r.text, r.media));
         texts[i] = r.text;
         total += r.text.size();
 
@@ -90,10 +87,10 @@ MessageSet prepareMessages(Category category, const std::vector<Record>& records
             auto& handles = handlesOf[size_t(c)];
             auto h = handles.constFind(handle);
             if (h == handles.constEnd()) {
-                row.handleId = qint32(handles.size());
-                handles.insert(handle, row.handleId);
+                row.setHandleId(qint32(handles.size()));
+                handles.insert(handle, row.handleId());
             } else {
-                row.handleId = *h;
+                row.setHandleId(*h);
             }
         }
     }
@@ -102,8 +99,6 @@ MessageSet prepareMessages(Category category, const std::vector<Record>& records
     set.folded.reserve(total);
     preferHugePages(set.folded.constData(), size_t(total) * sizeof(QChar));
     reserveLarge(set.slotStart, records.size() + 1);
-    reserveLarge(set.slotOf, records.size());
-    set.slotOf.resize(records.size());
     qint32 slot = 0;
     for (size_t c = 0; c < set.convos.size(); ++c) {
         ConvoBase& base = set.convos[c];
@@ -111,7 +106,7 @@ MessageSet prepareMessages(Category category, const std::vector<Record>& records
         base.handleCount = qint32(handlesOf[c].size());
         for (qint32 r : rowsOf[c]) {
             set.slotStart.push_back(set.folded.size());
-            set.slotOf[size_t(r)] = slot++;
+            set.rows[size_t(r)].slot = slot++;
             appendSearchFold(set.folded, texts[size_t(r)]);
         }
         base.rows = std::make_shared<const std::vector<qint32>>(std::move(rowsOf[c]));
@@ -151,27 +146,28 @@ const QString& optText(const std::optional<QString>& v)
     return v ? *v : emptyText();
 }
 
+const QString& optText(const OptionalText& v)
+{
+    return v ? *v : emptyText();
+}
+
 }
 
 const QString& MessageRow::handle() const
 {
-    return sms ? sms->handle : emptyText();
+    return isWhatsapp() ? emptyText() : sms()->handle;
 }
 
 const QString& MessageRow::name() const
 {
-    return optText(sms ? sms->name : whatsapp->name);
+    return optText(isWhatsapp() ? whatsapp()->name : sms()->name);
 }
 
 const QString& MessageRow::number() const
 {
-    return sms ? emptyText() : optText(whatsapp->number);
+    return isWhatsapp() ? optText(whatsapp()->number) : emptyText();
 }
 
-bool MessageRow::isSent() const
-{
-    return direction() == MessageDirection::Sent;
-}
 
 quint8 kindBit(MediaKind kind)
 {

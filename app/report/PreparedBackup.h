@@ -23,29 +23,63 @@ enum KindBit : quint8 {
 quint8 kindBit(MediaKind kind);
 
 // One SMS or WhatsApp record with what the filters need, computed once when the backup is read.
+// 32 bytes: the record's address carries its category, its direction and whether its text is its
+// own, and the handle's id shares its word with the kind bits.
 struct MessageRow {
-    const SmsRecord* sms = nullptr;
-    const WhatsappRecord* whatsapp = nullptr;
-    qint64 civil = -1;    // RecordDate packing, -1 without a date
-    qint32 convo = -1;    // index of its conversation in MessageSet::convos
-    qint32 nameId = -1;   // index in its conversation's names, -1 without a name
-    qint32 handleId = -1; // index among its conversation's distinct non-empty handles
-    quint8 kinds = 0;
-    bool hasText = true;  // the text is its own, not a media placeholder
+    MessageRow() = default;
+    explicit MessageRow(const SmsRecord* r) : _record(reinterpret_cast<quintptr>(r) | sentBit(r->direction)) {}
+    explicit MessageRow(const WhatsappRecord* r)
+        : _record(reinterpret_cast<quintptr>(r) | kWhatsappBit | sentBit(r->direction))
+    {
+    }
 
-    const QString& datetime() const { return sms ? sms->datetime : whatsapp->datetime; }
-    MessageDirection direction() const { return sms ? sms->direction : whatsapp->direction; }
-    const QString& key() const { return sms ? sms->contact : whatsapp->chat; }
-    const QString& text() const { return sms ? sms->text : whatsapp->text; }
+    const SmsRecord* sms() const { return isWhatsapp() ? nullptr : reinterpret_cast<const SmsRecord*>(address()); }
+    const WhatsappRecord* whatsapp() const
+    {
+        return isWhatsapp() ? reinterpret_cast<const WhatsappRecord*>(address()) : nullptr;
+    }
+
+    qint64 civil = -1;   // RecordDate packing, -1 without a date
+    qint32 convo = -1;   // index of its conversation in MessageSet::convos
+    qint32 slot = -1;    // its folded text's slot in MessageSet::folded
+    qint32 nameId = -1;  // index in its conversation's names, -1 without a name
+
+    // Index among its conversation's distinct non-empty handles, -1 without a handle.
+    qint32 handleId() const { return qint32(_handleKinds & kHandleMask) - 1; }
+    void setHandleId(qint32 id) { _handleKinds = (_handleKinds & ~kHandleMask) | (quint32(id + 1) & kHandleMask); }
+    // KindBit values of its media.
+    quint8 kinds() const { return quint8(_handleKinds >> kKindShift); }
+    void setKinds(quint8 bits) { _handleKinds = (_handleKinds & kHandleMask) | (quint32(bits) << kKindShift); }
+    // The text is its own, not a media placeholder.
+    bool hasText() const { return !(_record & kPlaceholderBit); }
+    void setHasText(bool own) { _record = own ? (_record & ~kPlaceholderBit) : (_record | kPlaceholderBit); }
+
+    const MessageTime& datetime() const { return isWhatsapp() ? whatsapp()->datetime : sms()->datetime; }
+    MessageDirection direction() const { return isSent() ? MessageDirection::Sent : MessageDirection::Received; }
+    const QString& key() const { return isWhatsapp() ? whatsapp()->chat : sms()->contact; }
+    const QString& text() const { return isWhatsapp() ? whatsapp()->text : sms()->text; }
     // The text as bubbles lay it out: cut to kShownTextUnits (search, copy and exports use text()).
     QString shownText() const { return cutAtGrapheme(text(), kShownTextUnits); }
-    const MediaList& media() const { return sms ? sms->media : whatsapp->media; }
+    const MediaList& media() const { return isWhatsapp() ? whatsapp()->media : sms()->media; }
     // Empty texts for fields the record does not carry.
     const QString& handle() const;
     const QString& name() const;
     const QString& number() const;
-    bool isSent() const;
+    bool isSent() const { return _record & kSentBit; }
+
+private:
+    static constexpr quintptr kWhatsappBit = 1, kPlaceholderBit = 2, kSentBit = 4, kTagBits = 7;
+    static quintptr sentBit(MessageDirection d) { return d == MessageDirection::Sent ? kSentBit : 0; }
+    static constexpr quint32 kHandleMask = (1u << 28) - 1;  // ids below 2^28 - 1: more than any row cap
+    static constexpr int kKindShift = 28;
+    bool isWhatsapp() const { return _record & kWhatsappBit; }
+    quintptr address() const { return _record & ~kTagBits; }
+
+    quint32 _handleKinds = 0;
+    quintptr _record = 0;
 };
+static_assert(alignof(SmsRecord) > 7 && alignof(WhatsappRecord) > 7, "the low bits of a record address are tags");
+static_assert(sizeof(MessageRow) == 32);
 
 // A conversation as the backup holds it, before any filter.
 struct ConvoBase {
@@ -65,12 +99,16 @@ struct MessageSet {
     std::vector<ConvoBase> convos; // order in which the keys first appear
     QString folded;                // folded texts, in slot order
     std::vector<qsizetype> slotStart;  // rows + 1 entries
-    std::vector<qint32> slotOf;        // row index -> slot
     std::vector<quint32> unitCounts;   // how often each UTF-16 unit occurs in `folded`
 
+    // The length of a row's text in UTF-16 units, without reading the record: folding keeps it.
+    qsizetype textUnits(const MessageRow& row) const
+    {
+        return slotStart[size_t(row.slot) + 1] - slotStart[size_t(row.slot)];
+    }
     QStringView foldedText(qint32 row) const
     {
-        const qint32 s = slotOf[size_t(row)];
+        const qint32 s = rows[size_t(row)].slot;
         return QStringView(folded).mid(slotStart[size_t(s)], slotStart[size_t(s) + 1] - slotStart[size_t(s)]);
     }
 };

@@ -24,6 +24,16 @@ int digits(const QChar* p, int n)
     return v;
 }
 
+// The packed fields when they name a real date and time, else kNoDate.
+qint64 validCivil(qint64 v)
+{
+    const int sec = int(v % 100), mi = int(v / 100 % 100), h = int(v / 10000 % 100);
+    const qint64 day = v / 1000000;
+    if (!QDate::isValid(int(day / 10000), int(day / 100 % 100), int(day % 100)) || h > 23 || mi > 59 || sec > 59)
+        return kNoDate;
+    return v;
+}
+
 // "YYYY-MM-DD HH:MM:SS", the form the reader writes; -2 when the text has another form.
 qint64 fastCivil(const QString& s)
 {
@@ -36,9 +46,7 @@ qint64 fastCivil(const QString& s)
     const int h = digits(p + 11, 2), mi = digits(p + 14, 2), sec = digits(p + 17, 2);
     if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || sec < 0)
         return -2;
-    if (!QDate::isValid(y, mo, d) || h > 23 || mi > 59 || sec > 59)
-        return kNoDate;
-    return ((((qint64(y) * 100 + mo) * 100 + d) * 100 + h) * 100 + mi) * 100 + sec;
+    return validCivil(((((qint64(y) * 100 + mo) * 100 + d) * 100 + h) * 100 + mi) * 100 + sec);
 }
 
 QString withT(const QString& datetime)
@@ -65,7 +73,18 @@ qint64 recordCivil(const QString& datetime)
     return pack(parsed->date(), parsed->time());
 }
 
+qint64 recordCivil(const MessageTime& datetime)
+{
+    const qint64 digits = datetime.digits();
+    return digits >= 0 ? validCivil(digits) : recordCivil(datetime.text());
+}
+
 std::optional<QDateTime> recordDateTime(const QString& datetime)
+{
+    return civilDateTime(recordCivil(datetime));
+}
+
+std::optional<QDateTime> recordDateTime(const MessageTime& datetime)
 {
     return civilDateTime(recordCivil(datetime));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/MessageTime.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -16,9 +18,11 @@ inline constexpr qint64 kNoDate = -1;
 // date-time in local time (a zone, when present, is converted to local time). kNoDate when the text
 // is empty or no such date.
 qint64 recordCivil(const QString& datetime);
+qint64 recordCivil(const MessageTime& datetime);
 
 // The same rule as a local date-time; none when there is no date.
 std::optional<QDateTime> recordDateTime(const QString& datetime);
+std::optional<QDateTime> recordDateTime(const MessageTime& datetime);
 
 // The local date-time of a packed value (none for kNoDate).
 std::optional<QDateTime> civilDateTime(qint64 civil);

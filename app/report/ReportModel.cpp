@@ -78,9 +78,9 @@ bool ReportModel::kindMatch(const QString& kindFilter, const MessageRow& row)
     if (kindFilter == QLatin1String("all"))
         return true;
     if (kindFilter == QLatin1String("text"))
-        return row.hasText;
+        return row.hasText();
     const std::optional<MediaKind> kind = mediaKindOf(kindFilter);
-    return kind && (row.kinds & kindBit(*kind));
+    return kind && (row.kinds() & kindBit(*kind));
 }
 
 Convo ReportModel::titled(const MessageSet& set, qint32 base, std::shared_ptr<const std::vector<qint32>> rows)
@@ -103,7 +103,7 @@ Convo ReportModel::titled(const MessageSet& set, qint32 base, std::shared_ptr<co
         } else if (b.handleCount > 1) {
             std::vector<bool> seen(size_t(b.handleCount), false);
             for (qint32 r : idx) {
-                const qint32 h = set.rows[size_t(r)].handleId;
+                const qint32 h = set.rows[size_t(r)].handleId();
                 if (h >= 0 && !seen[size_t(h)]) {
                     seen[size_t(h)] = true;
                     if (++handles == b.handleCount)
@@ -338,11 +338,36 @@ std::shared_ptr<const std::vector<qint32>> ReportModel::threadRows(const Convo& 
     const QString q = searchFold(query);
     if (q.isEmpty() || convo.foldedTitle.contains(q) || convo.set->convos[size_t(convo.base)].foldedKey.contains(q))
         return convo.rowIndex;
-    const SubstringSearch finder(q, convo.set->unitCounts.data(), convo.set->folded.size());
+    const MessageSet& set = *convo.set;
+    const SubstringSearch finder(q, set.unitCounts.data(), set.folded.size());
     auto kept = std::make_shared<std::vector<qint32>>();
-    for (qint32 r : *convo.rowIndex)
-        if (finder.containedIn(convo.set->foldedText(r)))
-            kept->push_back(r);
+    const ConvoBase& base = set.convos[size_t(convo.base)];
+    if (convo.rowIndex != base.rows) {
+        for (qint32 r : *convo.rowIndex)
+            if (finder.containedIn(set.foldedText(r)))
+                kept->push_back(r);
+        return kept;
+    }
+    // The whole conversation: its texts lie end to end, so one scan finds the messages that hold it.
+    const auto& starts = set.slotStart;
+    const size_t first = size_t(base.firstSlot), count = base.rows->size();
+    const QStringView hay(set.folded);
+    qsizetype pos = starts[first];
+    const qsizetype end = starts[first + count];
+    size_t k = 0;
+    while (pos < end) {
+        const qsizetype hit = finder.indexIn(hay.first(end), pos);
+        if (hit < 0)
+            break;
+        while (starts[first + k + 1] <= hit)
+            ++k;
+        if (hit + q.size() > starts[first + k + 1]) {
+            pos = hit + 1;  // runs into the next message
+            continue;
+        }
+        kept->push_back((*base.rows)[k]);
+        pos = starts[first + k + 1];
+    }
     return kept;
 }
 
@@ -392,11 +417,11 @@ const KindCounts& ReportModel::kindCounts(const ReportFilters& f)
         if (!range.contains(r.civil))
             continue;
         ++all;
-        text += r.hasText;
-        image += bool(r.kinds & kImage);
-        video += bool(r.kinds & kVideo);
-        audio += bool(r.kinds & kAudio);
-        file += bool(r.kinds & kFile);
+        text += r.hasText();
+        image += bool(r.kinds() & kImage);
+        video += bool(r.kinds() & kVideo);
+        audio += bool(r.kinds() & kAudio);
+        file += bool(r.kinds() & kFile);
     }
     _counts.add(QStringLiteral("all"), all);
     _counts.add(QStringLiteral("text"), text);

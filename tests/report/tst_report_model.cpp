@@ -100,6 +100,7 @@ private slots:
     void fold_data();
     void fold();
     void recordsKeepTheirAddress();
+    void rowFields();
     void substring_data();
     void substring();
     void pickerDay_data();
@@ -187,6 +188,14 @@ void TestReportModel::conversations_data()
         << QStringLiteral("*+3: İstanbul trip");
     QTest::newRow("no match across two messages")
         << search << Act([](ReportScreenState& s) { s.typeQuery(QStringLiteral("bc")); }) << QString();
+    QTest::newRow("the thread keeps the messages that hold the search, none across two")
+        << Build([](BackupResult& r) {
+               r.sms = {sms("2024-01-01 10:00:00", "+1", "+1", "ab"), sms("2024-01-01 10:01:00", "+1", "+1", "cd"),
+                        sms("2024-01-01 10:02:00", "+1", "+1", "xbcx"), sms("2024-01-01 10:03:00", "+1", "+1", "b"),
+                        sms("2024-01-01 10:04:00", "+1", "+1", "c"), sms("2024-01-01 10:05:00", "+1", "+1", "bc")};
+           })
+        << Act([](ReportScreenState& s) { s.typeQuery(QStringLiteral("bc")); })
+        << QStringLiteral("*+1: xbcx, bc");
     QTest::newRow("a trailing blank is searched as typed")
         << search << Act([](ReportScreenState& s) { s.typeQuery(QStringLiteral("noon? ")); }) << QString();
 
@@ -358,7 +367,37 @@ void TestReportModel::recordsKeepTheirAddress()
     const SmsRecord* before = &r.sms.front();
     ReportScreenState s;
     s.setData(prepareBackup(std::move(r)));
-    QCOMPARE(s.convos().front()->last().sms, before);
+    QCOMPARE(s.convos().front()->last().sms(), before);
+}
+
+void TestReportModel::rowFields()
+{
+    // What a row packs beside its record's address reads back as set, for either category.
+    BackupResult r;
+    r.sms = {sms("2024-01-01 10:00:00", "+1", "+1", "a", {}, true)};
+    r.whatsapp = {wa("2024-01-01 10:00:00", "w", "b")};
+    for (MessageRow row : {MessageRow(&r.sms.front()), MessageRow(&r.whatsapp.front())}) {
+        const bool isSms = row.sms() != nullptr;
+        QCOMPARE(row.isSent(), isSms);
+        QCOMPARE(row.whatsapp() != nullptr, !isSms);
+        QCOMPARE(&row.text(), isSms ? &r.sms.front().text : &r.whatsapp.front().text);
+        QCOMPARE(row.handleId(), -1);
+        QVERIFY(row.hasText());
+        row.setKinds(kImage | kFile);
+        row.setHandleId((1 << 28) - 2);
+        row.setHasText(false);
+        QCOMPARE(row.kinds(), quint8(kImage | kFile));
+        QCOMPARE(row.handleId(), (1 << 28) - 2);
+        QVERIFY(!row.hasText());
+        QCOMPARE(row.isSent(), isSms);
+        row.setKinds(kAudio);
+        row.setHandleId(3);
+        row.setHasText(true);
+        QCOMPARE(row.kinds(), quint8(kAudio));
+        QCOMPARE(row.handleId(), 3);
+        QVERIFY(row.hasText());
+        QCOMPARE(row.sms(), isSms ? &r.sms.front() : nullptr);
+    }
 }
 
 void TestReportModel::substring_data()

@@ -14,8 +14,7 @@ const report::MessageRow* EvidenceRows::addSms(const QString& datetime, const QS
 {
     sms.push_back({datetime, sent ? MessageDirection::Sent : MessageDirection::Received, QStringLiteral("c1"), sent ? QString() : handle, text,
                    {}, std::nullopt});
-    report::MessageRow row;
-    row.sms = &sms.back();
+    report::MessageRow row(&sms.back());
     row.civil = report::recordCivil(datetime);
     rows.push_back(row);
     return &rows.back();
@@ -25,8 +24,7 @@ const report::MessageRow* EvidenceRows::addWhatsapp(const QString& datetime, con
 {
     whatsapp.push_back({datetime, sent ? MessageDirection::Sent : MessageDirection::Received, QStringLiteral("w1"), std::nullopt, text, {},
                         std::nullopt});
-    report::MessageRow row;
-    row.whatsapp = &whatsapp.back();
+    report::MessageRow row(&whatsapp.back());
     row.civil = report::recordCivil(datetime);
     rows.push_back(row);
     return &rows.back();

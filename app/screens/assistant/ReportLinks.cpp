@@ -66,7 +66,7 @@ void ReportLinks::openAssistant(ReportScreen* screen, const QString& autoAsk, co
     const auto rows = s.model.threadRows(*open, s.filters.query);
     for (qint32 r : *rows) {
         const report::MessageRow& row = open->set->rows[std::size_t(r)];
-        messages.push_back(row.sms ? ExcerptMessage::of(*row.sms) : ExcerptMessage::of(*row.whatsapp));
+        messages.push_back(row.sms() ? ExcerptMessage::of(*row.sms()) : ExcerptMessage::of(*row.whatsapp()));
     }
     if (messages.empty())
         return;
@@ -75,7 +75,7 @@ void ReportLinks::openAssistant(ReportScreen* screen, const QString& autoAsk, co
     participants.reserve(std::size_t(open->size()));
     for (qsizetype i = 0; i < open->size(); ++i) {
         const report::MessageRow& row = open->row(i);
-        participants.push_back(row.sms ? ExcerptMessage::of(*row.sms) : ExcerptMessage::of(*row.whatsapp));
+        participants.push_back(row.sms() ? ExcerptMessage::of(*row.sms()) : ExcerptMessage::of(*row.whatsapp()));
         participants.back().text.clear();
     }
     const QString category = categoryKey(s.filters.category);

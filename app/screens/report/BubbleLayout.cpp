@@ -188,7 +188,7 @@ BubbleContent layoutBubble(const MessageRow& row, const ThreadMedia& media, qrea
             y += thread::kFileTileHeight;
         }
     }
-    if (row.hasText) {
+    if (row.hasText()) {
         y += thread::kMediaGap;
         const QSizeF s = measureText(row.shownText(), maxWidth);
         out.elements.push_back({BubbleElement::Caption, QRectF(QPointF(0, y), s), -1});

@@ -15,7 +15,7 @@ namespace tw::report {
 
 QString messageSummary(const MessageRow& row)
 {
-    if (row.hasText)
+    if (row.hasText())
         return cutAtGrapheme(row.text(), kPreviewTextUnits);
     return mediaLabel(row.media().first().kind);
 }

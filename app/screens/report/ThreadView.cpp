@@ -60,39 +60,71 @@ void ThreadView::setContent(Content content)
     const std::vector<qint32>* rows = _content.rows.get();
     const qsizetype n = rows ? qsizetype(rows->size()) : 0;
     _items.reserve(size_t(n));
+    // Only the rows are read here, never the records: a long conversation is one pass over them.
+    bool ascending = true;
     for (qsizetype m = 0; m < n; ++m) {
         Item item;
         item.row = (*rows)[size_t(m)];
         const MessageRow& row = _content.set->rows[size_t(item.row)];
         const MessageRow* prev = m > 0 ? &_content.set->rows[size_t((*rows)[size_t(m - 1)])] : nullptr;
         item.newDay = row.civil >= 0 && (!prev || prev->civil < 0 || civilDay(prev->civil) != civilDay(row.civil));
-        item.continued = prev && !item.newDay && prev->direction() == row.direction() && prev->handle() == row.handle();
+        item.continued = prev && !item.newDay && prev->isSent() == row.isSent() && sameHandle(*prev, row);
         item.showSender = _content.isGroup && !item.continued;
+        ascending = ascending && (!prev || item.row > _items.back().row);
         _items.push_back(item);
     }
     std::vector<double> heights(static_cast<size_t>(n));
     const double perLine = qMax<qreal>(1, maxContentWidth() / 7.0);
+    // Measured contents replace the estimates: looked up per row, or found from the cache's side when
+    // it holds fewer entries than there are rows.
+    const bool fromCache = ascending && qsizetype(_cache.size()) * 8 < n;
     for (qsizetype i = 0; i < n; ++i)
-        heights[size_t(i)] = estimate(i, perLine);
+        heights[size_t(i)] = fromCache ? estimateText(i, perLine) : estimate(i, perLine);
+    if (fromCache) {
+        const MessageRow* first = _content.set->rows.data();
+        const qsizetype total = qsizetype(_content.set->rows.size());
+        for (auto it = _cache.cbegin(); it != _cache.cend(); ++it) {
+            const qsizetype r = it.key() - first;
+            if (it.key() < first || r >= total)
+                continue;
+            auto at = std::lower_bound(_items.begin(), _items.end(), qint32(r),
+                                       [](const Item& item, qint32 row) { return item.row < row; });
+            if (at != _items.end() && at->row == qint32(r))
+                heights[size_t(at - _items.begin())] = estimate(at - _items.begin(), perLine);
+        }
+    }
     _heights.reset(heights);
     syncScrollBar();
     prepareView();
     viewport()->update();
 }
 
-double ThreadView::estimate(qsizetype i, double perLine) const
+bool ThreadView::sameHandle(const MessageRow& a, const MessageRow& b)
+{
+    // Handle ids count within one conversation.
+    return a.convo == b.convo ? a.handleId() == b.handleId() : a.handle() == b.handle();
+}
+
+double ThreadView::estimateText(qsizetype i, double perLine) const
 {
     const MessageRow& row = rowOf(i);
     double h = threadItemHead(row, _items[size_t(i)]);
-    auto cached = _cache.constFind(&row);
-    if (cached != _cache.constEnd())
-        return h + cached->size.height() + 2 * kPadY;
-    if (row.media().isEmpty()) {
-        h += std::ceil(qBound<qsizetype>(1, row.text().size(), kShownTextUnits) / perLine) * textLineStep();
+    if (row.kinds() == 0) {
+        const qsizetype units = qBound<qsizetype>(1, _content.set->textUnits(row), kShownTextUnits);
+        h += std::ceil(double(units) / perLine) * textLineStep();
     } else {
         h += 200;
     }
     return h + 2 * kPadY;
+}
+
+double ThreadView::estimate(qsizetype i, double perLine) const
+{
+    const MessageRow& row = rowOf(i);
+    auto cached = _cache.constFind(&row);
+    if (cached != _cache.constEnd())
+        return threadItemHead(row, _items[size_t(i)]) + cached->size.height() + 2 * kPadY;
+    return estimateText(i, perLine);
 }
 
 const BubbleContent& ThreadView::contentOf(const MessageRow& row)
@@ -302,7 +334,7 @@ void ThreadView::forgetPath(const QString& path)
     bool any = false;
     for (qsizetype i = 0; i < qsizetype(_items.size()); ++i) {
         const MessageRow& row = rowOf(i);
-        if (!(row.kinds & kImage))
+        if (!(row.kinds() & kImage))
             continue;
         for (const MediaItem& m : row.media())
             if (m.path == path) {
@@ -461,7 +493,7 @@ void ThreadView::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Copy)) {
         // What selecting all of the message's text and copying gives.
-        if (_current >= 0 && rowOf(_current).hasText)
+        if (_current >= 0 && rowOf(_current).hasText())
             QGuiApplication::clipboard()->setText(rowOf(_current).text());
         event->accept();
         return;

@@ -88,7 +88,10 @@ private:
     const MessageRow& rowOf(qsizetype i) const;
     qreal maxContentWidth() const;
     ThreadColors colors() const;
+    // The height of item i from the lengths alone, then with its measured content when cached.
+    double estimateText(qsizetype i, double perLine) const;
     double estimate(qsizetype i, double perLine) const;
+    static bool sameHandle(const MessageRow& a, const MessageRow& b);
     double measure(qsizetype i);
     ThreadItemGeometry geometry(qsizetype i);
     const BubbleContent& contentOf(const MessageRow& row);
