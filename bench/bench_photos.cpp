@@ -13,7 +13,8 @@
 // --ffmpeg runs with Debian's ffmpeg present (thumbnail files are then written to the media cache),
 // --in-process without it. With neither, both run, R times each (default 1), each in a process of
 // its own, and a summary gives the medians of the first screen's ratio to the in-process decode and
-// of the worst frame for each, with the load.
+// of the worst frame for each, with the load. Frame times come with the processor time the UI thread
+// spent in them, which tells work from waiting for a core on a busy machine.
 
 #include "bench_photos_common.h"
 #include "widgets/Toolkit.h"
@@ -49,6 +50,7 @@
 #include <cmath>
 #include <optional>
 #include <cstdio>
+#include <ctime>
 #include <unistd.h>
 
 using namespace tw;
@@ -173,6 +175,14 @@ std::optional<Figures> runCase(const QStringList& args, const char* mode)
     if (!m.hasMatch())
         return std::nullopt;
     return Figures{m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble()};
+}
+
+// The processor time the calling thread has used.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 double median(std::vector<double> v)
@@ -309,7 +319,7 @@ int main(int argc, char** argv)
                 screen.size(), toScreen, afterFrame, decode, decode > 0 ? toScreen / decode : 0.0,
                 decode > 0 ? afterFrame / decode : 0.0, toNeighbours, qPrintable(loadAverage()));
 
-    std::vector<double> frames;
+    std::vector<double> frames, framesCpu;
     QScrollBar* bar = grid->verticalScrollBar();
     // Resting: a screen at a time, so every tile is seen once.
     const int step = std::max(1, rest ? grid->viewport()->height() : grid->viewport()->height() / 2);
@@ -318,9 +328,11 @@ int main(int argc, char** argv)
     while (bar->value() < bar->maximum()) {
         QElapsedTimer frame;
         frame.start();
+        const double cpu = threadCpuMs();
         bar->setValue(std::min(bar->maximum(), bar->value() + step));
         grid->viewport()->repaint();
         frames.push_back(ms(frame));
+        framesCpu.push_back(threadCpuMs() - cpu);
         QCoreApplication::processEvents();
         if (rest) {
             QTest::qWait(70);
@@ -333,6 +345,9 @@ int main(int argc, char** argv)
     const photos::ThumbnailCache& cache = page.thumbnails()->cache();
     std::printf("scrolled %d px in %zu frames (%.0f ms): frame median %.2f ms, p95 %.2f ms, worst %.2f ms\n", bar->maximum(),
                 frames.size(), scrolled, percentile(frames, 0.5), percentile(frames, 0.95), percentile(frames, 1.0));
+    // A frame's time far above its processor time was spent waiting for a core.
+    std::printf("processor time of those frames on the UI thread: median %.2f ms, p95 %.2f ms, worst %.2f ms\n",
+                percentile(framesCpu, 0.5), percentile(framesCpu, 0.95), percentile(framesCpu, 1.0));
     std::printf("thumbnail cache: %lld pictures, %lld KiB (bound %lld KiB)\n", qint64(cache.size()), cache.bytes() / 1024,
                 cache.maxBytes() / 1024);
     std::printf("peak resident while shown and scrolled: %lld KiB, %lld KiB above the records\n", peak, peak - rssRead);

@@ -32,6 +32,12 @@
 #include <atomic>
 #include <memory>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace tw::media {
 
 namespace {
@@ -95,6 +101,45 @@ QThreadPool& thumbnailWorkers()
 {
     static QThreadPool* pool = newPool(std::clamp(QThread::idealThreadCount(), 1, MediaFiles::kThumbnailThreads));
     return *pool;
+}
+
+// Work the window does not wait for gives way to the UI thread on a busy machine, so that a frame
+// is not held up by the decodes it asked for: the thumbnail threads a little, the copies written
+// after their pictures were handed over more.
+constexpr int kThumbnailNice = 5;
+constexpr int kCopyWriterNice = 10;
+
+void giveWay(int nice)
+{
+#ifdef Q_OS_LINUX
+    thread_local int current = 0;
+    if (current != nice && setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), nice) == 0)
+        current = nice;
+#else
+    Q_UNUSED(nice);
+#endif
+}
+
+QThreadPool& copyWriters();
+QThreadPool& wholeDecodes();
+
+int niceOf(const QThreadPool* pool)
+{
+    if (pool == &copyWriters())
+        return kCopyWriterNice;
+    if (pool == &thumbnailWorkers() || pool == &wholeDecodes())
+        return kThumbnailNice;
+    return 0;
+}
+
+// `job` to run on `pool`, at the pool's niceness.
+template <class F>
+auto inLane(QThreadPool& pool, F job)
+{
+    return [nice = niceOf(&pool), job = std::move(job)]() mutable {
+        giveWay(nice);
+        return job();
+    };
 }
 
 // Part files being written, removed when the program ends before they are done.
@@ -290,12 +335,12 @@ QFuture<bool> convertToJpeg(const QString& source, const QString& output, int si
                     resolve(done, f.result());
                     return;
                 }
-                pool->start(
-                    [output, box, onPicture, done] {
-                        onPicture(readFitted(output, box.size, box.fit));
-                        resolve(done, true);
-                    },
-                    kShowPriority);
+                pool->start(inLane(*pool,
+                                   [output, box, onPicture, done] {
+                                       onPicture(readFitted(output, box.size, box.fit));
+                                       resolve(done, true);
+                                   }),
+                            kShowPriority);
             });
             runAttempts(attempts, 0, part, output, made);
         });
@@ -307,20 +352,31 @@ QFuture<bool> convertToJpeg(const QString& source, const QString& output, int si
     // Hands a picture read over and writes its copy; false when there is none. The copy of a
     // picture handed over serves later runs and other sizes: it is written on a thread of its own,
     // so that a screen of pictures comes as fast as the decodes alone.
-    auto keep = [part, output, box, onPicture, done](QImage image) {
+    auto write = [part, output, done](const QImage& picture) {
+        resolve(done, finishPart(part, output, writeJpegCopy(picture, part)));
+    };
+    auto keep = [write, box, onPicture](QImage image) {
         if (image.isNull())
             return false;
-        auto write = [part, output, done](const QImage& picture) {
-            resolve(done, finishPart(part, output, writeJpegCopy(picture, part)));
-        };
         if (!onPicture) {
             write(image);
             return true;
         }
         onPicture(fittedTo(image, box.size, box.fit));
-        copyWriters().start([write, image = std::move(image)] { write(image); });
+        copyWriters().start(inLane(copyWriters(), [write, image = std::move(image)] { write(image); }));
         return true;
     };
+    // A picture Qt reads wanted for a box: decoded for the box first and handed over, as without
+    // ffmpeg; its copy is decoded again at its own size by the copy writer, after the pictures to show.
+    auto shownFirst = [source, size, write, box, onPicture] {
+        QImage shown = readFitted(source, box.size, box.fit);
+        if (shown.isNull())
+            return false;
+        onPicture(std::move(shown));
+        copyWriters().start(inLane(copyWriters(), [source, size, write] { write(fittedInSquare(source, size)); }));
+        return true;
+    };
+    const bool forBox = onPicture && !box.size.isEmpty();
     auto otherwise = [part, viaFfmpeg](QFuture<bool> f) {
         if (f.result())
             return;
@@ -328,22 +384,27 @@ QFuture<bool> convertToJpeg(const QString& source, const QString& output, int si
         viaFfmpeg();
     };
     // A picture Qt reads, or a HEIF file's own thumbnail image: on `pool`, at once.
-    auto quick = [source, size, keep] {
+    auto quick = [source, size, keep, shownFirst, forBox] {
         if (heifDecoderAvailable() && looksLikeHeif(source))
             return keep(heifThumbnailInSquare(source, size)) ? Quick::Read : Quick::NeedsWholeDecode;
+        if (forBox)
+            return shownFirst() ? Quick::Read : Quick::Unread;
         return keep(fittedInSquare(source, size)) ? Quick::Read : Quick::Unread;
     };
     auto whole = [source, size, keep] { return keep(readWhole(source, size)); };
-    whenDone(QtConcurrent::task(std::move(quick)).onThreadPool(pool).withPriority(kShowPriority).spawn(),
-             [whole, otherwise, wholePriority](QFuture<Quick> f) {
-                 if (f.result() != Quick::NeedsWholeDecode) {
-                     otherwise(QtFuture::makeReadyFuture(f.result() == Quick::Read));
-                     return;
-                 }
-                 auto task = whole;
-                 whenDone(QtConcurrent::task(std::move(task)).onThreadPool(wholeDecodes()).withPriority(wholePriority).spawn(),
-                          otherwise);
-             });
+    auto next = [whole, otherwise, wholePriority](Quick q) {
+        if (q != Quick::NeedsWholeDecode) {
+            otherwise(QtFuture::makeReadyFuture(q == Quick::Read));
+            return;
+        }
+        whenDone(QtConcurrent::task(inLane(wholeDecodes(), whole)).onThreadPool(wholeDecodes()).withPriority(wholePriority).spawn(),
+                 otherwise);
+    };
+    // A picture read needs nothing more of the UI thread; the others go on there.
+    QtConcurrent::task(inLane(pool, std::move(quick))).onThreadPool(pool).withPriority(kShowPriority).spawn().then([next](Quick q) {
+        if (q != Quick::Read)
+            whenDoneOnUi(QtFuture::makeReadyFuture(q), [next](QFuture<Quick> f) { next(f.result()); });
+    });
     return future;
 }
 
@@ -404,8 +465,9 @@ void pictureOf(QFuture<MaybePath> file, Box box, PicturePromise picture)
             resolve(picture, QImage());
             return;
         }
-        thumbnailWorkers().start([path, box, picture] { resolve(picture, readFitted(*path, box.size, box.fit)); },
-                                 kShowPriority);
+        thumbnailWorkers().start(
+            inLane(thumbnailWorkers(), [path, box, picture] { resolve(picture, readFitted(*path, box.size, box.fit)); }),
+            kShowPriority);
     });
 }
 
@@ -669,7 +731,7 @@ bool MediaFiles::mustReveal(const QString& ext)
 QFuture<QString> MediaFiles::open(const QString& path, const QString& ext)
 {
     const bool reveal = mustReveal(ext);
-    return withExt(path, ext).then(uiContext(), [reveal](const QString& copy) {
+    return whenDoneOnUi(withExt(path, ext), [reveal](const QString& copy) {
         platform::DesktopLauncher& launcher = platform::DesktopLauncher::current();
         if (reveal)
             launcher.reveal(copy);

@@ -59,7 +59,9 @@ void PhotoThumbnails::pump()
     // Requests that may be slow (a conversion slot, a whole decode) are bounded apart; one that must
     // wait for its bound lets those behind it go first, so that a slow picture never holds up the
     // quick ones.
-    for (auto it = _queue.begin(); _asking.size() < kRequests && it != _queue.end();) {
+    for (auto it = _queue.begin(); it != _queue.end();) {
+        if (!it->inView && _asking.size() >= kRequests)
+            break;
         const bool slot = media::MediaFiles::thumbnailTakesSlot(it->ext);
         const bool whole = !slot && media::MediaFiles::thumbnailMayDecodeWhole(it->ext);
         if ((slot && _askingSlots >= kSlotRequests) || (whole && _askingWhole >= kWholeRequests)) {

@@ -23,12 +23,13 @@ class PhotoThumbnails : public QObject {
 public:
     static constexpr int kDecodeWidth = 300;
     static constexpr qint64 kCacheBytes = qint64(64) << 20;
-    // Answers awaited from the media files at once: four times their threads, so that the threads
-    // stay fed while the answers wait for the UI thread (a frame being painted) before the next
-    // requests go out; a request handed over is no longer dropped when scrolled away. Of them,
-    // those that wait for a conversion slot are at most the slots and one more, so that a slot that
-    // frees starts the next at once and they are served in the order wanted (the view first, its
-    // top row first); more would wait on the slots' stack, newest first.
+    // Answers awaited from the media files at once: every tile in view, handed over together so that
+    // the threads never wait for the UI thread between them; beyond the view, four times their
+    // threads, so that the threads stay fed while the answers wait for the UI thread (a frame being
+    // painted) before the next requests go out; a request handed over is no longer dropped when
+    // scrolled away. Of them, those that wait for a conversion slot are at most the slots and one
+    // more, so that a slot that frees starts the next at once and they are served in the order
+    // wanted (the view first, its top row first); more would wait on the slots' stack, newest first.
     static constexpr int kRequests = 4 * media::MediaFiles::kThumbnailThreads;
     static constexpr int kSlotRequests = media::MediaFiles::kThumbnailSlots + 1;
     // HEIF photos: most come at once from their own thumbnail images; one without decodes whole, on
@@ -38,7 +39,8 @@ public:
     struct Wanted {
         QString path;
         QString ext;
-        QString key = {}; // filled in by want()
+        bool inView = false;  // asked at once, however many
+        QString key = {};     // filled in by want()
     };
 
     explicit PhotoThumbnails(qint64 cacheBytes = kCacheBytes, QObject* parent = nullptr);

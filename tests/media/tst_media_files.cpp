@@ -500,6 +500,28 @@ private slots:
         QCOMPARE(ff.calls().size(), 7);
     }
 
+    // Every tile in view is handed over at once, more than the bound of those beyond it, so the
+    // threads never wait for the UI thread within a screen; the rest waits for answers.
+    void theTilesInViewAreAskedTogether()
+    {
+        useFfmpeg(FfmpegChoice::none());
+        const QByteArray bytes = jpegBytes({64, 48}, Qt::green);
+        tw::photos::PhotoThumbnails thumbs;
+        std::vector<tw::photos::PhotoThumbnails::Wanted> wanted;
+        const int inView = tw::photos::PhotoThumbnails::kRequests + 8;
+        for (int i = 0; i < inView + 10; ++i)
+            wanted.push_back({storedFile(_backup, QStringLiteral("mv%1").arg(i, 2, 10, QLatin1Char('0')), bytes),
+                              QStringLiteral("jpg"), i < inView});
+        thumbs.want(wanted);
+        // A picture decoded before its answer was awaited has come already.
+        const auto came = std::count_if(wanted.begin(), wanted.end(), [&](const auto& w) { return thumbs.holds(w.path); });
+        QCOMPARE(thumbs.asking() + int(came), inView);
+        QCOMPARE(thumbs.queued(), 10);
+        QTRY_VERIFY(thumbs.asking() == 0 && thumbs.queued() == 0);
+        for (const auto& w : wanted)
+            QVERIFY(thumbs.holds(w.path));
+    }
+
     // A newer backup of the phone keeps the file IDs but stores other files: the copies follow.
     void aSourceReplacedInTheBackupIsCopiedAgain()
     {

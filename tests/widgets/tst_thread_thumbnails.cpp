@@ -97,6 +97,19 @@ private slots:
         QVERIFY(again.thumbnail(_odd, QStringLiteral("tiff"), 150).loaded);
     }
 
+    // A provider deleted while its display copy is made: the copy is still remembered for the run,
+    // nothing reaches the deleted provider, and the next view of the thread shows the picture.
+    void aProviderGoneWhileItsCopyIsMade()
+    {
+        auto* media = new ThreadMediaFiles(_memory);
+        QVERIFY(!media->thumbnail(_landscape, QStringLiteral("jpg"), 260).loaded);
+        delete media;
+        QTRY_VERIFY(_memory->shown.contains(media::MediaFiles::sourceKey(_landscape)));
+        ThreadMediaFiles again(_memory);
+        QTRY_VERIFY(again.thumbnail(_landscape, QStringLiteral("jpg"), 260).loaded);
+        QCOMPARE(*again.ratio(_landscape), 0.75);
+    }
+
     // A thumbnail arriving re-measures its own message only, and the view keeps its distance from
     // the bottom.
     void arrivalKeepsTheThreadInPlace()
@@ -136,6 +149,33 @@ private slots:
         const QRectF tile = view.bubbleRect(195).adjusted(13, 8, -13, -8);
         const QColor centre = shot.pixelColor((tile.center() * 2).toPoint());
         QVERIFY2(centre.red() > 170 && centre.green() < 70, qPrintable(centre.name()));
+    }
+
+    // A picture replaced during the run (other proportions, colour and time): an explorer opened
+    // afterwards shows the new picture at its new proportions, while what the run knew of the old
+    // file is not taken for it.
+    void aFileReplacedDuringTheRunShowsItsNewPicture()
+    {
+        const QString path = picture(_dir.filePath("b/dd/replaced"), QSize(800, 600), QColor(200, 30, 30));
+        {
+            ThreadMediaFiles first(_memory);
+            QVERIFY(!first.thumbnail(path, QStringLiteral("jpg"), 260).loaded);
+            QTRY_VERIFY(first.thumbnail(path, QStringLiteral("jpg"), 260).loaded);
+            QCOMPARE(*first.ratio(path), 0.75);
+        }
+        picture(path, QSize(600, 1200), QColor(30, 30, 200));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        f.close();
+        ThreadMediaFiles again(_memory);
+        QVERIFY(!again.ratio(path));
+        QTRY_VERIFY(again.thumbnail(path, QStringLiteral("jpg"), 260).loaded);
+        QCOMPARE(*again.ratio(path), 2.0);
+        const QImage shown = again.thumbnail(path, QStringLiteral("jpg"), 260).image;
+        QCOMPARE(shown.size(), QSize(520, 1040));
+        const QColor centre = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+        QVERIFY2(centre.blue() > 170 && centre.red() < 70, qPrintable(centre.name()));
     }
 };
 

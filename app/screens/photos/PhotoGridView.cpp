@@ -10,10 +10,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleOptionSlider>
 #include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tw::photos {
 
@@ -23,7 +25,66 @@ namespace {
 constexpr int kPadding = 16;       // left and right of the grid
 constexpr qreal kRadius = 6;
 constexpr int kScrollRestMs = 60;
+constexpr qint64 kFrameMs = 16;
 
+// The theme's slim scroll bar, painted straight: its handle moves with every frame of a scroll.
+class GridScrollBar : public QScrollBar {
+public:
+    explicit GridScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) { setAttribute(Qt::WA_Hover); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const AppColors& c = Theme::instance().colors();
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        QPainter p(this);
+        p.fillRect(rect(), c.background);
+        if (maximum() <= minimum())
+            return;
+        const QRect handle = style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this);
+        const bool hot = isSliderDown() || ((opt.state & QStyle::State_MouseOver) && (opt.activeSubControls & QStyle::SC_ScrollBarSlider));
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(hot ? c.textSecondary : c.textTertiary);
+        p.drawRoundedRect(QRectF(handle).adjusted(2, 2, -2, -2), 3, 3);
+    }
+};
+
+}
+
+void TileCorners::paint(QPainter& p, const QRectF& box, qreal radius, qreal dpr, const QColor& background)
+{
+    const int side = int(std::ceil(radius * dpr));
+    if (side <= 0)
+        return;
+    if (_side != side || _dpr != dpr || _background != background) {
+        // The top-left corner: the background outside the quarter circle, clear inside it.
+        QImage corner(side, side, QImage::Format_ARGB32_Premultiplied);
+        corner.fill(background);
+        {
+            QPainter cp(&corner);
+            cp.setRenderHint(QPainter::Antialiasing);
+            cp.setCompositionMode(QPainter::CompositionMode_Clear);
+            cp.setPen(Qt::NoPen);
+            cp.setBrush(Qt::black);
+            cp.drawEllipse(QRectF(0, 0, 2.0 * radius * dpr, 2.0 * radius * dpr));
+        }
+        _images[0] = corner;
+        _images[1] = corner.mirrored(true, false);
+        _images[2] = corner.mirrored(false, true);
+        _images[3] = corner.mirrored(true, true);
+        for (QImage& image : _images)
+            image.setDevicePixelRatio(dpr);
+        _side = side;
+        _dpr = dpr;
+        _background = background;
+    }
+    const qreal s = side / dpr;
+    p.drawImage(QPointF(box.left(), box.top()), _images[0]);
+    p.drawImage(QPointF(box.right() - s, box.top()), _images[1]);
+    p.drawImage(QPointF(box.left(), box.bottom() - s), _images[2]);
+    p.drawImage(QPointF(box.right() - s, box.bottom() - s), _images[3]);
 }
 
 PhotoGridView::PhotoGridView(PhotoThumbnails* thumbnails, QWidget* parent)
@@ -35,13 +96,20 @@ PhotoGridView::PhotoGridView(PhotoThumbnails* thumbnails, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::StrongFocus);
+    setVerticalScrollBar(new GridScrollBar(this));
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
+    // The grid fills its background itself: nothing below it is painted again with each frame.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     verticalScrollBar()->setSingleStep(48);
     connect(_thumbnails, &PhotoThumbnails::changed, this, &PhotoGridView::repaintTileOf);
     _wantTimer = new QTimer(this);
     _wantTimer->setSingleShot(true);
     connect(_wantTimer, &QTimer::timeout, this, &PhotoGridView::askWanted);
+    _arrivalTimer = new QTimer(this);
+    _arrivalTimer->setSingleShot(true);
+    connect(_arrivalTimer, &QTimer::timeout, this, &PhotoGridView::paintArrivals);
+    _sincePaint.start();
 }
 
 void PhotoGridView::setItems(PhotoItems items, std::vector<MonthGroup> groups)
@@ -129,18 +197,18 @@ void PhotoGridView::askWanted()
     const int h = viewport()->height();
     // The view first, then a screen below and one above.
     std::vector<PhotoThumbnails::Wanted> wanted;
-    auto add = [&](int y0, int y1) {
+    auto add = [&](int y0, int y1, bool inView) {
         const auto [first, last] = _geometry.itemsIn(std::max(0, y0), y1);
         for (qsizetype i = first; i < last; ++i) {
             const PhotoRecord& r = *_items[size_t(i)].record;
             if (isPresent(r))
-                wanted.push_back({r.path, r.ext});
+                wanted.push_back({r.path, r.ext, inView});
         }
     };
-    add(top, top + h);
-    add(top + h + 1, top + 2 * h);
+    add(top, top + h, true);
+    add(top + h + 1, top + 2 * h, false);
     if (top > 0)
-        add(top - h, top - 1);
+        add(top - h, top - 1, false);
     _wanted.clear();
     for (const auto& w : wanted)
         _wanted.push_back(w.path);
@@ -149,12 +217,22 @@ void PhotoGridView::askWanted()
 
 void PhotoGridView::repaintTileOf(const QString& path)
 {
-    // Only the tile whose picture came is painted again, and only when it is in view.
+    // Only the tiles whose pictures came are painted again, only when in view, and at most once a
+    // frame: the arrivals of a frame are painted together.
     const int top = verticalScrollBar()->value();
     const auto [first, last] = _geometry.itemsIn(top, top + viewport()->height());
     for (qsizetype i = first; i < last; ++i)
         if (_items[size_t(i)].record->path == path)
-            viewport()->update(tileRectInView(i));
+            _arrived += tileRectInView(i).translated(0, top);
+    if (!_arrived.isEmpty() && !_arrivalTimer->isActive())
+        _arrivalTimer->start(int(std::clamp<qint64>(kFrameMs - _sincePaint.elapsed(), 0, kFrameMs)));
+}
+
+void PhotoGridView::paintArrivals()
+{
+    // Kept in content coordinates, so that a scroll meanwhile paints the right place.
+    viewport()->update(_arrived.translated(0, -verticalScrollBar()->value()));
+    _arrived = QRegion();
 }
 
 std::vector<QString> PhotoGridView::lastWanted() const
@@ -164,12 +242,14 @@ std::vector<QString> PhotoGridView::lastWanted() const
 
 void PhotoGridView::paintEvent(QPaintEvent* event)
 {
+    _sincePaint.restart();
     QPainter p(viewport());
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const AppColors& c = Theme::instance().colors();
     const int top = verticalScrollBar()->value();
     const QRect dirty = event->rect();
+    p.fillRect(dirty, c.background);
     const int y0 = top + dirty.top();
     const int y1 = top + dirty.bottom();
     const auto [g0, g1] = _geometry.groupsIn(y0, y1);
@@ -193,23 +273,22 @@ void PhotoGridView::paintEvent(QPaintEvent* event)
 void PhotoGridView::paintTile(QPainter& p, const QRect& box, const PhotoRecord& r)
 {
     const AppColors& c = Theme::instance().colors();
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(box), kRadius, kRadius);
-    p.save();
-    p.setClipPath(clip);
-    p.fillRect(box, c.field);
     const bool present = isPresent(r);
     const QImage* image = present ? _thumbnails->image(r.path) : nullptr;
+    // Square fills and copies, then the corners rounded off in the background's colour: a clip path
+    // or a rounded shape per tile would cost a frame most of its time.
     if (image && image->size() == deviceTile())
         p.drawImage(QRectF(box), *image);
-    else if (image)
+    else
+        p.fillRect(box, c.field);
+    if (image && image->size() != deviceTile())
         drawFitted(p, QRectF(box), *image, Fit::Cover);  // made for another tile size; a new one is asked
     else if (!present)
         paintGlyphAt(p, QRectF(box), QStringLiteral("cloud_queue"), std::min(36, box.width() / 3), c.textTertiary);
     const bool selected = _selection.contains(&r);
     if (selected)
         p.fillRect(box, QColor(255, 255, 255, 64));
-    p.restore();
+    _corners.paint(p, QRectF(box), kRadius, devicePixelRatioF(), c.background);
     // White with a shadow reads on a picture; on the bare tile the marks take the text colour.
     auto mark = [&](const QRectF& at, const QString& icon, qreal px) {
         if (image)

@@ -5,13 +5,31 @@
 #include "photos/PhotoItems.h"
 
 #include <QAbstractScrollArea>
+#include <QColor>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QRegion>
 #include <QSet>
 
+class QPainter;
 class QTimer;
 
 namespace tw::photos {
 
 class PhotoThumbnails;
+
+// The four rounded corners of a tile in the background's colour, made once per radius, pixel ratio
+// and colour: drawn over a square tile they round it off.
+class TileCorners {
+public:
+    void paint(QPainter& p, const QRectF& box, qreal radius, qreal dpr, const QColor& background);
+
+private:
+    int _side = 0;
+    qreal _dpr = 0;
+    QColor _background;
+    QImage _images[4];
+};
 
 // The library's scrolling grid: a heading per month group, then square tiles with their badges.
 // Only the tiles in view are painted; the thumbnails of those in and near the view are asked for
@@ -59,6 +77,7 @@ private:
     void scheduleWanted();
     void askWanted();
     void repaintTileOf(const QString& path);
+    void paintArrivals();
     void paintTile(QPainter& p, const QRect& box, const PhotoRecord& r);
     qsizetype itemAtView(QPoint p) const;
     // The tile in the row above (-1) or below (+1) nearest to the column of `item`, or -1.
@@ -74,8 +93,12 @@ private:
     bool _selecting = false;
     QSet<const PhotoRecord*> _selection;
     QTimer* _wantTimer;
+    QTimer* _arrivalTimer;
+    QRegion _arrived;  // tiles whose pictures came, in content coordinates
+    QElapsedTimer _sincePaint;
     std::vector<QString> _wanted;
     qsizetype _current = -1;
+    TileCorners _corners;
 };
 
 }

@@ -16,7 +16,7 @@ namespace tw::report {
 
 namespace {
 
-QString keyOf(const QString& path, int pixels)
+QString pictureKey(const QString& path, int pixels)
 {
     return path + u'|' + QString::number(pixels);
 }
@@ -63,9 +63,17 @@ ThreadMediaFiles::~ThreadMediaFiles()
     _pool.waitForDone();
 }
 
+const QString& ThreadMediaFiles::keyOf(const QString& path) const
+{
+    auto it = _keys.find(path);
+    if (it == _keys.end())
+        it = _keys.insert(path, media::MediaFiles::sourceKey(path));
+    return *it;
+}
+
 std::optional<double> ThreadMediaFiles::ratio(const QString& path) const
 {
-    auto it = _memory->ratios.constFind(path);
+    auto it = _memory->ratios.constFind(keyOf(path));
     if (it == _memory->ratios.constEnd())
         return std::nullopt;
     return *it;
@@ -74,11 +82,11 @@ std::optional<double> ThreadMediaFiles::ratio(const QString& path) const
 ThreadMedia::Thumb ThreadMediaFiles::thumbnail(const QString& path, const QString& ext, qreal width)
 {
     const int pixels = int(std::lround(width * 2));
-    if (const QImage* image = _images.object(keyOf(path, pixels)))
+    if (const QImage* image = _images.object(pictureKey(path, pixels)))
         return {true, *image};
     if (_failed.contains(path))
         return {true, {}};
-    auto known = _memory->shown.constFind(path);
+    auto known = _memory->shown.constFind(keyOf(path));
     if (known == _memory->shown.constEnd()) {
         request(path, ext, pixels);
         return {false, {}};
@@ -95,11 +103,11 @@ void ThreadMediaFiles::request(const QString& path, const QString& ext, int pixe
         return;
     _asked.insert(path);
     QPointer<ThreadMediaFiles> self(this);
-    media::MediaFiles::displayable(path, ext).then(uiContext(), [self, memory = _memory, path, pixels](QFuture<media::MaybePath> f) {
+    whenDoneOnUi(media::MediaFiles::displayable(path, ext), [self, memory = _memory, path, key = keyOf(path), pixels](QFuture<media::MaybePath> f) {
         std::optional<QString> copy;
         try {
             copy = f.result();
-            memory->shown.insert(path, copy);
+            memory->shown.insert(key, copy);
         } catch (...) {
             // The copy failed (a decryption error): the image icon here, nothing remembered for the run.
             Failure::caught(lcMedia(), "making a display copy");
@@ -118,7 +126,7 @@ void ThreadMediaFiles::request(const QString& path, const QString& ext, int pixe
 
 void ThreadMediaFiles::decode(const QString& path, const QString& file, int pixels)
 {
-    const QString key = keyOf(path, pixels);
+    const QString key = pictureKey(path, pixels);
     if (_decoding.contains(key))
         return;
     _decoding.insert(key);
@@ -128,8 +136,8 @@ void ThreadMediaFiles::decode(const QString& path, const QString& file, int pixe
                  if (d.image.isNull()) {
                      self._undecodable.insert(path);
                  } else {
-                     if (!self._memory->ratios.contains(path))
-                         self._memory->ratios.insert(path, d.ratio);
+                     if (const QString& source = self.keyOf(path); !self._memory->ratios.contains(source))
+                         self._memory->ratios.insert(source, d.ratio);
                      const int cost = int(qMax<qsizetype>(1, d.image.sizeInBytes() / 1024));
                      self._images.insert(key, new QImage(std::move(d.image)), cost);
                  }
@@ -139,12 +147,19 @@ void ThreadMediaFiles::decode(const QString& path, const QString& file, int pixe
 
 void ThreadMediaFiles::open(const QString& path, const QString& ext)
 {
-    media::MediaFiles::open(path, ext).onFailed([](const std::exception&) { return QString(); });
+    // Nothing opens: the row stays as it is.
+    media::MediaFiles::open(path, ext).onFailed([](const std::exception&) {
+        Failure::caught(lcMedia(), "opening an attachment");
+        return QString();
+    });
 }
 
 void ThreadMediaFiles::toggleAudio(const QString& path, const QString& ext)
 {
-    media::AudioController::instance().toggle(path, ext).onFailed([](const std::exception&) { return QString(); });
+    media::AudioController::instance().toggle(path, ext).onFailed([](const std::exception&) {
+        Failure::caught(lcMedia(), "playing a voice message");
+        return QString();
+    });
 }
 
 void ThreadMediaFiles::save(const MessageRow& row, const MediaItem& media)

@@ -12,8 +12,9 @@
 
 namespace tw::report {
 
-// What the run knows of media paths, shared by the explorers' media: the display copy of a path
-// (none: there is none) and its height divided by its width.
+// What the run knows of media files, shared by the explorers' media: the display copy of a file
+// (none: there is none) and its height divided by its width. Both are kept under the file's source
+// key (its path, size and modification time), so a file replaced during the run is a new entry.
 struct ThreadMediaMemory {
     QHash<QString, std::optional<QString>> shown;
     QHash<QString, double> ratios;
@@ -22,7 +23,8 @@ struct ThreadMediaMemory {
 // The thread's media through the media files service: thumbnails from display copies, decoded off
 // the UI thread at twice the tile width, opening, the audio hand-off and saving. Which copy a path
 // has and its proportions are remembered in `memory` (the run's), so a tile scrolled back into view
-// gets its final size at once; decoded pictures are kept in a bounded cache.
+// gets its final size at once; decoded pictures are kept in a bounded cache. A path's file is looked
+// at once per provider, the first time the path is asked about.
 class ThreadMediaFiles : public ThreadMedia {
     Q_OBJECT
 public:
@@ -42,8 +44,11 @@ signals:
 private:
     void request(const QString& path, const QString& ext, int pixels);
     void decode(const QString& path, const QString& file, int pixels);
+    // The path's source key as the file was when this provider first asked about it.
+    const QString& keyOf(const QString& path) const;
 
     std::shared_ptr<ThreadMediaMemory> _memory;
+    mutable QHash<QString, QString> _keys;  // path -> source key
     QSet<QString> _asked;      // display copies requested by this provider
     QSet<QString> _decoding;   // path|pixels
     QSet<QString> _undecodable;
