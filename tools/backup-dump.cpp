@@ -10,7 +10,6 @@
 #include "crypto/KeybagUnlock.h"
 #include "reader/BackupReader.h"
 #include "errors/Failure.h"
-#include "errors/FileSystemError.h"
 #include "formats/Plist.h"
 #include "records/RecordJson.h"
 
@@ -35,7 +34,7 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// A failure of the tool itself; the message is a catalog text.
+// A failure of the tool itself; the message is a catalog text, the detail what it names.
 class DumpError : public tw::Error {
     TW_ERROR_TYPE(DumpError, "DumpError")
 public:
@@ -46,7 +45,7 @@ QByteArray readFile(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw tw::FileSystemError(l10n::tr().reportUnreadableFile(), path);
+        throw DumpError(l10n::tr().reportUnreadableFile(), path);
     return f.readAll();
 }
 
@@ -159,7 +158,7 @@ tw::BackupResult readEncrypted(const QString& folder, const QString& passwordFil
     if (!dir)
         return tw::readBackupData(folder); // reports the missing backup
     if (!tw::isEncryptedBackup(*dir))
-        throw tw::FileSystemError(l10n::tr().reportNotEncrypted(), *dir);
+        throw DumpError(l10n::tr().reportNotEncrypted(), *dir);
     const QString root = tw::DecryptedCache::defaultRoot();
     tw::DecryptedCache::ensurePrivateRoot(root);
     const tw::BackupKeys keys = tw::unlockBackup(*dir, readPassword(passwordFile), tw::DecryptedCache::cacheDirFor(root, *dir));

@@ -97,22 +97,22 @@ void runTask(const QString& path, std::shared_ptr<Task> task, std::shared_ptr<QP
     ++s.running;
     const BackupKeys keys = *found;
     const QString fileId = QFileInfo(path).fileName();
-    QtConcurrent::run([keys, fileId, hook] {
+    QFuture<QString> decrypted = QtConcurrent::run([keys, fileId, hook] {
         CryptoThreadScope scope;
         return decryptOnWorker(keys, fileId, hook);
-    })
-        .then(uiContext(), [task, promise](QFuture<QString> done) {
-            State& st = state();
-            --st.running;
-            try {
-                promise->addResult(done.result());
-            } catch (...) {
-                task->failed = true;
-                promise->setException(std::current_exception());
-            }
-            promise->finish();
-            releaseNext();
-        });
+    });
+    whenDoneOnUi(decrypted, [task, promise](QFuture<QString> done) {
+        State& st = state();
+        --st.running;
+        try {
+            promise->addResult(done.result());
+        } catch (...) {
+            task->failed = true;
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+        releaseNext();
+    });
 }
 
 }
@@ -128,10 +128,11 @@ QString BackupCrypto::root()
 QFuture<BackupKeys> BackupCrypto::unlock(const QString& path, const QString& password)
 {
     const QString cacheDir = DecryptedCache::cacheDirFor(root(), path);
-    return QtConcurrent::run([path, password, cacheDir] {
-               CryptoThreadScope scope;
-               return unlockBackup(path, password, cacheDir);
-           }).then(uiContext(), [path](BackupKeys keys) {
+    QFuture<BackupKeys> opened = QtConcurrent::run([path, password, cacheDir] {
+        CryptoThreadScope scope;
+        return unlockBackup(path, password, cacheDir);
+    });
+    return whenDoneOnUi(opened, [path](BackupKeys keys) {
         auto& sessions = state().sessions;
         auto it = std::find_if(sessions.begin(), sessions.end(), [&](const auto& e) { return e.first == path; });
         if (it != sessions.end())

@@ -1,8 +1,12 @@
 #include "device/DeviceErrors.h"
 
+#include <QFileInfo>
+
 #include <cmath>
 
 namespace tw::device {
+
+QString ToolStartError::text() const { return l10n::tr().deviceToolCannotStart(QFileInfo(detail()).fileName()); }
 
 QString gb(qint64 bytes)
 {

@@ -64,11 +64,13 @@ public:
     using Error::Error;
 };
 
-// A tool that was found but could not be started; the message names it and says why.
+// A tool that was found but could not be started; the message names it and says why, the detail is
+// its path, the text names it in the catalog's words.
 class ToolStartError : public Error {
     TW_ERROR_TYPE(ToolStartError, "ToolStartError")
 public:
     using Error::Error;
+    QString text() const override;
 };
 
 // Gigabytes of 10^9 bytes: whole from 10 on (halves away from zero), else one decimal, always

@@ -1,6 +1,7 @@
 #include "errors/Failure.h"
 
 #include "errors/Error.h"
+#include "errors/FileSystemError.h"
 
 #include <QLoggingCategory>
 #include <QUnhandledException>
@@ -46,6 +47,11 @@ Failure Failure::caught(const QLoggingCategory& area, const char* what, std::exc
     Failure failure = of(std::move(error));
     qCWarning(area).noquote() << what << "failed:" << failure.typeName;
     return failure;
+}
+
+Failure Failure::failedWrite(const QLoggingCategory& area, const char* what, const QString& path, const QString& reason)
+{
+    return caught(area, what, std::make_exception_ptr(FileSystemError(reason, path)));
 }
 
 }

@@ -27,6 +27,10 @@ struct Failure {
     // and gives what the surface then shows on its usual carrier. `what` is a fixed text.
     static Failure caught(const QLoggingCategory& area, const char* what,
                           std::exception_ptr error = std::current_exception());
+    // The same road for a write that gave its failure as the system's reason rather than as an
+    // error: it is a FileSystemError of `path`, and the reason shows no more than a message does.
+    static Failure failedWrite(const QLoggingCategory& area, const char* what, const QString& path,
+                               const QString& reason);
 };
 
 }

@@ -26,24 +26,23 @@ QString failureText(std::exception_ptr error)
 
 QFuture<QString> copyOutOfBackup(const QString& source, const QString& target, std::optional<QDateTime> modified)
 {
-    return BackupCrypto::materialize(source)
-        .then(uiContext(),
-              [target, modified](QFuture<QString> f) {
-                  QString readable;
-                  try {
-                      readable = f.result();
-                  } catch (...) {
-                      return QtFuture::makeReadyFuture(failureText(std::current_exception()));
-                  }
-                  return QtConcurrent::run([readable, target, modified] {
-                      try {
-                          media::copyFileTo(readable, target, modified);
-                          return QString();
-                      } catch (...) {
-                          return failureText(std::current_exception());
-                      }
-                  });
-              })
+    return whenDoneOnUi(BackupCrypto::materialize(source),
+                        [target, modified](QFuture<QString> f) {
+                            QString readable;
+                            try {
+                                readable = f.result();
+                            } catch (...) {
+                                return QtFuture::makeReadyFuture(failureText(std::current_exception()));
+                            }
+                            return QtConcurrent::run([readable, target, modified] {
+                                try {
+                                    media::copyFileTo(readable, target, modified);
+                                    return QString();
+                                } catch (...) {
+                                    return failureText(std::current_exception());
+                                }
+                            });
+                        })
         .unwrap();
 }
 

@@ -16,7 +16,8 @@
 namespace tw::exports {
 
 // The fonts of one PDF build: read from their files, registered with the application while the
-// theme lives and released with it.
+// theme lives and released with it. A theme is made, used and destroyed on one thread: its faces sit
+// in that thread's font cache.
 class PdfFontTheme {
 public:
     // Null when the regular font cannot be read or parsed; then the writer's own fonts are used.

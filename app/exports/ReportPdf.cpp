@@ -2,6 +2,8 @@
 
 #include "exports/PdfFontTheme.h"
 #include "exports/PdfGlyphLog.h"
+#include "errors/Failure.h"
+#include "platform/Log.h"
 #include "exports/PdfOutline.h"
 #include "exports/PdfUpdate.h"
 #include "platform/ReplacingFile.h"
@@ -58,6 +60,7 @@ void completeToUnicode(PdfUpdate& update, const PdfGlyphLog& glyphs)
         glyphs.addToUnicode(update);
     } catch (const PdfUpdate::Failure&) {
         // The text stays as the writer made it: drawn, but its characters beyond the plane unnamed.
+        Failure::caught(lcExports(), "naming the PDF's characters beyond the plane");
     }
 }
 
@@ -73,6 +76,7 @@ void completeToUnicode(const QString& pdfPath, const PdfGlyphLog& glyphs)
         completeToUnicode(update, glyphs);
         update.write();
     } catch (const PdfUpdate::Failure&) {
+        Failure::caught(lcExports(), "naming the printed PDF's characters beyond the plane");
     }
 }
 

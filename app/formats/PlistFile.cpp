@@ -1,6 +1,8 @@
 #include "formats/PlistFile.h"
 
+#include "errors/Failure.h"
 #include "formats/PlistFormatError.h"
+#include "platform/Log.h"
 
 #include <QFile>
 
@@ -33,6 +35,7 @@ std::optional<PlistValue> tryParsePlist(const QByteArray& bytes)
     try {
         return parsePlist(bytes);
     } catch (const PlistFormatError&) {
+        Failure::caught(lcParsers(), "parsing a property list");
         return std::nullopt;
     }
 }

@@ -1,6 +1,7 @@
 #include "jobs/RestoreRule.h"
 
 #include "backup/BackupLibrary.h"
+#include "platform/OpenableFolder.h"
 
 namespace tw {
 
@@ -8,6 +9,8 @@ std::optional<QString> restoreRefusal(const QString& backupPath, const l10n::App
 {
     if (isSampleBackup(backupPath))
         return catalog.homeRestoreSampleRefused();
+    if (!platform::folderNameIsUtf8(backupPath))
+        return catalog.homeRestoreNameRefused();
     return std::nullopt;
 }
 

@@ -4,8 +4,6 @@
 #include "media/MediaFiles.h"
 #include "platform/DesktopLauncher.h"
 
-#include <QPointer>
-
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QUrl>
@@ -20,9 +18,7 @@ AudioController& AudioController::instance()
 
 QFuture<QString> AudioController::toggle(const QString& path, const QString& ext)
 {
-    return MediaFiles::playable(path, ext).then(uiContext(), [self = QPointer<AudioController>(this)](const QString& copy) {
-        if (!self)
-            return copy;
+    return thenOnUi(MediaFiles::playable(path, ext), this, [](AudioController&, const QString& copy) {
         platform::DesktopLauncher& launcher = platform::DesktopLauncher::current();
         if (MediaFiles::mustReveal(QFileInfo(copy).suffix().toLower()))
             launcher.reveal(copy);

@@ -1,6 +1,7 @@
 #include "parsers/ContactsExtractor.h"
 
 #include "platform/Log.h"
+#include "errors/Failure.h"
 #include "parsers/RowBudget.h"
 #include "backup/Manifest.h"
 #include "records/RecordWords.h"
@@ -54,6 +55,7 @@ void addNicknames(const SqlDb& db, std::vector<Person>& people)
                 nicknames.insert(asInteger(q.value(cId)), nickname);
         }
     } catch (const std::exception&) {
+        Failure::caught(lcParsers(), "reading the contacts' nicknames");
         return;
     }
     if (nicknames.isEmpty())

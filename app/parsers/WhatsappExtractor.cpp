@@ -1,6 +1,7 @@
 #include "parsers/WhatsappExtractor.h"
 
 #include "platform/Log.h"
+#include "errors/Failure.h"
 #include "parsers/RowBudget.h"
 #include "formats/AppleTime.h"
 #include "backup/Manifest.h"
@@ -65,6 +66,7 @@ QHash<QString, QString> pushNames(const SqlDb& db)
                 names.insert(q.text(cJid), name);
         }
     } catch (const std::exception&) {
+        Failure::caught(lcParsers(), "reading WhatsApp's push names");
         return {};
     }
     return names;

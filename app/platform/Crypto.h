@@ -10,11 +10,13 @@
 
 namespace tw {
 
-// A failed cryptographic operation; the message is a short French diagnostic.
+// A failed cryptographic operation; the message is a short French diagnostic, the text the
+// catalog's (defined with the catalog).
 class CryptoError : public Error {
     TW_ERROR_TYPE(CryptoError, "CryptoError")
 public:
     using Error::Error;
+    QString text() const override;
 };
 
 using crypto::Prf;

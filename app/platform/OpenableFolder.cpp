@@ -49,4 +49,20 @@ QString openableFolderPath(const std::filesystem::path& folder)
 #endif
 }
 
+bool folderNameIsUtf8(const QString& folder)
+{
+#ifdef Q_OS_LINUX
+    // The held folder's path is a link in the descriptor folder: its target holds the real name.
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(QFile::encodeName(folder).toStdString(), ec);
+    if (ec)
+        return true;
+    const QByteArray name = QByteArray::fromStdString(real.filename().native());
+    return QFile::encodeName(QFile::decodeName(name)) == name;
+#else
+    Q_UNUSED(folder);
+    return true;
+#endif
+}
+
 }

@@ -12,4 +12,8 @@ namespace tw::platform {
 // its own bytes are kept. Any other name comes back as Qt reads it.
 QString openableFolderPath(const std::filesystem::path& folder);
 
+// Whether the folder's own name, in the bytes the file system holds (also for a path that
+// openableFolderPath gave), is valid UTF-8. True when the folder cannot be looked at.
+bool folderNameIsUtf8(const QString& folder);
+
 }

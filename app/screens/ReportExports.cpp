@@ -3,8 +3,10 @@
 #include "exports/CsvWriter.h"
 #include "exports/PdfFontTheme.h"
 #include "exports/ReportPdf.h"
+#include "errors/Failure.h"
 #include "exports/SerialWorker.h"
 #include "l10n/Catalog.h"
+#include "platform/Log.h"
 #include "screens/ReportScreen.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/Overlay.h"
@@ -49,8 +51,14 @@ void ReportExports::exportCsv()
         exports::SerialWorker::reports().run(
             [view, target, written, error] { *written = exports::writeCsvFile(target, view->rows, error.get()); },
             screen, [screen, target, written, error] {
+                if (*written) {
+                    if (SnackBarHost* snacks = screen ? SnackBarHost::of(screen) : nullptr)
+                        snacks->show(l10n::tr().reportCsvExported(target));
+                    return;
+                }
+                const QString text = Failure::failedWrite(lcExports(), "writing a CSV export", target, *error).text;
                 if (SnackBarHost* snacks = screen ? SnackBarHost::of(screen) : nullptr)
-                    snacks->show(*written ? l10n::tr().reportCsvExported(target) : l10n::tr().reportSaveFailed(*error));
+                    snacks->show(l10n::tr().reportSaveFailed(text));
             });
     });
 }
@@ -71,7 +79,7 @@ void ReportExports::exportPdf()
                 if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
                     QString error;
                     if (!exports::writeReportPdfFile(printer->outputFileName(), view->heading, view->rows, theme.get(), &error))
-                        *failure = error.isEmpty() ? printer->outputFileName() : error;
+                        *failure = Failure::failedWrite(lcExports(), "writing a PDF export", printer->outputFileName(), error).text;
                 } else {
                     exports::renderReport(*printer, view->heading, view->rows, theme.get());
                 }

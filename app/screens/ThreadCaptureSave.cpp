@@ -1,7 +1,9 @@
 #include "screens/ThreadCaptureSave.h"
 
+#include "errors/Failure.h"
 #include "l10n/Catalog.h"
 #include "media/SafeFileName.h"
+#include "platform/Log.h"
 #include "platform/ReplacingFile.h"
 #include "screens/ReportScreen.h"
 #include "screens/ThreadCapture.h"
@@ -66,12 +68,13 @@ void ThreadCaptureSave::save(const QByteArray& png, const QString& path)
 {
     QString error;
     const bool written = replaceFile(path, png, &error);
+    const QString failure = written ? QString() : Failure::failedWrite(lcReport(), "saving a screenshot", path, error).text;
     SnackBarHost* bars = SnackBarHost::of(_screen);
     if (!bars)
         return;
     const auto& t = l10n::tr();
     if (!written) {
-        bars->show(t.reportSaveFailed(error));
+        bars->show(t.reportSaveFailed(failure));
         return;
     }
     bars->show(t.reportCaptureSaved(QFileInfo(path).fileName()),

@@ -83,11 +83,11 @@ private slots:
             _home, {"ZQ_PAGE=report", "ZQ_SNAPSHOT=" + _home.filePath(QStringLiteral("full.png")), "ZQ_WAIT=4",
                     "ZQ_DIR=" + _outDir, "ZQ_CAT=sms", "ZQ_CONVO=Zoé", "ZQ_PDF=" + pdf},
             120000, {}, {}, [](QProcess& p) { tw::test::limitChildFileSize(p, 48 * 1024); });
-        QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.stderrText.contains("ZQ_PDF") && run.stderrText.contains("File too large"), run.stderrText.constData());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), earlier);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report.pdf")});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.stderrText.contains("ZQ_PDF") && run.stderrText.contains("File too large"), run.stderrText.constData());
     }
 
     void unwritablePdfEndsWithOne()

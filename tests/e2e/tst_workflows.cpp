@@ -47,6 +47,9 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <cstdio>
+#include <filesystem>
+
 using namespace tw;
 
 namespace {
@@ -172,6 +175,41 @@ QStringList argvOf(const QStringList& calls)
     for (const QString& c : calls)
         out << c.section(QStringLiteral(" || "), 0, 0);
     return out;
+}
+
+// With a restore that would succeed, the library page of the started rig and its one tile; none
+// when the page holds another number of tiles.
+BackupTile* onlyTileOfTheLibrary(Rig& rig)
+{
+    rig.tools.setBackupRun(QStringLiteral("restore"), {"[=] 100% Finished\n"}, 0);
+    rig.start();
+    rig.waitForScan();
+    rig.home->state().go(Page::Library);
+    LibraryPage* library = rig.home->libraryPage();
+    return library && library->tiles().size() == 1 ? library->tiles().first() : nullptr;
+}
+
+// The tile's restore ends at the click with the reason in a snack bar, and so does a restore job
+// started for the backup by anyone else: no dialog, and the phone is asked nothing.
+void refusedBeforeAnyDeviceCall(Rig& rig, BackupTile* tile, const QString& reason, const QString& shot = {})
+{
+    const QStringList before = rig.tools.calls(QStringLiteral("ideviceinfo"));
+    QVERIFY(tile->restoreButton()->isEnabled());
+    tile->restoreButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.snacks->currentText(), reason, 20000);
+    if (!shot.isEmpty())
+        rig.capture(shot);
+    QVERIFY(!rig.dialog<RestoreDialog>());
+    QVERIFY(!rig.jobs.running());
+    QCOMPARE(rig.tools.calls(QStringLiteral("ideviceinfo")), before);
+    QVERIFY(rig.backupCalls().isEmpty());
+    QVERIFY(rig.jobs.start(JobKind::Restore, kUdid,
+                           std::make_unique<RestoreJob>(rig.link(), tile->backup().path, kUdid, std::nullopt)));
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.jobs.running(), 20000);
+    QCOMPARE(rig.jobs.state().phase, JobPhase::Failed);
+    QCOMPARE(rig.jobs.state().outcome, reason);
+    QCOMPARE(rig.tools.calls(QStringLiteral("ideviceinfo")), before);
+    QVERIFY(rig.backupCalls().isEmpty());
 }
 
 QString restoreFixture(const QString& dir, const QString& udid, bool encrypted)
@@ -436,32 +474,28 @@ private slots:
         setLook();
         Rig rig;
         test::writeSampleBackup(rig.outputDir());
-        rig.tools.setBackupRun(QStringLiteral("restore"), {"[=] 100% Finished\n"}, 0);
-        rig.start();
-        rig.waitForScan();
-        rig.home->state().go(Page::Library);
-        LibraryPage* library = rig.home->libraryPage();
-        QVERIFY(library);
-        QCOMPARE(library->tiles().size(), 1);
-        BackupTile* tile = library->tiles().first();
+        BackupTile* tile = onlyTileOfTheLibrary(rig);
+        QVERIFY(tile);
         QVERIFY(tile->sampleBadge() && tile->sampleBadge()->isVisibleTo(tile));
-        const QStringList before = rig.tools.calls(QStringLiteral("ideviceinfo"));
-        QVERIFY(tile->restoreButton()->isEnabled());
-        tile->restoreButton()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(rig.snacks->currentText(), l10n::tr().homeRestoreSampleRefused(), 20000);
-        rig.capture(QStringLiteral("restore-sample"));
-        QVERIFY(!rig.dialog<RestoreDialog>());
-        QVERIFY(!rig.jobs.running());
-        QCOMPARE(rig.tools.calls(QStringLiteral("ideviceinfo")), before);
-        QVERIFY(rig.backupCalls().isEmpty());
-        // The job refuses too, whoever starts it.
-        QVERIFY(rig.jobs.start(JobKind::Restore, kUdid,
-                               std::make_unique<RestoreJob>(rig.link(), tile->backup().path, kUdid, std::nullopt)));
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.jobs.running(), 20000);
-        QCOMPARE(rig.jobs.state().phase, JobPhase::Failed);
-        QCOMPARE(rig.jobs.state().outcome, l10n::tr().homeRestoreSampleRefused());
-        QCOMPARE(rig.tools.calls(QStringLiteral("ideviceinfo")), before);
-        QVERIFY(rig.backupCalls().isEmpty());
+        refusedBeforeAnyDeviceCall(rig, tile, l10n::tr().homeRestoreSampleRefused(), QStringLiteral("restore-sample"));
+    }
+
+    // A backup's folder is named after its phone's identifier: one whose name is not valid UTF-8 is
+    // listed and opened by its own bytes, but no phone's, so its restore ends at the click with the
+    // reason, before the phone is asked anything; the job refuses it too.
+    void refusesToRestoreAFolderNameNoPhoneHas()
+    {
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
+        Rig rig;
+        restoreFixture(rig.outputDir(), QStringLiteral("made"), false);
+        const std::string root = QFile::encodeName(QDir(rig.outputDir()).filePath(QStringLiteral("backup"))).toStdString();
+        const std::string folder = root + "/" + kUdid.toStdString() + "\xff\xfe";
+        QCOMPARE(std::rename((root + "/made").c_str(), folder.c_str()), 0);
+        const auto removeFolder = qScopeGuard([&] { std::filesystem::remove_all(folder); });
+        BackupTile* tile = onlyTileOfTheLibrary(rig);
+        QVERIFY(tile);
+        QVERIFY(holdsManifest(tile->backup().path));
+        refusedBeforeAnyDeviceCall(rig, tile, l10n::tr().homeRestoreNameRefused());
     }
 
     void aFindMyQueryThatFailsShowsASnackBar()

@@ -1,5 +1,8 @@
 #include "errors/Error.h"
 #include "errors/Failure.h"
+#include "errors/FileSystemError.h"
+#include "l10n/Catalog.h"
+#include "platform/Crypto.h"
 
 #include <QLoggingCategory>
 #include <QtConcurrent>
@@ -45,6 +48,13 @@ private slots:
         // Not a QException: the worker wraps it in QUnhandledException.
         QTest::newRow("standard error") << std::function<void()>([] { throw std::runtime_error("Zoé +33 6 12 34 56 78"); })
                                         << u"Zoé +33 6 12 34 56 78"_qs << u"Error"_qs;
+        // Their messages are internal French diagnostics: the text is the catalog's, in the
+        // interface language.
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QLocale::German)));
+        QTest::newRow("file error") << std::function<void()>([] { throw tw::FileSystemError(u"écriture impossible"_qs, u"/x"_qs); })
+                                    << l10n::tr().reportFileFailed() << u"FileSystemError"_qs;
+        QTest::newRow("decryption error") << std::function<void()>([] { throw tw::CryptoError(u"AES : taille inattendue"_qs); })
+                                          << l10n::tr().reportDecryptFailed() << u"CryptoError"_qs;
     }
 
     void aCaughtFailureIsLoggedByItsTypeOnly()
@@ -62,6 +72,18 @@ private slots:
             QCOMPARE(failure.text, text);
             QCOMPARE(failure.typeName, type);
         }
+    }
+
+    // A write that failed with the system's reason takes the same road as a file error: the log
+    // names the type, the person reads the catalog's text, neither the reason nor the path.
+    void aFailedWriteIsAFileError()
+    {
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QLocale::French)));
+        QTest::ignoreMessage(QtWarningMsg, "writing a CSV export failed: FileSystemError");
+        const tw::Failure failure = tw::Failure::failedWrite(lcSample(), "writing a CSV export", u"/home/zoé/x.csv"_qs,
+                                                             u"No space left on device"_qs);
+        QCOMPARE(failure.text, l10n::tr().reportFileFailed());
+        QCOMPARE(failure.typeName, u"FileSystemError"_qs);
     }
 };
 

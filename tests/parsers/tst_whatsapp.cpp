@@ -92,6 +92,9 @@ private slots:
                                         << u"447700900123"_qs << none << u"x"_qs << QString();
         QTest::newRow("nothing known") << none << none << QVariantList{3, none, u"Media/v.opus"_qs, 4, none, none}
                                        << true << u"?"_qs << none << u"Message vocal"_qs << u"audio"_qs;
+        QTest::newRow("numeric partner name") << anna << QVariant(42) << QVariantList{0, u"x"_qs, none, none, none, none}
+                                              << true << u"42"_qs << QVariant(u"+33612345678"_qs) << u"x"_qs
+                                              << QString();
         QTest::newRow("five digits are no number") << QVariant(u"12345@s.whatsapp.net"_qs) << none
                                                    << QVariantList{0, u"x"_qs, none, none, none, none} << true
                                                    << u"12345"_qs << none << u"x"_qs << QString();
@@ -141,6 +144,23 @@ private slots:
         QCOMPARE(r.media.isEmpty(), kind.isEmpty());
         if (!kind.isEmpty())
             QCOMPARE(tw::mediaKindKey(r.media.front().kind), kind);
+    }
+
+    // Rows whose identifiers hold the same characters split differently keep their own chats.
+    void chatsOfRowsKeptApart()
+    {
+        const QVariant none;
+        FixtureBackup b;
+        tw::Manifest m(backupWith(b, {none, none},
+                                  {{0, u"1"_qs, none, none, u"ab@s.whatsapp.net"_qs, u"c@s.whatsapp.net"_qs},
+                                   {0, u"2"_qs, none, none, u"a@s.whatsapp.net"_qs, u"bc@s.whatsapp.net"_qs},
+                                   {0, u"3"_qs, none, none, none, u"ab@s.whatsapp.net"_qs},
+                                   {0, u"4"_qs, none, none, u"ab@s.whatsapp.net"_qs, u"c@s.whatsapp.net"_qs}}));
+        const auto records = tw::parseWhatsapp(m);
+        QStringList chats;
+        for (const auto& r : records)
+            chats << r.text + u'=' + r.chat;
+        QCOMPARE(chats, (QStringList{u"1=ab"_qs, u"2=a"_qs, u"3=ab"_qs, u"4=ab"_qs}));
     }
 
     void mediaMap_data()

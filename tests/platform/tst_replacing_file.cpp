@@ -8,10 +8,13 @@
 #include "support/MediaTestKit.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
+#include <tuple>
+#include <vector>
 
 using namespace tw;
 
@@ -84,25 +87,34 @@ private slots:
     }
 
     // On a full disk (here a file size limit) every writer refuses to replace the earlier file, leaves
-    // no temporary file and gives the system's reason, whichever write call failed.
+    // no temporary file and gives the system's reason, whichever write call failed: one in the
+    // middle, or the very last one, which the disk takes only in part (a limit one byte short).
     void failedWriteKeepsTheEarlierFile_data()
     {
         QTest::addColumn<Writer>("write");
         QTest::addColumn<qint64>("limit");
         const QByteArray png = test::numberedPng(1, 800, 1400);
-        QTest::newRow("bytes") << Writer([png](const QString& path, QString* error) { return replaceFile(path, png, error); })
-                               << qint64(png.size() / 2);
-        QTest::newRow("report pdf") << Writer([](const QString& path, QString* error) {
-            return exports::writeReportPdfFile(path, QStringLiteral("Rapport"), longTable(), nullptr, error);
-        }) << qint64(64 * 1024);
-        QTest::newRow("evidence pdf") << Writer([](const QString& path, QString* error) {
-            const auto t = l10n::lookupAppLocalizations(QLocale(QLocale::English));
-            const auto day = [](const QDateTime& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); };
-            return evidence::writeEvidencePdf(path, evidenceWithShots(), t, {day, day, day}, nullptr, error, nullptr);
-        }) << qint64(16 * 1024);
-        QTest::newRow("csv") << Writer([](const QString& path, QString* error) {
-            return exports::writeCsvFile(path, longTable(), error);
-        }) << qint64(16 * 1024);
+        const std::vector<std::tuple<const char*, Writer, qint64>> writers = {
+            {"bytes", [png](const QString& path, QString* error) { return replaceFile(path, png, error); }, png.size() / 2},
+            {"report pdf",
+             [](const QString& path, QString* error) {
+                 return exports::writeReportPdfFile(path, QStringLiteral("Rapport"), longTable(), nullptr, error);
+             },
+             64 * 1024},
+            {"evidence pdf",
+             [](const QString& path, QString* error) {
+                 const auto t = l10n::lookupAppLocalizations(QLocale(QLocale::English));
+                 const auto day = [](const QDateTime& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); };
+                 return evidence::writeEvidencePdf(path, evidenceWithShots(), t, {day, day, day}, nullptr, error, nullptr);
+             },
+             16 * 1024},
+            {"csv", [](const QString& path, QString* error) { return exports::writeCsvFile(path, longTable(), error); },
+             16 * 1024},
+        };
+        for (const auto& [name, writer, middle] : writers) {
+            QTest::newRow(name) << writer << middle;
+            QTest::newRow(qPrintable(QStringLiteral("%1, its last byte").arg(QLatin1String(name)))) << writer << qint64(-1);
+        }
     }
 
     void failedWriteKeepsTheEarlierFile()
@@ -110,10 +122,17 @@ private slots:
         QFETCH(Writer, write);
         QFETCH(qint64, limit);
         QTemporaryDir dir;
+        QString error;
+        if (limit < 0) {
+            // Short of the whole file's size, measured by a write without a limit.
+            const QString whole = dir.filePath(QStringLiteral("whole.out"));
+            QVERIFY2(write(whole, &error), qPrintable(error));
+            limit += QFileInfo(whole).size();
+            QVERIFY(QFile::remove(whole));
+        }
         const QString path = dir.filePath(QStringLiteral("report.out"));
         const QByteArray earlier("%PDF-1.4 the earlier file, whole");
         writeBytes(path, earlier);
-        QString error;
         bool written = true;
         {
             const test::FileSizeLimit full(limit);

@@ -254,6 +254,8 @@ private slots:
                                              << u"{\"sms\":\"StoredFileMissing\"}"_qs;
         QTest::newRow("a link in its place") << QStringList{u"Library/AddressBook/AddressBook.sqlitedb"_qs} << u"link"_qs
                                              << u"{\"contacts\":\"StoredFileMissing\"}"_qs;
+        QTest::newRow("a folder in its place") << QStringList{u"Library/Calendar/Calendar.sqlitedb"_qs} << u"folder"_qs
+                                               << u"{\"calendar\":\"StoredFileMissing\"}"_qs;
         QTest::newRow("found by pattern") << QStringList{u"NoteStore.sqlite"_qs, u"ChatStorage.sqlite"_qs} << u"none"_qs
                                           << u"{\"whatsapp\":\"StoredFileMissing\",\"notes\":\"StoredFileMissing\"}"_qs;
     }
@@ -273,6 +275,8 @@ private slots:
                     tw::test::replaceWithPipe(f.localPath);
                 else if (replacement == u"link")
                     tw::test::replaceWithLink(f.localPath, QDir(backup).filePath(u"Manifest.db"_qs));
+                else if (replacement == u"folder")
+                    QVERIFY(QFile::remove(f.localPath) && QDir().mkpath(f.localPath));
                 else
                     QVERIFY(QFile::remove(f.localPath));
             }

@@ -298,6 +298,38 @@ private slots:
         saveAttachment(*_screen, rows[1], rows[1].media()[0]);
         QTRY_VERIFY(_snacks->currentText().startsWith(QLatin1String("Couldn't save: ")));
     }
+
+    // A copy that fails in the media code (its source unreadable, its target unwritable) shows the
+    // catalog text of the failure in the interface language, never the code's own French message.
+    void aFailedCopyShowsTheCatalogText_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("sourceGone");
+        QTest::newRow("source gone, German") << "de" << true;
+        QTest::newRow("target under a file, English") << "en" << false;
+        QTest::newRow("source gone, French") << "fr" << true;
+    }
+
+    void aFailedCopyShowsTheCatalogText()
+    {
+        QFETCH(QString, language);
+        QFETCH(bool, sourceGone);
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(language)));
+        const auto english = qScopeGuard([] { l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en")))); });
+        const QString a = sourceGone ? _dir.filePath("gone/ee/01") : attachment("ee02", "picture bytes");
+        BackupResult r;
+        r.sms = {sms("2023-05-07 14:30:12", "+1", true, {{MediaKind::Image, a, "jpg", "", {}}})};
+        open(std::move(r));
+        FakeDialogs dialogs;
+        test::writeBytes(_dir.filePath("a-file"), "not a folder");
+        dialogs.file = sourceGone ? _dir.filePath("saved/copy.jpg") : _dir.filePath("a-file/copy.jpg");
+        const auto& rows = _screen->state().data->sms.rows;
+        saveAttachment(*_screen, rows[0], rows[0].media()[0]);
+        const QString expected = l10n::tr().reportSaveFailed(l10n::tr().reportFileFailed());
+        QTRY_COMPARE(_snacks->currentText(), expected);
+        for (const QString& internal : {QStringLiteral("fichier illisible"), QStringLiteral("écriture impossible")})
+            QVERIFY2(!_snacks->currentText().contains(internal), qPrintable(_snacks->currentText()));
+    }
 };
 
 QTEST_MAIN(TestMediaExport)

@@ -121,6 +121,8 @@ private slots:
     void failedCategoryShowsItsReason_data();
     void failedCategoryShowsItsReason();
     void hugeNameIsCutBeforeLayout();
+    void hugeTitlesTheReaderKeepsAreCutBeforeLayout_data();
+    void hugeTitlesTheReaderKeepsAreCutBeforeLayout();
     void itemListLimit_data();
     void itemListLimit();
     void cards_data();
@@ -181,10 +183,10 @@ void TestReportScreen::load_data()
         return r;
     }) << "sms"
        << QByteArray(R"(lecture_sauvegarde {"chiffree":false,"erreurs":1,"erreur":"calendar : QueryTooLong","sms":0,"whatsapp":0,"appels":0,"contacts":0,"conversations":0})");
-    // Told apart by type: the same words in another file error are shown as they stand.
-    QTest::newRow("another file error shows its own text") << Read([]() -> BackupResult {
+    // Told apart by type: the same words in another file error give that type's text, not its own.
+    QTest::newRow("another file error shows its type's text") << Read([]() -> BackupResult {
         throw FileSystemError(QStringLiteral("Sauvegarde chiffrée"), QStringLiteral("/backup"));
-    }) << "Sauvegarde chiffrée"
+    }) << l10n::tr().reportFileFailed()
        << QByteArray(R"(lecture_echec {"chiffree":false,"erreur":"FileSystemError"})");
     QTest::newRow("any other error") << Read([]() -> BackupResult { throw PlainError(QStringLiteral("damaged")); })
                                      << "damaged" << QByteArray(R"(lecture_echec {"chiffree":false,"erreur":"PlainError"})");
@@ -456,6 +458,44 @@ void TestReportScreen::hugeNameIsCutBeforeLayout()
     screen->update([](ReportScreenState& s) { s.setCategory(Category::Contacts); });
     QCOMPARE(screen->bodyName(), QStringLiteral("items"));
     screen->itemList()->repaint();
+}
+
+// Names and keys the reader hands on whole (a WhatsApp name, a conversation's key from the
+// messages database) are cut as the conversation's tile and header lay them out.
+void TestReportScreen::hugeTitlesTheReaderKeepsAreCutBeforeLayout_data()
+{
+    QTest::addColumn<int>("category");
+    QTest::newRow("a WhatsApp name") << int(Category::Whatsapp);
+    QTest::newRow("a messages key") << int(Category::Sms);
+}
+
+void TestReportScreen::hugeTitlesTheReaderKeepsAreCutBeforeLayout()
+{
+    QFETCH(int, category);
+    const QString huge = QStringLiteral("Élise ").repeated(400'000);
+    auto screen = open([&] {
+        BackupResult r;
+        if (Category(category) == Category::Whatsapp) {
+            WhatsappRecord w;
+            w.datetime = QStringLiteral("2024-03-01 10:00:00");
+            w.chat = QStringLiteral("33612345678@s.whatsapp.net");
+            w.text = QStringLiteral("hello");
+            w.name = huge;
+            r.whatsapp = {w};
+        } else {
+            r.sms = {sms("2024-03-01 10:00:00", huge, "hello")};
+        }
+        return r;
+    });
+    screen->update([&](ReportScreenState& s) { s.setCategory(Category(category)); });
+    QCOMPARE(screen->bodyName(), QStringLiteral("messages"));
+    const QString tile = screen->convoList()->listModel()->index(0).data(Qt::DisplayRole).toString();
+    QVERIFY(tile.startsWith(QStringLiteral("Élise Élise")));
+    QVERIFY(tile.size() <= kLineTextUnits);
+    QVERIFY(screen->threadPane()->titleLabel()->text().size() <= kLineTextUnits);
+    QVERIFY(screen->threadPane()->subtitleLabel()->text().size() <= 2 * kLineTextUnits);
+    screen->convoList()->viewport()->repaint();
+    screen->threadPane()->repaint();
 }
 
 void TestReportScreen::itemListLimit_data()

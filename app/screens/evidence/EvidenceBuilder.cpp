@@ -317,23 +317,25 @@ void EvidenceBuilder::writePdf(std::vector<std::optional<QByteArray>> captures,
                                std::function<void(bool, const QString&)> then)
 {
     const l10n::AppLocalizations t = l10n::tr();
-    // Fonts are registered here; the theme outlives the worker's use of it.
-    std::shared_ptr<const exports::PdfFontTheme> fonts(exports::PdfFontTheme::load());
     auto doc = std::make_shared<const evidence::EvidenceDocument>(
         evidence::evidenceDocument(_state, kept, std::move(captures), t.evidenceMe()));
     const evidence::EvidenceDates dates = formattedDates(*doc);
-    const exports::PdfFontTheme* theme = fonts.get();
-    QFuture<std::pair<bool, QString>> work = QtConcurrent::run([doc, t, dates, theme, path] {
+    QFuture<std::pair<bool, QString>> work = QtConcurrent::run([doc, t, dates, path] {
         QString error;
         bool written = false;
         try {
-            written = evidence::writeEvidencePdf(path, *doc, t, dates, theme, &error);
+            // The fonts' faces sit in the cache of the thread that reads them: made and released on
+            // this one, never freed under another thread's cache.
+            const auto theme = exports::PdfFontTheme::load();
+            written = evidence::writeEvidencePdf(path, *doc, t, dates, theme.get(), &error);
+            if (!written)
+                error = Failure::failedWrite(lcEvidence(), "writing the evidence PDF", path, error).text;
         } catch (...) {
             error = Failure::caught(lcEvidence(), "writing the evidence PDF").text;
         }
         return std::make_pair(written, error);
     });
-    thenOnUi(std::move(work), this, [fonts, path, then = std::move(then)](EvidenceBuilder& self,
+    thenOnUi(std::move(work), this, [path, then = std::move(then)](EvidenceBuilder& self,
                                                                           const std::pair<bool, QString>& result) {
         const auto& [written, error] = result;
         if (written) {
