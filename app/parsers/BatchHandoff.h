@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace tw {
 
@@ -39,6 +40,26 @@ public:
         return batch;
     }
 
+    // A batch the consumer is done with, for the producer to fill again: its buffers are already
+    // the size a batch needs, and their pages are already there.
+    void giveBack(Batch&& batch)
+    {
+        std::lock_guard lock(_mutex);
+        if (_spare.size() < _depth)
+            _spare.push_back(std::move(batch));
+    }
+
+    // A batch given back, if any.
+    std::optional<Batch> takeBack()
+    {
+        std::lock_guard lock(_mutex);
+        if (_spare.empty())
+            return std::nullopt;
+        Batch batch = std::move(_spare.back());
+        _spare.pop_back();
+        return batch;
+    }
+
     // The producer has no more batches (also after a failure).
     void close()
     {
@@ -53,6 +74,7 @@ public:
         std::lock_guard lock(_mutex);
         _stopped = true;
         _queue.clear();
+        _spare.clear();
         _changed.notify_all();
     }
 
@@ -60,6 +82,7 @@ private:
     std::mutex _mutex;
     std::condition_variable _changed;
     std::deque<Batch> _queue;
+    std::vector<Batch> _spare;
     size_t _depth;
     bool _closed = false;
     bool _stopped = false;

@@ -4,6 +4,8 @@
 #include "errors/Failure.h"
 #include "parsers/AttributedBody.h"
 #include "parsers/BatchHandoff.h"
+#include "parsers/MessageDate.h"
+#include "parsers/Utf8Interner.h"
 #include "parsers/RowBudget.h"
 #include "records/MediaKind.h"
 #include "formats/AppleTime.h"
@@ -16,10 +18,7 @@
 #include <QSet>
 
 #include <exception>
-#include <string>
-#include <string_view>
 #include <thread>
-#include <unordered_map>
 
 namespace tw {
 
@@ -40,35 +39,13 @@ const QString kAttachmentQuery = QStringLiteral(
 
 using AttachmentMap = QHash<qint64, MediaList>;
 
-// Shares one QString per distinct value: a history has few correspondents and many messages.
-class Interner {
-public:
-    QString get(QByteArrayView utf8)
-    {
-        const std::string_view key(utf8.data(), size_t(utf8.size()));
-        auto it = _map.find(key);
-        if (it != _map.end())
-            return it->second;
-        QString s = QString::fromUtf8(utf8);
-        _map.emplace(std::string(key), s);
-        return s;
-    }
-
-private:
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    std::unordered_map<std::string, QString, Hash, std::equal_to<>> _map;
-};
-
 // Attachments by message; a failure keeps what was read before it. Their paths are resolved together
 // once the rows are read.
 AttachmentMap attachments(Manifest& manifest, const SqlDb& db)
 {
     AttachmentMap map;
     // Types and extensions repeat from row to row: each distinct one is held once.
-    Interner types;
+    Utf8Interner types;
     QSet<QString> extensions;
     auto typeText = [&](const SqlStatement& q, int col) {
         const SqlStatement::Type t = q.type(col);
@@ -164,6 +141,13 @@ struct RawBatch {
 
     QByteArrayView view(Span s) const { return QByteArrayView(bytes.constData() + s.offset, s.size); }
 
+    // Empty, its room kept.
+    void clear()
+    {
+        rows.clear();
+        bytes.resize(0);
+    }
+
     Span add(QByteArrayView data)
     {
         const Span s{bytes.size(), data.size()};
@@ -220,8 +204,13 @@ void stepMessages(SqlStatement& q, RowBudget& budget, BatchHandoff<RawBatch>& ha
         if (batch.rows.size() == kBatchRows) {
             if (!handoff.push(std::move(batch)))
                 return;
-            batch = RawBatch();
-            batch.rows.reserve(kBatchRows);
+            if (std::optional<RawBatch> spare = handoff.takeBack()) {
+                batch = std::move(*spare);
+                batch.clear();
+            } else {
+                batch = RawBatch();
+                batch.rows.reserve(kBatchRows);
+            }
         }
     }
     if (!batch.rows.empty())
@@ -258,14 +247,6 @@ private:
         return text;
     }
 
-    static MessageTime dateOf(const std::optional<qint64>& ms)
-    {
-        if (!ms)
-            return {};
-        char16_t out[kRecordDateUnits];
-        return MessageTime(QStringView(out, writeRecordDate(*ms, out)));
-    }
-
     void add(const RawBatch& batch, const RawMessage& m)
     {
         QString text = messageText(batch, m);
@@ -281,7 +262,7 @@ private:
             text = words::placeholderFor(files->first().kind);
 
         SmsRecord r;
-        r.datetime = dateOf(m.ms);
+        r.datetime = messageDate(m.ms);
         r.direction = m.fromMe ? MessageDirection::Sent : MessageDirection::Received;
         r.handle = textOf(batch, m.handle);
         r.contact = QStringLiteral("?");
@@ -301,7 +282,7 @@ private:
 
     const AttachmentMap& _media;
     std::vector<SmsRecord>& _out;
-    Interner _strings;
+    Utf8Interner _strings;
     StringArena _texts;
 };
 
@@ -320,8 +301,10 @@ std::vector<SmsRecord> readMessages(const SqlDb& db, const AttachmentMap& media)
     std::thread builder([&] {
         try {
             MessageBuilder build(media, out);
-            while (const std::optional<RawBatch> batch = handoff.pop())
+            while (std::optional<RawBatch> batch = handoff.pop()) {
                 build.add(*batch);
+                handoff.giveBack(std::move(*batch));
+            }
         } catch (...) {
             buildFailure = std::current_exception();
             handoff.stop();

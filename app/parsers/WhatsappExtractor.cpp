@@ -2,16 +2,22 @@
 
 #include "platform/Log.h"
 #include "errors/Failure.h"
+#include "parsers/MessageDate.h"
 #include "parsers/RowBudget.h"
 #include "formats/AppleTime.h"
 #include "backup/Manifest.h"
 #include "records/MediaKind.h"
 #include "records/RecordWords.h"
 #include "platform/HugePages.h"
+#include "records/StringArena.h"
 
 #include <QHash>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
 
 namespace tw {
 
@@ -72,6 +78,51 @@ QHash<QString, QString> pushNames(const SqlDb& db)
     return names;
 }
 
+// Who a message is with, as its party columns give it.
+struct Party {
+    QString chat;
+    std::optional<QString> number;
+    QString pushName;
+};
+
+// The partner's name, the chat's identifier, the sender's and the addressee's, in this order.
+Party partyOf(const SqlStatement& q, const std::array<int, 4>& columns, const QHash<QString, QString>& pushed)
+{
+    Party p;
+    p.chat = QStringLiteral("?");
+    for (int c : columns) {
+        if (!q.isNull(c)) {
+            p.chat = q.text(c);
+            break;
+        }
+    }
+    if (const qsizetype at = p.chat.indexOf(u'@'); at >= 0)
+        p.chat.truncate(at);
+    const QString chatJid = q.text(columns[1]);
+    p.number = phoneOfJid(chatJid);
+    if (!pushed.isEmpty())
+        p.pushName = pushed.value(chatJid);
+    return p;
+}
+
+// A column's type and bytes, so that equal keys mean equal values.
+void appendKey(std::string& key, const SqlStatement& q, int col)
+{
+    const SqlStatement::Type type = q.type(col);
+    QByteArray other;
+    QByteArrayView bytes;
+    if (type == SqlStatement::Type::Text)
+        bytes = q.utf8(col);
+    else if (type == SqlStatement::Type::Blob)
+        bytes = q.blob(col);
+    else if (type != SqlStatement::Type::Null)
+        bytes = other = q.text(col).toUtf8();
+    const auto size = std::uint32_t(bytes.size());
+    key += char(type);
+    key.append(reinterpret_cast<const char*>(&size), sizeof size);
+    key.append(bytes.data(), size_t(bytes.size()));
+}
+
 }
 
 std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
@@ -99,33 +150,34 @@ std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
                   cFrom = q.column("from_jid"), cTo = q.column("to_jid"), cPartner = q.column("partner_name"),
                   cChat = q.column("chat_jid"), cType = q.column("type"), cMedia = q.column("media_path"),
                   cDuration = q.column("media_duration");
+        // The chat, number and push name of a row follow from its four party columns alone: each
+        // distinct combination is worked out once, and its texts are shared by its messages.
+        std::unordered_map<std::string, Party> parties;
+        std::string key;
+        StringArena texts;
         while (q.next()) {
             budget.take();
-            QString text = q.text(cText).trimmed();
+            QString text = q.type(cText) == SqlStatement::Type::Text ? texts.trimmedFromUtf8(q.utf8(cText))
+                                                                     : q.text(cText).trimmed();
             const std::optional<MediaKind> kind = kindOfType(q.value(cType));
             if (text.isEmpty() && !kind)
                 continue;
             if (text.isEmpty())
                 text = words::placeholderFor(*kind);
 
-            QString chat = QStringLiteral("?");
-            for (int c : {cPartner, cChat, cFrom, cTo}) {
-                if (!q.isNull(c)) {
-                    chat = q.text(c);
-                    break;
-                }
-            }
-            if (const qsizetype at = chat.indexOf(u'@'); at >= 0)
-                chat.truncate(at);
+            key.clear();
+            for (int c : {cPartner, cChat, cFrom, cTo})
+                appendKey(key, q, c);
+            auto party = parties.find(key);
+            if (party == parties.end())
+                party = parties.emplace(key, partyOf(q, {cPartner, cChat, cFrom, cTo}, pushed)).first;
 
             WhatsappRecord r;
-            r.datetime = appleTime(q.value(cDate));
+            r.datetime = messageDate(appleTimeMs(q.value(cDate)));
             r.direction = sqlEquals(q.value(cFromMe), 1) ? MessageDirection::Sent : MessageDirection::Received;
-            r.chat = std::move(chat);
-            const QString chatJid = q.text(cChat);
-            r.number = phoneOfJid(chatJid);
-            if (!pushed.isEmpty())
-                r.pushName = pushed.value(chatJid);
+            r.chat = party->second.chat;
+            r.number = party->second.number;
+            r.pushName = party->second.pushName;
             r.text = std::move(text);
             if (kind) {
                 const QString mediaPath = q.text(cMedia);

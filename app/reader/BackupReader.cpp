@@ -21,6 +21,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -206,33 +207,65 @@ private:
     QHash<QString, KnownPersonRef> _seen;
 };
 
-void addKnown(BackupResult& result)
+void addKnown(std::vector<SmsRecord>& records, KnownLookup& lookup)
 {
-    const KnownIndex index = knownIndex(result.contacts);
-    if (index.byAddress.isEmpty())
-        return;
-    KnownLookup lookup(index);
-    for (SmsRecord& r : result.sms)
+    for (SmsRecord& r : records)
         if (!r.handle.isEmpty())
             r.known = lookup.find(r.handle);
-    for (WhatsappRecord& r : result.whatsapp) {
+}
+
+void addKnown(std::vector<WhatsappRecord>& records, KnownLookup& lookup)
+{
+    for (WhatsappRecord& r : records) {
         r.known = r.number ? lookup.find(*r.number) : KnownPersonRef();
         if (!r.known)
             r.known = lookup.find(r.chat);
     }
 }
 
+// What the address book knows, added to one category's records.
+template <typename Record>
+void enrichWith(std::vector<Record>& records, QString Record::*address, const KnownIndex& known,
+                const QHash<QString, QString>& names)
+{
+    if (!known.byAddress.isEmpty()) {
+        KnownLookup lookup(known);
+        addKnown(records, lookup);
+    }
+    if (!names.isEmpty())
+        name(records, address, names);
+}
+
 }
 
 void enrich(BackupResult& result)
 {
-    addKnown(result);
-    const QHash<QString, QString> index = contactIndex(result.contacts);
-    if (index.isEmpty())
+    const KnownIndex known = knownIndex(result.contacts);
+    const QHash<QString, QString> names = contactIndex(result.contacts);
+    if (known.byAddress.isEmpty() && names.isEmpty())
         return;
-    name(result.sms, &SmsRecord::handle, index);
-    name(result.calls, &CallRecord::number, index);
-    name(result.whatsapp, &WhatsappRecord::chat, index);
+    // The categories' records are apart: WhatsApp's are enriched on a thread of their own.
+    std::exception_ptr whatsappFailure;
+    std::thread whatsapp([&] {
+        try {
+            enrichWith(result.whatsapp, &WhatsappRecord::chat, known, names);
+        } catch (...) {
+            whatsappFailure = std::current_exception();
+        }
+    });
+    std::exception_ptr failure;
+    try {
+        enrichWith(result.sms, &SmsRecord::handle, known, names);
+        if (!names.isEmpty())
+            name(result.calls, &CallRecord::number, names);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    whatsapp.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    if (whatsappFailure)
+        std::rethrow_exception(whatsappFailure);
 }
 
 bool everyCategoryFailed(const BackupResult& result)
