@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <limits>
 #include <thread>
 
 namespace tw::report {
@@ -104,10 +105,15 @@ MessageSet prepareMessages(Category category, const std::vector<Record>& records
         ConvoBase& base = set.convos[c];
         base.firstSlot = slot;
         base.handleCount = qint32(handlesOf[c].size());
+        qint64 lastCivil = std::numeric_limits<qint64>::min();
+        base.civilSorted = true;
         for (qint32 r : rowsOf[c]) {
+            MessageRow& row = set.rows[size_t(r)];
             set.slotStart.push_back(set.folded.size());
-            set.rows[size_t(r)].slot = slot++;
+            row.slot = slot++;
             appendSearchFold(set.folded, texts[size_t(r)]);
+            base.civilSorted = base.civilSorted && row.civil >= lastCivil;
+            lastCivil = row.civil;
         }
         base.rows = std::make_shared<const std::vector<qint32>>(std::move(rowsOf[c]));
     }

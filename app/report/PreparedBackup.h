@@ -89,6 +89,8 @@ struct ConvoBase {
     QStringList names;                                  // distinct names by id
     qint32 handleCount = 0;
     qint32 firstSlot = 0;  // its rows' texts are slots [firstSlot, firstSlot + rows->size())
+    // Its rows' civil times never go back (undated ones first): a day range is then one run of them.
+    bool civilSorted = false;
 };
 
 // The messages of one messaging category. The folded texts of every message are kept in one

@@ -5,8 +5,11 @@
 #include "report/SearchFold.h"
 #include "report/SubstringSearch.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <limits>
+#include <thread>
 
 namespace tw::report {
 
@@ -169,7 +172,18 @@ const ReportModel::Titled& ReportModel::titledConvos(const ReportFilters& f)
     for (qint32 b = 0; b < qint32(set->convos.size()); ++b) {
         const ConvoBase& base = set->convos[size_t(b)];
         std::shared_ptr<const std::vector<qint32>> rows = base.rows;
-        if (dates) {
+        if (dates && base.civilSorted) {
+            // One run of its rows: found by halving, copied only when it is not all of them.
+            const std::vector<qint32>& all = *base.rows;
+            auto civil = [&](qint32 r) { return set->rows[size_t(r)].civil; };
+            const qint64 low = std::max<qint64>(range.low, 0);
+            const auto from = std::partition_point(all.begin(), all.end(), [&](qint32 r) { return civil(r) < low; });
+            const auto to = std::partition_point(from, all.end(), [&](qint32 r) { return civil(r) <= range.high; });
+            if (from == to)
+                continue;
+            if (to - from != qsizetype(all.size()))
+                rows = std::make_shared<const std::vector<qint32>>(from, to);
+        } else if (dates) {
             auto kept = std::make_shared<std::vector<qint32>>();
             for (qint32 r : *base.rows)
                 if (range.contains(set->rows[size_t(r)].civil))
@@ -221,7 +235,48 @@ const ReportModel::Listed& ReportModel::listedConvos(const ReportFilters& f)
     return _listed;
 }
 
-ConvoList ReportModel::search(const Listed& listed, const ReportFilters& f) const
+namespace {
+
+// Conversations a search looks through, more than this many UTF-16 units of them in all, are looked
+// through on several threads.
+constexpr qsizetype kParallelUnits = qsizetype(1) << 21;
+constexpr size_t kSearchRecent = 8;
+
+// Whether a message of the conversation holds the needle and passes the date and kind filters.
+bool holds(const MessageSet& set, const ConvoBase& base, const SubstringSearch& finder, const ReportFilters& f,
+           const ReportModel::DateRange& range)
+{
+    const qsizetype m = finder.needle().size();
+    const bool allKinds = f.kindFilter == QLatin1String("all");
+    const auto& starts = set.slotStart;
+    const size_t first = size_t(base.firstSlot), count = base.rows->size();
+    const qsizetype end = starts[first + count];
+    const QStringView hay = QStringView(set.folded).first(end);
+    qsizetype pos = starts[first];
+    size_t k = 0;
+    while (pos < end) {
+        const qsizetype hit = finder.indexIn(hay, pos);
+        if (hit < 0)
+            return false;
+        while (starts[first + k + 1] <= hit)
+            ++k;
+        if (hit + m > starts[first + k + 1]) {
+            pos = hit + 1;  // runs into the next message
+            continue;
+        }
+        const MessageRow& r = set.rows[size_t((*base.rows)[k])];
+        if (!range.contains(r.civil) || (!allKinds && !ReportModel::kindMatch(f.kindFilter, r))) {
+            pos = starts[first + k + 1];
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+}
+
+ConvoList ReportModel::search(const Listed& listed, const ReportFilters& f)
 {
     ConvoList out;
     if (f.query.isEmpty()) {
@@ -230,63 +285,86 @@ ConvoList ReportModel::search(const Listed& listed, const ReportFilters& f) cons
             out.push_back(&c);
         return out;
     }
-    const QString q = searchFold(f.query);
-    const MessageSet* set = _data->messages(f.category);
-    const SubstringSearch finder(q, set->unitCounts.data(), set->folded.size());
-    // Listed position of each base conversation; a title or key match settles it at once.
-    std::vector<qint32> listedAt(set->convos.size(), -1);
-    std::vector<bool> kept(listed.convos.size(), false);
-    for (qint32 i = 0; i < qint32(listed.convos.size()); ++i) {
-        const Convo& c = listed.convos[size_t(i)];
-        listedAt[size_t(c.base)] = i;
-        kept[size_t(i)] = c.foldedTitle.contains(q) || set->convos[size_t(c.base)].foldedKey.contains(q);
-    }
-    // One scan of all folded texts; after a hit the rest of that conversation is skipped.
-    const QStringView hay(set->folded);
-    const bool allKinds = f.kindFilter == QLatin1String("all");
-    const bool dates = f.hasDates();
-    const DateRange range(f);
-    const auto& starts = set->slotStart;
-    const size_t slotCount = starts.size() - 1;
-    // Slot -> base conversation, found from the slot ranges.
-    auto baseOfSlot = [&](size_t slot) {
-        auto it = std::upper_bound(set->convos.begin(), set->convos.end(), qint32(slot),
-                                   [](qint32 s, const ConvoBase& b) { return s < b.firstSlot; });
-        return qint32(it - set->convos.begin()) - 1;
-    };
-    qsizetype pos = 0;
-    while (pos < hay.size()) {
-        const qsizetype hit = finder.indexIn(hay, pos);
-        if (hit < 0)
-            break;
-        const size_t slot = size_t(std::upper_bound(starts.begin(), starts.end(), hit) - starts.begin()) - 1;
-        if (slot >= slotCount)
-            break;
-        const qint32 b = baseOfSlot(slot);
-        const ConvoBase& base = set->convos[size_t(b)];
-        const qsizetype convoEnd = starts[size_t(base.firstSlot) + base.rows->size()];
-        const qint32 at = listedAt[size_t(b)];
-        if (at < 0 || kept[size_t(at)]) {
-            pos = convoEnd;
-            continue;
-        }
-        if (hit + q.size() > starts[slot + 1]) {
-            pos = hit + 1;  // runs into the next message
-            continue;
-        }
-        const qint32 row = (*base.rows)[slot - size_t(base.firstSlot)];
-        const MessageRow& r = set->rows[size_t(row)];
-        if ((dates && !range.contains(r.civil)) || (!allKinds && !kindMatch(f.kindFilter, r))) {
-            pos = starts[slot + 1];
-            continue;
-        }
-        kept[size_t(at)] = true;
-        pos = convoEnd;
-    }
+    const std::vector<char>& kept = keptFor(listed, f, searchFold(f.query));
     for (size_t i = 0; i < listed.convos.size(); ++i)
         if (kept[i])
             out.push_back(&listed.convos[i]);
     return out;
+}
+
+const std::vector<char>& ReportModel::keptFor(const Listed& listed, const ReportFilters& f, const QString& q)
+{
+    // A query typed lately gives its answer again (a letter taken back); a query that holds one typed
+    // lately can only keep what that one kept, so only those are looked through.
+    const Searched* narrowest = nullptr;
+    for (auto it = _recent.begin(); it != _recent.end(); ++it) {
+        if (it->listedKey != listed.key)
+            continue;
+        if (it->folded == q) {
+            if (it != _recent.begin())
+                std::rotate(_recent.begin(), it, it + 1);
+            return _recent.front().kept;
+        }
+        if (q.contains(it->folded) && (!narrowest || it->folded.size() > narrowest->folded.size()))
+            narrowest = &*it;
+    }
+    std::vector<char> kept = scan(listed, f, q, narrowest ? &narrowest->kept : nullptr);
+    _recent.push_front({listed.key, q, std::move(kept)});
+    if (_recent.size() > kSearchRecent)
+        _recent.pop_back();
+    return _recent.front().kept;
+}
+
+std::vector<char> ReportModel::scan(const Listed& listed, const ReportFilters& f, const QString& q,
+                                    const std::vector<char>* within) const
+{
+    const MessageSet* set = _data->messages(f.category);
+    const SubstringSearch finder(q, set->unitCounts.data(), set->folded.size());
+    const DateRange range(f);
+    std::vector<char> kept(listed.convos.size(), 0);
+    // A title or key match settles a conversation at once; the others are looked through.
+    std::vector<qint32> todo;
+    qsizetype units = 0;
+    for (qint32 i = 0; i < qint32(listed.convos.size()); ++i) {
+        if (within && !(*within)[size_t(i)])
+            continue;
+        const Convo& c = listed.convos[size_t(i)];
+        const ConvoBase& base = set->convos[size_t(c.base)];
+        if (c.foldedTitle.contains(q) || base.foldedKey.contains(q)) {
+            kept[size_t(i)] = 1;
+            continue;
+        }
+        todo.push_back(i);
+        units += set->slotStart[size_t(base.firstSlot) + base.rows->size()] - set->slotStart[size_t(base.firstSlot)];
+    }
+    auto lookThrough = [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) {
+            const qint32 i = todo[k];
+            kept[size_t(i)] = holds(*set, set->convos[size_t(listed.convos[size_t(i)].base)], finder, f, range);
+        }
+    };
+    const int threads = units < kParallelUnits ? 1 : std::clamp(QThread::idealThreadCount(), 1, 4);
+    if (threads == 1) {
+        lookThrough(0, todo.size());
+        return kept;
+    }
+    // Parts of about equal length, the first on this thread.
+    std::vector<size_t> cuts{0};
+    qsizetype sum = 0;
+    for (size_t k = 0; k < todo.size() && cuts.size() < size_t(threads); ++k) {
+        const ConvoBase& base = set->convos[size_t(listed.convos[size_t(todo[k])].base)];
+        sum += set->slotStart[size_t(base.firstSlot) + base.rows->size()] - set->slotStart[size_t(base.firstSlot)];
+        if (sum * threads >= units * qsizetype(cuts.size()))
+            cuts.push_back(k + 1);
+    }
+    cuts.push_back(todo.size());
+    std::vector<std::thread> helpers;
+    for (size_t p = 1; p + 1 < cuts.size(); ++p)
+        helpers.emplace_back(lookThrough, cuts[p], cuts[p + 1]);
+    lookThrough(cuts[0], cuts[1]);
+    for (std::thread& t : helpers)
+        t.join();
+    return kept;
 }
 
 const ConvoList& ReportModel::convos(const ReportFilters& f)

@@ -5,6 +5,7 @@
 #include "report/PreparedBackup.h"
 #include "report/ReportFilters.h"
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -64,13 +65,25 @@ private:
     };
     const Titled& titledConvos(const ReportFilters& f);
     const Listed& listedConvos(const ReportFilters& f);
-    ConvoList search(const Listed& listed, const ReportFilters& f) const;
+    ConvoList search(const Listed& listed, const ReportFilters& f);
+    // Which listed conversations hold the folded query `q`: one flag per listed conversation.
+    const std::vector<char>& keptFor(const Listed& listed, const ReportFilters& f, const QString& q);
+    std::vector<char> scan(const Listed& listed, const ReportFilters& f, const QString& q,
+                           const std::vector<char>* within) const;
+
+    // A search's answer, kept for the queries typed after it.
+    struct Searched {
+        QString listedKey;
+        QString folded;
+        std::vector<char> kept;
+    };
 
     const PreparedBackup* _data;
     Titled _titled;
     Listed _listed;
     QString _searchKey;
     ConvoList _searched;
+    std::deque<Searched> _recent;  // latest first
     QString _rowsKey;
     std::vector<const ItemRow*> _rows;
     QString _countsKey;

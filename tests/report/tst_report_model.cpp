@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <random>
 
 using namespace tw;
 using namespace tw::report;
@@ -103,6 +104,7 @@ private slots:
     void rowFields();
     void substring_data();
     void substring();
+    void typedSearchesAnswerAsAFreshOne();
     void pickerDay_data();
     void pickerDay();
 };
@@ -134,6 +136,17 @@ void TestReportModel::conversations_data()
         << QStringLiteral("*+1: dated");
     QTest::newRow("undated row gone once an end is set")
         << undated << Act([](ReportScreenState& s) { s.pickTo(QDate(2100, 1, 1)); }) << QStringLiteral("*+1: dated");
+    // Local times go back once a year (the clocks set back): such a conversation is not one run.
+    const Build setBack = [](BackupResult& r) {
+        r.sms = {sms("2024-10-27 02:40:00", "+1", "+1", "summer"), sms("2024-10-27 02:10:00", "+1", "+1", "winter"),
+                 sms("2024-10-28 09:00:00", "+1", "+1", "next day"), sms("2024-10-26 09:00:00", "+1", "+1", "late")};
+    };
+    QTest::newRow("times that go back keep every row of the days")
+        << setBack << Act([](ReportScreenState& s) { s.pickFrom(QDate(2024, 10, 27)); s.pickTo(QDate(2024, 10, 27)); })
+        << QStringLiteral("*+1: summer, winter");
+    QTest::newRow("a run of days is cut at both ends")
+        << dayEdges << Act([](ReportScreenState& s) { s.pickFrom(march5); })
+        << QStringLiteral("*+1: start, end, after");
 
     const Build groups = [](BackupResult& r) {
         r.sms = {sms("2024-01-01 10:00:00", "chat42", "+1", "a", "Ann"),
@@ -474,4 +487,55 @@ void TestReportModel::pickerDay()
     if (filterTo.isValid())
         s.pickTo(filterTo);
     QCOMPARE(s.pickerDay(from), expected);
+}
+
+// Each query typed, taken back or changed under other filters answers as a model that never saw the
+// queries before it; with enough text that the search runs on several threads.
+void TestReportModel::typedSearchesAnswerAsAFreshOne()
+{
+    BackupResult r;
+    std::mt19937 rng(5);
+    static const char* words[] = {"paris", "pari", "par", "lyon", "gare", "train", "marie", "ami", "amis", "photo"};
+    for (int i = 0; i < 60'000; ++i) {
+        QString text;
+        for (int k = 0; k < 8; ++k)
+            text += QString::fromLatin1(words[rng() % 10]) + u' ';
+        text += QString::number(i);
+        const QString who = QStringLiteral("+%1").arg(i % 400);
+        r.sms.push_back(sms(QStringLiteral("2024-01-%1 10:00:00").arg(1 + i % 28, 2, 10, QLatin1Char('0')), who, who,
+                            text, {}, false, i % 7 == 0 ? media({"image"}) : MediaList{}));
+    }
+    const std::shared_ptr<const PreparedBackup> data(prepareBackup(std::move(r)));
+    QVERIFY(data->sms.folded.size() > (qsizetype(1) << 21));
+
+    ReportScreenState typed;
+    typed.setData(data);
+    const std::vector<Act> steps = {
+        [](ReportScreenState& s) { s.typeQuery(QStringLiteral("p")); },
+        [](ReportScreenState& s) { s.typeQuery(QStringLiteral("pa")); },
+        [](ReportScreenState& s) { s.typeQuery(QStringLiteral("paris 1")); },
+        [](ReportScreenState& s) { s.typeQuery(QStringLiteral("paris 12")); },
+        [](ReportScreenState& s) { s.typeQuery(QStringLiteral("paris 1")); },
+        [](ReportScreenState& s) { s.typeQuery(QStringLiteral("is 12")); },
+        [](ReportScreenState& s) { s.chooseKind(QStringLiteral("image")); },
+        [](ReportScreenState& s) { s.typeQuery(QStringLiteral("is 123")); },
+        [](ReportScreenState& s) { s.pickFrom(QDate(2024, 1, 20)); },
+        [](ReportScreenState& s) { s.typeQuery(QStringLiteral("is 1234")); },
+        [](ReportScreenState& s) { s.clearDates(); },
+        [](ReportScreenState& s) { s.typeQuery(QStringLiteral("is 12345")); },
+        [](ReportScreenState& s) { s.clearQuery(); },
+        [](ReportScreenState& s) { s.typeQuery(QStringLiteral("59999")); },
+    };
+    int matched = 0;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        steps[i](typed);
+        ReportScreenState fresh;
+        fresh.setData(data);
+        fresh.filters = typed.filters;
+        fresh.openKey = typed.openKey;
+        const QString answer = describe(typed);
+        QVERIFY2(answer == describe(fresh), qPrintable(QStringLiteral("step %1").arg(i)));
+        matched += !typed.convos().empty();
+    }
+    QVERIFY(matched > 8);
 }
