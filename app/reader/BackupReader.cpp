@@ -17,12 +17,13 @@
 #include "formats/SqliteError.h"
 #include "formats/TextCut.h"
 #include "l10n/Catalog.h"
+#include "platform/ParallelParts.h"
 
 #include <QHash>
 
 #include <algorithm>
-#include <exception>
 #include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -100,7 +101,7 @@ void readInParallel(const QString& dir, Manifest& manifest, BackupResult& result
 }
 
 template <typename Record>
-void name(std::vector<Record>& records, QString Record::*field, const QHash<QString, QString>& index)
+void name(std::span<Record> records, QString Record::*field, const QHash<QString, QString>& index)
 {
     // Records share few distinct numbers: each is looked up once, and its name held once.
     QHash<QString, std::remove_cvref_t<decltype(Record::name)>> seen;
@@ -207,14 +208,14 @@ private:
     QHash<QString, KnownPersonRef> _seen;
 };
 
-void addKnown(std::vector<SmsRecord>& records, KnownLookup& lookup)
+void addKnown(std::span<SmsRecord> records, KnownLookup& lookup)
 {
     for (SmsRecord& r : records)
         if (!r.handle.isEmpty())
             r.known = lookup.find(r.handle);
 }
 
-void addKnown(std::vector<WhatsappRecord>& records, KnownLookup& lookup)
+void addKnown(std::span<WhatsappRecord> records, KnownLookup& lookup)
 {
     for (WhatsappRecord& r : records) {
         r.known = r.number ? lookup.find(*r.number) : KnownPersonRef();
@@ -223,17 +224,23 @@ void addKnown(std::vector<WhatsappRecord>& records, KnownLookup& lookup)
     }
 }
 
-// What the address book knows, added to one category's records.
+// What the address book knows, added to one category's records: a long list in parts, each on a
+// thread with lookups of its own.
 template <typename Record>
 void enrichWith(std::vector<Record>& records, QString Record::*address, const KnownIndex& known,
                 const QHash<QString, QString>& names)
 {
-    if (!known.byAddress.isEmpty()) {
-        KnownLookup lookup(known);
-        addKnown(records, lookup);
-    }
-    if (!names.isEmpty())
-        name(records, address, names);
+    constexpr std::size_t kPerPart = 100'000;
+    const int parts = int(std::min<std::size_t>(std::size_t(partsForThisMachine()), records.size() / kPerPart + 1));
+    runParts(equalCuts(records.size(), parts), [&](std::size_t from, std::size_t to) {
+        std::span<Record> part(records.data() + from, to - from);
+        if (!known.byAddress.isEmpty()) {
+            KnownLookup lookup(known);
+            addKnown(part, lookup);
+        }
+        if (!names.isEmpty())
+            name(part, address, names);
+    });
 }
 
 }
@@ -244,28 +251,16 @@ void enrich(BackupResult& result)
     const QHash<QString, QString> names = contactIndex(result.contacts);
     if (known.byAddress.isEmpty() && names.isEmpty())
         return;
-    // The categories' records are apart: WhatsApp's are enriched on a thread of their own.
-    std::exception_ptr whatsappFailure;
-    std::thread whatsapp([&] {
-        try {
+    // The categories' records are apart: WhatsApp's (part 1) are enriched beside the others (part 0).
+    runParts({0, 1, 2}, [&](std::size_t part, std::size_t) {
+        if (part == 1) {
             enrichWith(result.whatsapp, &WhatsappRecord::chat, known, names);
-        } catch (...) {
-            whatsappFailure = std::current_exception();
+            return;
         }
-    });
-    std::exception_ptr failure;
-    try {
         enrichWith(result.sms, &SmsRecord::handle, known, names);
         if (!names.isEmpty())
-            name(result.calls, &CallRecord::number, names);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    whatsapp.join();
-    if (failure)
-        std::rethrow_exception(failure);
-    if (whatsappFailure)
-        std::rethrow_exception(whatsappFailure);
+            name(std::span<CallRecord>(result.calls), &CallRecord::number, names);
+    });
 }
 
 bool everyCategoryFailed(const BackupResult& result)

@@ -1,15 +1,13 @@
 #include "report/ReportModel.h"
 
 #include "l10n/Catalog.h"
+#include "platform/ParallelParts.h"
 #include "report/RecordDate.h"
 #include "report/SearchFold.h"
 #include "report/SubstringSearch.h"
 
-#include <QThread>
-
 #include <algorithm>
 #include <limits>
-#include <thread>
 
 namespace tw::report {
 
@@ -242,6 +240,12 @@ namespace {
 constexpr qsizetype kParallelUnits = qsizetype(1) << 21;
 constexpr size_t kSearchRecent = 8;
 
+// The length of a conversation's folded texts.
+qsizetype unitsOf(const MessageSet& set, const ConvoBase& base)
+{
+    return set.slotStart[size_t(base.firstSlot) + base.rows->size()] - set.slotStart[size_t(base.firstSlot)];
+}
+
 // Whether a message of the conversation holds the needle and passes the date and kind filters.
 bool holds(const MessageSet& set, const ConvoBase& base, const SubstringSearch& finder, const ReportFilters& f,
            const ReportModel::DateRange& range)
@@ -335,7 +339,7 @@ std::vector<char> ReportModel::scan(const Listed& listed, const ReportFilters& f
             continue;
         }
         todo.push_back(i);
-        units += set->slotStart[size_t(base.firstSlot) + base.rows->size()] - set->slotStart[size_t(base.firstSlot)];
+        units += unitsOf(*set, base);
     }
     auto lookThrough = [&](size_t from, size_t to) {
         for (size_t k = from; k < to; ++k) {
@@ -343,27 +347,17 @@ std::vector<char> ReportModel::scan(const Listed& listed, const ReportFilters& f
             kept[size_t(i)] = holds(*set, set->convos[size_t(listed.convos[size_t(i)].base)], finder, f, range);
         }
     };
-    const int threads = units < kParallelUnits ? 1 : std::clamp(QThread::idealThreadCount(), 1, 4);
-    if (threads == 1) {
-        lookThrough(0, todo.size());
-        return kept;
-    }
-    // Parts of about equal length, the first on this thread.
+    const int threads = units < kParallelUnits ? 1 : partsForThisMachine();
+    // Parts of about equal length.
     std::vector<size_t> cuts{0};
     qsizetype sum = 0;
     for (size_t k = 0; k < todo.size() && cuts.size() < size_t(threads); ++k) {
-        const ConvoBase& base = set->convos[size_t(listed.convos[size_t(todo[k])].base)];
-        sum += set->slotStart[size_t(base.firstSlot) + base.rows->size()] - set->slotStart[size_t(base.firstSlot)];
+        sum += unitsOf(*set, set->convos[size_t(listed.convos[size_t(todo[k])].base)]);
         if (sum * threads >= units * qsizetype(cuts.size()))
             cuts.push_back(k + 1);
     }
     cuts.push_back(todo.size());
-    std::vector<std::thread> helpers;
-    for (size_t p = 1; p + 1 < cuts.size(); ++p)
-        helpers.emplace_back(lookThrough, cuts[p], cuts[p + 1]);
-    lookThrough(cuts[0], cuts[1]);
-    for (std::thread& t : helpers)
-        t.join();
+    runParts(cuts, lookThrough);
     return kept;
 }
 

@@ -1,0 +1,49 @@
+#include "platform/ParallelParts.h"
+
+#include <algorithm>
+#include <exception>
+#include <thread>
+
+namespace tw {
+
+void runParts(const std::vector<std::size_t>& cuts, const std::function<void(std::size_t, std::size_t)>& work)
+{
+    if (cuts.size() < 2)
+        return;
+    const std::size_t parts = cuts.size() - 1;
+    std::vector<std::exception_ptr> failures(parts);
+    auto run = [&](std::size_t p) {
+        try {
+            work(cuts[p], cuts[p + 1]);
+        } catch (...) {
+            failures[p] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(parts - 1);
+    for (std::size_t p = 1; p < parts; ++p)
+        helpers.emplace_back(run, p);
+    run(0);
+    for (std::thread& t : helpers)
+        t.join();
+    for (const std::exception_ptr& f : failures)
+        if (f)
+            std::rethrow_exception(f);
+}
+
+std::vector<std::size_t> equalCuts(std::size_t n, int parts)
+{
+    const std::size_t k = std::max<std::size_t>(1, std::min<std::size_t>(std::size_t(std::max(parts, 1)), n));
+    std::vector<std::size_t> cuts;
+    cuts.reserve(k + 1);
+    for (std::size_t p = 0; p <= k; ++p)
+        cuts.push_back(n * p / k);
+    return cuts;
+}
+
+int partsForThisMachine()
+{
+    return int(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 4));
+}
+
+}

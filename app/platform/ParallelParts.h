@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+namespace tw {
+
+// Runs `work(cuts[i], cuts[i + 1])` for each part: the first on this thread, each other on a thread
+// of its own. Waits for all of them, then rethrows the first part's failure, if any.
+void runParts(const std::vector<std::size_t>& cuts, const std::function<void(std::size_t, std::size_t)>& work);
+
+// Cuts [0, n) into `parts` parts of about equal size (none empty unless n is smaller).
+std::vector<std::size_t> equalCuts(std::size_t n, int parts);
+
+// How many parts a job worth spreading takes on this machine: its cores, four at most.
+int partsForThisMachine();
+
+}
