@@ -3,6 +3,7 @@
 #include "errors/Error.h"
 #include "errors/FileSystemError.h"
 
+#include <QDir>
 #include <QLoggingCategory>
 #include <QUnhandledException>
 
@@ -51,7 +52,11 @@ Failure Failure::caught(const QLoggingCategory& area, const char* what, std::exc
 
 Failure Failure::failedWrite(const QLoggingCategory& area, const char* what, const QString& path, const QString& reason)
 {
-    return caught(area, what, std::make_exception_ptr(FileSystemError(reason, path)));
+    Failure failure = caught(area, what, std::make_exception_ptr(FileSystemError(reason, path)));
+    // The person chose the file: the system's reason and the file's name say what to mend.
+    if (!reason.isEmpty())
+        failure.text = reason + QStringLiteral(" (") + QDir::toNativeSeparators(path) + QLatin1Char(')');
+    return failure;
 }
 
 }

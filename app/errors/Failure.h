@@ -28,7 +28,8 @@ struct Failure {
     static Failure caught(const QLoggingCategory& area, const char* what,
                           std::exception_ptr error = std::current_exception());
     // The same road for a write that gave its failure as the system's reason rather than as an
-    // error: it is a FileSystemError of `path`, and the reason shows no more than a message does.
+    // error: it is logged as a FileSystemError of `path`; its text is the reason with the file's
+    // name (a file the person chose), or the catalog's text when there is no reason.
     static Failure failedWrite(const QLoggingCategory& area, const char* what, const QString& path,
                                const QString& reason);
 };

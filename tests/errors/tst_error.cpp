@@ -74,16 +74,20 @@ private slots:
         }
     }
 
-    // A write that failed with the system's reason takes the same road as a file error: the log
-    // names the type, the person reads the catalog's text, neither the reason nor the path.
-    void aFailedWriteIsAFileError()
+    // A write that failed with the system's reason takes the same road as a file error, and the log
+    // names only the type; the person reads why and which file (their own choice), else the
+    // catalog's text.
+    void aFailedWriteSaysWhyAndWhere()
     {
         l10n::setTr(l10n::lookupAppLocalizations(QLocale(QLocale::French)));
         QTest::ignoreMessage(QtWarningMsg, "writing a CSV export failed: FileSystemError");
         const tw::Failure failure = tw::Failure::failedWrite(lcSample(), "writing a CSV export", u"/home/zoé/x.csv"_qs,
                                                              u"No space left on device"_qs);
-        QCOMPARE(failure.text, l10n::tr().reportFileFailed());
+        QCOMPARE(failure.text, u"No space left on device (/home/zoé/x.csv)"_qs);
         QCOMPARE(failure.typeName, u"FileSystemError"_qs);
+        QTest::ignoreMessage(QtWarningMsg, "writing a CSV export failed: FileSystemError");
+        QCOMPARE(tw::Failure::failedWrite(lcSample(), "writing a CSV export", u"/x.csv"_qs, {}).text,
+                 l10n::tr().reportFileFailed());
     }
 };
 

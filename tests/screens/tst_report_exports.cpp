@@ -8,6 +8,7 @@
 #include "records/RecordWords.h"
 #include "support/ExportFixtures.h"
 #include "support/FakeFileDialogs.h"
+#include "support/FileSizeLimit.h"
 #include "widgets/OverlayHost.h"
 #include "widgets/Overlay.h"
 #include "widgets/SnackBarHost.h"
@@ -232,6 +233,38 @@ private slots:
         QVERIFY(text.waitForFinished(30000));
         const QString t = QString::fromUtf8(text.readAllStandardOutput());
         QVERIFY2(t.contains(QStringLiteral("Messages_Élise_Martin — 4 entries")), qPrintable(t));
+    }
+
+    // A print to a PDF file that cannot be written whole (the disk full) keeps the earlier file,
+    // leaves no temporary file and says why, naming the file.
+    void aPrintThatCannotBeWholeKeepsTheEarlierFileAndSaysWhy()
+    {
+        const QString folder = _dir.filePath(QStringLiteral("full"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString target = QDir(folder).filePath(QStringLiteral("report.pdf"));
+        const exports::ExportTable earlierTable{{QStringLiteral("Date")}, {{QStringLiteral("2024-01-01")}}};
+        QString error;
+        QVERIFY2(exports::writeReportPdfFile(target, QStringLiteral("Earlier"), earlierTable, nullptr, &error), qPrintable(error));
+        const QByteArray earlier = readAll(target);
+        open(longConversation(3000));
+        change([](ReportScreenState& s) { s.chooseConvo(QStringLiteral("+33600000000")); });
+        _exports->setPrintDialog([&](QWidget*, const QString&, std::function<void(std::shared_ptr<QPrinter>)> print) {
+            auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(target);
+            print(printer);
+        });
+        QSignalSpy printed(_exports, &ReportExports::pdfPrinted);
+        {
+            const test::FileSizeLimit full(qint64(earlier.size()) + 4096);
+            _screen->header()->pdfButton()->click();
+            QVERIFY(printed.wait(120000));
+        }
+        QCOMPARE(readAll(target), earlier);
+        QCOMPARE(leftovers(folder), QStringList());
+        const QString shown = _snacks->currentText();
+        QVERIFY2(shown.startsWith(QStringLiteral("Couldn't save: File too large (")) && shown.contains(target),
+                 qPrintable(shown));
     }
 
     // Run as a child process by the test below (the variable names the file): prints a long
