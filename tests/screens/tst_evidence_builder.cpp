@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QListWidget>
 #include <QtTest>
 
 using namespace tw;
@@ -193,6 +194,23 @@ private slots:
         QTest::keyClick(run, Qt::Key_Shift);
         const QList<QWidget*> stops = test::tabWalk();
         QVERIFY(stops.contains(_builder->findChild<QToolButton*>("evidenceClose")));
+        // The walk comes round (Tab leaves the goal's box, typing nothing) past the conversations.
+        QVERIFY2(stops.size() < 80, "the focus stayed in one place");
+        QCOMPARE(state.goal(), QStringLiteral("menaces"));
+        auto* sources = _builder->findChild<QListWidget*>("evidenceSources");
+        QVERIFY(stops.contains(sources));
+        // Space ticks the conversation the list's focus is on.
+        sources->setFocus(Qt::TabFocusReason);
+        QVERIFY(sources->count() > 0);
+        sources->setCurrentRow(0);
+        const Qt::CheckState before = sources->item(0)->checkState();
+        QTest::keyClick(sources, Qt::Key_Space);
+        QTRY_VERIFY(sources->item(0)->checkState() != before);
+        QTest::keyClick(sources, Qt::Key_Space);
+        QTRY_COMPARE(sources->item(0)->checkState(), before);
+        const QImage ringed = test::look(sources);
+        _builder->setupPage()->setFocus(Qt::OtherFocusReason);
+        QVERIFY(test::markPixels(test::look(sources), ringed) > 20);
         for (QWidget* w : stops) {
             if (!qobject_cast<QAbstractButton*>(w))
                 continue;

@@ -156,6 +156,7 @@ void EvidenceSetupPage::addGoalField(QVBoxLayout* column, QWidget* parent)
 {
     _goal = new QPlainTextEdit(parent);
     _goal->setObjectName(QStringLiteral("evidenceGoal"));
+    _goal->setTabChangesFocus(true);
     _goal->setPlaceholderText(l10n::tr().evidenceGoalHint());
     _goal->setFont(appFont(13));
     const int lines = QFontMetrics(_goal->font()).lineSpacing() * 3;

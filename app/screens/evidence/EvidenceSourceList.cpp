@@ -3,8 +3,10 @@
 #include "formats/TextCut.h"
 #include "theme/Theme.h"
 #include "widgets/IconFont.h"
+#include "widgets/KeyboardFocus.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -32,6 +34,8 @@ void EvidenceSourceDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     const QRect r = option.rect;
     if (option.state & QStyle::State_MouseOver)
         painter->fillRect(r, c.hover);
+    if ((option.state & QStyle::State_HasFocus) && hasKeyboardFocus(option.widget))
+        paintFocusRing(*painter, QRectF(r).adjusted(2, 2, -2, -2), 8);
 
     QStyleOptionButton box;
     box.rect = checkRect(r);
@@ -67,7 +71,9 @@ void EvidenceSourceDelegate::paint(QPainter* painter, const QStyleOptionViewItem
 bool EvidenceSourceDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem&,
                                          const QModelIndex& index)
 {
-    if (event->type() == QEvent::MouseButtonRelease) {
+    const auto* key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event) : nullptr;
+    const bool tick = key && (key->key() == Qt::Key_Space || key->key() == Qt::Key_Select);
+    if (event->type() == QEvent::MouseButtonRelease || tick) {
         const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
         model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
         return true;
