@@ -209,6 +209,7 @@ private slots:
         QTest::keyClick(sources, Qt::Key_Space);
         QTRY_COMPARE(sources->item(0)->checkState(), before);
         const QImage ringed = test::look(sources);
+        QCOMPARE(sources->currentRow(), 0);
         _builder->setupPage()->setFocus(Qt::OtherFocusReason);
         QVERIFY(test::markPixels(test::look(sources), ringed) > 20);
         for (QWidget* w : stops) {

@@ -226,9 +226,14 @@ void EvidenceSetupPage::fillSources()
     const auto& t = l10n::tr();
     _filling = true;
     const int scroll = _list->verticalScrollBar() ? _list->verticalScrollBar()->value() : 0;
+    // The conversation the keyboard is on stays current when it is listed again.
+    const QListWidgetItem* was = _list->currentItem();
+    const void* current = was ? was->data(EvidenceSourceDelegate::kSourceRole).value<void*>() : nullptr;
     _list->clear();
     for (const EvidenceSource* s : _state.listed(_search->text())) {
         auto* item = new QListWidgetItem(s->title, _list);
+        if (s == current)
+            _list->setCurrentItem(item);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(_state.isChosen(s) ? Qt::Checked : Qt::Unchecked);
         item->setData(EvidenceSourceDelegate::kSubtitleRole,
