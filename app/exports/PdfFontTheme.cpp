@@ -3,9 +3,13 @@
 #include "formats/EmojiSequences.h"
 
 #include <QFile>
+#include <QGlyphRun>
+#include <QImage>
 #include <QFontDatabase>
 
 #include <unicode/uchar.h>
+
+#include <algorithm>
 
 namespace tw::exports {
 
@@ -131,6 +135,30 @@ QString PdfFontTheme::covered(const QString& text) const
     return out;
 }
 
+PdfFontTheme::Overhang PdfFontTheme::overhang(QStringView sequence, const QFont& emoji) const
+{
+    const QString key = sequence.toString() + QLatin1Char('|') + QString::number(emoji.pointSizeF());
+    const auto known = _overhangs.constFind(key);
+    if (known != _overhangs.constEnd())
+        return *known;
+    // Laid out alone: how far its ink reaches beyond its own advance on either side.
+    QImage device(1, 1, QImage::Format_RGB32);
+    QTextLayout layout(key.left(sequence.size()), emoji, &device);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    QRectF ink;
+    for (const QGlyphRun& run : layout.glyphRuns())
+        for (qsizetype g = 0; g < run.glyphIndexes().size(); ++g)
+            ink |= run.rawFont().boundingRect(run.glyphIndexes()[g]).translated(run.positions()[g]);
+    // The advance is where the cursor after it stands (the line's width takes in its ink).
+    const qreal advance = line.cursorToX(int(sequence.size()));
+    const Overhang o{std::max<qreal>(0, -ink.left()), std::max<qreal>(0, ink.right() - advance)};
+    _overhangs.insert(key, o);
+    return o;
+}
+
 QList<QTextLayout::FormatRange> PdfFontTheme::emojiFormats(const QString& text, const QFont& font) const
 {
     QList<QTextLayout::FormatRange> formats;
@@ -141,10 +169,27 @@ QList<QTextLayout::FormatRange> PdfFontTheme::emojiFormats(const QString& text, 
         return formats;
     QFont emoji = font;
     emoji.setFamilies(QStringList{_emoji} + font.families());
+    // Some of the emoji font's pictures (a keycap's box, a sleeper's letters) reach beyond their
+    // advance: room is added after the blank before a sequence and after the sequence itself, so
+    // that they cover no blank or letter beside them.
+    auto spaced = [](QTextCharFormat format, qreal extra) {
+        if (extra > 0) {
+            format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+            format.setFontLetterSpacing(format.fontLetterSpacing() + extra);
+        }
+        return format;
+    };
     QTextCharFormat format;
     format.setFont(emoji, QTextCharFormat::FontPropertiesAll);
-    for (const TextSpan& span : spans)
-        formats.append({int(span.start), int(span.length), format});
+    qsizetype end = 0;  // where the last range ends
+    for (const TextSpan& span : spans) {
+        const Overhang o = overhang(QStringView(text).mid(span.start, span.length), emoji);
+        const qsizetype blank = span.start - 1;
+        if (o.left > 0 && blank >= end && text[blank].isSpace())
+            formats.append({int(blank), 1, spaced(QTextCharFormat(), o.left)});
+        formats.append({int(span.start), int(span.length), spaced(format, o.right)});
+        end = span.start + span.length;
+    }
     return formats;
 }
 

@@ -42,6 +42,11 @@ public:
 private:
     PdfFontTheme() = default;
     bool covers(char32_t c) const;
+    // How far a sequence's ink reaches beyond its advance, to the left and to the right.
+    struct Overhang {
+        qreal left = 0, right = 0;
+    };
+    Overhang overhang(QStringView sequence, const QFont& emoji) const;
 
     QList<int> _ids;
     QString _regular;
@@ -50,6 +55,7 @@ private:
     QString _emoji;
     std::vector<QRawFont> _faces;
     mutable QHash<char32_t, bool> _coverage;
+    mutable QHash<QString, Overhang> _overhangs;
 };
 
 // The fonts a PDF draws with: the theme's, or the default font when there is none.

@@ -228,6 +228,18 @@ private slots:
         QCOMPARE(fonts, QStringList{QStringLiteral("Symbola")});
         QCOMPARE(missing, 0);
         QVERIFY(!shown.contains(QChar(0xFFFD)));
+        // Its ink keeps off the letters beside it: the blanks around it stay blanks.
+        auto ink = [&](int from, int length) {
+            QRectF box;
+            for (const QGlyphRun& run : layout.glyphRuns(from, length))
+                for (int g = 0; g < run.glyphIndexes().size(); ++g)
+                    box |= run.rawFont().boundingRect(run.glyphIndexes()[g]).translated(run.positions()[g]);
+            return box;
+        };
+        const QRectF sequence = ink(2, int(shown.size()) - 4);
+        const qreal blank = QFontMetricsF(font).horizontalAdvance(u' ') / 2;
+        const qreal before = sequence.left() - ink(0, 1).right(), after = ink(int(shown.size()) - 1, 1).left() - sequence.right();
+        QVERIFY2(before >= blank && after >= blank, qPrintable(QStringLiteral("%1 %2 < %3").arg(before).arg(after).arg(blank)));
     }
 
     void longTableRepeatsItsHeaderAndSplitsATallRow()
