@@ -66,6 +66,21 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+exports::ExportTable earlierReportTable()
+{
+    return {{QStringLiteral("Date")}, {{QStringLiteral("2024-01-01")}}};
+}
+
+// A small report PDF written at `path` (its folder made), as an earlier export; its bytes, or none.
+QByteArray writeEarlierReport(const QString& path)
+{
+    QString error;
+    if (!QDir().mkpath(QFileInfo(path).path())
+        || !exports::writeReportPdfFile(path, QStringLiteral("Earlier"), earlierReportTable(), nullptr, &error))
+        return {};
+    return readAll(path);
+}
+
 }
 
 class TestReportExports : public QObject {
@@ -240,12 +255,9 @@ private slots:
     void aPrintThatCannotBeWholeKeepsTheEarlierFileAndSaysWhy()
     {
         const QString folder = _dir.filePath(QStringLiteral("full"));
-        QVERIFY(QDir().mkpath(folder));
         const QString target = QDir(folder).filePath(QStringLiteral("report.pdf"));
-        const exports::ExportTable earlierTable{{QStringLiteral("Date")}, {{QStringLiteral("2024-01-01")}}};
-        QString error;
-        QVERIFY2(exports::writeReportPdfFile(target, QStringLiteral("Earlier"), earlierTable, nullptr, &error), qPrintable(error));
-        const QByteArray earlier = readAll(target);
+        const QByteArray earlier = writeEarlierReport(target);
+        QVERIFY(!earlier.isEmpty());
         open(longConversation(3000));
         change([](ReportScreenState& s) { s.chooseConvo(QStringLiteral("+33600000000")); });
         _exports->setPrintDialog([&](QWidget*, const QString&, std::function<void(std::shared_ptr<QPrinter>)> print) {
@@ -291,12 +303,11 @@ private slots:
     void killedPrintToFileLeavesTheEarlierFileWhole()
     {
         const QString folder = _dir.filePath(QStringLiteral("killed"));
-        QVERIFY(QDir().mkpath(folder));
         const QString target = QDir(folder).filePath(QStringLiteral("report.pdf"));
-        const exports::ExportTable earlierTable{{QStringLiteral("Date")}, {{QStringLiteral("2024-01-01")}}};
+        const QByteArray earlier = writeEarlierReport(target);
+        QVERIFY(!earlier.isEmpty());
+        const exports::ExportTable earlierTable = earlierReportTable();
         QString error;
-        QVERIFY2(exports::writeReportPdfFile(target, QStringLiteral("Earlier"), earlierTable, nullptr, &error), qPrintable(error));
-        const QByteArray earlier = readAll(target);
 
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
