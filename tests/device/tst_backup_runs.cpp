@@ -272,7 +272,9 @@ private slots:
         QFETCH(bool, ok);
         QFETCH(QString, reason);
         Fixture f;
-        f.context.encryptionOffTimeoutMs = 800;
+        // A short time-out where the stand-in hangs; elsewhere room for a slow start on a busy machine
+        // (the stand-in answers at once, so the run is as quick).
+        f.context.encryptionOffTimeoutMs = hangs ? 800 : 30000;
         QString after;
         if (stateAfter == u"off")
             after = f.turnsEncryptionOff();
