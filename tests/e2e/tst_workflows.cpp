@@ -531,7 +531,8 @@ private slots:
         useServices(server.baseUrl());
         setLook();
         Rig rig;
-        rig.encryptionOffTimeoutMs = 1500;
+        // Only the hanging stand-in meets the short time-out; one that answers has room for a slow start.
+        rig.encryptionOffTimeoutMs = outcome == QLatin1String("hang") ? 1500 : 30000;
         rig.tools.addReadableDevice(kUdid, QStringLiteral("Anna's iPhone"), true);
         if (outcome == QLatin1String("hang"))
             rig.tools.setBackupRunHangs(QStringLiteral("encryption-off"));
