@@ -36,6 +36,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+
+#include <algorithm>
 #include <QLineEdit>
 #include <QPromise>
 #include <QPushButton>
@@ -816,7 +818,14 @@ private slots:
         rig.home->state().go(Page::Library);
         rig.surface.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&rig.surface));
+        // Once the page's cross-fade is over (its picture takes the clicks while it fades), however
+        // long a busy machine makes it.
+        auto fading = [&] {
+            const QList<QLabel*> labels = rig.home->findChildren<QLabel*>();
+            return std::any_of(labels.begin(), labels.end(), [](QLabel* l) { return l->graphicsEffect() != nullptr; });
+        };
         QTest::qWait(HomeScreen::kCrossFadeMs + 50);
+        QTRY_VERIFY(!fading());
         QPushButton* explore = rig.home->libraryPage()->tiles()[0]->exploreButton();
         const QPoint at = explore->mapTo(&rig.surface, explore->rect().center());
         QTest::mouseDClick(rig.surface.windowHandle(), Qt::LeftButton, {}, at);
