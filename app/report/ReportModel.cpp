@@ -246,36 +246,48 @@ qsizetype unitsOf(const MessageSet& set, const ConvoBase& base)
     return set.slotStart[size_t(base.firstSlot) + base.rows->size()] - set.slotStart[size_t(base.firstSlot)];
 }
 
+// Calls `hit(k)` for each message k in [from, to) of the conversation (its k-th row) whose folded
+// text holds the needle, oldest first, until it returns false. The conversation's texts lie end to
+// end, so this is one scan of them.
+template <typename Hit>
+void eachHolding(const MessageSet& set, const ConvoBase& base, const SubstringSearch& finder, size_t from, size_t to,
+                 Hit hit)
+{
+    const qsizetype m = finder.needle().size();
+    const auto& starts = set.slotStart;
+    const size_t first = size_t(base.firstSlot);
+    const qsizetype end = starts[first + to];
+    const QStringView hay = QStringView(set.folded).first(end);
+    qsizetype pos = starts[first + from];
+    size_t k = from;
+    while (pos < end) {
+        const qsizetype at = finder.indexIn(hay, pos);
+        if (at < 0)
+            return;
+        while (starts[first + k + 1] <= at)
+            ++k;
+        if (at + m > starts[first + k + 1]) {
+            pos = at + 1;  // runs into the next message
+            continue;
+        }
+        if (!hit(k))
+            return;
+        pos = starts[first + k + 1];
+    }
+}
+
 // Whether a message of the conversation holds the needle and passes the date and kind filters.
 bool holds(const MessageSet& set, const ConvoBase& base, const SubstringSearch& finder, const ReportFilters& f,
            const ReportModel::DateRange& range)
 {
-    const qsizetype m = finder.needle().size();
     const bool allKinds = f.kindFilter == QLatin1String("all");
-    const auto& starts = set.slotStart;
-    const size_t first = size_t(base.firstSlot), count = base.rows->size();
-    const qsizetype end = starts[first + count];
-    const QStringView hay = QStringView(set.folded).first(end);
-    qsizetype pos = starts[first];
-    size_t k = 0;
-    while (pos < end) {
-        const qsizetype hit = finder.indexIn(hay, pos);
-        if (hit < 0)
-            return false;
-        while (starts[first + k + 1] <= hit)
-            ++k;
-        if (hit + m > starts[first + k + 1]) {
-            pos = hit + 1;  // runs into the next message
-            continue;
-        }
+    bool found = false;
+    eachHolding(set, base, finder, 0, base.rows->size(), [&](size_t k) {
         const MessageRow& r = set.rows[size_t((*base.rows)[k])];
-        if (!range.contains(r.civil) || (!allKinds && !ReportModel::kindMatch(f.kindFilter, r))) {
-            pos = starts[first + k + 1];
-            continue;
-        }
-        return true;
-    }
-    return false;
+        found = range.contains(r.civil) && (allKinds || ReportModel::kindMatch(f.kindFilter, r));
+        return !found;
+    });
+    return found;
 }
 
 }
@@ -405,11 +417,28 @@ bool ReportModel::matchesThread(const Convo& convo, const QString& q, const Mess
     return convo.set->foldedText(qint32(&row - convo.set->rows.data())).contains(q);
 }
 
-std::shared_ptr<const std::vector<qint32>> ReportModel::threadRows(const Convo& convo, const QString& query) const
+std::shared_ptr<const std::vector<qint32>> ReportModel::threadRows(const Convo& convo, const QString& query)
 {
     const QString q = searchFold(query);
     if (q.isEmpty() || convo.foldedTitle.contains(q) || convo.set->convos[size_t(convo.base)].foldedKey.contains(q))
         return convo.rowIndex;
+    // A query typed lately (a letter taken back, the same query on another refresh) gives the same
+    // rows again.
+    for (auto it = _threadRecent.begin(); it != _threadRecent.end(); ++it)
+        if (it->within == convo.rowIndex && it->folded == q) {
+            if (it != _threadRecent.begin())
+                std::rotate(_threadRecent.begin(), it, it + 1);
+            return _threadRecent.front().kept;
+        }
+    auto kept = scanThread(convo, q);
+    _threadRecent.push_front({convo.rowIndex, q, kept});
+    if (_threadRecent.size() > kSearchRecent)
+        _threadRecent.pop_back();
+    return kept;
+}
+
+std::shared_ptr<const std::vector<qint32>> ReportModel::scanThread(const Convo& convo, const QString& q) const
+{
     const MessageSet& set = *convo.set;
     const SubstringSearch finder(q, set.unitCounts.data(), set.folded.size());
     auto kept = std::make_shared<std::vector<qint32>>();
@@ -420,26 +449,19 @@ std::shared_ptr<const std::vector<qint32>> ReportModel::threadRows(const Convo& 
                 kept->push_back(r);
         return kept;
     }
-    // The whole conversation: its texts lie end to end, so one scan finds the messages that hold it.
-    const auto& starts = set.slotStart;
-    const size_t first = size_t(base.firstSlot), count = base.rows->size();
-    const QStringView hay(set.folded);
-    qsizetype pos = starts[first];
-    const qsizetype end = starts[first + count];
-    size_t k = 0;
-    while (pos < end) {
-        const qsizetype hit = finder.indexIn(hay.first(end), pos);
-        if (hit < 0)
-            break;
-        while (starts[first + k + 1] <= hit)
-            ++k;
-        if (hit + q.size() > starts[first + k + 1]) {
-            pos = hit + 1;  // runs into the next message
-            continue;
-        }
-        kept->push_back((*base.rows)[k]);
-        pos = starts[first + k + 1];
-    }
+    // The whole conversation: a long one is looked through in parts of about equal length.
+    const size_t count = base.rows->size();
+    const int threads = unitsOf(set, base) < kParallelUnits ? 1 : partsForThisMachine();
+    const std::vector<size_t> cuts = equalCuts(count, threads);
+    std::vector<std::vector<qint32>> parts(cuts.size() - 1);
+    runParts(equalCuts(parts.size(), int(parts.size())), [&](size_t i, size_t) {
+        eachHolding(set, base, finder, cuts[i], cuts[i + 1], [&](size_t k) {
+            parts[i].push_back((*base.rows)[k]);
+            return true;
+        });
+    });
+    for (const auto& part : parts)
+        kept->insert(kept->end(), part.begin(), part.end());
     return kept;
 }
 

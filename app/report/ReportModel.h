@@ -33,7 +33,7 @@ public:
     // Every conversation of a messaging category, without any filter (newest first).
     const std::vector<Convo>& allConvos(Category category);
     // The rows of a conversation that the search keeps (indices in its set), oldest first.
-    std::shared_ptr<const std::vector<qint32>> threadRows(const Convo& convo, const QString& query) const;
+    std::shared_ptr<const std::vector<qint32>> threadRows(const Convo& convo, const QString& query);
     bool matchesThread(const Convo& convo, const QString& foldedQuery, const MessageRow& row) const;
     // The item list of a non-messaging category, newest first (contacts in the reader's order).
     const std::vector<const ItemRow*>& rows(const ReportFilters& f);
@@ -71,11 +71,19 @@ private:
     std::vector<char> scan(const Listed& listed, const ReportFilters& f, const QString& q,
                            const std::vector<char>* within) const;
 
+    // The rows of the conversation that hold the folded query `q`.
+    std::shared_ptr<const std::vector<qint32>> scanThread(const Convo& convo, const QString& q) const;
+
     // A search's answer, kept for the queries typed after it.
     struct Searched {
         QString listedKey;
         QString folded;
         std::vector<char> kept;
+    };
+    struct ThreadSearched {
+        std::shared_ptr<const std::vector<qint32>> within;  // the conversation's rows
+        QString folded;
+        std::shared_ptr<const std::vector<qint32>> kept;
     };
 
     const PreparedBackup* _data;
@@ -84,6 +92,7 @@ private:
     QString _searchKey;
     ConvoList _searched;
     std::deque<Searched> _recent;  // latest first
+    std::deque<ThreadSearched> _threadRecent;  // latest first
     QString _rowsKey;
     std::vector<const ItemRow*> _rows;
     QString _countsKey;

@@ -505,14 +505,30 @@ void TestReportModel::typedSearchesAnswerAsAFreshOne()
         r.sms.push_back(sms(QStringLiteral("2024-01-%1 10:00:00").arg(1 + i % 28, 2, 10, QLatin1Char('0')), who, who,
                             text, {}, false, i % 7 == 0 ? media({"image"}) : MediaList{}));
     }
+    // And one conversation long enough to be looked through in parts.
+    for (int i = 0; i < 30'000; ++i) {
+        QString text;
+        for (int k = 0; k < 16; ++k)
+            text += QString::fromLatin1(words[rng() % 10]) + u' ';
+        r.sms.push_back(sms(QStringLiteral("2024-01-%1 11:00:00").arg(1 + i % 28, 2, 10, QLatin1Char('0')),
+                            QStringLiteral("+long"), QStringLiteral("+long"), text + QString::number(i), {}, false,
+                            i % 5 == 0 ? media({"image"}) : MediaList{}));
+    }
     const std::shared_ptr<const PreparedBackup> data(prepareBackup(std::move(r)));
-    QVERIFY(data->sms.folded.size() > (qsizetype(1) << 21));
+    QVERIFY(data->sms.folded.size() > (qsizetype(1) << 22));
 
     ReportScreenState typed;
     typed.setData(data);
     const std::vector<Act> steps = {
         [](ReportScreenState& s) { s.typeQuery(QStringLiteral("p")); },
         [](ReportScreenState& s) { s.typeQuery(QStringLiteral("pa")); },
+        [](ReportScreenState& s) { s.chooseConvo(QStringLiteral("+long")); },
+        [](ReportScreenState& s) { s.typeQuery(QStringLiteral("ami")); },
+        [](ReportScreenState& s) { s.typeQuery(QStringLiteral("amis 7")); },
+        [](ReportScreenState& s) { s.typeQuery(QStringLiteral("ami")); },
+        [](ReportScreenState& s) { s.pickFrom(QDate(2024, 1, 10)); },
+        [](ReportScreenState& s) { s.typeQuery(QStringLiteral("amis 7")); },
+        [](ReportScreenState& s) { s.clearDates(); },
         [](ReportScreenState& s) { s.typeQuery(QStringLiteral("paris 1")); },
         [](ReportScreenState& s) { s.typeQuery(QStringLiteral("paris 12")); },
         [](ReportScreenState& s) { s.typeQuery(QStringLiteral("paris 1")); },
@@ -535,6 +551,16 @@ void TestReportModel::typedSearchesAnswerAsAFreshOne()
         fresh.openKey = typed.openKey;
         const QString answer = describe(typed);
         QVERIFY2(answer == describe(fresh), qPrintable(QStringLiteral("step %1").arg(i)));
+        // The open thread holds what looking at each of its messages finds.
+        if (const Convo* open = typed.openConvo()) {
+            const QString q = searchFold(typed.filters.query);
+            std::vector<qint32> each;
+            for (qint32 row : *open->rowIndex)
+                if (typed.model.matchesThread(*open, q, open->set->rows[size_t(row)]))
+                    each.push_back(row);
+            QVERIFY2(*typed.model.threadRows(*open, typed.filters.query) == each,
+                     qPrintable(QStringLiteral("step %1").arg(i)));
+        }
         matched += !typed.convos().empty();
     }
     QVERIFY(matched > 8);
