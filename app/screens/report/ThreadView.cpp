@@ -4,6 +4,7 @@
 #include "l10n/Catalog.h"
 #include "report/PreparedBackup.h"
 #include "report/RecordDate.h"
+#include "platform/ParallelParts.h"
 #include "screens/report/BubblePainter.h"
 #include "screens/report/PaintedArea.h"
 #include "screens/report/SelectableOverlay.h"
@@ -26,6 +27,13 @@
 namespace tw::report {
 
 using namespace thread;
+
+namespace {
+
+// Conversations of more rows than this are gone through in parts, on several threads.
+constexpr qsizetype kParallelRows = 20000;
+
+}
 
 ThreadView::ThreadView(ThreadMedia* media, QWidget* parent)
     : QAbstractScrollArea(parent)
@@ -59,27 +67,33 @@ void ThreadView::setContent(Content content)
     _items.clear();
     const std::vector<qint32>* rows = _content.rows.get();
     const qsizetype n = rows ? qsizetype(rows->size()) : 0;
-    _items.reserve(size_t(n));
-    // Only the rows are read here, never the records: a long conversation is one pass over them.
-    bool ascending = true;
-    for (qsizetype m = 0; m < n; ++m) {
-        Item item;
-        item.row = (*rows)[size_t(m)];
-        const MessageRow& row = _content.set->rows[size_t(item.row)];
-        const MessageRow* prev = m > 0 ? &_content.set->rows[size_t((*rows)[size_t(m - 1)])] : nullptr;
-        item.newDay = row.civil >= 0 && (!prev || prev->civil < 0 || civilDay(prev->civil) != civilDay(row.civil));
-        item.continued = prev && !item.newDay && prev->isSent() == row.isSent() && sameHandle(*prev, row);
-        item.showSender = _content.isGroup && !item.continued;
-        ascending = ascending && (!prev || item.row > _items.back().row);
-        _items.push_back(item);
-    }
+    _items.resize(size_t(n));
     std::vector<double> heights(static_cast<size_t>(n));
+    bool ascending = true;
+    for (qsizetype m = 1; m < n && ascending; ++m)
+        ascending = (*rows)[size_t(m)] > (*rows)[size_t(m - 1)];
     const double perLine = qMax<qreal>(1, maxContentWidth() / 7.0);
     // Measured contents replace the estimates: looked up per row, or found from the cache's side when
     // it holds fewer entries than there are rows.
     const bool fromCache = ascending && qsizetype(_cache.size()) * 8 < n;
-    for (qsizetype i = 0; i < n; ++i)
-        heights[size_t(i)] = fromCache ? estimateText(i, perLine) : estimate(i, perLine);
+    // The fonts' measures are taken here, on this thread, before the parts run.
+    textLineStep();
+    separatorHeight();
+    // Only the rows are read here, never the records: a long conversation is one pass over them, in
+    // parts when it is long.
+    const std::vector<size_t> cuts = equalCuts(size_t(n), n < kParallelRows ? 1 : partsForThisMachine());
+    runParts(equalCuts(cuts.size() - 1, int(cuts.size() - 1)), [&](size_t part, size_t) {
+        for (size_t m = cuts[part]; m < cuts[part + 1]; ++m) {
+            Item& item = _items[m];
+            item.row = (*rows)[m];
+            const MessageRow& row = _content.set->rows[size_t(item.row)];
+            const MessageRow* prev = m > 0 ? &_content.set->rows[size_t((*rows)[m - 1])] : nullptr;
+            item.newDay = row.civil >= 0 && (!prev || prev->civil < 0 || civilDay(prev->civil) != civilDay(row.civil));
+            item.continued = prev && !item.newDay && prev->isSent() == row.isSent() && sameHandle(*prev, row);
+            item.showSender = _content.isGroup && !item.continued;
+            heights[m] = fromCache ? estimateText(qsizetype(m), perLine) : estimate(qsizetype(m), perLine);
+        }
+    });
     if (fromCache) {
         const MessageRow* first = _content.set->rows.data();
         const qsizetype total = qsizetype(_content.set->rows.size());
