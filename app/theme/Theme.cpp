@@ -7,6 +7,8 @@
 #include <QFontInfo>
 #include <QWidget>
 
+#include <vector>
+
 namespace tw {
 
 namespace {
@@ -240,11 +242,30 @@ void setTextColor(QWidget* widget, const QColor& color)
 
 QFont appFont(qreal px, int weight, qreal letterSpacing)
 {
-    QFont font = withEmojiFallback(QApplication::font());
+    // Each font is made once per thread and handed out as copies: they share the engines Qt looks up
+    // for it through the fallback families, which painting would otherwise look up again each time.
+    struct Made {
+        qreal px;
+        int weight;
+        qreal letterSpacing;
+        QFont font;
+    };
+    thread_local QFont base;
+    thread_local std::vector<Made> made;
+    const QFont app = QApplication::font();
+    if (made.empty() || !(app == base)) {
+        base = app;
+        made.clear();
+    }
+    for (const Made& m : made)
+        if (m.px == px && m.weight == weight && m.letterSpacing == letterSpacing)
+            return m.font;
+    QFont font = withEmojiFallback(app);
     font.setPointSizeF(px * 0.75);
     font.setWeight(static_cast<QFont::Weight>(weight));
     if (letterSpacing != 0)
         font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    made.push_back({px, weight, letterSpacing, font});
     return font;
 }
 
