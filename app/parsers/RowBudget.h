@@ -40,6 +40,8 @@ public:
         if (--_left < 0)
             throw TooManyRecords();
     }
+    // Rows still allowed.
+    qint64 left() const { return _left; }
 
 private:
     qint64 _left;

@@ -14,10 +14,13 @@
 #include "records/RecordWords.h"
 #include "records/StringArena.h"
 #include "platform/HugePages.h"
+#include "platform/ParallelParts.h"
 
 #include <QSet>
 
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <thread>
 
 namespace tw {
@@ -29,7 +32,7 @@ const QString kMessageQuery = QStringLiteral(
     "m.is_from_me AS is_from_me, m.service AS service, h.id AS handle, c.display_name AS chat_name, "
     "c.chat_identifier AS chat_id FROM message m LEFT JOIN handle h ON m.handle_id = h.ROWID "
     "LEFT JOIN chat_message_join cmj ON cmj.message_id = m.ROWID LEFT JOIN chat c ON c.ROWID = cmj.chat_id "
-    "ORDER BY m.date ASC");
+    "%1ORDER BY m.date ASC");
 
 const QString kAttachmentQuery = QStringLiteral(
     "SELECT maj.message_id AS id, a.filename, a.mime_type, a.uti, a.transfer_name FROM message_attachment_join maj "
@@ -167,6 +170,8 @@ struct RawBatch {
     }
 };
 
+// Rows per batch: a quarter of them per batch when the table is read in parts, so that the batches
+// in flight in all the parts hold about what one part's would.
 constexpr size_t kBatchRows = 4096;
 
 // Whether the text could trim to nothing: every byte an ASCII blank or part of a non-ASCII
@@ -182,13 +187,13 @@ bool mightBeBlank(QByteArrayView utf8)
 }
 
 // Steps the query and copies out what each row needs; runs on the reading thread.
-void stepMessages(SqlStatement& q, RowBudget& budget, BatchHandoff<RawBatch>& handoff)
+void stepMessages(SqlStatement& q, RowBudget& budget, BatchHandoff<RawBatch>& handoff, size_t batchRows)
 {
     const int cId = q.column("id"), cDate = q.column("date"), cText = q.column("text"),
               cBody = q.column("attributed_body"), cFromMe = q.column("is_from_me"), cHandle = q.column("handle"),
               cChatName = q.column("chat_name"), cChatId = q.column("chat_id");
     RawBatch batch;
-    batch.rows.reserve(kBatchRows);
+    batch.rows.reserve(batchRows);
     while (q.next()) {
         budget.take();
         RawMessage& m = batch.rows.emplace_back();
@@ -201,7 +206,7 @@ void stepMessages(SqlStatement& q, RowBudget& budget, BatchHandoff<RawBatch>& ha
         m.handle = batch.addColumn(q, cHandle);
         m.chatName = batch.addColumn(q, cChatName);
         m.chatId = batch.addColumn(q, cChatId);
-        if (batch.rows.size() == kBatchRows) {
+        if (batch.rows.size() == batchRows) {
             if (!handoff.push(std::move(batch)))
                 return;
             if (std::optional<RawBatch> spare = handoff.takeBack()) {
@@ -209,7 +214,7 @@ void stepMessages(SqlStatement& q, RowBudget& budget, BatchHandoff<RawBatch>& ha
                 batch.clear();
             } else {
                 batch = RawBatch();
-                batch.rows.reserve(kBatchRows);
+                batch.rows.reserve(batchRows);
             }
         }
     }
@@ -217,12 +222,28 @@ void stepMessages(SqlStatement& q, RowBudget& budget, BatchHandoff<RawBatch>& ha
         handoff.push(std::move(batch));
 }
 
+// Where built records go: the slots of a range of the result, then (rows past the count the range
+// was made for) a list of their own.
+struct RecordSink {
+    SmsRecord* next = nullptr;
+    SmsRecord* end = nullptr;
+    std::vector<SmsRecord> beyond;
+
+    void put(SmsRecord&& r)
+    {
+        if (next != end)
+            *next++ = std::move(r);
+        else
+            beyond.push_back(std::move(r));
+    }
+};
+
 // Builds the records of the rows; runs on a thread of its own while the query steps.
 class MessageBuilder {
 public:
-    MessageBuilder(const AttachmentMap& media, std::vector<SmsRecord>& out) : _media(media), _out(out) {}
+    MessageBuilder(const AttachmentMap& media, RecordSink& out) : _media(media), _out(out) {}
     // It keeps `media`: no temporary.
-    MessageBuilder(const AttachmentMap&& media, std::vector<SmsRecord>& out) = delete;
+    MessageBuilder(const AttachmentMap&& media, RecordSink& out) = delete;
 
     void add(const RawBatch& batch)
     {
@@ -277,25 +298,18 @@ private:
         r.text = std::move(text);
         if (files)
             r.media = *files;
-        _out.push_back(std::move(r));
+        _out.put(std::move(r));
     }
 
     const AttachmentMap& _media;
-    std::vector<SmsRecord>& _out;
+    RecordSink& _out;
     Utf8Interner _strings;
     StringArena _texts;
 };
 
-std::vector<SmsRecord> readMessages(const SqlDb& db, const AttachmentMap& media)
+// The rows of one query, stepped on this thread and built on another as they come.
+void readRows(SqlStatement& q, RowBudget& budget, const AttachmentMap& media, RecordSink& out, size_t batchRows)
 {
-    SqlStatement q = db.prepare(kMessageQuery);
-    RowBudget budget(db, rowCap::sms, {"message", "chat_message_join"});
-    std::vector<SmsRecord> out;
-    {
-        SqlStatement count = db.prepare(QStringLiteral("SELECT count(*) AS n FROM message"));
-        if (count.next())
-            reserveLarge(out, size_t(std::max<qint64>(0, sqlReal(count.value(count.column("n"))))));
-    }
     BatchHandoff<RawBatch> handoff;
     std::exception_ptr buildFailure;
     std::thread builder([&] {
@@ -312,7 +326,7 @@ std::vector<SmsRecord> readMessages(const SqlDb& db, const AttachmentMap& media)
     });
     std::exception_ptr stepFailure;
     try {
-        stepMessages(q, budget, handoff);
+        stepMessages(q, budget, handoff, batchRows);
     } catch (...) {
         stepFailure = std::current_exception();
         handoff.stop();
@@ -323,7 +337,183 @@ std::vector<SmsRecord> readMessages(const SqlDb& db, const AttachmentMap& media)
         std::rethrow_exception(stepFailure);
     if (buildFailure)
         std::rethrow_exception(buildFailure);
-    return out;
+}
+
+qint64 countOf(SqlStatement&& q)
+{
+    return q.next() ? std::max<qint64>(0, sqlInteger(q.value(0)).value_or(0)) : 0;
+}
+
+// Below this many messages the query is read in one go.
+constexpr qint64 kPartedMessages = 100'000;
+
+// Where the dates of the messages cut them into `parts` parts of about equal size, from a sample of
+// rows spread over the table: ascending, none twice.
+std::vector<qint64> dateCuts(const SqlDb& db, int parts)
+{
+    SqlStatement range = db.prepare(QStringLiteral("SELECT min(ROWID) AS lo, max(ROWID) AS hi FROM message"));
+    if (!range.next())
+        return {};
+    const std::optional<qint64> lo = sqlInteger(range.value(range.column("lo")));
+    const std::optional<qint64> hi = sqlInteger(range.value(range.column("hi")));
+    if (!lo || !hi || *hi <= *lo)
+        return {};
+    SqlStatement at = db.prepare(QStringLiteral("SELECT date FROM message WHERE ROWID >= ?1 ORDER BY ROWID LIMIT 1"));
+    constexpr int kSamples = 256;
+    std::vector<qint64> dates;
+    for (int i = 0; i < kSamples; ++i) {
+        at.bind(1, *lo + qint64(double(*hi - *lo) * i / (kSamples - 1)));
+        if (at.next() && at.type(0) == SqlStatement::Type::Integer)
+            dates.push_back(*sqlInteger(at.value(0)));
+        at.reset();
+    }
+    std::sort(dates.begin(), dates.end());
+    std::vector<qint64> cuts;
+    for (int p = 1; p < parts && !dates.empty(); ++p) {
+        const qint64 d = dates[dates.size() * size_t(p) / size_t(parts)];
+        if (cuts.empty() ? d > dates.front() : d > cuts.back())
+            cuts.push_back(d);
+    }
+    return cuts;
+}
+
+// One part of the message table by date, with its own connection.
+struct DatePart {
+    DatePart(QString w, std::vector<qint64> b) : where(std::move(w)), bounds(std::move(b)) {}
+
+    QString where;
+    std::vector<qint64> bounds;
+    SqlDb own;
+    qint64 messages = 0;
+    RecordSink sink;
+    qint64 taken = 0;
+
+    SqlStatement prepare(const SqlDb& conn, const QString& sql) const
+    {
+        SqlStatement q = conn.prepare(sql.arg(where));
+        for (size_t b = 0; b < bounds.size(); ++b)
+            q.bind(int(b) + 1, bounds[b]);
+        return q;
+    }
+};
+
+// The records of as many messages as the table holds, default ones, made on a thread of their own
+// while the attachments are read: a long history's room is then ready when its rows come.
+class RecordRoom {
+public:
+    explicit RecordRoom(qint64 count)
+        : _making([this, count] {
+            try {
+                reserveLarge(_records, size_t(count));
+                _records.resize(size_t(count));
+            } catch (...) {
+                _failure = std::current_exception();
+            }
+        })
+    {
+    }
+    RecordRoom(const RecordRoom&) = delete;
+    RecordRoom& operator=(const RecordRoom&) = delete;
+    ~RecordRoom()
+    {
+        if (_making.joinable())
+            _making.join();
+    }
+
+    std::vector<SmsRecord> take()
+    {
+        _making.join();
+        if (_failure)
+            std::rethrow_exception(_failure);
+        return std::move(_records);
+    }
+
+private:
+    std::vector<SmsRecord> _records;
+    std::exception_ptr _failure;
+    std::thread _making;
+};
+
+std::vector<SmsRecord> readMessages(const QString& path, const SqlDb& db, const AttachmentMap& media, qint64 count,
+                                    RecordRoom& room)
+{
+    RowBudget budget(db, rowCap::sms, {"message", "chat_message_join"});
+    const std::vector<qint64> cuts =
+        count < kPartedMessages ? std::vector<qint64>{} : dateCuts(db, partsForThisMachine());
+    // A long table is read in parts by date, each on a connection and threads of its own: the rows
+    // without a date, those before the first cut, between two cuts, from the last. Each part gives
+    // its rows in the order of the whole query (by date, a date's rows in one part), so the parts
+    // laid end to end are the query's rows. Each part's records are built into the result at once,
+    // where its messages' count puts them.
+    std::vector<DatePart> parts;
+    if (cuts.empty()) {
+        parts.emplace_back(QString(), std::vector<qint64>{});
+    } else {
+        parts.emplace_back(QStringLiteral("WHERE m.date IS NULL "), std::vector<qint64>{});
+        parts.emplace_back(QStringLiteral("WHERE m.date < ?1 "), std::vector<qint64>{cuts.front()});
+        for (size_t i = 1; i < cuts.size(); ++i)
+            parts.emplace_back(QStringLiteral("WHERE m.date >= ?1 AND m.date < ?2 "),
+                               std::vector<qint64>{cuts[i - 1], cuts[i]});
+        parts.emplace_back(QStringLiteral("WHERE m.date >= ?1 "), std::vector<qint64>{cuts.back()});
+        for (size_t i = 1; i < parts.size(); ++i)
+            parts[i].own = openRo(path);
+    }
+    auto connOf = [&](const DatePart& part) -> const SqlDb& { return part.own.isOpen() ? part.own : db; };
+    const std::vector<size_t> each = equalCuts(parts.size(), int(parts.size()));
+    if (parts.size() == 1)
+        parts[0].messages = count;
+    else
+        runParts(each, [&](size_t i, size_t) {
+            DatePart& part = parts[i];
+            part.messages = countOf(part.prepare(connOf(part), QStringLiteral("SELECT count(*) FROM message m %1")));
+        });
+    // The parts hold every row of the table once.
+    std::vector<SmsRecord> out = room.take();
+    SmsRecord* at = out.data();
+    for (DatePart& part : parts) {
+        part.sink.next = at;
+        at += part.messages;
+        part.sink.end = at;
+    }
+    runParts(each, [&](size_t i, size_t) {
+        DatePart& part = parts[i];
+        SqlStatement q = part.prepare(connOf(part), kMessageQuery);
+        RowBudget own = budget;
+        readRows(q, own, media, part.sink, parts.size() == 1 ? kBatchRows : kBatchRows / 4);
+        part.taken = budget.left() - own.left();
+    });
+    qint64 rows = 0;
+    for (const DatePart& part : parts)
+        rows += part.taken;
+    if (rows > budget.left())
+        throw TooManyRecords();
+    // Closes the gaps left by rows that make no record, and takes in the records of rows past a
+    // part's count (a message in two chats).
+    bool beyond = false;
+    for (const DatePart& part : parts)
+        beyond = beyond || !part.sink.beyond.empty();
+    if (!beyond) {
+        SmsRecord* to = out.data();
+        SmsRecord* from = out.data();
+        for (DatePart& part : parts) {
+            to = std::move(from, part.sink.next, to);
+            from += part.messages;
+        }
+        out.erase(out.begin() + (to - out.data()), out.end());
+        return out;
+    }
+    size_t total = 0;
+    for (const DatePart& part : parts)
+        total += size_t(part.sink.next - (part.sink.end - part.messages)) + part.sink.beyond.size();
+    std::vector<SmsRecord> joined;
+    joined.reserve(total);
+    SmsRecord* from = out.data();
+    for (DatePart& part : parts) {
+        std::move(from, part.sink.next, std::back_inserter(joined));
+        std::move(part.sink.beyond.begin(), part.sink.beyond.end(), std::back_inserter(joined));
+        from += part.messages;
+    }
+    return joined;
 }
 
 }
@@ -335,8 +525,10 @@ std::vector<SmsRecord> parseSms(Manifest& manifest)
         return {};
     SqlDb db = openRo(*path);
     try {
+        const qint64 count = countOf(db.prepare(QStringLiteral("SELECT count(*) FROM message")));
+        RecordRoom room(count);
         const AttachmentMap media = attachments(manifest, db);
-        return readMessages(db, media);
+        return readMessages(*path, db, media, count, room);
     } catch (const std::exception&) {
         // The category fails with the error: an empty list would pass for an empty database.
         qCWarning(lcParsers) << "messages could not be read:" << currentErrorType();

@@ -4,8 +4,11 @@
 #include "support/BackupBuilder.h"
 #include "support/BackupSmsDb.h"
 
+#include "formats/SqlDb.h"
 #include "formats/SqliteError.h"
 #include <QtTest>
+
+#include <random>
 
 using tw::test::BackupBuilder;
 using tw::test::SmsDbBuilder;
@@ -211,6 +214,66 @@ private slots:
             QCOMPARE(r.handle, i % 2 ? u"+33612345678"_qs : u"ana@example.fr"_qs);
             QCOMPARE(r.direction, i % 3 == 0 ? tw::MessageDirection::Sent : tw::MessageDirection::Received);
         }
+        QDir(d).removeRecursively();
+    }
+
+    // A long history is read in parts by date: together they are the rows of the whole query, in its
+    // order, whatever the dates hold (none, equal ones, fractions, words) and however the rows were
+    // written.
+    void aLongHistoryReadInPartsIsTheWholeQuery_data()
+    {
+        QTest::addColumn<bool>("twoChats");
+        QTest::newRow("each message in one chat") << false;
+        QTest::newRow("some in two chats") << true;
+    }
+    void aLongHistoryReadInPartsIsTheWholeQuery()
+    {
+        QFETCH(bool, twoChats);
+        const QString d = QDir(_tmp.path()).filePath(u"parts"_qs);
+        BackupBuilder b(d);
+        constexpr int n = 120'000;
+        const QString db = b.reserveFile(u"HomeDomain"_qs, u"Library/SMS/sms.db"_qs);
+        {
+            SmsDbBuilder sms(db);
+            const qint64 zoe = sms.handle(u"+33612345678"_qs), ana = sms.handle(u"ana@example.fr"_qs);
+            const qint64 solo = sms.chat(u"+33612345678"_qs), group = sms.chat(u"chat111"_qs, u"Les amis"_qs);
+            sms.begin();
+            std::mt19937 rng(11);
+            for (int i = 0; i < n; ++i) {
+                const int k = int(rng() % n);
+                QVariant date = at(k / 4);  // four messages a minute, written in no order
+                if (k % 5000 == 1)
+                    date = QVariant();
+                else if (k % 5000 == 2)
+                    date = u"hier"_qs;
+                else if (k % 5000 == 3)
+                    date = double(at(k / 4)) + 0.5;
+                const QVariant text = k % 997 == 0 ? QVariant() : QVariant(u"m%1"_qs.arg(i));
+                const qint64 id = sms.message(0, text, i % 3 == 0, i % 2 ? zoe : ana, {}, i % 2 ? solo : group);
+                sms.db().run(u"UPDATE message SET date = ? WHERE ROWID = ?"_qs, {date, id});
+                if (twoChats && i % 40'000 == 7)
+                    sms.join(i % 2 ? group : solo, id);  // one message in two chats
+            }
+            sms.commit();
+        }
+        b.writeManifestDb();
+        QStringList expected;
+        {
+            tw::SqlDb whole = tw::SqlDb::openReadOnly(db);
+            tw::SqlStatement q = whole.prepare(
+                u"SELECT m.text FROM message m LEFT JOIN chat_message_join cmj ON cmj.message_id = m.ROWID "
+                "ORDER BY m.date ASC"_qs);
+            while (q.next())
+                if (q.type(0) == tw::SqlStatement::Type::Text)
+                    expected << q.text(0);
+        }
+        tw::Manifest m(d);
+        const std::vector<tw::SmsRecord> records = tw::parseSms(m);
+        QStringList texts;
+        for (const tw::SmsRecord& r : records)
+            texts << r.text;
+        QCOMPARE(texts.size(), expected.size());
+        QVERIFY(texts == expected);
         QDir(d).removeRecursively();
     }
 
