@@ -72,6 +72,17 @@ exports::ExportTable earlierReportTable()
 }
 
 // A small report PDF written at `path` (its folder made), as an earlier export; its bytes, or none.
+// The print dialog, answered with a PDF printer that prints to `path`.
+void printsToFile(ReportExports& exports, const QString& path)
+{
+    exports.setPrintDialog([path](QWidget*, const QString&, std::function<void(std::shared_ptr<QPrinter>)> print) {
+        auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(path);
+        print(printer);
+    });
+}
+
 QByteArray writeEarlierReport(const QString& path)
 {
     QString error;
@@ -260,12 +271,7 @@ private slots:
         QVERIFY(!earlier.isEmpty());
         open(longConversation(3000));
         change([](ReportScreenState& s) { s.chooseConvo(QStringLiteral("+33600000000")); });
-        _exports->setPrintDialog([&](QWidget*, const QString&, std::function<void(std::shared_ptr<QPrinter>)> print) {
-            auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-            printer->setOutputFormat(QPrinter::PdfFormat);
-            printer->setOutputFileName(target);
-            print(printer);
-        });
+        printsToFile(*_exports, target);
         QSignalSpy printed(_exports, &ReportExports::pdfPrinted);
         {
             const test::FileSizeLimit full(qint64(earlier.size()) + 4096);
@@ -288,12 +294,7 @@ private slots:
             QSKIP("run by killedPrintToFileLeavesTheEarlierFileWhole");
         open(longConversation(60000));
         change([](ReportScreenState& s) { s.chooseConvo(QStringLiteral("+33600000000")); });
-        _exports->setPrintDialog([&](QWidget*, const QString&, std::function<void(std::shared_ptr<QPrinter>)> print) {
-            auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-            printer->setOutputFormat(QPrinter::PdfFormat);
-            printer->setOutputFileName(target);
-            print(printer);
-        });
+        printsToFile(*_exports, target);
         _screen->header()->pdfButton()->click();
         QTest::qWait(600000);
     }
