@@ -152,6 +152,7 @@ std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
                   cDuration = q.column("media_duration");
         // The chat, number and push name of a row follow from its four party columns alone: each
         // distinct combination is worked out once, and its texts are shared by its messages.
+        const std::array<int, 4> partyColumns{cPartner, cChat, cFrom, cTo};
         std::unordered_map<std::string, Party> parties;
         std::string key;
         StringArena texts;
@@ -166,11 +167,11 @@ std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
                 text = words::placeholderFor(*kind);
 
             key.clear();
-            for (int c : {cPartner, cChat, cFrom, cTo})
+            for (int c : partyColumns)
                 appendKey(key, q, c);
             auto party = parties.find(key);
             if (party == parties.end())
-                party = parties.emplace(key, partyOf(q, {cPartner, cChat, cFrom, cTo}, pushed)).first;
+                party = parties.emplace(key, partyOf(q, partyColumns, pushed)).first;
 
             WhatsappRecord r;
             r.datetime = messageDate(appleTimeMs(q.value(cDate)));
