@@ -64,22 +64,6 @@ void completeToUnicode(PdfUpdate& update, const PdfGlyphLog& glyphs)
     }
 }
 
-void completeToUnicode(const QString& pdfPath, const PdfGlyphLog& glyphs)
-{
-    if (!glyphs.beyondThePlane())
-        return;
-    QFile file(pdfPath);
-    if (!file.open(QIODevice::ReadWrite))
-        return;
-    try {
-        PdfUpdate update(file);
-        completeToUnicode(update, glyphs);
-        update.write();
-    } catch (const PdfUpdate::Failure&) {
-        Failure::caught(lcExports(), "naming the printed PDF's characters beyond the plane");
-    }
-}
-
 void renderReport(QPagedPaintDevice& device, const QString& heading, const ExportRows& rows,
                   const PdfFontTheme* theme, PdfGlyphLog* glyphs)
 {

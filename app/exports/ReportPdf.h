@@ -24,9 +24,8 @@ void renderReport(QPagedPaintDevice& device, const QString& heading, const Expor
 
 // Names in the ToUnicode maps of a PDF drawn with `glyphs` the characters beyond the Basic
 // Multilingual Plane that the Qt writer leaves unnamed, so that they can be copied and searched; a
-// document the log does not match is left as it is. The second form updates a finished file.
+// document the log does not match is left as it is.
 void completeToUnicode(PdfUpdate& update, const PdfGlyphLog& glyphs);
-void completeToUnicode(const QString& pdfPath, const PdfGlyphLog& glyphs);
 void renderReport(QPagedPaintDevice& device, const QString& heading, const ExportTable& table,
                   const PdfFontTheme* theme);
 
