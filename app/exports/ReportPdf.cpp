@@ -11,7 +11,6 @@
 #include "platform/HeapRetention.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QPageLayout>
 #include <QPdfWriter>
 
