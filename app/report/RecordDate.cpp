@@ -89,14 +89,28 @@ std::optional<QDateTime> recordDateTime(const MessageTime& datetime)
     return civilDateTime(recordCivil(datetime));
 }
 
-std::optional<QDateTime> civilDateTime(qint64 civil)
+namespace {
+
+std::optional<QDateTime> unpack(qint64 civil, Qt::TimeSpec spec)
 {
     if (civil < 0)
         return std::nullopt;
     const int sec = civil % 100, mi = civil / 100 % 100, h = civil / 10000 % 100;
     const qint64 day = civilDay(civil);
     const QDate date(int(day / 10000), int(day / 100 % 100), int(day % 100));
-    return QDateTime(date, QTime(h, mi, sec), Qt::LocalTime);
+    return QDateTime(date, QTime(h, mi, sec), spec);
+}
+
+}
+
+std::optional<QDateTime> civilDateTime(qint64 civil)
+{
+    return unpack(civil, Qt::LocalTime);
+}
+
+std::optional<QDateTime> civilFields(qint64 civil)
+{
+    return unpack(civil, Qt::UTC);
 }
 
 qint64 civilDayStart(QDate day)

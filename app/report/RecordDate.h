@@ -26,6 +26,9 @@ std::optional<QDateTime> recordDateTime(const MessageTime& datetime);
 
 // The local date-time of a packed value (none for kNoDate).
 std::optional<QDateTime> civilDateTime(qint64 civil);
+// Its wall-clock fields alone, for showing them: held as UTC, so that making one asks the system for
+// no zone (painting makes one per message in view). Only its date and time mean anything.
+std::optional<QDateTime> civilFields(qint64 civil);
 
 // yyyymmdd of a packed value.
 inline qint64 civilDay(qint64 civil) { return civil / 1000000; }

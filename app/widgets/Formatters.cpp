@@ -121,10 +121,14 @@ QString fmtGb(qint64 bytes)
 
 QString fmtCount(qint64 value)
 {
-    using namespace icu::number;
+    // A formatter per language, kept per thread: making one costs far more than formatting with it.
+    thread_local std::map<QString, icu::number::LocalizedNumberFormatter> formatters;
+    const QString lang = l10n::tr().localeName();
+    auto it = formatters.find(lang);
+    if (it == formatters.end())
+        it = formatters.emplace(lang, icu::number::NumberFormatter::withLocale(currentLocale())).first;
     UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString text =
-        NumberFormatter::withLocale(currentLocale()).formatInt(value, status).toString(status);
+    const icu::UnicodeString text = it->second.formatInt(value, status).toString(status);
     if (U_FAILURE(status))
         return QString::number(value);
     return fromIcu(text);

@@ -239,7 +239,7 @@ ThreadItemGeometry placeThreadItem(const MessageRow& row, ThreadItemRole role, B
     const QSizeF size(g.content.size.width() + 2 * kPadX, g.content.size.height() + 2 * kPadY);
     const qreal x = row.isSent() ? width - kSideMargin - size.width() : kSideMargin;
     g.bubble = QRectF(QPointF(x, y), size);
-    const std::optional<QDateTime> when = civilDateTime(row.civil);
+    const std::optional<QDateTime> when = civilFields(row.civil);
     const QString time = when ? fmtTime(*when) : QString();
     const QFontMetricsF fm(timeFont());
     const qreal tw = std::ceil(fm.horizontalAdvance(time));

@@ -67,7 +67,7 @@ BubblePainter::BubblePainter(const ThreadColors& colors, ThreadMedia& media, qre
 void BubblePainter::paintItem(QPainter& p, const MessageRow& row, const ThreadItemGeometry& g,
                               const QString& foldedQuery) const
 {
-    const std::optional<QDateTime> when = civilDateTime(row.civil);
+    const std::optional<QDateTime> when = civilFields(row.civil);
     if (g.separatorTop >= 0 && when) {
         p.setFont(separatorFont());
         p.setPen(_colors.day);

@@ -85,7 +85,7 @@ void ConvoTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
 
     const qreal left = tile.left() + 8 + 38 + 10;
     const qreal right = tile.right() - 10;
-    const QString when = shortWhen(now.isValid() ? now : QDateTime::currentDateTime(), civilDateTime(convo.last().civil));
+    const QString when = shortWhen(now.isValid() ? now : QDateTime::currentDateTime(), civilFields(convo.last().civil));
     const QFont whenFont = appFont(11.5);
     const qreal whenWidth = when.isEmpty() ? 0 : QFontMetricsF(whenFont).horizontalAdvance(when) + 6;
     const QFont titleFont = appFont(14, QFont::DemiBold);

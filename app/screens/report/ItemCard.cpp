@@ -43,7 +43,7 @@ ItemCard itemCard(const BackupResult& r, const ItemRow& row)
 {
     ItemCard card;
     const size_t i = size_t(row.index);
-    const QString when = whenText(civilDateTime(row.civil));
+    const QString when = whenText(civilFields(row.civil));
     switch (row.category) {
     case Category::Calls: {
         const CallRecord& c = r.calls[i];
@@ -76,7 +76,7 @@ ItemCard itemCard(const BackupResult& r, const ItemRow& row)
     case Category::Calendar: {
         const CalendarRecord& e = r.calendar[i];
         card.leading = ItemCard::Leading::Calendar;
-        if (const auto d = civilDateTime(row.civil))
+        if (const auto d = civilFields(row.civil))
             card.day = d->date();
         card.title = e.title;
         card.detail = joinParts({when, e.location, e.calendar});

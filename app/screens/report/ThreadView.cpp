@@ -259,7 +259,7 @@ void ThreadView::updateSticky()
     if (chosen >= 0) {
         const MessageRow& row = rowOf(chosen);
         if (row.civil >= 0)
-            day = civilDateTime(row.civil)->date();
+            day = civilFields(row.civil)->date();
         if (fromLine && chosenTop > -40) {
             const MessageRow* prev = chosen > 0 ? &rowOf(chosen - 1) : nullptr;
             if (!prev || prev->civil < 0 || row.civil < 0 || civilDay(prev->civil) != civilDay(row.civil))
