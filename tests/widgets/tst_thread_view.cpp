@@ -149,6 +149,7 @@ private slots:
     void stickyDay();
     void keepsDistanceFromBottom();
     void longConversationMeasuresOnlyWhatIsSeen();
+    void aLongConversationLaysOutEachMessageAsAShortOneWould();
     void textIsSelectable();
     void hugeMessageIsLaidOutCut();
     void lineBreaks_data();
@@ -454,6 +455,43 @@ void TestThreadView::longConversationMeasuresOnlyWhatIsSeen()
     const QRectF last = view.itemRect(99999);
     QVERIFY(last.bottom() <= view.viewport()->height());
     QVERIFY(last.bottom() > view.viewport()->height() - 30);
+}
+
+// A long conversation is laid out in parts; each message still takes its place after the one
+// before it (the same day and sender: no day line, no name, no gap), wherever a part begins.
+void TestThreadView::aLongConversationLaysOutEachMessageAsAShortOneWould()
+{
+    BackupResult r;
+    const QDateTime start(QDate(2023, 1, 1), QTime(0, 3));
+    const int n = 30'000;
+    for (int i = 0; i < n; ++i)
+        r.sms.push_back(msg(start.addSecs(qint64(i) * 600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                            (i / 7) % 2 ? "+2" : "+1", QStringLiteral("Message %1").arg(i), i % 11 == 0, {},
+                            (i / 7) % 2 ? "Bob" : "Ann"));
+    Fixture f(std::move(r));
+    const auto& rows = *f.convo->rowIndex;
+    QCOMPARE(qsizetype(rows.size()), qsizetype(n));
+    ThreadMedia media;
+    ThreadView whole(&media), pair(&media);
+    for (ThreadView* view : {&whole, &pair}) {
+        view->resize(700, 500);
+        view->show();
+    }
+    whole.setContent({f.convo->set, f.convo->rowIndex, false, true, {}});
+    QList<qsizetype> probes;
+    for (qsizetype cut : {n / 4, n / 3, n / 2, 2 * n / 3, 3 * n / 4})
+        probes << cut - 1 << cut << cut + 1;
+    probes << 5 << 144 << n - 1;
+    for (qsizetype i : probes) {
+        whole.centreOn(i);
+        const QRectF inWhole = whole.itemRect(i);
+        pair.setContent({f.convo->set, std::make_shared<std::vector<qint32>>(rows.begin() + i - 1, rows.begin() + i + 1),
+                         false, true, {}});
+        const QRectF inPair = pair.itemRect(1);
+        QVERIFY2(inWhole.height() == inPair.height(), qPrintable(QString::number(i)));
+        QVERIFY2(whole.bubbleRect(i).translated(0, -inWhole.top()) == pair.bubbleRect(1).translated(0, -inPair.top()),
+                 qPrintable(QString::number(i)));
+    }
 }
 
 void TestThreadView::textIsSelectable()
