@@ -31,6 +31,13 @@ void runParts(const std::vector<std::size_t>& cuts, const std::function<void(std
             std::rethrow_exception(f);
 }
 
+void runEach(std::size_t n, const std::function<void(std::size_t)>& work)
+{
+    if (n == 0)
+        return;
+    runParts(equalCuts(n, int(n)), [&](std::size_t i, std::size_t) { work(i); });
+}
+
 std::vector<std::size_t> equalCuts(std::size_t n, int parts)
 {
     const std::size_t k = std::max<std::size_t>(1, std::min<std::size_t>(std::size_t(std::max(parts, 1)), n));

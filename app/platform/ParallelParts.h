@@ -10,6 +10,9 @@ namespace tw {
 // of its own. Waits for all of them, then rethrows the first part's failure, if any.
 void runParts(const std::vector<std::size_t>& cuts, const std::function<void(std::size_t, std::size_t)>& work);
 
+// Runs `work(i)` for each i in [0, n), each on a thread of its own as runParts does.
+void runEach(std::size_t n, const std::function<void(std::size_t)>& work);
+
 // Cuts [0, n) into `parts` parts of about equal size (none empty unless n is smaller).
 std::vector<std::size_t> equalCuts(std::size_t n, int parts);
 

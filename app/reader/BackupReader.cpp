@@ -252,7 +252,7 @@ void enrich(BackupResult& result)
     if (known.byAddress.isEmpty() && names.isEmpty())
         return;
     // The categories' records are apart: WhatsApp's (part 1) are enriched beside the others (part 0).
-    runParts({0, 1, 2}, [&](std::size_t part, std::size_t) {
+    runEach(2, [&](std::size_t part) {
         if (part == 1) {
             enrichWith(result.whatsapp, &WhatsappRecord::chat, known, names);
             return;

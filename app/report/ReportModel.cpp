@@ -454,7 +454,7 @@ std::shared_ptr<const std::vector<qint32>> ReportModel::scanThread(const Convo& 
     const int threads = unitsOf(set, base) < kParallelUnits ? 1 : partsForThisMachine();
     const std::vector<size_t> cuts = equalCuts(count, threads);
     std::vector<std::vector<qint32>> parts(cuts.size() - 1);
-    runParts(equalCuts(parts.size(), int(parts.size())), [&](size_t i, size_t) {
+    runEach(parts.size(), [&](size_t i) {
         eachHolding(set, base, finder, cuts[i], cuts[i + 1], [&](size_t k) {
             parts[i].push_back((*base.rows)[k]);
             return true;

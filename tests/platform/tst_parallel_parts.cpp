@@ -42,6 +42,28 @@ private slots:
             QCOMPARE(s.load(), 1);
     }
 
+    void eachIndexRunsOnce_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::newRow("none") << 0;
+        QTest::newRow("one") << 1;
+        QTest::newRow("several") << 5;
+    }
+
+    void eachIndexRunsOnce()
+    {
+        QFETCH(int, n);
+        std::vector<std::atomic<int>> seen(static_cast<std::size_t>(n));
+        std::atomic<int> calls = 0;
+        runEach(std::size_t(n), [&](std::size_t i) {
+            ++calls;
+            ++seen.at(i);
+        });
+        QCOMPARE(calls.load(), n);
+        for (const std::atomic<int>& s : seen)
+            QCOMPARE(s.load(), 1);
+    }
+
     // Every part runs to its end even when another fails; the failure then reaches the caller.
     void aFailedPartReachesTheCallerAfterTheOthers()
     {

@@ -82,8 +82,8 @@ void ThreadView::setContent(Content content)
     // Only the rows are read here, never the records: a long conversation is one pass over them, in
     // parts when it is long.
     const std::vector<size_t> cuts = equalCuts(size_t(n), n < kParallelRows ? 1 : partsForThisMachine());
-    runParts(equalCuts(cuts.size() - 1, int(cuts.size() - 1)), [&](size_t part, size_t) {
-        for (size_t m = cuts[part]; m < cuts[part + 1]; ++m) {
+    runParts(cuts, [&](size_t from, size_t to) {
+        for (size_t m = from; m < to; ++m) {
             Item& item = _items[m];
             item.row = (*rows)[m];
             const MessageRow& row = _content.set->rows[size_t(item.row)];
