@@ -225,6 +225,7 @@ void stepMessages(SqlStatement& q, RowBudget& budget, BatchHandoff<RawBatch>& ha
 // Where built records go: the slots of a range of the result, then (rows past the count the range
 // was made for) a list of their own.
 struct RecordSink {
+    SmsRecord* begin = nullptr;
     SmsRecord* next = nullptr;
     SmsRecord* end = nullptr;
     std::vector<SmsRecord> beyond;
@@ -459,11 +460,10 @@ std::vector<SmsRecord> readMessages(const QString& path, const SqlDb& db, const 
             parts[i].own = openRo(path);
     }
     auto connOf = [&](const DatePart& part) -> const SqlDb& { return part.own.isOpen() ? part.own : db; };
-    const std::vector<size_t> each = equalCuts(parts.size(), int(parts.size()));
     if (parts.size() == 1)
         parts[0].messages = count;
     else
-        runParts(each, [&](size_t i, size_t) {
+        runEach(parts.size(), [&](size_t i) {
             DatePart& part = parts[i];
             part.messages = countOf(part.prepare(connOf(part), QStringLiteral("SELECT count(*) FROM message m %1")));
         });
@@ -471,11 +471,11 @@ std::vector<SmsRecord> readMessages(const QString& path, const SqlDb& db, const 
     std::vector<SmsRecord> out = room.take();
     SmsRecord* at = out.data();
     for (DatePart& part : parts) {
-        part.sink.next = at;
+        part.sink.begin = part.sink.next = at;
         at += part.messages;
         part.sink.end = at;
     }
-    runParts(each, [&](size_t i, size_t) {
+    runEach(parts.size(), [&](size_t i) {
         DatePart& part = parts[i];
         SqlStatement q = part.prepare(connOf(part), kMessageQuery);
         RowBudget own = budget;
@@ -494,24 +494,19 @@ std::vector<SmsRecord> readMessages(const QString& path, const SqlDb& db, const 
         beyond = beyond || !part.sink.beyond.empty();
     if (!beyond) {
         SmsRecord* to = out.data();
-        SmsRecord* from = out.data();
-        for (DatePart& part : parts) {
-            to = std::move(from, part.sink.next, to);
-            from += part.messages;
-        }
+        for (DatePart& part : parts)
+            to = std::move(part.sink.begin, part.sink.next, to);
         out.erase(out.begin() + (to - out.data()), out.end());
         return out;
     }
     size_t total = 0;
     for (const DatePart& part : parts)
-        total += size_t(part.sink.next - (part.sink.end - part.messages)) + part.sink.beyond.size();
+        total += size_t(part.sink.next - part.sink.begin) + part.sink.beyond.size();
     std::vector<SmsRecord> joined;
     joined.reserve(total);
-    SmsRecord* from = out.data();
     for (DatePart& part : parts) {
-        std::move(from, part.sink.next, std::back_inserter(joined));
+        std::move(part.sink.begin, part.sink.next, std::back_inserter(joined));
         std::move(part.sink.beyond.begin(), part.sink.beyond.end(), std::back_inserter(joined));
-        from += part.messages;
     }
     return joined;
 }
