@@ -91,14 +91,14 @@ std::optional<QDateTime> recordDateTime(const MessageTime& datetime)
 
 namespace {
 
-std::optional<QDateTime> unpack(qint64 civil, Qt::TimeSpec spec)
+std::optional<QDateTime> unpack(qint64 civil, Qt::TimeSpec zone)
 {
     if (civil < 0)
         return std::nullopt;
     const int sec = civil % 100, mi = civil / 100 % 100, h = civil / 10000 % 100;
     const qint64 day = civilDay(civil);
     const QDate date(int(day / 10000), int(day / 100 % 100), int(day % 100));
-    return QDateTime(date, QTime(h, mi, sec), spec);
+    return QDateTime(date, QTime(h, mi, sec), zone);
 }
 
 }
