@@ -13,6 +13,12 @@ void runParts(const std::vector<std::size_t>& cuts, const std::function<void(std
 // Runs `work(i)` for each i in [0, n), each on a thread of its own as runParts does.
 void runEach(std::size_t n, const std::function<void(std::size_t)>& work);
 
+// Runs `work(from, to)` over [0, n) in pieces of `piece` items (the last one shorter), which this
+// thread and up to `threads - 1` others claim in turn: a thread held up (by a long piece, or by a
+// busy machine) leaves the pieces it has not begun to the others. Waits for all of them; after a
+// failure no piece is begun, and the first failure is rethrown.
+void runPieces(std::size_t n, std::size_t piece, int threads, const std::function<void(std::size_t, std::size_t)>& work);
+
 // Cuts [0, n) into `parts` parts of about equal size (none empty unless n is smaller).
 std::vector<std::size_t> equalCuts(std::size_t n, int parts);
 

@@ -239,6 +239,10 @@ namespace {
 // through on several threads.
 constexpr qsizetype kParallelUnits = qsizetype(1) << 21;
 constexpr size_t kSearchRecent = 8;
+// A search over several threads hands them its conversations in pieces, about this many per thread,
+// and a long conversation's messages this many at a time.
+constexpr int kPiecesPerThread = 16;
+constexpr size_t kThreadPiece = 4096;
 
 // The length of a conversation's folded texts.
 qsizetype unitsOf(const MessageSet& set, const ConvoBase& base)
@@ -360,16 +364,7 @@ std::vector<char> ReportModel::scan(const Listed& listed, const ReportFilters& f
         }
     };
     const int threads = units < kParallelUnits ? 1 : partsForThisMachine();
-    // Parts of about equal length.
-    std::vector<size_t> cuts{0};
-    qsizetype sum = 0;
-    for (size_t k = 0; k < todo.size() && cuts.size() < size_t(threads); ++k) {
-        sum += unitsOf(*set, set->convos[size_t(listed.convos[size_t(todo[k])].base)]);
-        if (sum * threads >= units * qsizetype(cuts.size()))
-            cuts.push_back(k + 1);
-    }
-    cuts.push_back(todo.size());
-    runParts(cuts, lookThrough);
+    runPieces(todo.size(), std::max<size_t>(1, todo.size() / size_t(threads * kPiecesPerThread)), threads, lookThrough);
     return kept;
 }
 
@@ -449,19 +444,20 @@ std::shared_ptr<const std::vector<qint32>> ReportModel::scanThread(const Convo& 
                 kept->push_back(r);
         return kept;
     }
-    // The whole conversation: a long one is looked through in parts of about equal length.
+    // The whole conversation: a long one is looked through in pieces, on several threads.
     const size_t count = base.rows->size();
     const int threads = unitsOf(set, base) < kParallelUnits ? 1 : partsForThisMachine();
-    const std::vector<size_t> cuts = equalCuts(count, threads);
-    std::vector<std::vector<qint32>> parts(cuts.size() - 1);
-    runEach(parts.size(), [&](size_t i) {
-        eachHolding(set, base, finder, cuts[i], cuts[i + 1], [&](size_t k) {
-            parts[i].push_back((*base.rows)[k]);
+    const size_t piece = threads == 1 ? std::max<size_t>(count, 1) : kThreadPiece;
+    std::vector<std::vector<qint32>> pieces((count + piece - 1) / piece);
+    runPieces(count, piece, threads, [&](size_t from, size_t to) {
+        std::vector<qint32>& found = pieces[from / piece];
+        eachHolding(set, base, finder, from, to, [&](size_t k) {
+            found.push_back((*base.rows)[k]);
             return true;
         });
     });
-    for (const auto& part : parts)
-        kept->insert(kept->end(), part.begin(), part.end());
+    for (const auto& found : pieces)
+        kept->insert(kept->end(), found.begin(), found.end());
     return kept;
 }
 

@@ -3,6 +3,9 @@
 #include <QtTest>
 
 #include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <stdexcept>
 #include <vector>
 
@@ -62,6 +65,70 @@ private slots:
         QCOMPARE(calls.load(), n);
         for (const std::atomic<int>& s : seen)
             QCOMPARE(s.load(), 1);
+    }
+
+    void piecesCoverEveryIndexOnce_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<int>("piece");
+        QTest::addColumn<int>("threads");
+        QTest::newRow("pieces fit") << 64 << 8 << 4;
+        QTest::newRow("last piece shorter") << 70 << 8 << 3;
+        QTest::newRow("fewer pieces than threads") << 5 << 4 << 8;
+        QTest::newRow("one thread") << 33 << 4 << 1;
+        QTest::newRow("nothing") << 0 << 4 << 4;
+        QTest::newRow("no piece size") << 3 << 0 << 2;
+    }
+
+    void piecesCoverEveryIndexOnce()
+    {
+        QFETCH(int, n);
+        QFETCH(int, piece);
+        QFETCH(int, threads);
+        std::vector<std::atomic<int>> seen(static_cast<std::size_t>(n));
+        std::atomic<int> empty = 0;
+        runPieces(std::size_t(n), std::size_t(piece), threads, [&](std::size_t from, std::size_t to) {
+            empty += from >= to;
+            for (std::size_t i = from; i < to; ++i)
+                ++seen.at(i);
+        });
+        QCOMPARE(empty.load(), 0);
+        for (const std::atomic<int>& s : seen)
+            QCOMPARE(s.load(), 1);
+    }
+
+    // A thread held up on its piece leaves the pieces it has not begun to the others.
+    void aHeldUpThreadLeavesTheRestToTheOthers()
+    {
+        std::mutex lock;
+        std::map<std::size_t, std::thread::id> ranBy;
+        runPieces(64, 1, 4, [&](std::size_t from, std::size_t) {
+            if (from == 0)
+                QThread::msleep(300);
+            const std::lock_guard<std::mutex> hold(lock);
+            ranBy[from] = std::this_thread::get_id();
+        });
+        QCOMPARE(ranBy.size(), std::size_t(64));
+        for (const auto& [piece, thread] : ranBy)
+            if (piece != 0)
+                QVERIFY2(thread != ranBy[0], qPrintable(QString::number(piece)));
+    }
+
+    void aFailedPieceStopsTheRestAndReachesTheCaller()
+    {
+        std::atomic<int> begun = 0;
+        bool thrown = false;
+        try {
+            runPieces(1000, 1, 1, [&](std::size_t from, std::size_t) {
+                ++begun;
+                if (from == 10)
+                    throw std::runtime_error("piece");
+            });
+        } catch (const std::runtime_error&) {
+            thrown = true;
+        }
+        QVERIFY(thrown);
+        QCOMPARE(begun.load(), 11);
     }
 
     // Every part runs to its end even when another fails; the failure then reaches the caller.

@@ -479,7 +479,11 @@ void TestThreadView::aLongConversationLaysOutEachMessageAsAShortOneWould()
     }
     whole.setContent({f.convo->set, f.convo->rowIndex, false, true, {}});
     QList<qsizetype> probes;
-    for (qsizetype cut : {n / 4, n / 3, n / 2, 2 * n / 3, 3 * n / 4})
+    // Around every place a pass in parts or pieces may cut it: thirds, quarters, multiples of 1,024.
+    QList<qsizetype> cuts{n / 4, n / 3, n / 2, 2 * n / 3, 3 * n / 4};
+    for (qsizetype cut = 1024; cut < n; cut += 1024)
+        cuts << cut;
+    for (qsizetype cut : cuts)
         probes << cut - 1 << cut << cut + 1;
     probes << 5 << 144 << n - 1;
     for (qsizetype i : probes) {

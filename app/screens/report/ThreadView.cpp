@@ -30,8 +30,9 @@ using namespace thread;
 
 namespace {
 
-// Conversations of more rows than this are gone through in parts, on several threads.
+// Conversations of more rows than this are gone through in pieces of kRowPiece, on several threads.
 constexpr qsizetype kParallelRows = 20000;
+constexpr size_t kRowPiece = 4096;
 
 }
 
@@ -80,9 +81,9 @@ void ThreadView::setContent(Content content)
     textLineStep();
     separatorHeight();
     // Only the rows are read here, never the records: a long conversation is one pass over them, in
-    // parts when it is long.
-    const std::vector<size_t> cuts = equalCuts(size_t(n), n < kParallelRows ? 1 : partsForThisMachine());
-    runParts(cuts, [&](size_t from, size_t to) {
+    // pieces when it is long.
+    const bool spread = n >= kParallelRows;
+    runPieces(size_t(n), spread ? kRowPiece : size_t(n), spread ? partsForThisMachine() : 1, [&](size_t from, size_t to) {
         for (size_t m = from; m < to; ++m) {
             Item& item = _items[m];
             item.row = (*rows)[m];
