@@ -150,6 +150,7 @@ private slots:
     void keepsDistanceFromBottom();
     void longConversationMeasuresOnlyWhatIsSeen();
     void aLongConversationLaysOutEachMessageAsAShortOneWould();
+    void aRepaintDrawsAsAFreshView();
     void textIsSelectable();
     void hugeMessageIsLaidOutCut();
     void lineBreaks_data();
@@ -495,6 +496,34 @@ void TestThreadView::aLongConversationLaysOutEachMessageAsAShortOneWould()
         QVERIFY2(inWhole.height() == inPair.height(), qPrintable(QString::number(i)));
         QVERIFY2(whole.bubbleRect(i).translated(0, -inWhole.top()) == pair.bubbleRect(1).translated(0, -inPair.top()),
                  qPrintable(QString::number(i)));
+    }
+}
+
+// A view that has painted its texts paints the same as a fresh one after a resize and a new search.
+void TestThreadView::aRepaintDrawsAsAFreshView()
+{
+    BackupResult r = groupChat();
+    r.sms.push_back(msg("2024-03-05 09:30:00", "+1",
+                        "A longer message that wraps onto several lines in a narrow thread, so that the width it "
+                        "was laid out at shows in where its lines break, and it mentions the picnic twice: picnic.",
+                        false, {}, "Ann"));
+    Fixture f(std::move(r));
+    ThreadMedia media;
+    ThreadView used(&media);
+    used.resize(700, 900);
+    used.show();
+    used.setContent({f.convo->set, f.convo->rowIndex, false, true, {}});
+    renderAt2x(used);
+    for (const QString& query : {QString(), QStringLiteral("picnic")}) {
+        used.resize(380, 900);
+        used.setContent({f.convo->set, f.convo->rowIndex, false, true, query});
+        ThreadView fresh(&media);
+        fresh.resize(380, 900);
+        fresh.show();
+        fresh.setContent({f.convo->set, f.convo->rowIndex, false, true, query});
+        QVERIFY2(renderAt2x(used) == renderAt2x(fresh), qPrintable(query));
+        used.resize(700, 900);
+        renderAt2x(used);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "report/RecordDate.h"
 #include "screens/report/ReportPaint.h"
 #include "screens/report/ReportTexts.h"
+#include "screens/report/TextLayoutCache.h"
 #include "screens/report/ThreadMedia.h"
 #include "records/RecordWords.h"
 #include "widgets/Formatters.h"
@@ -56,9 +57,10 @@ ThreadColors ThreadColors::of(const AppColors& c, bool whatsapp)
     return t;
 }
 
-BubblePainter::BubblePainter(const ThreadColors& colors, ThreadMedia& media, qreal width)
+BubblePainter::BubblePainter(const ThreadColors& colors, ThreadMedia& media, qreal width, TextLayoutCache* texts)
     : _colors(colors)
     , _media(media)
+    , _texts(texts)
     , _width(width)
     , _maxContentWidth(maxBubbleContentWidth(width))
 {
@@ -120,8 +122,12 @@ void BubblePainter::paintText(QPainter& p, const MessageRow& row, const BubbleEl
                               const QColor& ink, const QString& foldedQuery) const
 {
     const QString shown = row.shownText();
-    QTextLayout layout(shown);
-    layoutText(layout, _maxContentWidth);
+    QTextLayout fresh;
+    if (!_texts) {
+        fresh.setText(shown);
+        layoutText(fresh, _maxContentWidth);
+    }
+    const QTextLayout& layout = _texts ? _texts->layout(&row, shown, _maxContentWidth) : fresh;
     QList<QTextLayout::FormatRange> ranges;
     for (const auto& [start, len] : searchMarks(shown, foldedQuery)) {
         QTextLayout::FormatRange range;

@@ -16,6 +16,7 @@ namespace tw::report {
 
 struct MessageRow;
 class ThreadMedia;
+class TextLayoutCache;
 
 // The colours of a thread: the theme's, with the owner's bubbles in the category's colour.
 struct ThreadColors {
@@ -43,8 +44,9 @@ struct ThreadColors {
 // geometry (the painter's origin at the item's top left), and the floating day pill.
 class BubblePainter {
 public:
-    // `width` is the thread's; thumbnails come from `media`, which may start loading them.
-    BubblePainter(const ThreadColors& colors, ThreadMedia& media, qreal width);
+    // `width` is the thread's; thumbnails come from `media`, which may start loading them. Texts are
+    // laid out again at each paint unless `texts` keeps them.
+    BubblePainter(const ThreadColors& colors, ThreadMedia& media, qreal width, TextLayoutCache* texts = nullptr);
 
     void paintItem(QPainter& p, const MessageRow& row, const ThreadItemGeometry& g, const QString& foldedQuery) const;
     void paintDayPill(QPainter& p, const QDate& day) const;
@@ -63,6 +65,7 @@ private:
 
     const ThreadColors _colors;
     ThreadMedia& _media;
+    TextLayoutCache* _texts;
     qreal _width;
     qreal _maxContentWidth;
 };

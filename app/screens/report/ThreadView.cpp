@@ -383,7 +383,7 @@ void ThreadView::paintThread(QPainter& p)
 {
     prepareView();
     const ThreadColors colors = this->colors();
-    const BubblePainter painter(colors, *_media, viewport()->width());
+    const BubblePainter painter(colors, *_media, viewport()->width(), &_texts);
     p.save();
     p.fillRect(viewport()->rect(), colors.background);
     p.setRenderHint(QPainter::Antialiasing);

@@ -3,6 +3,7 @@
 #include "screens/report/BubblePainter.h"
 #include "screens/report/HeightIndex.h"
 #include "screens/report/SelectableOverlay.h"
+#include "screens/report/TextLayoutCache.h"
 
 #include <QAbstractScrollArea>
 #include <QDate>
@@ -123,6 +124,7 @@ private:
     bool _pillSuppressed = false;
     qreal _cacheWidth = -1;
     QHash<const MessageRow*, BubbleContent> _cache;
+    TextLayoutCache _texts;
     SelectableCopy _selectable;
     qsizetype _current = -1;
 };
