@@ -3,9 +3,11 @@
 // 2,000), one of which holds L messages (default 100,000). Then times: reading the backup (the
 // reader, then the explorer's preparation of the records, both done on the load worker), one search
 // keystroke and one date-filter change over all records (the whole refresh of the explorer), opening
-// the long conversation, and reports the memory the loaded backup holds and the peak per message.
+// the long conversation, keystrokes with it open (a few, then 12 words typed for their spread), and
+// reports the memory the loaded backup holds and the peak per message.
 
 #include "widgets/Toolkit.h"
+#include "theme/Theme.h"
 #include "l10n/Catalog.h"
 #include "support/ProcessMemory.h"
 #include "screens/ReportScreen.h"
@@ -21,6 +23,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -89,6 +92,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     bindToolkit();
+    // The program's look: its style sheet decides how much of a repaint Qt does.
+    Theme::instance().apply(Brightness::Light);
     l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
     qint64 messages = 1'000'000, longOne = 100'000;
     int conversations = 2000;
@@ -214,6 +219,25 @@ int main(int argc, char** argv)
     for (const char* q : {"p", "pa", "par", "pari", "paris"})
         worstLong = qMax(worstLong, timed(qPrintable(QStringLiteral("with it open, \"%1\"").arg(QLatin1String(q))),
                                           [q](ReportScreenState& s) { s.typeQuery(QString::fromLatin1(q)); }));
+    // Many keystrokes with it open, for their spread: a word typed letter by letter, then cleared.
+    std::vector<double> series;
+    for (const char* w : {"paris", "demain", "gare", "train", "merci", "photo", "soir", "film", "lyon", "colis",
+                          "retard", "plage"}) {
+        const QString word = QString::fromLatin1(w);
+        for (qsizetype k = 1; k <= word.size(); ++k) {
+            QElapsedTimer k1;
+            k1.start();
+            screen.update([&](ReportScreenState& s) { s.typeQuery(word.left(k)); });
+            screen.render(&frame);
+            series.push_back(ms(k1));
+        }
+        screen.update([](ReportScreenState& s) { s.clearQuery(); });
+        screen.render(&frame);
+    }
+    std::sort(series.begin(), series.end());
+    std::printf("  typing 12 words with it open (%zu keystrokes): median %.1f, 90th percentile %.1f, worst %.1f ms\n",
+                series.size(), series[series.size() / 2], series[series.size() * 9 / 10], series.back());
+    screen.update([](ReportScreenState& s) { s.typeQuery(QStringLiteral("paris")); });
     std::printf("  long conversation shown now: %lld messages\n",
                 qint64(screen.state().shownRows ? screen.state().shownRows->size() : 0));
     timed("clear the search", [](ReportScreenState& s) { s.clearQuery(); });
