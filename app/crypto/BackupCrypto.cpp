@@ -1,5 +1,6 @@
 #include "crypto/BackupCrypto.h"
 
+#include "platform/BackgroundPool.h"
 #include "platform/Crypto.h"
 #include "platform/UiContext.h"
 #include "crypto/DecryptedCache.h"
@@ -97,7 +98,7 @@ void runTask(const QString& path, std::shared_ptr<Task> task, std::shared_ptr<QP
     ++s.running;
     const BackupKeys keys = *found;
     const QString fileId = QFileInfo(path).fileName();
-    QFuture<QString> decrypted = QtConcurrent::run([keys, fileId, hook] {
+    QFuture<QString> decrypted = QtConcurrent::run(&platform::backgroundPool(), [keys, fileId, hook] {
         CryptoThreadScope scope;
         return decryptOnWorker(keys, fileId, hook);
     });
@@ -128,7 +129,7 @@ QString BackupCrypto::root()
 QFuture<BackupKeys> BackupCrypto::unlock(const QString& path, const QString& password)
 {
     const QString cacheDir = DecryptedCache::cacheDirFor(root(), path);
-    QFuture<BackupKeys> opened = QtConcurrent::run([path, password, cacheDir] {
+    QFuture<BackupKeys> opened = QtConcurrent::run(&platform::backgroundPool(), [path, password, cacheDir] {
         CryptoThreadScope scope;
         return unlockBackup(path, password, cacheDir);
     });

@@ -1,5 +1,6 @@
 #include "exports/FolderExport.h"
 
+#include "platform/BackgroundPool.h"
 #include "crypto/BackupCrypto.h"
 #include "crypto/DecryptedCache.h"
 #include "errors/Failure.h"
@@ -34,7 +35,7 @@ QFuture<QString> copyOutOfBackup(const QString& source, const QString& target, s
                             } catch (...) {
                                 return QtFuture::makeReadyFuture(failureText(std::current_exception()));
                             }
-                            return QtConcurrent::run([readable, target, modified] {
+                            return QtConcurrent::run(&platform::backgroundPool(), [readable, target, modified] {
                                 try {
                                     media::copyFileTo(readable, target, modified);
                                     return QString();

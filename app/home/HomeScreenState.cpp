@@ -1,5 +1,6 @@
 #include "home/HomeScreenState.h"
 
+#include "platform/BackgroundPool.h"
 #include "platform/Log.h"
 #include "l10n/Catalog.h"
 #include "platform/Desktop.h"
@@ -245,7 +246,7 @@ void HomeScreenState::listBackups(std::function<void()> then)
             then();
     };
     if (_services.listOnWorker)
-        thenOnUi(QtConcurrent::run(std::move(list)), this, std::move(apply));
+        thenOnUi(QtConcurrent::run(&platform::backgroundPool(), std::move(list)), this, std::move(apply));
     else
         apply(*this, list());
 }

@@ -1,5 +1,6 @@
 #include "media/MediaFiles.h"
 
+#include "platform/BackgroundPool.h"
 #include "platform/StaleFiles.h"
 
 #include "errors/Failure.h"
@@ -632,7 +633,7 @@ QFuture<MaybePath> aacCopy(const QString& readable)
 
 void MediaFiles::startRun()
 {
-    QThreadPool::globalInstance()->start([] { MediaCache::removeLeftovers(programStart()); });
+    platform::backgroundPool().start([] { MediaCache::removeLeftovers(programStart()); });
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { endRun(); });
 }
 

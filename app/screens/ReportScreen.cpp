@@ -1,5 +1,6 @@
 #include "screens/ReportScreen.h"
 
+#include "platform/BackgroundPool.h"
 #include "crypto/BackupCrypto.h"
 #include "reader/BackupCryptoContent.h"
 #include "reader/BackupReadErrors.h"
@@ -248,7 +249,7 @@ void ReportScreen::load()
         connect(_watcher, &QFutureWatcherBase::finished, this, &ReportScreen::onLoaded);
         auto read = _loader.read;
         const QString path = _backupPath;
-        _watcher->setFuture(QtConcurrent::run([read, path, opener]() -> std::shared_ptr<PreparedBackup> {
+        _watcher->setFuture(QtConcurrent::run(&platform::backgroundPool(), [read, path, opener]() -> std::shared_ptr<PreparedBackup> {
             CryptoThreadScope scope;
             return std::shared_ptr<PreparedBackup>(prepareBackup(read(path, opener)));
         }));

@@ -1,3 +1,4 @@
+#include "platform/BackgroundPool.h"
 #include "platform/Crypto.h"
 #include "crypto/BackupCrypto.h"
 #include "reader/BackupCryptoContent.h"
@@ -409,7 +410,7 @@ private slots:
         QSemaphore gate;
         const auto openGate = qScopeGuard([&] {
             gate.release(100); // a failed check must not leave workers blocked
-            QThreadPool::globalInstance()->waitForDone();
+            platform::backgroundPool().waitForDone();
         });
         std::atomic<int> inside{0}, most{0};
         QMutex lock;

@@ -1,3 +1,4 @@
+#include "platform/BackgroundPool.h"
 #include "platform/Preferences.h"
 #include "platform/SnapshotSettings.h"
 #include "home/HomeScreenState.h"
@@ -371,7 +372,7 @@ private slots:
         gates[2]->release();
         QTRY_COMPARE(udids(), QStringList{QStringLiteral("L2")});
         gates[1]->release();
-        QThreadPool::globalInstance()->waitForDone();
+        platform::backgroundPool().waitForDone();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         QCOMPARE(udids(), QStringList{QStringLiteral("L2")});

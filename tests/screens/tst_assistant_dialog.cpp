@@ -1,3 +1,4 @@
+#include "platform/BackgroundPool.h"
 #include "assistant/AiHistory.h"
 #include "assistant/AssistantService.h"
 #include "l10n/Catalog.h"
@@ -141,7 +142,7 @@ private slots:
     {
         if (_readGate)
             _readGate->release(100);
-        QThreadPool::globalInstance()->waitForDone();
+        platform::backgroundPool().waitForDone();
         _readGate.reset();
         _host->closeDownTo(0);
         QTRY_COMPARE(net::runningPosts(), 0);
@@ -395,7 +396,7 @@ private slots:
         dialog->closeButton()->click();
         QTRY_VERIFY(!dialog);
         _readGate->release();
-        QThreadPool::globalInstance()->waitForDone();
+        platform::backgroundPool().waitForDone();
         QTest::qWait(50);
         QCOMPARE(_host->depth(), 0);
         // A dialog opened again shows the history.

@@ -28,7 +28,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QScopeGuard>
 #include <QSemaphore>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QtTest>
 
@@ -107,6 +111,7 @@ private slots:
     void load_data();
     void load();
     void closingDuringTheReadLeavesNoTrace();
+    void theWindowRepaintsWhileTheBackupIsRead();
     void errorTextIsCut_data();
     void errorTextIsCut();
     void headerBreakpoint_data();
@@ -232,6 +237,39 @@ void TestReportScreen::closingDuringTheReadLeavesNoTrace()
     QVERIFY(finished->tryAcquire(1, 5000));
     QTest::qWait(200);
     QCOMPARE(_server.requests().size(), before);
+}
+
+// Qt's painting hands large fills to its global pool and waits for them: the read must leave that
+// pool free, or the window (the loading page, a dialog's shade) waits for the read, on a one-core
+// machine for all of it.
+void TestReportScreen::theWindowRepaintsWhileTheBackupIsRead()
+{
+    QThreadPool* qtPool = QThreadPool::globalInstance();
+    const int threads = qtPool->maxThreadCount();
+    const auto restore = qScopeGuard([&] { qtPool->setMaxThreadCount(threads); });
+    qtPool->setMaxThreadCount(1);
+    auto gate = std::make_shared<QSemaphore>();
+    auto started = std::make_shared<QSemaphore>();
+    const auto open = qScopeGuard([&] { gate->release(); });
+    ReportScreen screen(QStringLiteral("/b"), QStringLiteral("iPhone"), [] {}, loaderOf([gate, started] {
+                            started->release();
+                            gate->acquire();
+                            return messages();
+                        }));
+    screen.resize(900, 600);
+    screen.show();
+    QVERIFY(started->tryAcquire(1, 5000));
+    QVERIFY(screen.state().loading());
+    QCOMPARE(qtPool->activeThreadCount(), 0);
+    QImage frame(screen.size(), QImage::Format_ARGB32_Premultiplied);
+    QElapsedTimer painting;
+    painting.start();
+    screen.render(&frame);
+    QPainter shade(&frame);
+    shade.fillRect(frame.rect(), QColor(0, 0, 0, 100));
+    shade.end();
+    QVERIFY(painting.elapsed() < 5000);
+    QVERIFY(screen.state().loading());
 }
 
 void TestReportScreen::errorTextIsCut_data()

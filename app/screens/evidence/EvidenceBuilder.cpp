@@ -1,5 +1,6 @@
 #include "screens/evidence/EvidenceBuilder.h"
 
+#include "platform/BackgroundPool.h"
 #include "platform/Log.h"
 #include "errors/Failure.h"
 #include "platform/UiContext.h"
@@ -320,7 +321,7 @@ void EvidenceBuilder::writePdf(std::vector<std::optional<QByteArray>> captures,
     auto doc = std::make_shared<const evidence::EvidenceDocument>(
         evidence::evidenceDocument(_state, kept, std::move(captures), t.evidenceMe()));
     const evidence::EvidenceDates dates = formattedDates(*doc);
-    QFuture<std::pair<bool, QString>> work = QtConcurrent::run([doc, t, dates, path] {
+    QFuture<std::pair<bool, QString>> work = QtConcurrent::run(&platform::backgroundPool(), [doc, t, dates, path] {
         QString error;
         bool written = false;
         try {

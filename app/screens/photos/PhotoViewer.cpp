@@ -1,5 +1,6 @@
 #include "screens/photos/PhotoViewer.h"
 
+#include "platform/BackgroundPool.h"
 #include "errors/Failure.h"
 #include "platform/Log.h"
 #include "platform/UiContext.h"
@@ -270,7 +271,7 @@ void PhotoViewer::decodeShown()
     if (_file.isEmpty() || box == _decodedFor || !_canvas->isVisible())
         return;
     _decodedFor = box;
-    thenOnUi(QtConcurrent::run(decodeFitted, _file, box), this, [shown = _shown](PhotoViewer& self, Decoded d) {
+    thenOnUi(QtConcurrent::run(&platform::backgroundPool(), decodeFitted, _file, box), this, [shown = _shown](PhotoViewer& self, Decoded d) {
         if (self._shown != shown)
             return;
         if (d.image.isNull())
@@ -292,7 +293,7 @@ void PhotoViewer::decodeDetail()
     // The part in view at the pixels it covers on the screen, never more than the file holds.
     const qreal scale = _canvas->shownScale();
     const QSize box = (QSizeF(source.size()) * scale).toSize().expandedTo(QSize(1, 1));
-    thenOnUi(QtConcurrent::run(media::readScaled, _file, box, source), this,
+    thenOnUi(QtConcurrent::run(&platform::backgroundPool(), media::readScaled, _file, box, source), this,
              [shown = _shown, asked = _details, source](PhotoViewer& self, QImage image) {
                  if (self._shown != shown || self._details != asked || image.isNull())
                      return;
