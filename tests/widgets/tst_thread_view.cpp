@@ -467,8 +467,9 @@ void TestThreadView::aLongConversationLaysOutEachMessageAsAShortOneWould()
     const int n = 30'000;
     for (int i = 0; i < n; ++i)
         r.sms.push_back(msg(start.addSecs(qint64(i) * 600).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                            (i / 7) % 2 ? "+2" : "+1", QStringLiteral("Message %1").arg(i), i % 11 == 0, {},
-                            (i / 7) % 2 ? "Bob" : "Ann"));
+                            (i / 7) % 2 ? "+2" : "+1", i % 13 ? QStringLiteral("Message %1").arg(i) : QString(), i % 11 == 0,
+                            i % 13 ? MediaList{} : MediaList{media("image", "")}, (i / 7) % 2 ? "Bob" : "Ann"));
+    const std::vector<SmsRecord> records = r.sms;
     Fixture f(std::move(r));
     const auto& rows = *f.convo->rowIndex;
     QCOMPARE(qsizetype(rows.size()), qsizetype(n));
@@ -478,7 +479,6 @@ void TestThreadView::aLongConversationLaysOutEachMessageAsAShortOneWould()
         view->resize(700, 500);
         view->show();
     }
-    whole.setContent({f.convo->set, f.convo->rowIndex, false, true, {}});
     QList<qsizetype> probes;
     // Around every place a pass in parts or pieces may cut it: thirds, quarters, multiples of 1,024.
     QList<qsizetype> cuts{n / 4, n / 3, n / 2, 2 * n / 3, 3 * n / 4};
@@ -486,16 +486,33 @@ void TestThreadView::aLongConversationLaysOutEachMessageAsAShortOneWould()
         cuts << cut;
     for (qsizetype cut : cuts)
         probes << cut - 1 << cut << cut + 1;
-    probes << 5 << 144 << n - 1;
-    for (qsizetype i : probes) {
-        whole.centreOn(i);
-        const QRectF inWhole = whole.itemRect(i);
-        pair.setContent({f.convo->set, std::make_shared<std::vector<qint32>>(rows.begin() + i - 1, rows.begin() + i + 1),
-                         false, true, {}});
-        const QRectF inPair = pair.itemRect(1);
-        QVERIFY2(inWhole.height() == inPair.height(), qPrintable(QString::number(i)));
-        QVERIFY2(whole.bubbleRect(i).translated(0, -inWhole.top()) == pair.bubbleRect(1).translated(0, -inPair.top()),
-                 qPrintable(QString::number(i)));
+    probes << 5 << 144 << 1000 << n - 1;
+    // The whole conversation, then a search's part of it (every other message), each message against
+    // a conversation of it and its predecessor alone.
+    auto everyOther = std::make_shared<std::vector<qint32>>();
+    for (qsizetype k = 0; k < n; k += 2)
+        everyOther->push_back(rows[size_t(k)]);
+    std::vector<std::unique_ptr<Fixture>> pairs;
+    for (const bool searched : {false, true}) {
+        whole.setContent({f.convo->set, searched ? everyOther : f.convo->rowIndex, false, true, {}});
+        const qsizetype step = searched ? 2 : 1;
+        for (qsizetype probe : probes) {
+            const qsizetype i = searched ? probe / 2 : probe;
+            if (i < 1 || i * step >= n)
+                continue;
+            BackupResult two;
+            two.sms = {records[size_t((i - 1) * step)], records[size_t(i * step)]};
+            // Each kept, so that no record of a later one takes the address of one the view has seen.
+            const Fixture& alone = *pairs.emplace_back(std::make_unique<Fixture>(std::move(two)));
+            pair.setContent({alone.convo->set, alone.convo->rowIndex, false, true, {}});
+            whole.centreOn(i);
+            const QRectF inWhole = whole.itemRect(i);
+            const QRectF inPair = pair.itemRect(1);
+            const QString where = QStringLiteral("%1 of %2").arg(i).arg(searched ? "every other" : "all");
+            QVERIFY2(inWhole.height() == inPair.height(), qPrintable(where));
+            QVERIFY2(whole.bubbleRect(i).translated(0, -inWhole.top()) == pair.bubbleRect(1).translated(0, -inPair.top()),
+                     qPrintable(where));
+        }
     }
 }
 

@@ -212,9 +212,14 @@ bool showsSender(const MessageRow& row, ThreadItemRole role)
 
 qreal threadItemHead(const MessageRow& row, ThreadItemRole role)
 {
+    return threadItemHead(role, showsSender(row, role));
+}
+
+qreal threadItemHead(ThreadItemRole role, bool senderShown)
+{
     qreal y = role.newDay ? thread::kSeparatorAbove + thread::separatorHeight() + thread::kSeparatorBelow : 0;
     y += role.continued ? 2 : 8;
-    if (showsSender(row, role))
+    if (senderShown)
         y += thread::kSenderHeight + thread::kSenderGap;
     return y;
 }

@@ -81,6 +81,7 @@ struct ThreadItemGeometry {
 ThreadItemGeometry placeThreadItem(const MessageRow& row, ThreadItemRole role, BubbleContent content, qreal width);
 // The height above the bubble: the gap, the separator and the sender's name.
 qreal threadItemHead(const MessageRow& row, ThreadItemRole role);
+qreal threadItemHead(ThreadItemRole role, bool senderShown);
 // The name above a group message: the contact's name, else the handle.
 QString senderLabel(const MessageRow& row);
 // Whether the sender's name is drawn above that message.

@@ -81,12 +81,24 @@ void ThreadView::setContent(Content content)
     textLineStep();
     separatorHeight();
     // Only the rows are read here, never the records: a long conversation is one pass over them, in
-    // pieces when it is long.
+    // pieces when it is long, and its messages are read from its packed lines.
     const bool spread = n >= kParallelRows;
+    std::vector<qint32> lineOf;
+    const bool packed = n > 0 && convoRows(*_content.set, (*rows)[0]) >= kParallelRows &&
+                        _lines.find(*_content.set, *rows, _content.isGroup, lineOf);
     runPieces(size_t(n), spread ? kRowPiece : size_t(n), spread ? partsForThisMachine() : 1, [&](size_t from, size_t to) {
         for (size_t m = from; m < to; ++m) {
             Item& item = _items[m];
             item.row = (*rows)[m];
+            if (packed) {
+                const ThreadLines::Line& line = _lines.line(lineOf[m]);
+                const ThreadLines::Line* prev = m > 0 ? &_lines.line(lineOf[m - 1]) : nullptr;
+                item.newDay = line.day >= 0 && (!prev || prev->day < 0 || prev->day != line.day);
+                item.continued = prev && !item.newDay && prev->who == line.who;
+                item.showSender = _content.isGroup && !item.continued;
+                heights[m] = itemHeight(item, item.showSender && line.named, line.kinds, line.units, !fromCache, perLine);
+                continue;
+            }
             const MessageRow& row = _content.set->rows[size_t(item.row)];
             const MessageRow* prev = m > 0 ? &_content.set->rows[size_t((*rows)[m - 1])] : nullptr;
             item.newDay = row.civil >= 0 && (!prev || prev->civil < 0 || civilDay(prev->civil) != civilDay(row.civil));
@@ -114,32 +126,44 @@ void ThreadView::setContent(Content content)
     viewport()->update();
 }
 
+qsizetype ThreadView::convoRows(const MessageSet& set, qint32 row)
+{
+    const qint32 c = set.rows[size_t(row)].convo;
+    return c >= 0 && size_t(c) < set.convos.size() ? qsizetype(set.convos[size_t(c)].rows->size()) : 0;
+}
+
 bool ThreadView::sameHandle(const MessageRow& a, const MessageRow& b)
 {
     // Handle ids count within one conversation.
     return a.convo == b.convo ? a.handleId() == b.handleId() : a.handle() == b.handle();
 }
 
+double ThreadView::itemHeight(const Item& item, bool senderShown, quint8 kinds, qsizetype units, bool measured,
+                              double perLine) const
+{
+    const double head = threadItemHead(item, senderShown);
+    if (measured) {
+        auto cached = _cache.constFind(&_content.set->rows[size_t(item.row)]);
+        if (cached != _cache.constEnd())
+            return head + cached->size.height() + 2 * kPadY;
+    }
+    const double body = kinds == 0 ? std::ceil(double(qBound<qsizetype>(1, units, kShownTextUnits)) / perLine) * textLineStep()
+                                   : 200;
+    return head + body + 2 * kPadY;
+}
+
 double ThreadView::estimateText(qsizetype i, double perLine) const
 {
     const MessageRow& row = rowOf(i);
-    double h = threadItemHead(row, _items[size_t(i)]);
-    if (row.kinds() == 0) {
-        const qsizetype units = qBound<qsizetype>(1, _content.set->textUnits(row), kShownTextUnits);
-        h += std::ceil(double(units) / perLine) * textLineStep();
-    } else {
-        h += 200;
-    }
-    return h + 2 * kPadY;
+    const Item& item = _items[size_t(i)];
+    return itemHeight(item, showsSender(row, item), row.kinds(), _content.set->textUnits(row), false, perLine);
 }
 
 double ThreadView::estimate(qsizetype i, double perLine) const
 {
     const MessageRow& row = rowOf(i);
-    auto cached = _cache.constFind(&row);
-    if (cached != _cache.constEnd())
-        return threadItemHead(row, _items[size_t(i)]) + cached->size.height() + 2 * kPadY;
-    return estimateText(i, perLine);
+    const Item& item = _items[size_t(i)];
+    return itemHeight(item, showsSender(row, item), row.kinds(), _content.set->textUnits(row), true, perLine);
 }
 
 const BubbleContent& ThreadView::contentOf(const MessageRow& row)

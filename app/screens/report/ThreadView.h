@@ -4,6 +4,7 @@
 #include "screens/report/HeightIndex.h"
 #include "screens/report/SelectableOverlay.h"
 #include "screens/report/TextLayoutCache.h"
+#include "screens/report/ThreadLines.h"
 
 #include <QAbstractScrollArea>
 #include <QDate>
@@ -89,9 +90,15 @@ private:
     const MessageRow& rowOf(qsizetype i) const;
     qreal maxContentWidth() const;
     ThreadColors colors() const;
+    // The height of an item from its content's kinds and length, or its measured content when
+    // `measured` and cached.
+    double itemHeight(const Item& item, bool senderShown, quint8 kinds, qsizetype units, bool measured,
+                      double perLine) const;
     // The height of item i from the lengths alone, then with its measured content when cached.
     double estimateText(qsizetype i, double perLine) const;
     double estimate(qsizetype i, double perLine) const;
+    // The length of the conversation a row is of.
+    static qsizetype convoRows(const MessageSet& set, qint32 row);
     static bool sameHandle(const MessageRow& a, const MessageRow& b);
     double measure(qsizetype i);
     ThreadItemGeometry geometry(qsizetype i);
@@ -125,6 +132,7 @@ private:
     qreal _cacheWidth = -1;
     QHash<const MessageRow*, BubbleContent> _cache;
     TextLayoutCache _texts;
+    ThreadLines _lines;
     SelectableCopy _selectable;
     qsizetype _current = -1;
 };
