@@ -102,12 +102,21 @@ void drawLine(QPainter& painter, const QPointF& baseline, const QString& text, c
         painter.drawText(baseline, text);
         return;
     }
-    QTextLayout layout(text);
-    layOutLine(layout, font);
-    if (!layout.lineCount())
+    PreparedLine(text, font).draw(painter, baseline);
+}
+
+PreparedLine::PreparedLine(const QString& text, const QFont& font)
+    : _layout(std::make_shared<QTextLayout>(text))
+{
+    layOutLine(*_layout, font);
+}
+
+void PreparedLine::draw(QPainter& painter, const QPointF& baseline) const
+{
+    if (!_layout || !_layout->lineCount())
         return;
     // The emoji font is taller: the line keeps the baseline of the text's own font.
-    layout.draw(&painter, QPointF(baseline.x(), baseline.y() - layout.lineAt(0).ascent()));
+    _layout->draw(&painter, QPointF(baseline.x(), baseline.y() - _layout->lineAt(0).ascent()));
 }
 
 }

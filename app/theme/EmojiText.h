@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTextLayout>
 
+#include <memory>
+
 class QPainter;
 class QPointF;
 
@@ -28,5 +30,18 @@ QList<QTextLayout::FormatRange> emojiFormats(const QString& text, const QFont& b
 qreal lineWidth(const QString& text, const QFont& font);
 QString elideLine(const QString& text, const QFont& font, qreal width);
 void drawLine(QPainter& painter, const QPointF& baseline, const QString& text, const QFont& font);
+
+// One line laid out once, with its emoji, and drawn as drawLine draws it without being shaped again
+// (in the painter's pen). Copies share the layout.
+class PreparedLine {
+public:
+    PreparedLine() = default;
+    PreparedLine(const QString& text, const QFont& font);
+    bool isEmpty() const { return !_layout; }
+    void draw(QPainter& painter, const QPointF& baseline) const;
+
+private:
+    std::shared_ptr<QTextLayout> _layout;
+};
 
 }

@@ -151,6 +151,7 @@ private slots:
     void longConversationMeasuresOnlyWhatIsSeen();
     void aLongConversationLaysOutEachMessageAsAShortOneWould();
     void aRepaintDrawsAsAFreshView();
+    void aTileRepaintDrawsAsAFreshList();
     void textIsSelectable();
     void hugeMessageIsLaidOutCut();
     void lineBreaks_data();
@@ -541,6 +542,33 @@ void TestThreadView::aRepaintDrawsAsAFreshView()
         QVERIFY2(renderAt2x(used) == renderAt2x(fresh), qPrintable(query));
         used.resize(700, 900);
         renderAt2x(used);
+    }
+}
+
+// The list keeps its tiles' laid-out texts: after a resize it paints what a fresh list paints.
+void TestThreadView::aTileRepaintDrawsAsAFreshList()
+{
+    BackupResult r = groupChat();
+    r.sms.push_back(msg("2024-03-06 10:00:00", "+9", "A long last message that needs two lines in the tile and an ellipsis "
+                                                     "at the end of the second one in a narrow list 🏳️‍🌈 for sure",
+                        false, {}, "Someone with a rather long name"));
+    Fixture f(std::move(r));
+    const ConvoList& convos = f.model.convos(ReportFilters{});
+    const QDateTime now(QDate(2024, 3, 7), QTime(12, 0));
+    ConvoListView used;
+    used.tileDelegate()->now = now;
+    used.setConvos(convos, convos.front()->key);
+    used.resize(360, 400);
+    used.show();
+    renderAt2x(used);
+    for (int width : {240, 300}) {
+        used.resize(width, 400);
+        ConvoListView fresh;
+        fresh.tileDelegate()->now = now;
+        fresh.setConvos(convos, convos.front()->key);
+        fresh.resize(width, 400);
+        fresh.show();
+        QVERIFY2(renderAt2x(used) == renderAt2x(fresh), qPrintable(QString::number(width)));
     }
 }
 

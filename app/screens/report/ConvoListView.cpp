@@ -56,6 +56,45 @@ QString ConvoTileDelegate::lastLine(const Convo& convo)
     return last.isSent() ? l10n::tr().reportYouPrefix(text) : text;
 }
 
+const ConvoTileDelegate::Texts& ConvoTileDelegate::textsOf(const Convo& convo, const QFont& titleFont, qreal titleRoom,
+                                                           const QFont& lineFont, qreal lineRoom) const
+{
+    QString summary = lastLine(convo);
+    summary.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (const Texts* t = _texts.object(&convo); t && t->title == convo.title && t->summary == summary &&
+                                                 t->titleRoom == titleRoom && t->lineRoom == lineRoom &&
+                                                 t->titleFont == titleFont && t->lineFont == lineFont)
+        return *t;
+    auto* t = new Texts;
+    t->title = convo.title;
+    t->summary = summary;
+    t->titleFont = titleFont;
+    t->lineFont = lineFont;
+    t->titleRoom = titleRoom;
+    t->lineRoom = lineRoom;
+    t->titleLine = PreparedLine(elideLine(cutAtGrapheme(convo.title, kLineTextUnits), titleFont, titleRoom), titleFont);
+    QTextLayout layout(summary, lineFont);
+    layout.setFormats(emojiFormats(summary, lineFont));
+    QTextOption o;
+    o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(o);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    int secondStart = -1;
+    if (first.isValid()) {
+        first.setLineWidth(lineRoom);
+        secondStart = first.textStart() + first.textLength();
+    }
+    layout.endLayout();
+    if (first.isValid()) {
+        t->first = PreparedLine(summary.mid(first.textStart(), first.textLength()).trimmed(), lineFont);
+        if (secondStart < summary.size())
+            t->second = PreparedLine(elideLine(summary.mid(secondStart), lineFont, lineRoom), lineFont);
+    }
+    _texts.insert(&convo, t);
+    return *t;
+}
+
 QSize ConvoTileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
     return QSize(option.rect.width(), kHeight);
@@ -90,45 +129,25 @@ void ConvoTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     const qreal whenWidth = when.isEmpty() ? 0 : QFontMetricsF(whenFont).horizontalAdvance(when) + 6;
     const QFont titleFont = appFont(14, QFont::DemiBold);
     const QRectF titleBox(left, tile.top() + 9, right - left - whenWidth, 20);
+    // Two lines at most, the second cut with an ellipsis.
+    const QFont lineFont = appFont(12.5);
+    const Texts& texts = textsOf(convo, titleFont, titleBox.width(), lineFont, right - left);
     p->setPen(primary);
     const QFontMetricsF titleMetrics(titleFont);
-    drawLine(*p, QPointF(titleBox.left(), titleBox.center().y() + (titleMetrics.ascent() - titleMetrics.descent()) / 2),
-             elideLine(cutAtGrapheme(convo.title, kLineTextUnits), titleFont, titleBox.width()), titleFont);
+    texts.titleLine.draw(*p, QPointF(titleBox.left(),
+                                     titleBox.center().y() + (titleMetrics.ascent() - titleMetrics.descent()) / 2));
     if (!when.isEmpty()) {
         p->setFont(whenFont);
         p->setPen(secondary);
         p->drawText(QRectF(right - whenWidth, titleBox.top(), whenWidth, titleBox.height()),
                     Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, when);
     }
-    // Two lines at most, the second cut with an ellipsis.
-    const QFont lineFont = appFont(12.5);
     const QFontMetricsF fm(lineFont);
-    const qreal width = right - left;
-    QString summary = lastLine(convo);
-    summary.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    QTextLayout layout(summary, lineFont);
-    layout.setFormats(emojiFormats(summary, lineFont));
-    QTextOption o;
-    o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(o);
-    layout.beginLayout();
-    QTextLine first = layout.createLine();
-    int secondStart = -1;
-    if (first.isValid()) {
-        first.setLineWidth(width);
-        secondStart = first.textStart() + first.textLength();
-    }
-    layout.endLayout();
     p->setFont(lineFont);
     p->setPen(secondary);
     const qreal y = titleBox.bottom() + 2;
-    if (first.isValid()) {
-        drawLine(*p, QPointF(left, y + fm.ascent()), summary.mid(first.textStart(), first.textLength()).trimmed(),
-                 lineFont);
-        if (secondStart < summary.size())
-            drawLine(*p, QPointF(left, y + fm.height() + fm.ascent()),
-                     elideLine(summary.mid(secondStart), lineFont, width), lineFont);
-    }
+    texts.first.draw(*p, QPointF(left, y + fm.ascent()));
+    texts.second.draw(*p, QPointF(left, y + fm.height() + fm.ascent()));
     p->restore();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "report/Convo.h"
+#include "theme/EmojiText.h"
 
 #include <QAbstractListModel>
+#include <QCache>
 #include <QDateTime>
 #include <QListView>
 #include <QStyledItemDelegate>
@@ -37,6 +39,18 @@ public:
     static constexpr int kHeight = 70;
     // "Now" for the short times (tests fix it).
     QDateTime now;
+
+private:
+    // A tile's title and summary lines as painted: cut to their room and laid out once.
+    struct Texts {
+        QString title, summary;  // as asked for
+        QFont titleFont, lineFont;
+        qreal titleRoom = -1, lineRoom = -1;
+        PreparedLine titleLine, first, second;
+    };
+    const Texts& textsOf(const Convo& convo, const QFont& titleFont, qreal titleRoom, const QFont& lineFont,
+                         qreal lineRoom) const;
+    mutable QCache<const Convo*, Texts> _texts{512};
 };
 
 class ConvoListView : public QListView {
