@@ -489,10 +489,7 @@ std::vector<SmsRecord> readMessages(const QString& path, const SqlDb& db, const 
         throw TooManyRecords();
     // Closes the gaps left by rows that make no record, and takes in the records of rows past a
     // part's count (a message in two chats).
-    bool beyond = false;
-    for (const DatePart& part : parts)
-        beyond = beyond || !part.sink.beyond.empty();
-    if (!beyond) {
+    if (std::none_of(parts.begin(), parts.end(), [](const DatePart& part) { return !part.sink.beyond.empty(); })) {
         SmsRecord* to = out.data();
         for (DatePart& part : parts)
             to = std::move(part.sink.begin, part.sink.next, to);

@@ -19,6 +19,10 @@ void runEach(std::size_t n, const std::function<void(std::size_t)>& work);
 // failure no piece is begun, and the first failure is rethrown.
 void runPieces(std::size_t n, std::size_t piece, int threads, const std::function<void(std::size_t, std::size_t)>& work);
 
+// Items per piece for a pass that does little for each: enough to outweigh claiming a piece, few
+// enough that the pieces share out well.
+inline constexpr std::size_t kPieceItems = 4096;
+
 // Cuts [0, n) into `parts` parts of about equal size (none empty unless n is smaller).
 std::vector<std::size_t> equalCuts(std::size_t n, int parts);
 

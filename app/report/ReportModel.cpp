@@ -239,10 +239,8 @@ namespace {
 // through on several threads.
 constexpr qsizetype kParallelUnits = qsizetype(1) << 21;
 constexpr size_t kSearchRecent = 8;
-// A search over several threads hands them its conversations in pieces, about this many per thread,
-// and a long conversation's messages this many at a time.
+// A search over several threads hands them its conversations in pieces, about this many per thread.
 constexpr int kPiecesPerThread = 16;
-constexpr size_t kThreadPiece = 4096;
 
 // The length of a conversation's folded texts.
 qsizetype unitsOf(const MessageSet& set, const ConvoBase& base)
@@ -447,7 +445,7 @@ std::shared_ptr<const std::vector<qint32>> ReportModel::scanThread(const Convo& 
     // The whole conversation: a long one is looked through in pieces, on several threads.
     const size_t count = base.rows->size();
     const int threads = unitsOf(set, base) < kParallelUnits ? 1 : partsForThisMachine();
-    const size_t piece = threads == 1 ? std::max<size_t>(count, 1) : kThreadPiece;
+    const size_t piece = threads == 1 ? std::max<size_t>(count, 1) : kPieceItems;
     std::vector<std::vector<qint32>> pieces((count + piece - 1) / piece);
     runPieces(count, piece, threads, [&](size_t from, size_t to) {
         std::vector<qint32>& found = pieces[from / piece];

@@ -37,7 +37,6 @@ class PreparedLine {
 public:
     PreparedLine() = default;
     PreparedLine(const QString& text, const QFont& font);
-    bool isEmpty() const { return !_layout; }
     void draw(QPainter& painter, const QPointF& baseline) const;
 
 private:

@@ -57,7 +57,7 @@ ThreadColors ThreadColors::of(const AppColors& c, bool whatsapp)
     return t;
 }
 
-BubblePainter::BubblePainter(const ThreadColors& colors, ThreadMedia& media, qreal width, TextLayoutCache* texts)
+BubblePainter::BubblePainter(const ThreadColors& colors, ThreadMedia& media, qreal width, TextLayoutCache& texts)
     : _colors(colors)
     , _media(media)
     , _texts(texts)
@@ -122,12 +122,7 @@ void BubblePainter::paintText(QPainter& p, const MessageRow& row, const BubbleEl
                               const QColor& ink, const QString& foldedQuery) const
 {
     const QString shown = row.shownText();
-    QTextLayout fresh;
-    if (!_texts) {
-        fresh.setText(shown);
-        layoutText(fresh, _maxContentWidth);
-    }
-    const QTextLayout& layout = _texts ? _texts->layout(&row, shown, _maxContentWidth) : fresh;
+    const QTextLayout& layout = _texts.layout(&row, shown, _maxContentWidth);
     QList<QTextLayout::FormatRange> ranges;
     for (const auto& [start, len] : searchMarks(shown, foldedQuery)) {
         QTextLayout::FormatRange range;

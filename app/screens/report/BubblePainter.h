@@ -44,9 +44,9 @@ struct ThreadColors {
 // geometry (the painter's origin at the item's top left), and the floating day pill.
 class BubblePainter {
 public:
-    // `width` is the thread's; thumbnails come from `media`, which may start loading them. Texts are
-    // laid out again at each paint unless `texts` keeps them.
-    BubblePainter(const ThreadColors& colors, ThreadMedia& media, qreal width, TextLayoutCache* texts = nullptr);
+    // `width` is the thread's; thumbnails come from `media`, which may start loading them; texts are
+    // laid out through `texts`, which keeps them for the next paint.
+    BubblePainter(const ThreadColors& colors, ThreadMedia& media, qreal width, TextLayoutCache& texts);
 
     void paintItem(QPainter& p, const MessageRow& row, const ThreadItemGeometry& g, const QString& foldedQuery) const;
     void paintDayPill(QPainter& p, const QDate& day) const;
@@ -65,7 +65,7 @@ private:
 
     const ThreadColors _colors;
     ThreadMedia& _media;
-    TextLayoutCache* _texts;
+    TextLayoutCache& _texts;
     qreal _width;
     qreal _maxContentWidth;
 };

@@ -13,7 +13,6 @@ public:
     // The layout of `text` as a bubble lays it out at `width`, made on the first call; it stays
     // valid until the next call.
     const QTextLayout& layout(const void* key, const QString& text, qreal width);
-    void clear() { _entries.clear(); }
 
 private:
     struct Entry {

@@ -7,13 +7,8 @@
 
 namespace tw::report {
 
-namespace {
-
-constexpr size_t kPiece = 4096;
-
-}
-
-bool ThreadLines::find(const MessageSet& set, const std::vector<qint32>& shown, bool isGroup, std::vector<qint32>& at)
+bool ThreadLines::find(const MessageSet& set, const std::vector<qint32>& shown, bool isGroup, qsizetype fewest,
+                       std::vector<qint32>& at)
 {
     if (shown.empty())
         return false;
@@ -21,10 +16,12 @@ bool ThreadLines::find(const MessageSet& set, const std::vector<qint32>& shown, 
     if (convo < 0 || size_t(convo) >= set.convos.size())
         return false;
     const std::shared_ptr<const std::vector<qint32>>& rows = set.convos[size_t(convo)].rows;
+    if (qsizetype(rows->size()) < fewest)
+        return false;
     if (rows != _rows || isGroup != _isGroup) {
         _rows.reset();
         _lines.assign(rows->size(), Line());
-        runPieces(rows->size(), kPiece, partsForThisMachine(), [&](size_t from, size_t to) {
+        runPieces(rows->size(), kPieceItems, partsForThisMachine(), [&](size_t from, size_t to) {
             for (size_t k = from; k < to; ++k) {
                 const MessageRow& row = set.rows[size_t((*rows)[k])];
                 Line& line = _lines[k];

@@ -23,8 +23,10 @@ public:
     };
 
     // For each shown row, the index of its line in `at`, the conversation's lines read first unless
-    // held; false when the rows are not an ordered part of one conversation.
-    bool find(const MessageSet& set, const std::vector<qint32>& shown, bool isGroup, std::vector<qint32>& at);
+    // held; false when its conversation has fewer than `fewest` messages or the rows are not an
+    // ordered part of one conversation.
+    bool find(const MessageSet& set, const std::vector<qint32>& shown, bool isGroup, qsizetype fewest,
+              std::vector<qint32>& at);
     const Line& line(qint32 index) const { return _lines[size_t(index)]; }
 
 private:

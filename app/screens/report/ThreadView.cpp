@@ -30,9 +30,9 @@ using namespace thread;
 
 namespace {
 
-// Conversations of more rows than this are gone through in pieces of kRowPiece, on several threads.
+// Conversations of more rows than this are gone through in pieces, on several threads, and laid out
+// from their packed lines.
 constexpr qsizetype kParallelRows = 20000;
-constexpr size_t kRowPiece = 4096;
 
 }
 
@@ -84,9 +84,8 @@ void ThreadView::setContent(Content content)
     // pieces when it is long, and its messages are read from its packed lines.
     const bool spread = n >= kParallelRows;
     std::vector<qint32> lineOf;
-    const bool packed = n > 0 && convoRows(*_content.set, (*rows)[0]) >= kParallelRows &&
-                        _lines.find(*_content.set, *rows, _content.isGroup, lineOf);
-    runPieces(size_t(n), spread ? kRowPiece : size_t(n), spread ? partsForThisMachine() : 1, [&](size_t from, size_t to) {
+    const bool packed = rows && _lines.find(*_content.set, *rows, _content.isGroup, kParallelRows, lineOf);
+    runPieces(size_t(n), spread ? kPieceItems : size_t(n), spread ? partsForThisMachine() : 1, [&](size_t from, size_t to) {
         for (size_t m = from; m < to; ++m) {
             Item& item = _items[m];
             item.row = (*rows)[m];
@@ -124,12 +123,6 @@ void ThreadView::setContent(Content content)
     syncScrollBar();
     prepareView();
     viewport()->update();
-}
-
-qsizetype ThreadView::convoRows(const MessageSet& set, qint32 row)
-{
-    const qint32 c = set.rows[size_t(row)].convo;
-    return c >= 0 && size_t(c) < set.convos.size() ? qsizetype(set.convos[size_t(c)].rows->size()) : 0;
 }
 
 bool ThreadView::sameHandle(const MessageRow& a, const MessageRow& b)
@@ -407,7 +400,7 @@ void ThreadView::paintThread(QPainter& p)
 {
     prepareView();
     const ThreadColors colors = this->colors();
-    const BubblePainter painter(colors, *_media, viewport()->width(), &_texts);
+    const BubblePainter painter(colors, *_media, viewport()->width(), _texts);
     p.save();
     p.fillRect(viewport()->rect(), colors.background);
     p.setRenderHint(QPainter::Antialiasing);

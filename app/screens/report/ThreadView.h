@@ -97,8 +97,6 @@ private:
     // The height of item i from the lengths alone, then with its measured content when cached.
     double estimateText(qsizetype i, double perLine) const;
     double estimate(qsizetype i, double perLine) const;
-    // The length of the conversation a row is of.
-    static qsizetype convoRows(const MessageSet& set, qint32 row);
     static bool sameHandle(const MessageRow& a, const MessageRow& b);
     double measure(qsizetype i);
     ThreadItemGeometry geometry(qsizetype i);
