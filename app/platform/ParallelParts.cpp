@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace tw {
@@ -40,38 +43,129 @@ void runEach(std::size_t n, const std::function<void(std::size_t)>& work)
     runParts(equalCuts(n, int(n)), [&](std::size_t i, std::size_t) { work(i); });
 }
 
+namespace {
+
+// One call of runPieces: its pieces, claimed in turn by the caller and by any helper that comes.
+struct PieceJob {
+    std::size_t n = 0;
+    std::size_t piece = 1;
+    std::size_t pieces = 0;
+    const std::function<void(std::size_t, std::size_t)>* work = nullptr;
+    std::atomic<std::size_t> next = 0;
+    std::atomic<std::size_t> finished = 0;
+    std::atomic<bool> failed = false;
+    std::mutex failureLock;
+    std::exception_ptr failure;
+
+    // `work` is only reached for a piece claimed before the last one finished, so while the caller
+    // still waits; a helper that comes later finds nothing to claim.
+    void claim()
+    {
+        for (std::size_t p = next++; p < pieces; p = next++) {
+            if (!failed) {
+                try {
+                    (*work)(p * piece, std::min(n, (p + 1) * piece));
+                } catch (...) {
+                    const std::lock_guard<std::mutex> hold(failureLock);
+                    if (!failure)
+                        failure = std::current_exception();
+                    failed = true;
+                }
+            }
+            if (++finished == pieces)
+                finished.notify_all();
+        }
+    }
+
+    void waitForPieces()
+    {
+        for (std::size_t f = finished; f != pieces; f = finished)
+            finished.wait(f);
+    }
+};
+
+// Threads kept for the calls of runPieces, so that a call starts none: each offered job is taken
+// by as many helpers as it asks, whenever they are free.
+class PieceCrew {
+public:
+    static PieceCrew& instance()
+    {
+        static PieceCrew crew;
+        return crew;
+    }
+
+    void offer(const std::shared_ptr<PieceJob>& job, std::size_t helpers)
+    {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            while (threads_.size() < std::min(helpers, kMostHelpers))
+                threads_.emplace_back([this] { serve(); });
+            for (std::size_t h = 0; h < helpers; ++h)
+                tickets_.push_back(job);
+        }
+        if (helpers == 1)
+            wake_.notify_one();
+        else
+            wake_.notify_all();
+    }
+
+    ~PieceCrew()
+    {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+
+private:
+    static constexpr std::size_t kMostHelpers = 64;
+
+    PieceCrew() = default;
+
+    void serve()
+    {
+        for (;;) {
+            std::shared_ptr<PieceJob> job;
+            {
+                std::unique_lock<std::mutex> hold(lock_);
+                wake_.wait(hold, [this] { return stopping_ || !tickets_.empty(); });
+                if (stopping_)
+                    return;
+                job = std::move(tickets_.front());
+                tickets_.pop_front();
+            }
+            job->claim();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<std::shared_ptr<PieceJob>> tickets_;
+    std::vector<std::thread> threads_;
+    bool stopping_ = false;
+};
+
+}
+
 void runPieces(std::size_t n, std::size_t piece, int threads, const std::function<void(std::size_t, std::size_t)>& work)
 {
-    piece = std::max<std::size_t>(piece, 1);
-    const std::size_t pieces = (n + piece - 1) / piece;
-    const std::size_t helpers = std::min<std::size_t>(std::size_t(std::max(threads, 1)), pieces);
-    if (helpers == 0)
+    auto job = std::make_shared<PieceJob>();
+    job->n = n;
+    job->piece = std::max<std::size_t>(piece, 1);
+    job->pieces = (n + job->piece - 1) / job->piece;
+    job->work = &work;
+    if (job->pieces == 0)
         return;
-    std::atomic<std::size_t> next = 0;
-    std::atomic<bool> failed = false;
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    auto claim = [&] {
-        for (std::size_t p = next++; p < pieces && !failed; p = next++) {
-            try {
-                work(p * piece, std::min(n, (p + 1) * piece));
-            } catch (...) {
-                const std::lock_guard<std::mutex> hold(failureLock);
-                if (!failure)
-                    failure = std::current_exception();
-                failed = true;
-            }
-        }
-    };
-    std::vector<std::thread> others;
-    others.reserve(helpers - 1);
-    for (std::size_t t = 1; t < helpers; ++t)
-        others.emplace_back(claim);
-    claim();
-    for (std::thread& t : others)
-        t.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    const std::size_t helpers = std::min<std::size_t>(std::size_t(std::max(threads, 1)), job->pieces) - 1;
+    if (helpers > 0)
+        PieceCrew::instance().offer(job, helpers);
+    job->claim();
+    job->waitForPieces();
+    if (job->failure)
+        std::rethrow_exception(job->failure);
 }
 
 std::vector<std::size_t> equalCuts(std::size_t n, int parts)

@@ -15,8 +15,9 @@ void runEach(std::size_t n, const std::function<void(std::size_t)>& work);
 
 // Runs `work(from, to)` over [0, n) in pieces of `piece` items (the last one shorter), which this
 // thread and up to `threads - 1` others claim in turn: a thread held up (by a long piece, or by a
-// busy machine) leaves the pieces it has not begun to the others. Waits for all of them; after a
-// failure no piece is begun, and the first failure is rethrown.
+// busy machine) leaves the pieces it has not begun to the others. The others are threads kept for
+// such calls, so a call starts none and waits for no helper that has not come: it returns once its
+// pieces are done, after a failure with no further piece begun and the first failure rethrown.
 void runPieces(std::size_t n, std::size_t piece, int threads, const std::function<void(std::size_t, std::size_t)>& work);
 
 // Items per piece for a pass that does little for each: enough to outweigh claiming a piece, few

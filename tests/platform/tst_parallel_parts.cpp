@@ -4,10 +4,14 @@
 
 #include <atomic>
 #include <map>
+#include <set>
 #include <mutex>
 #include <thread>
 #include <stdexcept>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace tw;
 
@@ -112,6 +116,41 @@ private slots:
         for (const auto& [piece, thread] : ranBy)
             if (piece != 0)
                 QVERIFY2(thread != ranBy[0], qPrintable(QString::number(piece)));
+    }
+
+    // Calls share kept threads: a thread started per call would show as a new thread each time.
+    void callsStartNoThreadOfTheirOwn()
+    {
+        std::mutex lock;
+        std::set<long> ran;
+        for (int call = 0; call < 20; ++call)
+            runPieces(16, 1, 4, [&](std::size_t, std::size_t) {
+                QThread::usleep(500);
+                const std::lock_guard<std::mutex> hold(lock);
+                ran.insert(long(::syscall(SYS_gettid)));
+            });
+        QVERIFY2(ran.size() < 20, qPrintable(QString::number(ran.size())));
+    }
+
+    // With every kept thread held by another call, a call does its pieces itself and returns.
+    void aCallDoesNotWaitForBusyHelpers()
+    {
+        std::atomic<bool> release = false;
+        std::atomic<int> held = 0;
+        std::thread other([&] {
+            runPieces(8, 1, 8, [&](std::size_t, std::size_t) {
+                ++held;
+                while (!release)
+                    QThread::msleep(1);
+            });
+        });
+        QTRY_COMPARE(held.load(), 8);
+        std::atomic<int> done = 0;
+        runPieces(32, 1, 4, [&](std::size_t, std::size_t) { ++done; });
+        QCOMPARE(done.load(), 32);
+        QCOMPARE(held.load(), 8);
+        release = true;
+        other.join();
     }
 
     void aFailedPieceStopsTheRestAndReachesTheCaller()
