@@ -416,47 +416,102 @@ std::shared_ptr<const std::vector<qint32>> ReportModel::threadRows(const Convo& 
     if (q.isEmpty() || convo.foldedTitle.contains(q) || convo.set->convos[size_t(convo.base)].foldedKey.contains(q))
         return convo.rowIndex;
     // A query typed lately (a letter taken back, the same query on another refresh) gives the same
-    // rows again.
-    for (auto it = _threadRecent.begin(); it != _threadRecent.end(); ++it)
-        if (it->within == convo.rowIndex && it->folded == q) {
+    // rows again; a query that holds one typed lately can only keep rows that one kept.
+    const ThreadSearched* narrowest = nullptr;
+    for (auto it = _threadRecent.begin(); it != _threadRecent.end(); ++it) {
+        if (it->within != convo.rowIndex)
+            continue;
+        if (it->folded == q) {
             if (it != _threadRecent.begin())
                 std::rotate(_threadRecent.begin(), it, it + 1);
             return _threadRecent.front().kept;
         }
-    auto kept = scanThread(convo, q);
-    _threadRecent.push_front({convo.rowIndex, q, kept});
+        if (q.contains(it->folded) && (!narrowest || it->folded.size() > narrowest->folded.size()))
+            narrowest = &*it;
+    }
+    // Looking at messages one by one pays only when it skips most of them.
+    if (narrowest && narrowest->kept->size() * 2 > convo.rowIndex->size())
+        narrowest = nullptr;
+    ThreadSearched searched = scanThread(convo, q, narrowest);
+    searched.within = convo.rowIndex;
+    searched.folded = q;
+    _threadRecent.push_front(std::move(searched));
     if (_threadRecent.size() > kSearchRecent)
         _threadRecent.pop_back();
-    return kept;
+    return _threadRecent.front().kept;
 }
 
-std::shared_ptr<const std::vector<qint32>> ReportModel::scanThread(const Convo& convo, const QString& q) const
+namespace {
+
+// Rows found by a search, with their places in the conversation when it is looked through whole.
+struct Found {
+    std::vector<qint32> rows;
+    std::vector<qint32> places;
+};
+
+// Runs `look(from, to, found)` over [0, count) in pieces, on `threads` threads, and gives what the
+// pieces found in their order.
+template <typename Look>
+Found foundInPieces(size_t count, int threads, Look look)
+{
+    const size_t piece = threads == 1 ? std::max<size_t>(count, 1) : kPieceItems;
+    std::vector<Found> pieces((count + piece - 1) / piece);
+    runPieces(count, piece, threads, [&](size_t from, size_t to) { look(from, to, pieces[from / piece]); });
+    Found all;
+    for (const Found& found : pieces) {
+        all.rows.insert(all.rows.end(), found.rows.begin(), found.rows.end());
+        all.places.insert(all.places.end(), found.places.begin(), found.places.end());
+    }
+    return all;
+}
+
+}
+
+ReportModel::ThreadSearched ReportModel::scanThread(const Convo& convo, const QString& q,
+                                                    const ThreadSearched* narrower) const
 {
     const MessageSet& set = *convo.set;
     const SubstringSearch finder(q, set.unitCounts.data(), set.folded.size());
-    auto kept = std::make_shared<std::vector<qint32>>();
     const ConvoBase& base = set.convos[size_t(convo.base)];
-    if (convo.rowIndex != base.rows) {
-        for (qint32 r : *convo.rowIndex)
-            if (finder.containedIn(set.foldedText(r)))
-                kept->push_back(r);
-        return kept;
-    }
-    // The whole conversation: a long one is looked through in pieces, on several threads.
-    const size_t count = base.rows->size();
     const int threads = unitsOf(set, base) < kParallelUnits ? 1 : partsForThisMachine();
-    const size_t piece = threads == 1 ? std::max<size_t>(count, 1) : kPieceItems;
-    std::vector<std::vector<qint32>> pieces((count + piece - 1) / piece);
-    runPieces(count, piece, threads, [&](size_t from, size_t to) {
-        std::vector<qint32>& found = pieces[from / piece];
-        eachHolding(set, base, finder, from, to, [&](size_t k) {
-            found.push_back((*base.rows)[k]);
-            return true;
+    Found found;
+    if (narrower && !narrower->places.empty()) {
+        // Some messages of the whole conversation: their texts are found by their places in it,
+        // which lie in order, without reaching for their records.
+        const std::vector<qint32>& places = narrower->places;
+        const size_t first = size_t(base.firstSlot);
+        found = foundInPieces(places.size(), threads, [&](size_t from, size_t to, Found& out) {
+            for (size_t i = from; i < to; ++i) {
+                const size_t k = size_t(places[i]);
+                const qsizetype start = set.slotStart[first + k];
+                if (finder.containedIn(QStringView(set.folded).mid(start, set.slotStart[first + k + 1] - start))) {
+                    out.rows.push_back((*base.rows)[k]);
+                    out.places.push_back(qint32(k));
+                }
+            }
         });
-    });
-    for (const auto& found : pieces)
-        kept->insert(kept->end(), found.begin(), found.end());
-    return kept;
+    } else if (narrower || convo.rowIndex != base.rows) {
+        // Some of its messages, each looked at on its own.
+        const std::vector<qint32>& rows = narrower ? *narrower->kept : *convo.rowIndex;
+        found = foundInPieces(rows.size(), threads, [&](size_t from, size_t to, Found& out) {
+            for (size_t k = from; k < to; ++k)
+                if (finder.containedIn(set.foldedText(rows[k])))
+                    out.rows.push_back(rows[k]);
+        });
+    } else {
+        // The whole conversation: its texts lie end to end, so this is one scan of them.
+        found = foundInPieces(base.rows->size(), threads, [&](size_t from, size_t to, Found& out) {
+            eachHolding(set, base, finder, from, to, [&](size_t k) {
+                out.rows.push_back((*base.rows)[k]);
+                out.places.push_back(qint32(k));
+                return true;
+            });
+        });
+    }
+    ThreadSearched result;
+    result.kept = std::make_shared<const std::vector<qint32>>(std::move(found.rows));
+    result.places = std::move(found.places);
+    return result;
 }
 
 const std::vector<const ItemRow*>& ReportModel::rows(const ReportFilters& f)

@@ -71,9 +71,6 @@ private:
     std::vector<char> scan(const Listed& listed, const ReportFilters& f, const QString& q,
                            const std::vector<char>* within) const;
 
-    // The rows of the conversation that hold the folded query `q`.
-    std::shared_ptr<const std::vector<qint32>> scanThread(const Convo& convo, const QString& q) const;
-
     // A search's answer, kept for the queries typed after it.
     struct Searched {
         QString listedKey;
@@ -84,7 +81,11 @@ private:
         std::shared_ptr<const std::vector<qint32>> within;  // the conversation's rows
         QString folded;
         std::shared_ptr<const std::vector<qint32>> kept;
+        std::vector<qint32> places;  // of the kept rows in the whole conversation, when it is all of it
     };
+
+    // The rows of the conversation that hold the folded query `q`; only rows `narrower` kept, if given.
+    ThreadSearched scanThread(const Convo& convo, const QString& q, const ThreadSearched* narrower) const;
 
     const PreparedBackup* _data;
     Titled _titled;
