@@ -108,6 +108,8 @@ void drawLine(QPainter& painter, const QPointF& baseline, const QString& text, c
 PreparedLine::PreparedLine(const QString& text, const QFont& font)
     : _layout(std::make_shared<QTextLayout>(text))
 {
+    // Kept shaped, so that drawing it again does not shape it again.
+    _layout->setCacheEnabled(true);
     layOutLine(*_layout, font);
 }
 

@@ -118,6 +118,7 @@ private slots:
     void headerBreakpoint();
     void railBreakpoint_data();
     void railBreakpoint();
+    void aSearchLeavesTheRailUnpaintedAndALanguageRelabelsIt();
     void emptyConversationCategoryDisablesActions();
     void onlyEndDateShowsClearButton();
     void kindBarChips();
@@ -334,6 +335,48 @@ void TestReportScreen::railBreakpoint()
     QVERIFY(!calendar->isEnabled());
     QTest::mouseClick(calendar, Qt::LeftButton);
     QCOMPARE(screen->state().filters.category, Category::Sms);
+}
+
+namespace {
+
+// Counts the paint events a widget gets.
+class PaintCount : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        count += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+}
+
+void TestReportScreen::aSearchLeavesTheRailUnpaintedAndALanguageRelabelsIt()
+{
+    auto screen = open(&messages, QSize(1100, 700));
+    QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+    RailItem* item = screen->rail()->item(Category::Sms);
+    PaintCount paints;
+    item->installEventFilter(&paints);
+    // The window settles first: no paint for a while.
+    for (int round = 0; round < 20; ++round) {
+        paints.count = 0;
+        QTest::qWait(100);
+        if (paints.count == 0)
+            break;
+    }
+    QCOMPARE(paints.count, 0);
+    screen->toolbar()->searchField()->setFocus();
+    QTest::keyClicks(screen->toolbar()->searchField(), QStringLiteral("he"));
+    QCoreApplication::processEvents();
+    QCOMPARE(paints.count, 0);
+    const auto restore = qScopeGuard([] { l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en")))); });
+    l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("de"))));
+    screen->refresh();
+    QCOMPARE(item->accessibleName(), l10n::tr().reportCatMessages());
+    QVERIFY(item->accessibleName() != QStringLiteral("Messages"));
+    QTRY_VERIFY(paints.count > 0);
 }
 
 void TestReportScreen::emptyConversationCategoryDisablesActions()

@@ -32,12 +32,18 @@ QSize RailItem::sizeHint() const
 
 void RailItem::setState(qint64 count, bool current, bool compact)
 {
+    const QString label = categoryLabel(_category);
+    const QString countText = fmtCount(count);
+    if (count == _count && current == _current && compact == _compact && label == _label && countText == _countText)
+        return;  // a refresh that changes nothing here paints nothing here
     _count = count;
     _current = current;
     _compact = compact;
+    _label = label;
+    _countText = countText;
     setEnabled(count > 0);
-    setToolTip(compact ? categoryLabel(_category) + QStringLiteral(" · ") + fmtCount(count) : QString());
-    setAccessibleName(categoryLabel(_category));
+    setToolTip(compact ? label + QStringLiteral(" · ") + countText : QString());
+    setAccessibleName(label);
     updateGeometry();
     update();
 }
@@ -119,12 +125,12 @@ void RailItem::paintEvent(QPaintEvent*)
         paintCategoryTile(p, QRectF(box.center().x() - tile / 2, box.center().y() - tile / 2, tile, tile), _category);
         return;
     }
-    const Layout l = layout(box, categoryLabel(_category), fmtCount(_count), _current);
+    const Layout l = layout(box, _label, _countText, _current);
     paintCategoryTile(p, l.tile, _category);
     p.setFont(countFont());
     p.setPen(_current ? c.accent : c.textTertiary);
     p.drawText(l.count, (l.stacked ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter | Qt::TextSingleLine,
-               fmtCount(_count));
+               _countText);
     p.setFont(labelFont(_current));
     p.setPen(c.textPrimary);
     p.drawText(l.label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, l.labelText);

@@ -48,6 +48,8 @@ private:
     bool _current = false;
     bool _compact = false;
     bool _hover = false;
+    QString _label;
+    QString _countText;
 };
 
 // The category rail on the left: 208 pixels wide, 62 when compact.
