@@ -27,6 +27,8 @@
 #include <cstdio>
 #include <random>
 
+#include <time.h>
+
 using namespace tw;
 
 namespace {
@@ -34,6 +36,13 @@ namespace {
 double ms(const QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 void generate(const QString& dir, qint64 messages, int conversations, qint64 longOne)
@@ -219,24 +228,47 @@ int main(int argc, char** argv)
     for (const char* q : {"p", "pa", "par", "pari", "paris"})
         worstLong = qMax(worstLong, timed(qPrintable(QStringLiteral("with it open, \"%1\"").arg(QLatin1String(q))),
                                           [q](ReportScreenState& s) { s.typeQuery(QString::fromLatin1(q)); }));
-    // Many keystrokes with it open, for their spread: a word typed letter by letter, then cleared.
-    std::vector<double> series;
-    for (const char* w : {"paris", "demain", "gare", "train", "merci", "photo", "soir", "film", "lyon", "colis",
-                          "retard", "plage"}) {
-        const QString word = QString::fromLatin1(w);
-        for (qsizetype k = 1; k <= word.size(); ++k) {
-            QElapsedTimer k1;
-            k1.start();
-            screen.update([&](ReportScreenState& s) { s.typeQuery(word.left(k)); });
-            screen.render(&frame);
-            series.push_back(ms(k1));
-        }
-        screen.update([](ReportScreenState& s) { s.clearQuery(); });
-        screen.render(&frame);
-    }
-    std::sort(series.begin(), series.end());
-    std::printf("  typing 12 words with it open (%zu keystrokes): median %.1f, 90th percentile %.1f, worst %.1f ms\n",
-                series.size(), series[series.size() / 2], series[series.size() * 9 / 10], series.back());
+    // Many keystrokes with it open, for their spread: a word typed letter by letter, then cleared;
+    // once repainting the whole window into the frame, once as the window repaints on screen (what
+    // the keystroke changed, through the backing store).
+    auto typeWords = [&](const char* how, bool onScreen) {
+        std::vector<double> wall;
+        std::vector<double> cpu;  // the window thread's own time: what a busy machine has to give it
+        auto repaint = [&] {
+            if (onScreen)
+                QCoreApplication::processEvents();
+            else
+                screen.render(&frame);
+        };
+        const int rounds = qEnvironmentVariableIsSet("BENCH_ROUNDS") ? qEnvironmentVariableIntValue("BENCH_ROUNDS") : 1;
+        for (int round = 0; round < rounds; ++round)
+            for (const char* w : {"paris", "demain", "gare", "train", "merci", "photo", "soir", "film", "lyon", "colis",
+                                  "retard", "plage"}) {
+                const QString word = QString::fromLatin1(w);
+                for (qsizetype k = 1; k <= word.size(); ++k) {
+                    QElapsedTimer k1;
+                    k1.start();
+                    const double c0 = threadCpuMs();
+                    screen.update([&](ReportScreenState& s) { s.typeQuery(word.left(k)); });
+                    repaint();
+                    wall.push_back(ms(k1));
+                    cpu.push_back(threadCpuMs() - c0);
+                }
+                screen.update([](ReportScreenState& s) { s.clearQuery(); });
+                repaint();
+            }
+        std::sort(wall.begin(), wall.end());
+        std::sort(cpu.begin(), cpu.end());
+        std::printf("  typing 12 words with it open, %s (%zu keystrokes): median %.1f, 90th percentile %.1f, worst "
+                    "%.1f ms\n",
+                    how, wall.size(), wall[wall.size() / 2], wall[wall.size() * 9 / 10], wall.back());
+        std::printf("    the window thread's own time: median %.2f, 90th percentile %.2f ms\n", cpu[cpu.size() / 2],
+                    cpu[cpu.size() * 9 / 10]);
+        return wall.back();
+    };
+    typeWords("whole window", false);
+    QCoreApplication::processEvents();
+    const double worstOnScreen = typeWords("as on screen", true);
     screen.update([](ReportScreenState& s) { s.typeQuery(QStringLiteral("paris")); });
     std::printf("  long conversation shown now: %lld messages\n",
                 qint64(screen.state().shownRows ? screen.state().shownRows->size() : 0));
@@ -266,7 +298,8 @@ int main(int argc, char** argv)
                 textBytes / 1048576.0, records ? ((loadedKb - before) * 1024.0 - double(textBytes)) / double(records) : 0.0);
     std::printf("peak memory added:                  %.0f MiB, %.0f bytes per message\n", (peak - before) / 1024.0,
                 records ? (peak - before) * 1024.0 / double(records) : 0.0);
-    std::printf("targets: keystroke < 50 ms (worst %.1f), date change (%.1f), open < 300 ms (%.1f), < 1 KB per message\n",
-                worstKey, dateMs, openMs);
+    std::printf("targets: keystroke < 50 ms (worst %.1f; as on screen %.1f), date change (%.1f), open < 300 ms (%.1f), "
+                "< 1 KB per message\n",
+                worstKey, worstOnScreen, dateMs, openMs);
     return 0;
 }
