@@ -1,4 +1,4 @@
-// bench_explorer [--dir D] [--messages N] [--conversations C] [--long L]
+// bench_explorer [--dir D] [--messages N] [--conversations C] [--long L]   (BENCH_ROUNDS=K types the words K times)
 // Generates (or reuses in D) a backup of N messages (default 1,000,000) in C conversations (default
 // 2,000), one of which holds L messages (default 100,000). Then times: reading the backup (the
 // reader, then the explorer's preparation of the records, both done on the load worker), one search
