@@ -1,5 +1,7 @@
 #include "screens/report/BubblePainter.h"
 
+#include "screens/report/MarkedText.h"
+
 #include "theme/Theme.h"
 #include "l10n/Catalog.h"
 #include "report/PreparedBackup.h"
@@ -133,7 +135,7 @@ void BubblePainter::paintText(QPainter& p, const MessageRow& row, const BubbleEl
         ranges.append(range);
     }
     p.setPen(ink);
-    layout.draw(&p, r.topLeft(), ranges);
+    drawMarkedText(p, layout, r.topLeft(), ranges);
 }
 
 void BubblePainter::paintImage(QPainter& p, const MessageRow& row, const BubbleElement& e, const QRectF& r,
