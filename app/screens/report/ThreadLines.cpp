@@ -7,6 +7,11 @@
 
 namespace tw::report {
 
+qint64 ThreadLines::dayOf(const MessageRow& row)
+{
+    return row.civil < 0 ? -1 : civilDay(row.civil);
+}
+
 bool ThreadLines::find(const MessageSet& set, const std::vector<qint32>& shown, bool isGroup, qsizetype fewest,
                        std::vector<qint32>& at)
 {
@@ -25,7 +30,7 @@ bool ThreadLines::find(const MessageSet& set, const std::vector<qint32>& shown, 
             for (size_t k = from; k < to; ++k) {
                 const MessageRow& row = set.rows[size_t((*rows)[k])];
                 Line& line = _lines[k];
-                line.day = row.civil < 0 ? -1 : civilDay(row.civil);
+                line.day = dayOf(row);
                 line.who = row.handleId() * 2 + (row.isSent() ? 1 : 0);
                 line.units = qint32(set.textUnits(row));
                 line.kinds = row.kinds();

@@ -7,6 +7,7 @@
 
 namespace tw::report {
 
+struct MessageRow;
 struct MessageSet;
 
 // What the thread's layout reads of each message of one conversation, packed in the conversation's
@@ -21,6 +22,9 @@ public:
         quint8 kinds = 0;
         bool named = false;  // in a group, received with a name to show above it
     };
+
+    // A message's day as the lines keep it: its civilDay, -1 without a date.
+    static qint64 dayOf(const MessageRow& row);
 
     // For each shown row, the index of its line in `at`, the conversation's lines read first unless
     // held; false when its conversation has fewer than `fewest` messages or the rows are not an

@@ -85,6 +85,13 @@ void ThreadView::setContent(Content content)
     const bool spread = n >= kParallelRows;
     std::vector<qint32> lineOf;
     const bool packed = rows && _lines.find(*_content.set, *rows, _content.isGroup, kParallelRows, lineOf);
+    // Where an item stands: under a new day's line, or on in the run of the sender before it. Days
+    // are -1 without a date.
+    auto place = [&](Item& item, bool first, qint64 day, qint64 prevDay, bool sameSender) {
+        item.newDay = day >= 0 && (first || prevDay < 0 || prevDay != day);
+        item.continued = !first && !item.newDay && sameSender;
+        item.showSender = _content.isGroup && !item.continued;
+    };
     runPieces(size_t(n), spread ? kPieceItems : size_t(n), spread ? partsForThisMachine() : 1, [&](size_t from, size_t to) {
         for (size_t m = from; m < to; ++m) {
             Item& item = _items[m];
@@ -92,17 +99,14 @@ void ThreadView::setContent(Content content)
             if (packed) {
                 const ThreadLines::Line& line = _lines.line(lineOf[m]);
                 const ThreadLines::Line* prev = m > 0 ? &_lines.line(lineOf[m - 1]) : nullptr;
-                item.newDay = line.day >= 0 && (!prev || prev->day < 0 || prev->day != line.day);
-                item.continued = prev && !item.newDay && prev->who == line.who;
-                item.showSender = _content.isGroup && !item.continued;
+                place(item, !prev, line.day, prev ? prev->day : -1, prev && prev->who == line.who);
                 heights[m] = itemHeight(item, item.showSender && line.named, line.kinds, line.units, !fromCache, perLine);
                 continue;
             }
             const MessageRow& row = _content.set->rows[size_t(item.row)];
             const MessageRow* prev = m > 0 ? &_content.set->rows[size_t((*rows)[m - 1])] : nullptr;
-            item.newDay = row.civil >= 0 && (!prev || prev->civil < 0 || civilDay(prev->civil) != civilDay(row.civil));
-            item.continued = prev && !item.newDay && prev->isSent() == row.isSent() && sameHandle(*prev, row);
-            item.showSender = _content.isGroup && !item.continued;
+            place(item, !prev, ThreadLines::dayOf(row), prev ? ThreadLines::dayOf(*prev) : -1,
+                  prev && prev->isSent() == row.isSent() && sameHandle(*prev, row));
             heights[m] = fromCache ? estimateText(qsizetype(m), perLine) : estimate(qsizetype(m), perLine);
         }
     });
