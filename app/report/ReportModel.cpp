@@ -7,6 +7,7 @@
 #include "report/SubstringSearch.h"
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 
 namespace tw::report {
@@ -310,27 +311,57 @@ ConvoList ReportModel::search(const Listed& listed, const ReportFilters& f)
     return out;
 }
 
-const std::vector<char>& ReportModel::keptFor(const Listed& listed, const ReportFilters& f, const QString& q)
+namespace {
+
+// Among the answers given lately (latest first) that `same` takes for the same rows: the one for the
+// folded query `q`, brought to the front, or else the narrowest one a search for `q` can start from
+// (a query that holds one typed lately can only keep what that one kept).
+template <typename Answer>
+struct Recalled {
+    bool found = false;  // the front is the answer for `q`
+    const Answer* narrowest = nullptr;
+};
+
+template <typename Answer, typename Same>
+Recalled<Answer> recall(std::deque<Answer>& recent, const QString& q, Same same)
 {
-    // A query typed lately gives its answer again (a letter taken back); a query that holds one typed
-    // lately can only keep what that one kept, so only those are looked through.
-    const Searched* narrowest = nullptr;
-    for (auto it = _recent.begin(); it != _recent.end(); ++it) {
-        if (it->listedKey != listed.key)
+    Recalled<Answer> r;
+    for (auto it = recent.begin(); it != recent.end(); ++it) {
+        if (!same(*it))
             continue;
         if (it->folded == q) {
-            if (it != _recent.begin())
-                std::rotate(_recent.begin(), it, it + 1);
-            return _recent.front().kept;
+            if (it != recent.begin())
+                std::rotate(recent.begin(), it, it + 1);
+            r.found = true;
+            return r;
         }
-        if (q.contains(it->folded) && (!narrowest || it->folded.size() > narrowest->folded.size()))
-            narrowest = &*it;
+        if (q.contains(it->folded) && (!r.narrowest || it->folded.size() > r.narrowest->folded.size()))
+            r.narrowest = &*it;
     }
-    std::vector<char> kept = scan(listed, f, q, narrowest ? &narrowest->kept : nullptr);
-    _recent.push_front({listed.key, q, std::move(kept)});
-    if (_recent.size() > kSearchRecent)
-        _recent.pop_back();
-    return _recent.front().kept;
+    return r;
+}
+
+// Keeps an answer first among the recent ones, the oldest beyond their number dropped.
+template <typename Answer>
+const Answer& remember(std::deque<Answer>& recent, Answer answer)
+{
+    recent.push_front(std::move(answer));
+    if (recent.size() > kSearchRecent)
+        recent.pop_back();
+    return recent.front();
+}
+
+}
+
+const std::vector<char>& ReportModel::keptFor(const Listed& listed, const ReportFilters& f, const QString& q)
+{
+    // A letter taken back gives its answer again; a letter added looks only through what the
+    // query before it kept.
+    const Recalled<Searched> r = recall(_recent, q, [&](const Searched& s) { return s.listedKey == listed.key; });
+    if (r.found)
+        return _recent.front().kept;
+    std::vector<char> kept = scan(listed, f, q, r.narrowest ? &r.narrowest->kept : nullptr);
+    return remember(_recent, Searched{listed.key, q, std::move(kept)}).kept;
 }
 
 std::vector<char> ReportModel::scan(const Listed& listed, const ReportFilters& f, const QString& q,
@@ -416,29 +447,19 @@ std::shared_ptr<const std::vector<qint32>> ReportModel::threadRows(const Convo& 
     if (q.isEmpty() || convo.foldedTitle.contains(q) || convo.set->convos[size_t(convo.base)].foldedKey.contains(q))
         return convo.rowIndex;
     // A query typed lately (a letter taken back, the same query on another refresh) gives the same
-    // rows again; a query that holds one typed lately can only keep rows that one kept.
-    const ThreadSearched* narrowest = nullptr;
-    for (auto it = _threadRecent.begin(); it != _threadRecent.end(); ++it) {
-        if (it->within != convo.rowIndex)
-            continue;
-        if (it->folded == q) {
-            if (it != _threadRecent.begin())
-                std::rotate(_threadRecent.begin(), it, it + 1);
-            return _threadRecent.front().kept;
-        }
-        if (q.contains(it->folded) && (!narrowest || it->folded.size() > narrowest->folded.size()))
-            narrowest = &*it;
-    }
+    // rows again; a letter added looks only through the rows the query before it kept.
+    const Recalled<ThreadSearched> r =
+        recall(_threadRecent, q, [&](const ThreadSearched& s) { return s.within == convo.rowIndex; });
+    if (r.found)
+        return _threadRecent.front().kept;
     // Looking at messages one by one pays only when it skips most of them.
+    const ThreadSearched* narrowest = r.narrowest;
     if (narrowest && narrowest->kept->size() * 2 > convo.rowIndex->size())
         narrowest = nullptr;
     ThreadSearched searched = scanThread(convo, q, narrowest);
     searched.within = convo.rowIndex;
     searched.folded = q;
-    _threadRecent.push_front(std::move(searched));
-    if (_threadRecent.size() > kSearchRecent)
-        _threadRecent.pop_back();
-    return _threadRecent.front().kept;
+    return remember(_threadRecent, std::move(searched)).kept;
 }
 
 namespace {
