@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -45,6 +47,22 @@ void runEach(std::size_t n, const std::function<void(std::size_t)>& work)
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+std::int64_t nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+void relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
 // One call of runPieces: its pieces, claimed in turn by the caller and by any helper that comes.
 struct PieceJob {
     std::size_t n = 0;
@@ -58,10 +76,13 @@ struct PieceJob {
     std::exception_ptr failure;
 
     // `work` is only reached for a piece claimed before the last one finished, so while the caller
-    // still waits; a helper that comes later finds nothing to claim.
-    void claim()
+    // still waits; a helper that comes later finds nothing to claim. Gives this thread's time per
+    // piece.
+    std::int64_t claim()
     {
-        for (std::size_t p = next++; p < pieces; p = next++) {
+        const std::int64_t start = nowNs();
+        std::size_t ran = 0;
+        for (std::size_t p = next++; p < pieces; p = next++, ++ran) {
             if (!failed) {
                 try {
                     (*work)(p * piece, std::min(n, (p + 1) * piece));
@@ -75,17 +96,29 @@ struct PieceJob {
             if (++finished == pieces)
                 finished.notify_all();
         }
+        return ran ? (nowNs() - start) / std::int64_t(ran) : 0;
     }
 
-    void waitForPieces()
+    // The pieces left are the helpers' last ones, each about as long as one of the caller's: the
+    // caller looks for their end that long before it sleeps, since a thread woken on a busy machine
+    // may wait long for its turn.
+    void waitForPieces(std::int64_t perPiece)
     {
+        const std::int64_t until = nowNs() + std::min(perPiece, kLongestLookNs);
+        while (finished != pieces && nowNs() < until)
+            for (int spin = 0; spin < 64 && finished != pieces; ++spin)
+                relax();
         for (std::size_t f = finished; f != pieces; f = finished)
             finished.wait(f);
     }
+
+    static constexpr std::int64_t kLongestLookNs = 2'000'000;
 };
 
 // Threads kept for the calls of runPieces, so that a call starts none: each offered job is taken
-// by as many helpers as it asks, whenever they are free.
+// by as many helpers as it asks, whenever they are free. A helper looks for a new job a little
+// while before it sleeps: the calls of one answer come close together, and waking a sleeping
+// thread costs more than the look.
 class PieceCrew {
 public:
     static PieceCrew& instance()
@@ -96,13 +129,18 @@ public:
 
     void offer(const std::shared_ptr<PieceJob>& job, std::size_t helpers)
     {
+        std::size_t sleeping = 0;
         {
             const std::lock_guard<std::mutex> hold(lock_);
             while (threads_.size() < std::min(helpers, kMostHelpers))
                 threads_.emplace_back([this] { serve(); });
             for (std::size_t h = 0; h < helpers; ++h)
                 tickets_.push_back(job);
+            waiting_ += helpers;
+            sleeping = sleeping_;
         }
+        if (sleeping == 0)
+            return;
         if (helpers == 1)
             wake_.notify_one();
         else
@@ -122,30 +160,41 @@ public:
 
 private:
     static constexpr std::size_t kMostHelpers = 64;
+    static constexpr std::int64_t kLookNs = 2'000'000;
 
     PieceCrew() = default;
 
+    std::shared_ptr<PieceJob> nextJob()
+    {
+        const std::int64_t until = nowNs() + kLookNs;
+        while (waiting_ == 0 && !stopping_ && nowNs() < until)
+            for (int spin = 0; spin < 256 && waiting_ == 0; ++spin)
+                relax();
+        std::unique_lock<std::mutex> hold(lock_);
+        ++sleeping_;
+        wake_.wait(hold, [this] { return stopping_ || !tickets_.empty(); });
+        --sleeping_;
+        if (stopping_)
+            return nullptr;
+        std::shared_ptr<PieceJob> job = std::move(tickets_.front());
+        tickets_.pop_front();
+        --waiting_;
+        return job;
+    }
+
     void serve()
     {
-        for (;;) {
-            std::shared_ptr<PieceJob> job;
-            {
-                std::unique_lock<std::mutex> hold(lock_);
-                wake_.wait(hold, [this] { return stopping_ || !tickets_.empty(); });
-                if (stopping_)
-                    return;
-                job = std::move(tickets_.front());
-                tickets_.pop_front();
-            }
+        while (std::shared_ptr<PieceJob> job = nextJob())
             job->claim();
-        }
     }
 
     std::mutex lock_;
     std::condition_variable wake_;
     std::deque<std::shared_ptr<PieceJob>> tickets_;
+    std::atomic<std::size_t> waiting_ = 0;  // tickets not yet taken, read without the lock
+    std::size_t sleeping_ = 0;
     std::vector<std::thread> threads_;
-    bool stopping_ = false;
+    std::atomic<bool> stopping_ = false;
 };
 
 }
@@ -162,8 +211,8 @@ void runPieces(std::size_t n, std::size_t piece, int threads, const std::functio
     const std::size_t helpers = std::min<std::size_t>(std::size_t(std::max(threads, 1)), job->pieces) - 1;
     if (helpers > 0)
         PieceCrew::instance().offer(job, helpers);
-    job->claim();
-    job->waitForPieces();
+    const std::int64_t perPiece = job->claim();
+    job->waitForPieces(perPiece);
     if (job->failure)
         std::rethrow_exception(job->failure);
 }
@@ -181,6 +230,11 @@ std::vector<std::size_t> equalCuts(std::size_t n, int parts)
 int partsForThisMachine()
 {
     return int(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 4));
+}
+
+int threadsForAnswers()
+{
+    return int(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 8));
 }
 
 }
