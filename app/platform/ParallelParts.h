@@ -30,4 +30,9 @@ std::vector<std::size_t> equalCuts(std::size_t n, int parts);
 // How many parts a job worth spreading takes on this machine: its cores, four at most.
 int partsForThisMachine();
 
+// How many threads share the pieces of an answer the window waits for (a search, a thread's
+// layout): its cores, eight at most. Pieces cost nothing held, and more threads give a busy
+// machine more turns for the answer.
+int threadsForAnswers();
+
 }

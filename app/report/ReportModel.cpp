@@ -392,7 +392,7 @@ std::vector<char> ReportModel::scan(const Listed& listed, const ReportFilters& f
             kept[size_t(i)] = holds(*set, set->convos[size_t(listed.convos[size_t(i)].base)], finder, f, range);
         }
     };
-    const int threads = units < kParallelUnits ? 1 : partsForThisMachine();
+    const int threads = units < kParallelUnits ? 1 : threadsForAnswers();
     runPieces(todo.size(), std::max<size_t>(1, todo.size() / size_t(threads * kPiecesPerThread)), threads, lookThrough);
     return kept;
 }
@@ -494,7 +494,7 @@ ReportModel::ThreadSearched ReportModel::scanThread(const Convo& convo, const QS
     const MessageSet& set = *convo.set;
     const SubstringSearch finder(q, set.unitCounts.data(), set.folded.size());
     const ConvoBase& base = set.convos[size_t(convo.base)];
-    const int threads = unitsOf(set, base) < kParallelUnits ? 1 : partsForThisMachine();
+    const int threads = unitsOf(set, base) < kParallelUnits ? 1 : threadsForAnswers();
     Found found;
     if (narrower && !narrower->places.empty()) {
         // Some messages of the whole conversation: their texts are found by their places in it,

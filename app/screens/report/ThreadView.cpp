@@ -92,7 +92,7 @@ void ThreadView::setContent(Content content)
         item.continued = !first && !item.newDay && sameSender;
         item.showSender = _content.isGroup && !item.continued;
     };
-    runPieces(size_t(n), spread ? kPieceItems : size_t(n), spread ? partsForThisMachine() : 1, [&](size_t from, size_t to) {
+    runPieces(size_t(n), spread ? kPieceItems : size_t(n), spread ? threadsForAnswers() : 1, [&](size_t from, size_t to) {
         for (size_t m = from; m < to; ++m) {
             Item& item = _items[m];
             item.row = (*rows)[m];
