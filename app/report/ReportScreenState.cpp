@@ -18,6 +18,7 @@ void ReportScreenState::setData(std::shared_ptr<const report::PreparedBackup> lo
 {
     data = std::move(loaded);
     model = report::ReportModel(data.get());
+    ++generation;
 }
 
 void ReportScreenState::setCategory(Category category)

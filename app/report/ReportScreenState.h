@@ -32,6 +32,7 @@ struct ReportScreenState {
     std::shared_ptr<const std::vector<qint32>> shownRows;
     std::optional<CaptureWindow> captureWindow;
     report::ReportModel model;
+    quint64 generation = 0;  // counts the loaded backups
 
     bool loading() const { return !data && !error; }
     const BackupResult* result() const { return data ? &data->result : nullptr; }

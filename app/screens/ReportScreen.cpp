@@ -506,7 +506,7 @@ void ReportScreen::refreshMessages(const Convo* open, std::shared_ptr<const std:
         _state.shownRows.reset();
         return;
     }
-    _convoList->setConvos(convos, open->key);
+    _convoList->setConvos(convos, open->key, _state.generation);
     _content->setCurrentWidget(_messagesPage);
     refreshThread(open, std::move(threadRows));
 }

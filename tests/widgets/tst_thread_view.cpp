@@ -152,6 +152,7 @@ private slots:
     void aLongConversationLaysOutEachMessageAsAShortOneWould();
     void aRepaintDrawsAsAFreshView();
     void aTileRepaintDrawsAsAFreshList();
+    void aListLeftAsItIsShowsWhatItsConversationsHold();
     void textIsSelectable();
     void hugeMessageIsLaidOutCut();
     void lineBreaks_data();
@@ -570,6 +571,43 @@ void TestThreadView::aTileRepaintDrawsAsAFreshList()
         fresh.show();
         QVERIFY2(renderAt2x(used) == renderAt2x(fresh), qPrintable(QString::number(width)));
     }
+}
+
+// A refresh that leaves the list as it was lays nothing out again; one that changes what a tile
+// shows (its newest message under a date filter, at the same places) or brings other data does.
+void TestThreadView::aListLeftAsItIsShowsWhatItsConversationsHold()
+{
+    Fixture f(groupChat());
+    const QDateTime now(QDate(2024, 3, 7), QTime(12, 0));
+    auto shown = [&](ConvoListView& list) {
+        list.tileDelegate()->now = now;
+        list.resize(300, 400);
+        list.show();
+        return renderAt2x(list);
+    };
+    ConvoListView list;
+    QSignalSpy resets(list.listModel(), &QAbstractItemModel::modelReset);
+    ReportFilters all;
+    const QString open = f.model.convos(all).front()->key;
+    const MessageRow* newest = &f.model.convos(all).front()->last();
+    list.setConvos(f.model.convos(all), open, 1);
+    shown(list);
+    list.setConvos(f.model.convos(all), open, 1);
+    QCOMPARE(resets.count(), 1);
+
+    ReportFilters earlier;
+    earlier.to = QDate(2024, 3, 4);
+    const ConvoList& cut = f.model.convos(earlier);
+    QVERIFY(!cut.empty());
+    QVERIFY(&cut.front()->last() != newest);
+    list.setConvos(cut, cut.front()->key, 1);
+    QCOMPARE(resets.count(), 2);
+    ConvoListView fresh;
+    fresh.setConvos(cut, cut.front()->key, 1);
+    QVERIFY(shown(list) == shown(fresh));
+
+    list.setConvos(cut, cut.front()->key, 2);
+    QCOMPARE(resets.count(), 3);
 }
 
 void TestThreadView::textIsSelectable()

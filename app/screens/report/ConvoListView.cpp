@@ -18,12 +18,35 @@
 
 namespace tw::report {
 
+ConvoListModel::Shown ConvoListModel::shownOf(const Convo& convo)
+{
+    return {convo.title, convo.size() > 0 ? &convo.last() : nullptr};
+}
+
 void ConvoListModel::setConvos(const ConvoList& convos, const QString& openKey)
 {
     beginResetModel();
     _convos = convos;
+    _shown.clear();
+    _shown.reserve(convos.size());
+    for (const Convo* c : convos)
+        _shown.push_back(shownOf(*c));
     _openKey = openKey;
     endResetModel();
+}
+
+bool ConvoListModel::holds(const ConvoList& convos, const QString& openKey) const
+{
+    if (convos.size() != _convos.size() || openKey != _openKey)
+        return false;
+    for (size_t i = 0; i < convos.size(); ++i) {
+        if (convos[i] != _convos[i])
+            return false;
+        const Shown now = shownOf(*convos[i]);
+        if (now.last != _shown[i].last || now.title != _shown[i].title)
+            return false;
+    }
+    return true;
 }
 
 int ConvoListModel::rowCount(const QModelIndex& parent) const
@@ -168,8 +191,12 @@ ConvoListView::ConvoListView(QWidget* parent)
             [this](const QModelIndex& index) { emit chosen(index.data(ConvoListModel::KeyRole).toString()); });
 }
 
-void ConvoListView::setConvos(const ConvoList& convos, const QString& openKey)
+void ConvoListView::setConvos(const ConvoList& convos, const QString& openKey, quint64 generation)
 {
+    // The same conversations of the same data, shown as they are: nothing to lay out or paint again.
+    if (generation == _generation && _model->holds(convos, openKey))
+        return;
+    _generation = generation;
     const int value = verticalScrollBar()->value();
     const bool same = convos == [this] {
         ConvoList current;

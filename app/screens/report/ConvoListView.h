@@ -17,13 +17,23 @@ class ConvoListModel : public QAbstractListModel {
 public:
     enum Role { KeyRole = Qt::UserRole + 1, SelectedRole };
     void setConvos(const ConvoList& convos, const QString& openKey);
+    // Whether the list holds these conversations as they are now (each with its title and newest
+    // message) with the same one open.
+    bool holds(const ConvoList& convos, const QString& openKey) const;
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     const Convo* convo(int i) const { return _convos[size_t(i)]; }
     const QString& openKey() const { return _openKey; }
 
 private:
+    // What a tile shows of its conversation.
+    struct Shown {
+        QString title;
+        const MessageRow* last = nullptr;
+    };
+    static Shown shownOf(const Convo& convo);
     ConvoList _convos;
+    std::vector<Shown> _shown;
     QString _openKey;
 };
 
@@ -57,7 +67,9 @@ class ConvoListView : public QListView {
     Q_OBJECT
 public:
     explicit ConvoListView(QWidget* parent = nullptr);
-    void setConvos(const ConvoList& convos, const QString& openKey);
+    // Shows the conversations; a list of the same data shown as it is stays as it is. A new
+    // `generation` of the data lays the list out again whatever it holds.
+    void setConvos(const ConvoList& convos, const QString& openKey, quint64 generation = 0);
     ConvoListModel* listModel() const { return _model; }
     ConvoTileDelegate* tileDelegate() const { return _delegate; }
 
@@ -73,6 +85,7 @@ private:
 
     ConvoListModel* _model;
     ConvoTileDelegate* _delegate;
+    quint64 _generation = 0;
 };
 
 }
