@@ -63,6 +63,19 @@ void relax()
 #endif
 }
 
+// The longest a thread looks for what it waits for before it sleeps.
+constexpr std::int64_t kLongestLookNs = 2'000'000;
+
+// Looks for `done()` for up to `ns` (kLongestLookNs at most), without sleeping.
+template <typename Done>
+void lookFor(std::int64_t ns, Done done)
+{
+    const std::int64_t until = nowNs() + std::min(ns, kLongestLookNs);
+    while (!done() && nowNs() < until)
+        for (int spin = 0; spin < 64 && !done(); ++spin)
+            relax();
+}
+
 // One call of runPieces: its pieces, claimed in turn by the caller and by any helper that comes.
 struct PieceJob {
     std::size_t n = 0;
@@ -104,15 +117,10 @@ struct PieceJob {
     // may wait long for its turn.
     void waitForPieces(std::int64_t perPiece)
     {
-        const std::int64_t until = nowNs() + std::min(perPiece, kLongestLookNs);
-        while (finished != pieces && nowNs() < until)
-            for (int spin = 0; spin < 64 && finished != pieces; ++spin)
-                relax();
+        lookFor(perPiece, [this] { return finished == pieces; });
         for (std::size_t f = finished; f != pieces; f = finished)
             finished.wait(f);
     }
-
-    static constexpr std::int64_t kLongestLookNs = 2'000'000;
 };
 
 // Threads kept for the calls of runPieces, so that a call starts none: each offered job is taken
@@ -160,16 +168,12 @@ public:
 
 private:
     static constexpr std::size_t kMostHelpers = 64;
-    static constexpr std::int64_t kLookNs = 2'000'000;
 
     PieceCrew() = default;
 
     std::shared_ptr<PieceJob> nextJob()
     {
-        const std::int64_t until = nowNs() + kLookNs;
-        while (waiting_ == 0 && !stopping_ && nowNs() < until)
-            for (int spin = 0; spin < 256 && waiting_ == 0; ++spin)
-                relax();
+        lookFor(kLongestLookNs, [this] { return waiting_ != 0 || stopping_; });
         std::unique_lock<std::mutex> hold(lock_);
         ++sleeping_;
         wake_.wait(hold, [this] { return stopping_ || !tickets_.empty(); });
