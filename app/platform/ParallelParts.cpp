@@ -1,5 +1,7 @@
 #include "platform/ParallelParts.h"
 
+#include "platform/RunnableThreads.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -7,6 +9,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -66,10 +69,47 @@ void relax()
 // The longest a thread looks for what it waits for before it sleeps.
 constexpr std::int64_t kLongestLookNs = 2'000'000;
 
-// Looks for `done()` for up to `ns` (kLongestLookNs at most), without sleeping.
+// Whether a look pays: only while the machine has a core for each thread of ours that would look,
+// beside the others' threads. On a busy machine a look takes turns from the very threads it waits
+// for, and the threads sleep at once. Asked of the system every 100 ms at most.
+class LookRule {
+public:
+    static LookRule& instance()
+    {
+        static LookRule rule;
+        return rule;
+    }
+
+    bool pays() const { return pays_.load(std::memory_order_relaxed); }
+
+    // `awake` of our threads run now, and `looking` would look.
+    void check(std::size_t awake, std::size_t looking)
+    {
+        const std::int64_t now = nowNs();
+        std::int64_t last = checked_.load(std::memory_order_relaxed);
+        if (now - last < kEveryNs || !checked_.compare_exchange_strong(last, now))
+            return;
+        const std::optional<int> runnable = platform::runnableThreadsNow();
+        const std::int64_t others = runnable ? std::max<std::int64_t>(0, std::int64_t(*runnable) - std::int64_t(awake)) : 0;
+        pays_ = !runnable || others + std::int64_t(looking) <= std::int64_t(cores_);
+    }
+
+private:
+    static constexpr std::int64_t kEveryNs = 100'000'000;
+
+    LookRule() = default;
+
+    const unsigned cores_ = std::max(1u, std::thread::hardware_concurrency());
+    std::atomic<std::int64_t> checked_ = std::numeric_limits<std::int64_t>::min() / 2;
+    std::atomic<bool> pays_ = true;
+};
+
+// Looks for `done()` for up to `ns` (kLongestLookNs at most), without sleeping, while a look pays.
 template <typename Done>
 void lookFor(std::int64_t ns, Done done)
 {
+    if (!LookRule::instance().pays())
+        return;
     const std::int64_t until = nowNs() + std::min(ns, kLongestLookNs);
     while (!done() && nowNs() < until)
         for (int spin = 0; spin < 64 && !done(); ++spin)
@@ -113,8 +153,8 @@ struct PieceJob {
     }
 
     // The pieces left are the helpers' last ones, each about as long as one of the caller's: the
-    // caller looks for their end that long before it sleeps, since a thread woken on a busy machine
-    // may wait long for its turn.
+    // caller looks for their end that long before it sleeps (while a look pays), since a woken
+    // thread may wait for its turn.
     void waitForPieces(std::int64_t perPiece)
     {
         lookFor(perPiece, [this] { return finished == pieces; });
@@ -125,8 +165,8 @@ struct PieceJob {
 
 // Threads kept for the calls of runPieces, so that a call starts none: each offered job is taken
 // by as many helpers as it asks, whenever they are free. A helper looks for a new job a little
-// while before it sleeps: the calls of one answer come close together, and waking a sleeping
-// thread costs more than the look.
+// while before it sleeps, while a look pays: the calls of one answer come close together, and
+// waking a sleeping thread costs more than the look.
 class PieceCrew {
 public:
     static PieceCrew& instance()
@@ -138,6 +178,8 @@ public:
     void offer(const std::shared_ptr<PieceJob>& job, std::size_t helpers)
     {
         std::size_t sleeping = 0;
+        std::size_t awake = 0;
+        std::size_t serving = 0;
         {
             const std::lock_guard<std::mutex> hold(lock_);
             while (threads_.size() < std::min(helpers, kMostHelpers))
@@ -146,7 +188,11 @@ public:
                 tickets_.push_back(job);
             waiting_ += helpers;
             sleeping = sleeping_;
+            awake = threads_.size() - sleeping_;
+            serving = std::min(helpers, threads_.size());
         }
+        // The caller and its helpers, all at work or looking from now on.
+        LookRule::instance().check(awake + 1, serving + 1);
         if (sleeping == 0)
             return;
         if (helpers == 1)
