@@ -69,9 +69,11 @@ void relax()
 // The longest a thread looks for what it waits for before it sleeps.
 constexpr std::int64_t kLongestLookNs = 2'000'000;
 
-// Whether a look pays: only while the machine has a core for each thread of ours that would look,
-// beside the others' threads. On a busy machine a look takes turns from the very threads it waits
-// for, and the threads sleep at once. Asked of the system every 100 ms at most.
+// Whether a kept thread's look for its next job pays: only while the machine has a core for each
+// thread of ours that would look, beside the others' threads. On a busy machine the looks of idle
+// helpers take turns from the very threads they wait for, and the helpers sleep at once. (The
+// caller's look for its helpers' last pieces stays: it is one thread, and short.) Asked of the
+// system every 100 ms at most.
 class LookRule {
 public:
     static LookRule& instance()
@@ -104,12 +106,10 @@ private:
     std::atomic<bool> pays_ = true;
 };
 
-// Looks for `done()` for up to `ns` (kLongestLookNs at most), without sleeping, while a look pays.
+// Looks for `done()` for up to `ns` (kLongestLookNs at most), without sleeping.
 template <typename Done>
 void lookFor(std::int64_t ns, Done done)
 {
-    if (!LookRule::instance().pays())
-        return;
     const std::int64_t until = nowNs() + std::min(ns, kLongestLookNs);
     while (!done() && nowNs() < until)
         for (int spin = 0; spin < 64 && !done(); ++spin)
@@ -153,8 +153,8 @@ struct PieceJob {
     }
 
     // The pieces left are the helpers' last ones, each about as long as one of the caller's: the
-    // caller looks for their end that long before it sleeps (while a look pays), since a woken
-    // thread may wait for its turn.
+    // caller looks for their end that long before it sleeps, since a woken thread may wait long for
+    // its turn on a busy machine.
     void waitForPieces(std::int64_t perPiece)
     {
         lookFor(perPiece, [this] { return finished == pieces; });
@@ -165,7 +165,7 @@ struct PieceJob {
 
 // Threads kept for the calls of runPieces, so that a call starts none: each offered job is taken
 // by as many helpers as it asks, whenever they are free. A helper looks for a new job a little
-// while before it sleeps, while a look pays: the calls of one answer come close together, and
+// while before it sleeps, while such a look pays: the calls of one answer come close together, and
 // waking a sleeping thread costs more than the look.
 class PieceCrew {
 public:
@@ -219,7 +219,8 @@ private:
 
     std::shared_ptr<PieceJob> nextJob()
     {
-        lookFor(kLongestLookNs, [this] { return waiting_ != 0 || stopping_; });
+        if (LookRule::instance().pays())
+            lookFor(kLongestLookNs, [this] { return waiting_ != 0 || stopping_; });
         std::unique_lock<std::mutex> hold(lock_);
         ++sleeping_;
         wake_.wait(hold, [this] { return stopping_ || !tickets_.empty(); });
