@@ -92,8 +92,12 @@ public:
         if (now - last < kEveryNs || !checked_.compare_exchange_strong(last, now))
             return;
         const std::optional<int> runnable = platform::runnableThreadsNow();
-        const std::int64_t others = runnable ? std::max<std::int64_t>(0, std::int64_t(*runnable) - std::int64_t(awake)) : 0;
-        pays_ = !runnable || others + std::int64_t(looking) <= std::int64_t(cores_);
+        if (!runnable) {
+            pays_ = true;
+            return;
+        }
+        const std::int64_t others = std::max<std::int64_t>(0, std::int64_t(*runnable) - std::int64_t(awake));
+        pays_ = others + std::int64_t(looking) <= std::int64_t(cores_);
     }
 
 private:
