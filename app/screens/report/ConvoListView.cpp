@@ -198,12 +198,7 @@ void ConvoListView::setConvos(const ConvoList& convos, const QString& openKey, q
         return;
     _generation = generation;
     const int value = verticalScrollBar()->value();
-    const bool same = convos == [this] {
-        ConvoList current;
-        for (int i = 0; i < _model->rowCount(); ++i)
-            current.push_back(_model->convo(i));
-        return current;
-    }();
+    const bool same = convos == _model->convos();
     _model->setConvos(convos, openKey);
     // Keyboard moves start from the open conversation.
     for (int i = 0; i < _model->rowCount(); ++i)

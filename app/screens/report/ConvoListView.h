@@ -23,6 +23,7 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     const Convo* convo(int i) const { return _convos[size_t(i)]; }
+    const ConvoList& convos() const { return _convos; }
     const QString& openKey() const { return _openKey; }
 
 private:
