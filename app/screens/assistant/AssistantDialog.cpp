@@ -138,6 +138,9 @@ AssistantDialog::AssistantDialog(AssistantInputs inputs)
 
     _listLayout->setContentsMargins(24, 18, 24, 18);
     _listLayout->setSpacing(18);
+    // A pass may come after the last build gave up on a list not laid out yet; positions are sound
+    // only after one.
+    _listLayout->setOnPlaced([this] { buildNearbyLater(); });
     _list->setAutoFillBackground(false);
     _scroll->setObjectName(QStringLiteral("assistantTurns"));
     _scroll->setFocusPolicy(Qt::NoFocus);  // a container: its controls are the stops
@@ -176,6 +179,7 @@ AssistantDialog::AssistantDialog(AssistantInputs inputs)
 
 AssistantDialog::~AssistantDialog()
 {
+    _listLayout->setOnPlaced({});
     _call.cancel();
 }
 

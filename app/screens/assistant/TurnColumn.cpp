@@ -177,6 +177,8 @@ void TurnColumn::setGeometry(const QRect& rect)
             y += h[i] + spacing();
         }
     }
+    if (_placed)
+        _placed();
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include <QLayout>
 
+#include <functional>
 #include <vector>
 
 namespace tw::assistant {
@@ -25,6 +26,8 @@ public:
     // Where the item at `index` stands (or would stand) inside the parent, from the last pass; a
     // null rectangle for an item added since.
     QRect itemRect(int index) const;
+    // Called after each layout pass, once the items stand where `itemRect` says.
+    void setOnPlaced(std::function<void()> placed) { _placed = std::move(placed); }
 
     void addItem(QLayoutItem* item) override;
     int count() const override { return int(_items.size()); }
@@ -46,6 +49,7 @@ private:
 
     std::vector<QLayoutItem*> _items;
     std::vector<QRect> _rects;
+    std::function<void()> _placed;
     mutable int _cachedWidth = -1;
     mutable int _cachedHeight = 0;
 };
