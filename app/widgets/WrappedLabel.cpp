@@ -20,11 +20,32 @@ int WrappedLabel::heightForWidth(int width) const
 
 int WrappedLabel::naturalWidth() const
 {
-    if (_measured.isNull() || _measured != text()) {
+    const QMargins m = contentsMargins();
+    if (_measured.isNull() || _measured != text() || _measuredFont != font() || _measuredMargins != m) {
         _measured = text();
-        const QMargins m = contentsMargins();
-        _natural = fontMetrics().boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), 0, _measured).width()
+        _measuredFont = font();
+        _measuredMargins = m;
+        // The text's extent is a first guess; the label's own wrapping may need a few pixels more, so
+        // the width is the narrowest at which the label keeps its unwrapped height.
+        int fits = fontMetrics().boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), 0, _measured).width()
             + m.left() + m.right() + 2 * margin() + 2;
+        const int unwrapped = QLabel::heightForWidth(QWIDGETSIZE_MAX);
+        if (QLabel::heightForWidth(fits) > unwrapped) {
+            int narrow = fits;
+            int step = 8;
+            while (QLabel::heightForWidth(fits += step) > unwrapped && fits < QWIDGETSIZE_MAX / 2) {
+                narrow = fits;
+                step *= 2;
+            }
+            while (fits - narrow > 1) {
+                const int mid = narrow + (fits - narrow) / 2;
+                if (QLabel::heightForWidth(mid) > unwrapped)
+                    narrow = mid;
+                else
+                    fits = mid;
+            }
+        }
+        _natural = fits;
     }
     return _natural;
 }

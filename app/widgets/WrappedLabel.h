@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QFont>
 #include <QLabel>
+#include <QMargins>
 
 namespace tw {
 
@@ -21,6 +23,8 @@ private:
 
     int _preferred;
     mutable QString _measured;
+    mutable QFont _measuredFont;
+    mutable QMargins _measuredMargins;
     mutable int _natural = 0;
 };
 

@@ -15,6 +15,7 @@
 #include "widgets/SectionLabel.h"
 #include "widgets/StatusDot.h"
 #include "widgets/ToggleSwitch.h"
+#include "widgets/WrappedLabel.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -310,6 +311,34 @@ private slots:
         ElidedLabel fits(QStringLiteral("Short"));
         fits.resize(200, 20);
         QCOMPARE(fits.shownText(), QStringLiteral("Short"));
+    }
+
+    // A short text stays on one line at the width the label asks for, also when it was first
+    // measured before its style sheet gave it padding.
+    void wrappedLabelFitsItsTextWithItsPadding_data()
+    {
+        QTest::addColumn<bool>("measuredFirst");
+        QTest::newRow("measured before shown") << true;
+        QTest::newRow("measured once shown") << false;
+    }
+
+    void wrappedLabelFitsItsTextWithItsPadding()
+    {
+        QFETCH(bool, measuredFirst);
+        QWidget row;
+        auto* layout = new QHBoxLayout(&row);
+        layout->addStretch(1);
+        auto* label = new WrappedLabel(QStringLiteral("Question 18 ?"), 420);
+        label->setObjectName(QStringLiteral("bubble"));
+        label->setStyleSheet(QStringLiteral("QLabel#bubble { padding: 9px 14px; }"));
+        layout->addWidget(label);
+        if (measuredFirst)
+            (void)label->sizeHint();
+        row.resize(600, 200);
+        row.show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(label->heightForWidth(label->width()), label->heightForWidth(420));
+        QVERIFY(label->width() < 420);
     }
 
     void phoneGlyphScreen_data()
