@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <chrono>
@@ -272,6 +273,8 @@ void save(const QString& path, const std::vector<AiHistoryEntry>& entries, const
     const QByteArray bytes = historyBytes(entries);
 
     const QString part = path + QStringLiteral(".part");
+    // A save that fails leaves no part file behind taking room on a full disk.
+    auto removePart = qScopeGuard([&part] { QFile::remove(part); });
     QFile file(part);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
         throw HistoryWriteError(QStringLiteral("The history could not be written"), part);
@@ -288,6 +291,7 @@ void save(const QString& path, const std::vector<AiHistoryEntry>& entries, const
                             error);
     if (error)
         throw HistoryWriteError(QStringLiteral("The history could not be replaced"), path);
+    removePart.dismiss();
 }
 
 }

@@ -1,6 +1,7 @@
 #include "assistant/AiHistory.h"
 #include "errors/FileSystemError.h"
 #include "net/JsonText.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -261,6 +262,22 @@ private slots:
     {
         write(_root->filePath(QStringLiteral("Tallywick")), "a file where the folder goes");
         QVERIFY_THROWS_EXCEPTION(tw::FileSystemError, AiHistory::add(kBackup, entry(kAt, QStringLiteral("q"))));
+    }
+
+    // A save that runs out of room keeps the history as it was and leaves no part file taking room.
+    void fullDiskKeepsTheHistoryAndLeavesNoPart()
+    {
+        AiHistory::add(kBackup, entry(kAt, QStringLiteral("old")));
+        const QByteArray before = readAll(AiHistory::file(kBackup));
+        AiHistoryEntry big = entry(kAt + 5, QStringLiteral("new"));
+        big.answer = QString(8000, QLatin1Char('x'));
+        {
+            tw::test::FileSizeLimit limit(4096);
+            QVERIFY_THROWS_EXCEPTION(tw::FileSystemError, AiHistory::add(kBackup, big));
+        }
+        QCOMPARE(readAll(AiHistory::file(kBackup)), before);
+        QCOMPARE(QDir(AiHistory::dir()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(AiHistory::file(kBackup)).fileName()});
     }
 };
 
