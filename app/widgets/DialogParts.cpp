@@ -10,6 +10,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -26,6 +27,8 @@ void collectFocusable(const QLayout* layout, QList<QWidget*>& out)
                 out << w;
             if (w->layout())
                 collectFocusable(w->layout(), out);
+            else if (auto* area = qobject_cast<QScrollArea*>(w); area && area->widget() && area->widget()->layout())
+                collectFocusable(area->widget()->layout(), out);
         } else if (const QLayout* sub = item->layout()) {
             collectFocusable(sub, out);
         }
@@ -34,14 +37,15 @@ void collectFocusable(const QLayout* layout, QList<QWidget*>& out)
 
 }
 
-void orderTabsByLayout(QWidget* root)
+QList<QWidget*> orderTabsByLayout(QWidget* root)
 {
-    if (!root->layout())
-        return;
     QList<QWidget*> order;
+    if (!root->layout())
+        return order;
     collectFocusable(root->layout(), order);
     for (qsizetype i = 0; i + 1 < order.size(); ++i)
         QWidget::setTabOrder(order[i], order[i + 1]);
+    return order;
 }
 
 QHBoxLayout* dialogTitleRow(const QString& icon, ColorRef iconColour, const QString& title)

@@ -24,8 +24,8 @@ QHBoxLayout* dialogTitleRow(const QString& icon, ColorRef iconColour, const QStr
 ElidedLabel* dialogParagraph(const QString& text, qreal px, ColorRef colour);
 
 // Orders Tab through the focusable widgets under `root` as its layouts place them, top to bottom
-// and left to right.
-void orderTabsByLayout(QWidget* root);
+// and left to right, the contents of a scroll area included; gives them in that order.
+QList<QWidget*> orderTabsByLayout(QWidget* root);
 
 // Makes the field a password field: characters shown as "•", the hint, and a key icon in front.
 void makePasswordField(QLineEdit* field, const QString& hint);

@@ -388,6 +388,60 @@ private slots:
         QVERIFY(!dialog->turnViews().front());
     }
 
+    // Tab goes through the dialog as it shows: the header, the turns, the ready-made questions, the
+    // field and its button; a turn reached by Tab comes into view.
+    void tabFollowsTheDialogAndShowsTheTurnItReaches()
+    {
+        trackKeyboardFocus();
+        QString answer;
+        while (answer.size() < 600)
+            answer += QStringLiteral("Marie viendra samedi, avec les enfants, vers dix heures.\n");
+        for (int i = 0; i < 6; ++i) {
+            AiHistoryEntry e = stored(QString::number(i), kKey, QStringLiteral("Q%1").arg(i));
+            e.atUs += i;
+            e.id = QString::number(e.atUs);
+            e.answer = answer;
+            AiHistory::add(kBackup, e);
+        }
+        _surface->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_surface.get()));
+        auto* dialog = AssistantDialog::open(_host, inputs());
+        QTRY_VERIFY(dialog->settled());
+        QWidget* viewport = dialog->findChild<QScrollArea*>(QStringLiteral("assistantTurns"))->viewport();
+        dialog->input()->setFocus(Qt::TabFocusReason);
+        QStringList kinds;
+        std::vector<TurnView*> reached;
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            QWidget* now = QApplication::focusWidget();
+            if (now == dialog->input())
+                break;
+            if (now == dialog->askButton() || now == dialog->historyButton() || now == dialog->closeButton()) {
+                kinds << now->objectName();
+            } else if (std::find(dialog->chips().begin(), dialog->chips().end(), now) != dialog->chips().end()) {
+                if (kinds.back() != QStringLiteral("chip"))
+                    kinds << QStringLiteral("chip");
+            } else {
+                const auto& views = dialog->turnViews();
+                const auto turn = std::find_if(views.begin(), views.end(), [&](TurnView* v) { return v && v->isAncestorOf(now); });
+                QVERIFY2(turn != views.end(), now->metaObject()->className());
+                if (kinds.back() != QStringLiteral("turn"))
+                    kinds << QStringLiteral("turn");
+                reached.push_back(*turn);
+                const QRect shown(now->mapTo(viewport, QPoint(0, 0)), now->size());
+                QVERIFY2(shown.intersects(viewport->rect()), "a turn reached by Tab is out of view");
+            }
+        }
+        QCOMPARE(kinds, (QStringList{"assistantAskButton", "assistantHistoryButton", "assistantClose", "turn", "chip"}));
+        QVERIFY(reached.size() >= 2);
+        const auto& views = dialog->turnViews();
+        auto indexOf = [&](TurnView* v) { return std::find(views.begin(), views.end(), v) - views.begin(); };
+        for (std::size_t i = 1; i < reached.size(); ++i)
+            QVERIFY(indexOf(reached[i - 1]) < indexOf(reached[i]));
+        QVERIFY(reached.back() == views.back());
+    }
+
     void closingWhileTheHistoryIsReadShowsNothingLater()
     {
         AiHistory::add(kBackup, stored(QStringLiteral("1"), kKey, QStringLiteral("old")));

@@ -22,6 +22,7 @@
 #include "platform/UiContext.h"
 
 #include <QElapsedTimer>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QLabel>
@@ -309,6 +310,7 @@ void AssistantDialog::buildNearbyLater()
     QTimer::singleShot(0, this, [this] {
         _buildQueued = false;
         buildNearby();
+        orderTabs();
     });
 }
 
@@ -353,6 +355,27 @@ void AssistantDialog::buildNearby()
             }
         }
     }
+}
+
+void AssistantDialog::orderTabs()
+{
+    for (QWidget* stop : orderTabsByLayout(this))
+        if (_list->isAncestorOf(stop))
+            stop->installEventFilter(this);
+}
+
+bool AssistantDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        auto* stop = qobject_cast<QWidget*>(watched);
+        if (stop && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && _list->isAncestorOf(stop)) {
+            _pinned = false;
+            _scrolling->stop();
+            _scroll->ensureWidgetVisible(stop, 0, 24);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 TurnView* AssistantDialog::storedTurnView(std::size_t index, int width)

@@ -86,6 +86,9 @@ public:
 signals:
     void answered();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // The conversation's turns from the history, oldest first, with the heights they are estimated at.
     struct Earlier {
@@ -106,6 +109,9 @@ private:
     // Builds the deferred turns near the shown part of the list, once events settle.
     void buildNearbyLater();
     void buildNearby();
+    // Tab goes through the dialog as it shows, the turns' controls between the header and the
+    // ready-made questions; a turn reached by Tab scrolls into view.
+    void orderTabs();
     QWidget* header();
     QWidget* questionRow();
     TurnView* addWaitingTurnView(const QString& question);
