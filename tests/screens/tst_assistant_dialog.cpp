@@ -389,7 +389,7 @@ private slots:
     }
 
     // Tab goes through the dialog as it shows: the header, the turns, the ready-made questions, the
-    // field and its button; a turn reached by Tab comes into view.
+    // field and its button; a turn reached by Tab comes into view from its top.
     void tabFollowsTheDialogAndShowsTheTurnItReaches()
     {
         trackKeyboardFocus();
@@ -429,8 +429,7 @@ private slots:
                 if (kinds.back() != QStringLiteral("turn"))
                     kinds << QStringLiteral("turn");
                 reached.push_back(*turn);
-                const QRect shown(now->mapTo(viewport, QPoint(0, 0)), now->size());
-                QVERIFY2(shown.intersects(viewport->rect()), "a turn reached by Tab is out of view");
+                QVERIFY2(viewport->rect().contains(now->mapTo(viewport, QPoint(0, 0))), "the top of a turn reached by Tab is out of view");
             }
         }
         QCOMPARE(kinds, (QStringList{"assistantAskButton", "assistantHistoryButton", "assistantClose", "turn", "chip"}));

@@ -164,6 +164,8 @@ AssistantDialog::AssistantDialog(AssistantInputs inputs)
             buildNearbyLater();
             return;
         }
+        // The end stays in view: what turns built above it gained needs no making up.
+        _shift = 0;
         if (_scrolling->state() == QAbstractAnimation::Running)
             _scrolling->setEndValue(max);
         else
@@ -372,7 +374,11 @@ bool AssistantDialog::eventFilter(QObject* watched, QEvent* event)
         if (stop && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && _list->isAncestorOf(stop)) {
             _pinned = false;
             _scrolling->stop();
-            _scroll->ensureWidgetVisible(stop, 0, 24);
+            // Its top, where the caret is, rather than the middle of a long answer.
+            constexpr int kMargin = 24;
+            const QPoint at = stop->mapTo(_list, QPoint(0, 0));
+            const int shown = std::clamp(_scroll->viewport()->height() - 2 * kMargin, 0, stop->height());
+            _scroll->ensureVisible(at.x(), at.y() + shown / 2, 0, shown / 2 + kMargin);
         }
     }
     return QWidget::eventFilter(watched, event);
