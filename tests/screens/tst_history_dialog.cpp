@@ -4,7 +4,10 @@
 #include "screens/assistant/AssistantDialog.h"
 #include "screens/assistant/ChoiceDialog.h"
 #include "screens/assistant/HistoryDialog.h"
+#include "screens/assistant/HistoryList.h"
 #include "theme/Theme.h"
+#include "support/KeyboardWalk.h"
+#include "widgets/KeyboardFocus.h"
 #include "widgets/OverlayHost.h"
 #include "widgets/SnackBarHost.h"
 
@@ -183,6 +186,31 @@ private slots:
         QCOMPARE(ids(dialog->shown()), (QStringList{"3", "2", "1"}));
         QCOMPARE(dialog->displayed()->id, QStringLiteral("2"));
         _snacks->dismiss();
+    }
+
+    // Reached by Tab, the list marks its current row, the displayed one; the arrows display the
+    // entry they move to, from the displayed one, and Return keeps it.
+    void theListByKeyboard()
+    {
+        trackKeyboardFocus();
+        _surface->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_surface.get()));
+        HistoryDialog* dialog = openWithThree();
+        dialog->select(QStringLiteral("2"));
+        QListView* list = dialog->list();
+        const QImage before = test::look(list);
+        dialog->searchField()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(dialog->searchField(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), list);
+        QVERIFY(test::markPixels(before, test::look(list)) > 20);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(dialog->displayed()->id, QStringLiteral("1"));
+        QTest::keyClick(list, Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Up);
+        QCOMPARE(dialog->displayed()->id, QStringLiteral("3"));
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(dialog->displayed()->id, QStringLiteral("3"));
+        QCOMPARE(list->currentIndex().row(), 0);
     }
 
     void openingTheConversationClosesTheAssistantToo()

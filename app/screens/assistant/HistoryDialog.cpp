@@ -112,7 +112,7 @@ QWidget* HistoryDialog::listColumn()
     connect(_search, &QLineEdit::textChanged, this, &HistoryDialog::setQuery);
     leftColumn->addWidget(_search);
     _model = new HistoryListModel(this);
-    _list = new QListView;
+    _list = new HistoryListView;
     _list->setObjectName(QStringLiteral("historyList"));
     _list->setModel(_model);
     _list->setItemDelegate(new HistoryRowDelegate(_list));
@@ -126,6 +126,7 @@ QWidget* HistoryDialog::listColumn()
     connect(_list, &QListView::clicked, this, [this](const QModelIndex& index) {
         select(index.data(HistoryListModel::IdRole).toString());
     });
+    connect(_list, &HistoryListView::chosen, this, &HistoryDialog::select);
     leftColumn->addWidget(_list, 1);
     return left;
 }
@@ -223,6 +224,7 @@ void HistoryDialog::refresh()
     _shown = matching();
     const AiHistoryEntry* shownEntry = displayed();
     _model->setEntries(_shown, shownEntry ? shownEntry->id : QString());
+    _list->followDisplayed();
     if (!shownEntry) {
         _right->setCurrentWidget(_noMatch);
         return;

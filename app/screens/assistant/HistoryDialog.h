@@ -11,7 +11,6 @@
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
@@ -24,6 +23,7 @@ class OverlayHost;
 namespace tw::assistant {
 
 class HistoryListModel;
+class HistoryListView;
 
 // Every answered question of one backup, newest first, with a search; the displayed entry in full
 // with its citations, from where the user opens the conversation, deletes the entry or clears all.
@@ -48,7 +48,7 @@ public:
     QLabel* subtitle() const { return _subtitle; }
     QPushButton* clearAllButton() const { return _clearAll; }
     QLineEdit* searchField() const { return _search; }
-    QListView* list() const { return _list; }
+    HistoryListView* list() const { return _list; }
     QPushButton* openButton() const { return _open; }
     QToolButton* deleteButton() const { return _delete; }
     QWidget* detail() const { return _detail; }
@@ -82,7 +82,7 @@ private:
     QWidget* _emptyPage = nullptr;
     QWidget* _columnsPage = nullptr;
     QLineEdit* _search = nullptr;
-    QListView* _list = nullptr;
+    HistoryListView* _list = nullptr;
     HistoryListModel* _model = nullptr;
     QStackedWidget* _right = nullptr;
     QWidget* _noMatch = nullptr;

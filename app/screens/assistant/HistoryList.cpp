@@ -2,7 +2,9 @@
 
 #include "theme/Theme.h"
 #include "widgets/Formatters.h"
+#include "widgets/KeyboardFocus.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -77,6 +79,47 @@ QStringList wrapped(const QString& text, const QFont& font, qreal width, int lin
 
 }
 
+HistoryListView::HistoryListView(QWidget* parent)
+    : QListView(parent)
+{
+}
+
+void HistoryListView::followDisplayed()
+{
+    for (int row = 0; row < model()->rowCount(); ++row) {
+        const QModelIndex index = model()->index(row, 0);
+        if (index.data(HistoryListModel::DisplayedRole).toBool()) {
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+            return;
+        }
+    }
+}
+
+void HistoryListView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (currentIndex().isValid())
+            emit chosen(currentIndex().data(HistoryListModel::IdRole).toString());
+        event->accept();
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        QListView::keyPressEvent(event);
+        if (currentIndex().isValid() && !currentIndex().data(HistoryListModel::DisplayedRole).toBool())
+            emit chosen(currentIndex().data(HistoryListModel::IdRole).toString());
+        return;
+    default:
+        QListView::keyPressEvent(event);
+    }
+}
+
 void HistoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const AppColors& c = Theme::instance().colors();
@@ -93,6 +136,8 @@ void HistoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->setBrush(c.hover);
         painter->drawRoundedRect(box, 10, 10);
     }
+    if ((option.state & QStyle::State_HasFocus) && hasKeyboardFocus(option.widget))
+        paintFocusRing(*painter, box, 10, displayed);
     const QRectF inner = box.adjusted(12, 8, -12, -8);
     const QFont titleFont = appFont(13.5, QFont::Bold);
     const QFont dayFont = appFont(11.5);

@@ -3,6 +3,7 @@
 #include "assistant/AiHistoryEntry.h"
 
 #include <QAbstractListModel>
+#include <QListView>
 #include <QStyledItemDelegate>
 
 #include <vector>
@@ -29,9 +30,25 @@ private:
     QString _displayed;
 };
 
+// The list of entries. By keyboard, the arrows move to an entry and display it, Return or Space
+// displays the current one; moves start from the displayed entry.
+class HistoryListView : public QListView {
+    Q_OBJECT
+public:
+    explicit HistoryListView(QWidget* parent = nullptr);
+    // Makes the displayed row the current one, after the model was reset.
+    void followDisplayed();
+
+signals:
+    void chosen(const QString& id);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
 // One row: the conversation title in bold and the day on the first line, the question on at most
-// two lines below; the displayed row filled with the accent colour, its texts white. Every row has
-// the same height.
+// two lines below; the displayed row filled with the accent colour, its texts white; the current row
+// ringed while the list has the keyboard's focus. Every row has the same height.
 class HistoryRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
