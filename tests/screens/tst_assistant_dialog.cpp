@@ -113,6 +113,22 @@ private:
         return in;
     }
 
+    // Stores `count` questions of the conversation, Q0 oldest, each with the same long answer, given.
+    static QString storeLongAnswers(int count)
+    {
+        QString answer;
+        while (answer.size() < 600)
+            answer += QStringLiteral("Marie viendra samedi, avec les enfants, vers dix heures.\n");
+        for (int i = 0; i < count; ++i) {
+            AiHistoryEntry e = stored(QString::number(i), kKey, QStringLiteral("Q%1").arg(i));
+            e.atUs += i;
+            e.id = QString::number(e.atUs);
+            e.answer = answer;
+            AiHistory::add(kBackup, e);
+        }
+        return answer;
+    }
+
     // Preferences in prefs.json, the server, and English.
     void useServer(const QString& base) const
     {
@@ -363,16 +379,7 @@ private slots:
     // A long history opens at its end; only the turns near the view are made.
     void aLongHistoryOpensAtItsEnd()
     {
-        QString answer;
-        while (answer.size() < 600)
-            answer += QStringLiteral("Marie viendra samedi, avec les enfants, vers dix heures.\n");
-        for (int i = 0; i < 60; ++i) {
-            AiHistoryEntry e = stored(QString::number(i), kKey, QStringLiteral("Q%1").arg(i));
-            e.atUs += i;
-            e.id = QString::number(e.atUs);
-            e.answer = answer;
-            AiHistory::add(kBackup, e);
-        }
+        const QString answer = storeLongAnswers(60);
         auto* dialog = AssistantDialog::open(_host, inputs());
         QTRY_VERIFY(dialog->settled());
         QCOMPARE(dialog->turns().size(), std::size_t(60));
@@ -393,16 +400,7 @@ private slots:
     void tabFollowsTheDialogAndShowsTheTurnItReaches()
     {
         trackKeyboardFocus();
-        QString answer;
-        while (answer.size() < 600)
-            answer += QStringLiteral("Marie viendra samedi, avec les enfants, vers dix heures.\n");
-        for (int i = 0; i < 6; ++i) {
-            AiHistoryEntry e = stored(QString::number(i), kKey, QStringLiteral("Q%1").arg(i));
-            e.atUs += i;
-            e.id = QString::number(e.atUs);
-            e.answer = answer;
-            AiHistory::add(kBackup, e);
-        }
+        storeLongAnswers(6);
         _surface->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(_surface.get()));
         auto* dialog = AssistantDialog::open(_host, inputs());

@@ -3,6 +3,7 @@
 #include "theme/Theme.h"
 #include "widgets/Formatters.h"
 #include "widgets/KeyboardFocus.h"
+#include "widgets/ListKeys.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -97,25 +98,18 @@ void HistoryListView::followDisplayed()
 
 void HistoryListView::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
+    switch (listKeyOf(event->key())) {
+    case ListKey::Choose:
         if (currentIndex().isValid())
             emit chosen(currentIndex().data(HistoryListModel::IdRole).toString());
         event->accept();
         return;
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
+    case ListKey::Move:
         QListView::keyPressEvent(event);
         if (currentIndex().isValid() && !currentIndex().data(HistoryListModel::DisplayedRole).toBool())
             emit chosen(currentIndex().data(HistoryListModel::IdRole).toString());
         return;
-    default:
+    case ListKey::Other:
         QListView::keyPressEvent(event);
     }
 }

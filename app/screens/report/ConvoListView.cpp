@@ -9,6 +9,7 @@
 #include "screens/report/ReportTexts.h"
 #include "formats/TextCut.h"
 #include "widgets/KeyboardFocus.h"
+#include "widgets/ListKeys.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -219,24 +220,17 @@ void ConvoListView::chooseCurrent()
 
 void ConvoListView::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
+    switch (listKeyOf(event->key())) {
+    case ListKey::Choose:
         if (currentIndex().isValid())
             emit chosen(currentIndex().data(ConvoListModel::KeyRole).toString());
         event->accept();
         return;
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
+    case ListKey::Move:
         QListView::keyPressEvent(event);
         chooseCurrent();
         return;
-    default:
+    case ListKey::Other:
         QListView::keyPressEvent(event);
     }
 }
