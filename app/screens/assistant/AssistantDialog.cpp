@@ -368,10 +368,11 @@ void AssistantDialog::orderTabs()
 
 bool AssistantDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    // Watched: the stops inside the list (orderTabs).
     if (event->type() == QEvent::FocusIn) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        auto* stop = qobject_cast<QWidget*>(watched);
-        if (stop && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && _list->isAncestorOf(stop)) {
+        auto* stop = static_cast<QWidget*>(watched);
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
             _pinned = false;
             _scrolling->stop();
             // Its top, where the caret is, rather than the middle of a long answer.
