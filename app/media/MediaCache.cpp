@@ -1,5 +1,6 @@
 #include "media/MediaCache.h"
 
+#include "platform/ReplacingFile.h"
 #include "platform/StaleFiles.h"
 
 #include "crypto/BackupCrypto.h"
@@ -60,8 +61,13 @@ QString partPathFor(const QString& target)
     const QFileInfo info(target);
     const QString suffix = info.suffix();
     const QString stem = suffix.isEmpty() ? info.fileName() : info.completeBaseName();
-    const QString name = QStringLiteral("%1.part-%2-%3").arg(stem).arg(QCoreApplication::applicationPid()).arg(++counter);
-    return info.dir().filePath(suffix.isEmpty() ? name : name + u'.' + suffix);
+    const QString mark = QStringLiteral(".part-%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+    const QString ending = suffix.isEmpty() ? QString() : u'.' + suffix;
+    // The stem gives way so that the part's name fits a folder entry wherever the target's does.
+    const qsizetype room = 255 - QFile::encodeName(mark + ending).size();
+    if (room < 1)
+        return info.dir().filePath(nameCutToBytes(stem, 255 - QFile::encodeName(mark).size()) + mark);
+    return info.dir().filePath(nameCutToBytes(stem, room) + mark + ending);
 }
 
 QString stampOf(const QString& source)

@@ -21,6 +21,23 @@ void removeStaleReplacements(const QString& folder)
     removeFilesWrittenBefore(folder, {QStringLiteral(".*.tmp")}, programStart(), false, ours);
 }
 
+QString nameCutToBytes(const QString& name, qsizetype maxBytes)
+{
+    if (QFile::encodeName(name).size() <= maxBytes)
+        return name;
+    qsizetype end = 0;
+    qsizetype bytes = 0;
+    while (end < name.size()) {
+        const qsizetype length = name.at(end).isHighSurrogate() && end + 1 < name.size() && name.at(end + 1).isLowSurrogate() ? 2 : 1;
+        const qsizetype more = QFile::encodeName(name.mid(end, length)).size();
+        if (bytes + more > maxBytes)
+            break;
+        bytes += more;
+        end += length;
+    }
+    return name.left(end);
+}
+
 void WriteCheckedFile::noteFailure(int errorNumber)
 {
     if (!_failure.isEmpty())
@@ -77,8 +94,11 @@ ReplacingFile::ReplacingFile(QString target)
     : _target(std::move(target))
 {
     const QFileInfo info(_target);
+    // A target whose name nearly fills a folder entry gets a temporary of a shorter name: the dot,
+    // the stamp and ".tmp" take 14 bytes of the 255.
     _file.setFileName(info.absoluteDir().filePath(QStringLiteral(".%1.%2.tmp")
-                                                      .arg(info.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(8))));
+                                                      .arg(nameCutToBytes(info.fileName(), 255 - 14),
+                                                           QUuid::createUuid().toString(QUuid::Id128).left(8))));
 }
 
 ReplacingFile::~ReplacingFile()

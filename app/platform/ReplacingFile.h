@@ -65,6 +65,11 @@ private:
 // the folder starts.
 void removeStaleReplacements(const QString& folder);
 
+// The longest start of `name` whose file-system encoding takes at most `maxBytes` bytes, cut
+// between two characters: a name made from it plus `255 - maxBytes` bytes of our own still fits
+// a folder entry.
+QString nameCutToBytes(const QString& name, qsizetype maxBytes);
+
 // Writes bytes to a file, creating or replacing it through a ReplacingFile. On failure gives the
 // reason, naming the file.
 bool replaceFile(const QString& path, const QByteArray& bytes, QString* error);

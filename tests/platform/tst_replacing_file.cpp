@@ -3,6 +3,7 @@
 #include "exports/CsvWriter.h"
 #include "exports/ReportPdf.h"
 #include "l10n/Catalog.h"
+#include "media/FileCopy.h"
 #include "support/EvidenceFixtures.h"
 #include "support/FileSizeLimit.h"
 #include "support/MediaTestKit.h"
@@ -169,6 +170,51 @@ private slots:
         QStringList found = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
         found.sort();
         QCOMPARE(found, expected);
+    }
+
+    // A name the folder takes is written, over an earlier file too, though the temporary beside it
+    // could not carry the whole name: names of 255 bytes, in Latin letters and in a script of three
+    // bytes a character.
+    void namesThatFillAFolderEntryAreWritten_data()
+    {
+        QTest::addColumn<Writer>("write");
+        QTest::addColumn<QString>("name");
+        const std::vector<std::pair<const char*, Writer>> writers = {
+            {"bytes", [](const QString& path, QString* error) { return replaceFile(path, "new", error); }},
+            {"copy",
+             [](const QString& path, QString* error) {
+                 const QString source = QFileInfo(path).absoluteDir().filePath(QStringLiteral("source.bin"));
+                 writeBytes(source, "new");
+                 try {
+                     media::copyFileTo(source, path, QDateTime(QDate(2024, 5, 1), QTime(12, 0)));
+                 } catch (const std::exception& e) {
+                     *error = QString::fromUtf8(e.what());
+                     QFile::remove(source);
+                     return false;
+                 }
+                 return QFile::remove(source);
+             }},
+        };
+        const QString latin = QString(251, u'a') + QStringLiteral(".png");
+        const QString han = QString(84, QChar(0x5199)) + QStringLiteral(".gz");
+        const QString noSuffix = QString(255, u'b');
+        for (const auto& [writer, write] : writers)
+            for (const auto& [kind, name] : {std::pair{"latin", latin}, {"han", han}, {"no extension", noSuffix}})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(writer), QLatin1String(kind)))) << write << name;
+    }
+
+    void namesThatFillAFolderEntryAreWritten()
+    {
+        QFETCH(Writer, write);
+        QFETCH(QString, name);
+        QCOMPARE(QFile::encodeName(name).size(), 255);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        writeBytes(path, "old and longer");
+        QString error;
+        QVERIFY2(write(path, &error), qPrintable(error));
+        QCOMPARE(readBytes(path), QByteArray("new"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
     }
 
     void uncommittedWriteKeepsTheOldFile()
