@@ -149,21 +149,26 @@ bool ReplacingFile::commit(QString* error)
     return true;
 }
 
-bool replaceFile(const QString& path, const QByteArray& bytes, QString* error)
+bool writeReplacing(const QString& path, const QByteArray& bytes, QString* reason)
 {
     if (path.isEmpty()) {
-        *error = QStringLiteral("no file name");
+        *reason = QStringLiteral("no file name");
         return false;
     }
     ReplacingFile file(path);
+    if (!file.open(reason))
+        return false;
+    // A short write is seen by commit, which then gives the system's reason.
+    file.device().write(bytes);
+    return file.commit(reason);
+}
+
+bool replaceFile(const QString& path, const QByteArray& bytes, QString* error)
+{
     QString reason;
-    if (file.open(&reason)) {
-        // A short write is seen by commit, which then gives the system's reason.
-        file.device().write(bytes);
-        if (file.commit(&reason))
-            return true;
-    }
-    *error = QStringLiteral("cannot write %1: %2").arg(path, reason);
+    if (writeReplacing(path, bytes, &reason))
+        return true;
+    *error = path.isEmpty() ? reason : QStringLiteral("cannot write %1: %2").arg(path, reason);
     return false;
 }
 

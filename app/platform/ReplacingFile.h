@@ -71,7 +71,10 @@ void removeStaleReplacements(const QString& folder);
 QString nameCutToBytes(const QString& name, qsizetype maxBytes);
 
 // Writes bytes to a file, creating or replacing it through a ReplacingFile. On failure gives the
-// reason, naming the file.
+// system's reason alone, for a caller that names the file itself.
+bool writeReplacing(const QString& path, const QByteArray& bytes, QString* reason);
+
+// As writeReplacing; the reason given names the file.
 bool replaceFile(const QString& path, const QByteArray& bytes, QString* error);
 
 }

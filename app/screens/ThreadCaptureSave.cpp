@@ -67,7 +67,7 @@ void ThreadCaptureSave::captureThread()
 void ThreadCaptureSave::save(const QByteArray& png, const QString& path)
 {
     QString error;
-    const bool written = replaceFile(path, png, &error);
+    const bool written = writeReplacing(path, png, &error);
     const QString failure = written ? QString() : Failure::failedWrite(lcReport(), "saving a screenshot", path, error).text;
     SnackBarHost* bars = SnackBarHost::of(_screen);
     if (!bars)

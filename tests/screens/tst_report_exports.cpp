@@ -5,6 +5,7 @@
 #include "screens/ReportScreen.h"
 #include "screens/ReportExports.h"
 #include "screens/report/ReportHeader.h"
+#include "screens/report/ThreadPane.h"
 #include "records/RecordWords.h"
 #include "support/ExportFixtures.h"
 #include "support/FakeFileDialogs.h"
@@ -20,6 +21,7 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -198,6 +200,31 @@ private slots:
         _dialogs->file = _dir.filePath(QStringLiteral("no/such/folder/x.csv"));
         _screen->header()->csvButton()->click();
         QTRY_VERIFY2(_snacks->currentText().startsWith(QStringLiteral("Couldn't save: ")), qPrintable(_snacks->currentText()));
+    }
+
+    // A file that cannot be written is named once, after the system's reason, whichever button
+    // wrote it.
+    void failedSaveGivesTheReasonAndTheFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("camera");
+        QTest::newRow("csv") << "x.csv" << false;
+        QTest::newRow("thread picture") << "x.png" << true;
+    }
+
+    void failedSaveGivesTheReasonAndTheFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, camera);
+        open(test::exportSample());
+        const QString path = _dir.filePath(QStringLiteral("no/such/folder/") + name);
+        _dialogs->file = path;
+        if (camera)
+            _screen->threadPane()->cameraButton()->click();
+        else
+            _screen->header()->csvButton()->click();
+        QTRY_VERIFY(!_snacks->currentText().isEmpty());
+        QCOMPARE(_snacks->currentText(), l10n::tr().reportSaveFailed(QStringLiteral("No such file or directory (%1)").arg(path)));
     }
 
     // The CSV is written on the report worker, after the reports asked before it, and the window
