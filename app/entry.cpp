@@ -1,5 +1,6 @@
 #include "entry.h"
 
+#include "platform/ChildProcess.h"
 #include "platform/QuitSignals.h"
 #include "platform/StaleFiles.h"
 
@@ -67,9 +68,11 @@ int startApplication(QWidget* window, AppNavigator::HomeFactory home)
     auto* root = new MessageExplorerApp(SystemTheme::create(), std::move(home), std::nullopt, std::move(run));
     mount(window, root);
     // A scan still running at the end must finish before the process's statics go away; a backup
-    // read still running is cut short, since the worker pool is waited for at exit.
+    // read still running is cut short, since the worker pool is waited for at exit. The phone's
+    // tools are ended too: a backup, a restore or a hung query would otherwise go on with no window.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
         interruptAllQueries();
+        platform::endAllRuns(5000);
         device::DeviceLink::pool()->waitForDone(15000);
     });
     // A session's logout, kill or Ctrl+C ends the program as closing its window does: the quit below

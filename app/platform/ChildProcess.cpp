@@ -5,17 +5,32 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 
+#include <algorithm>
+#include <atomic>
+
 namespace tw::platform {
 
 namespace {
 
-int remainingMs(const QDeadlineTimer& deadline)
+// How often a waiting run looks whether the program is ending.
+constexpr int kEndCheckMs = 100;
+
+std::atomic<bool> ending{false};
+std::atomic<int> endGraceMs{0};
+
+int sliceMs(const QDeadlineTimer& deadline)
 {
     if (deadline.isForever())
-        return -1;
-    return static_cast<int>(qMax<qint64>(0, deadline.remainingTime()));
+        return kEndCheckMs;
+    return static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 0, kEndCheckMs));
 }
 
+}
+
+void endAllRuns(int graceMs)
+{
+    endGraceMs = qMax(0, graceMs);
+    ending = true;
 }
 
 ProcessResult runProcess(const ProcessRequest& request)
@@ -33,6 +48,10 @@ ProcessResult runProcess(const ProcessRequest& request)
         process.setStandardErrorFile(QProcess::nullDevice());
 
     endWithThisProcess(process);
+    if (ending) {
+        result.startError = QStringLiteral("the program is ending");
+        return result;
+    }
     process.start();
     if (!process.waitForStarted(-1)) {
         result.startError = process.errorString();
@@ -52,24 +71,37 @@ ProcessResult runProcess(const ProcessRequest& request)
 
     const QDeadlineTimer deadline =
         request.timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(request.timeoutMs);
+    bool stopped = false;
     while (process.state() != QProcess::NotRunning) {
-        if (process.waitForReadyRead(remainingMs(deadline))) {
-            drain();
-            continue;
+        if (ending) {
+            stopped = true;
+            process.terminate();
+            if (!process.waitForFinished(endGraceMs)) {
+                process.kill();
+                process.waitForFinished(-1);
+            }
+            break;
         }
-        // No more output: the child ended, closed its output, or the time is up.
-        if (process.state() != QProcess::NotRunning && !process.waitForFinished(remainingMs(deadline))) {
+        if (deadline.hasExpired()) {
             result.timedOut = true;
             process.kill();
             process.waitForFinished(-1);
+            break;
         }
-        break;
+        if (process.waitForReadyRead(sliceMs(deadline))) {
+            drain();
+            continue;
+        }
+        // No output for a while, or the child closed it; what it wrote meanwhile is kept.
+        if (process.state() != QProcess::NotRunning)
+            process.waitForFinished(sliceMs(deadline));
+        drain();
     }
     drain();
     if (!request.mergeChannels && !request.discardStandardError)
         result.err = process.readAllStandardError();
 
-    if (result.timedOut) {
+    if (result.timedOut || stopped) {
         result.exitCode = -1;
     } else if (process.exitStatus() == QProcess::CrashExit) {
         result.crashed = true;

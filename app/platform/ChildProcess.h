@@ -41,4 +41,8 @@ struct ProcessResult {
 // Runs the child to its end on the calling thread, which needs no event loop.
 ProcessResult runProcess(const ProcessRequest& request);
 
+// For the program's end: every run under way, on any thread, asks its child to terminate and kills
+// it when it is still there after `graceMs`; runs asked for from now on do not start.
+void endAllRuns(int graceMs);
+
 }

@@ -1,6 +1,7 @@
 #include "support/AppEnvironment.h"
 #include "support/BackupSample.h"
 #include "support/FakeFfmpeg.h"
+#include "support/FakeTools.h"
 #include "support/ProcessAlive.h"
 
 #include <QDirIterator>
@@ -20,6 +21,27 @@ QStringList partFilesUnder(const QString& folder)
     QDirIterator it(folder, {QStringLiteral("*.part-*")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
         out << it.next();
+    return out;
+}
+
+// The running children of a process that run `name`.
+QList<qint64> childrenNamed(qint64 parent, const QByteArray& name)
+{
+    QList<qint64> out;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (open < 0 || rest.size() < 2 || line.mid(open + 1, close - open - 1) != name)
+            continue;
+        if (rest[1].toLongLong() == parent && tw::test::processRunning(pid))
+            out << pid;
+    }
     return out;
 }
 
@@ -82,6 +104,47 @@ private slots:
         for (qint64 pid : pids)
             QTRY_VERIFY2(!tw::test::processRunning(pid), "an ffmpeg child outlived the program");
         QCOMPARE(partFilesUnder(cache), QStringList());
+    }
+
+    // A phone tool that never answers (here the device query of the scan) is ended with the
+    // program; the program does not wait for it.
+    void theProgramEndsAHungDeviceTool()
+    {
+        QTemporaryDir home;
+        const QString udid = QStringLiteral("00008120-0011223344556677");
+        tw::test::FakeTools tools;
+        const QString programFiles = home.filePath(QStringLiteral("programs"));
+        tools.installTools(QStringLiteral("1.4.0"), programFiles + QStringLiteral("/libimobiledevice"));
+        tools.setDeviceList(udid.toUtf8() + '\n');
+        tools.addReadableDevice(udid, QStringLiteral("Anna's iPhone"));
+        tools.setInfoHangs(udid, {});
+        QProcessEnvironment env = tw::test::appEnvironment(
+            home, {QStringLiteral("ZQ_WAIT=120"), QStringLiteral("ZQ_SNAPSHOT=") + home.filePath(QStringLiteral("never.png")),
+                   QStringLiteral("ZQ_DIR=") + home.filePath(QStringLiteral("backups"))});
+        env.insert(QStringLiteral("ProgramFiles"), programFiles);
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(QStringLiteral(TW_BINARY_DIR "/Tallywick"), {});
+        QVERIFY(app.waitForStarted(10000));
+        QList<qint64> hung;
+        const auto reap = qScopeGuard([&] {
+            for (qint64 pid : hung)
+                ::kill(pid_t(pid), SIGKILL);
+            if (app.state() != QProcess::NotRunning) {
+                app.kill();
+                app.waitForFinished(5000);
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!(hung = childrenNamed(app.processId(), "sleep")).isEmpty(),
+                                 30000 * tw::test::kSlowdown);
+
+        QCOMPARE(::kill(pid_t(app.processId()), SIGTERM), 0);
+        QVERIFY2(app.waitForFinished(15000 * tw::test::kSlowdown), "the program waited for the hung tool");
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+        for (qint64 pid : hung)
+            QTRY_VERIFY2(!tw::test::processRunning(pid), "the hung tool outlived the program");
     }
 };
 

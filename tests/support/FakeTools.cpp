@@ -54,6 +54,7 @@ while [ $# -gt 0 ]; do
 done
 if [ -z "$U" ]; then echo "ERROR: UDID must not be empty!" >&2; exit 2; fi
 if [ -n "$K" ]; then B="$S/info/$U/key-$K"; else B="$S/info/$U/$Q"; fi
+if [ -f "$B.hang" ]; then exec sleep 600; fi
 if [ ! -f "$B.out" ] && [ ! -f "$B.rc" ]; then echo "ERROR: Device $U not found!" >&2; exit 255; fi
 answer "$B"
 )SH");
@@ -148,6 +149,12 @@ void FakeTools::setInfoDelay(const QString& udid, const QString& domain, double 
     const QString file = domain.isEmpty() ? QStringLiteral("all") : domain;
     writeFile(stateDir() + QStringLiteral("/info/") + udid + u'/' + file + QStringLiteral(".delay"),
               QByteArray::number(seconds, 'f', 2));
+}
+
+void FakeTools::setInfoHangs(const QString& udid, const QString& domain)
+{
+    const QString file = domain.isEmpty() ? QStringLiteral("all") : domain;
+    writeFile(stateDir() + QStringLiteral("/info/") + udid + u'/' + file + QStringLiteral(".hang"), {});
 }
 
 void FakeTools::setKey(const QString& udid, const QString& key, const QByteArray& out, int exitCode,

@@ -43,6 +43,8 @@ public:
                  const QByteArray& err = {});
     // `ideviceinfo -u udid [-q domain]` answers only after that many seconds.
     void setInfoDelay(const QString& udid, const QString& domain, double seconds);
+    // `ideviceinfo -u udid [-q domain]` never answers: the tool's own process sleeps until killed.
+    void setInfoHangs(const QString& udid, const QString& domain);
     // `ideviceinfo -u udid -k key`.
     void setKey(const QString& udid, const QString& key, const QByteArray& out, int exitCode = 0,
                 const QByteArray& err = {});
