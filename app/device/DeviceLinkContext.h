@@ -19,6 +19,8 @@ struct DeviceLinkContext {
     l10n::AppLocalizations catalog = l10n::tr();
     // How long a tool's `-v` probe may take before it counts as unreadable.
     int versionProbeTimeoutMs = 5000;
+    // How long a query or a pairing run may take before the tool is killed and the run fails.
+    int toolRunTimeoutMs = 30000;
     // How long turning backup encryption off may take before the tool is killed.
     int encryptionOffTimeoutMs = 180000;
     platform::DeviceServicePaths deviceService;

@@ -12,6 +12,7 @@ platform::ProcessResult runTool(const DeviceLinkContext& context, const QString&
     request.program = path;
     request.arguments = arguments;
     request.environment = context.environment;
+    request.timeoutMs = context.toolRunTimeoutMs;
     return platform::runProcess(request);
 }
 

@@ -164,6 +164,44 @@ private slots:
         if (!asked.isEmpty())
             QVERIFY(asked.first().startsWith(u"-u | "_qs + pairUdid + u" | "_qs));
     }
+
+    // A query that never answers is ended after the time-out and counts as a device that cannot
+    // be read, so the scan ends and the next one can run.
+    void aHungQueryFailsItsDevice_data()
+    {
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QStringList>("devices");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("pairUdid");
+        QTest::newRow("the only device") << QStringList{"A"} << QStringList{} << en.deviceLockedTitle() << "A";
+        QTest::newRow("beside a readable one") << QStringList{"A", "B"} << QStringList{"B"} << "" << "";
+    }
+    void aHungQueryFailsItsDevice()
+    {
+        QFETCH(QStringList, listed);
+        FakeTools fake;
+        fake.installTools();
+        fake.setDeviceList(listed.join(u'\n').toUtf8() + '\n');
+        for (const QString& udid : listed)
+            fake.addReadableDevice(udid, u"Phone "_qs + udid);
+        fake.setInfoHangs(QStringLiteral("A"), {});
+        fake.setKey(QStringLiteral("A"), QStringLiteral("DeviceName"), {}, 255, lockdown("Password protected (-17)").toUtf8());
+        DeviceLinkContext context = fake.context();
+        context.catalog = en;
+        context.toolRunTimeoutMs = 500;
+
+        const DeviceScan scan = DeviceLink(context).scanDevices().result();
+
+        QFETCH(QStringList, devices);
+        QFETCH(QString, title);
+        QFETCH(QString, pairUdid);
+        QStringList udids;
+        for (const DeviceMap& d : scan.devices)
+            udids << d.udid;
+        QCOMPARE(udids, devices);
+        QCOMPARE(scan.problemTitle.value_or(QString()), title);
+        QCOMPARE(scan.pairUdid.value_or(QString()), pairUdid);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDeviceScan)
