@@ -28,7 +28,8 @@ struct ProcessRequest {
 
 struct ProcessResult {
     bool started = false;
-    // The child's exit code; -1 when it did not start, crashed or was killed after the time-out.
+    // The child's exit code; -1 when it did not start, crashed, was killed after the time-out or
+    // was ended with the program.
     int exitCode = -1;
     bool crashed = false;
     bool timedOut = false;
