@@ -2,15 +2,22 @@
 
 #include "crypto/DecryptedCache.h"
 #include "crypto/DecryptedCacheCopy.h"
+#include "backup/BackupLibrary.h"
 #include "backup/Manifest.h"
+#include "reader/BackupReadErrors.h"
 
 #include <QFileInfo>
 
 namespace tw {
 
-QString EncryptedBackupContent::manifestDatabase(const QString&)
+QString EncryptedBackupContent::manifestDatabase(const QString& backupDir)
 {
-    return decryptedManifest(_keys);
+    const QString copy = decryptedManifest(_keys);
+    // What does not decrypt to an SQLite database (an empty file, other bytes) is damaged, as in a
+    // plain backup.
+    if (!manifestDbReadable(QFileInfo(copy).path()))
+        throw DamagedBackupError(backupDir);
+    return copy;
 }
 
 QString EncryptedBackupContent::listedPath(const QString& fileId, const QString&)

@@ -381,6 +381,30 @@ private slots:
         QCOMPARE(r.errors[0].code, u"CryptoError"_qs);
     }
 
+    // A Manifest.db that does not decrypt to an SQLite database (an empty file, bytes of something
+    // else) is damaged, as it is in a plain backup.
+    void manifestThatIsNoDatabaseOnceDecryptedIsDamaged_data()
+    {
+        QTest::addColumn<QByteArray>("manifest");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("other bytes") << QByteArray(64, 'm');
+        QTest::newRow("plain SQLite") << smsDatabase(kPhoto);
+    }
+
+    void manifestThatIsNoDatabaseOnceDecryptedIsDamaged()
+    {
+        QFETCH(QByteArray, manifest);
+        QTemporaryDir dir;
+        EncryptedBackupBuilder builder;
+        builder.addFile(u"HomeDomain"_qs, u"Library/SMS/sms.db"_qs, smsDatabase(kPhoto));
+        builder.write(dir.path());
+        writeAll(dir.filePath(u"Manifest.db"_qs), manifest);
+        const BackupKeys keys = unlocked(dir.path());
+        QCOMPARE(failureOf([&] { readBackupData(dir.path(), contentOpenerFor(keys)); }),
+                 u"FileSystemError: Sauvegarde endommagée"_qs);
+        QCOMPARE(readAll(dir.filePath(u"Manifest.db"_qs)), manifest);
+    }
+
     void materializeLeavesOtherPathsAlone_data()
     {
         QTest::addColumn<QString>("path");
