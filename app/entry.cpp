@@ -1,6 +1,7 @@
 #include "entry.h"
 
 #include "platform/ChildProcess.h"
+#include "platform/CryptoPrimitives.h"
 #include "platform/QuitSignals.h"
 #include "platform/StaleFiles.h"
 
@@ -68,10 +69,11 @@ int startApplication(QWidget* window, AppNavigator::HomeFactory home)
     auto* root = new MessageExplorerApp(SystemTheme::create(), std::move(home), std::nullopt, std::move(run));
     mount(window, root);
     // A scan still running at the end must finish before the process's statics go away; a backup
-    // read still running is cut short, since the worker pool is waited for at exit. The phone's
-    // tools are ended too: a backup, a restore or a hung query would otherwise go on with no window.
+    // read or an unlock still running is cut short, since the worker pool is waited for at exit. The
+    // phone's tools are ended too: a backup, a restore or a hung query would otherwise go on with no window.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
         interruptAllQueries();
+        crypto::stopDerivations();
         platform::endAllRuns(5000);
         device::DeviceLink::pool()->waitForDone(15000);
     });

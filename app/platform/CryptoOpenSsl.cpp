@@ -3,10 +3,15 @@
 
 #include "platform/CryptoPrimitives.h"
 
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <openssl/params.h>
+
+#include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace tw::crypto {
 
@@ -29,12 +34,56 @@ void pbkdf2(Prf prf, const unsigned char* password, std::size_t passwordLength, 
 {
     if (iterations == 0 || iterations > INT_MAX || passwordLength > INT_MAX || saltLength > INT_MAX)
         check(kStatusInvalidParameter, "PBKDF2");
-    const EVP_MD* md = prf == Prf::sha1 ? EVP_sha1() : EVP_sha256();
+    if (derivationsStopped())
+        throw Failure("PBKDF2 : interrompu");
+    // The iterations are run here, not by PKCS5_PBKDF2_HMAC, so that a stop is seen between them.
+    struct Mac {
+        EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+        EVP_MAC_CTX* ctx = mac ? EVP_MAC_CTX_new(mac) : nullptr;
+        unsigned char u[EVP_MAX_MD_SIZE] = {}, t[EVP_MAX_MD_SIZE] = {};
+        ~Mac()
+        {
+            wipe(u, sizeof u);
+            wipe(t, sizeof t);
+            EVP_MAC_CTX_free(ctx);
+            EVP_MAC_free(mac);
+        }
+    } m;
+    char digest[] = "SHA256";
+    if (prf == Prf::sha1)
+        std::strcpy(digest, "SHA1");
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                                 OSSL_PARAM_construct_end()};
     static const unsigned char none = 0;
-    const int ok = PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(passwordLength ? password : &none),
-                                     int(passwordLength), saltLength ? salt : &none, int(saltLength),
-                                     int(iterations), md, int(kDerivedKeySize), out);
-    check(ok == 1 ? 0 : kStatusUnsuccessful, "PBKDF2");
+    if (!m.ctx || EVP_MAC_init(m.ctx, passwordLength ? password : &none, passwordLength, params) != 1)
+        check(kStatusUnsuccessful, "PBKDF2");
+    const std::size_t hashLength = EVP_MAC_CTX_get_mac_size(m.ctx);
+    if (hashLength == 0 || hashLength > sizeof m.u)
+        check(kStatusUnsuccessful, "PBKDF2");
+    // Each step restarts the keyed MAC (no key given keeps the key) and hashes one input.
+    auto step = [&](const unsigned char* a, std::size_t aLength, const unsigned char* b, std::size_t bLength) {
+        std::size_t written = 0;
+        if (EVP_MAC_init(m.ctx, nullptr, 0, nullptr) != 1 || EVP_MAC_update(m.ctx, a, aLength) != 1
+            || (bLength && EVP_MAC_update(m.ctx, b, bLength) != 1)
+            || EVP_MAC_final(m.ctx, m.u, &written, sizeof m.u) != 1 || written != hashLength)
+            check(kStatusUnsuccessful, "PBKDF2");
+    };
+    for (std::size_t done = 0, block = 1; done < kDerivedKeySize; ++block) {
+        const unsigned char index[4] = {static_cast<unsigned char>(block >> 24), static_cast<unsigned char>(block >> 16),
+                                        static_cast<unsigned char>(block >> 8), static_cast<unsigned char>(block)};
+        step(saltLength ? salt : &none, saltLength, index, sizeof index);
+        std::memcpy(m.t, m.u, hashLength);
+        for (std::uint64_t i = 1; i < iterations; ++i) {
+            if (i % 4096 == 0 && derivationsStopped())
+                throw Failure("PBKDF2 : interrompu");
+            step(m.u, hashLength, nullptr, 0);
+            for (std::size_t k = 0; k < hashLength; ++k)
+                m.t[k] ^= m.u[k];
+        }
+        const std::size_t n = std::min(hashLength, kDerivedKeySize - done);
+        std::memcpy(out + done, m.t, n);
+        done += n;
+    }
 }
 
 struct AesCbcDecryptor::State {

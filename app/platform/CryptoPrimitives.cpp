@@ -1,9 +1,20 @@
 #include "platform/CryptoPrimitives.h"
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
 namespace tw::crypto {
+
+namespace {
+
+std::atomic<bool> stopped{false};
+
+}
+
+void stopDerivations() { stopped = true; }
+
+bool derivationsStopped() { return stopped.load(std::memory_order_relaxed); }
 
 void check(std::uint32_t status, const char* operation)
 {

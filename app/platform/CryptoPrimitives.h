@@ -32,9 +32,15 @@ void checkBlockLength(std::size_t length);
 // Throws "AES : taille inattendue" unless the primitive produced as many bytes as it was given.
 void checkResultLength(std::size_t produced, std::size_t expected);
 
-// PBKDF2 with HMAC of prf, 32 bytes written to out.
+// PBKDF2 with HMAC of prf, 32 bytes written to out. Throws "PBKDF2 : interrompu" once
+// stopDerivations() was called, also in the middle of a derivation where the realisation allows.
 void pbkdf2(Prf prf, const unsigned char* password, std::size_t passwordLength, const unsigned char* salt,
             std::size_t saltLength, std::uint64_t iterations, unsigned char* out);
+
+// The program is quitting: running derivations end early and later ones fail at once, so that an
+// iteration count taken from a backup never keeps the process alive.
+void stopDerivations();
+bool derivationsStopped();
 
 // AES-CBC decryption of whole blocks under one key (16, 24 or 32 bytes); no padding is removed.
 // Belongs to one thread.

@@ -112,6 +112,9 @@ void pbkdf2(Prf prf, const unsigned char* password, std::size_t passwordLength, 
 {
     if (passwordLength > kMaxUlong || saltLength > kMaxUlong)
         check(kStatusInvalidParameter, "PBKDF2");
+    // CNG derives in one call: a stop is seen only before it starts.
+    if (derivationsStopped())
+        throw Failure("PBKDF2 : interrompu");
     NativeCopy pw(password, passwordLength);
     NativeCopy sa(salt, saltLength);
     unsigned char derived[kDerivedKeySize];

@@ -5,6 +5,9 @@
 
 #include <openssl/evp.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace tw;
 
 namespace {
@@ -168,6 +171,24 @@ private slots:
         QFETCH(QByteArray, input);
         const QByteArray kek = QByteArray::fromHex("000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F");
         QVERIFY(!aesUnwrap(kek, input));
+    }
+
+    // Last: quitting stops a derivation of the highest count a keybag may ask for, and later ones
+    // fail at once.
+    void quittingStopsRunningDerivations()
+    {
+        std::atomic<bool> started{false};
+        QString failure;
+        std::thread derivation([&] {
+            started = true;
+            failure = cryptoMessage([] { pbkdf2(Prf::sha256, "pw", "salt", 100'000'000); });
+        });
+        QTRY_VERIFY(started.load());
+        QTest::qWait(50);
+        crypto::stopDerivations();
+        derivation.join();
+        QCOMPARE(failure, u"PBKDF2 : interrompu"_qs);
+        QCOMPARE(cryptoMessage([] { pbkdf2(Prf::sha1, "pw", "salt", 1); }), u"PBKDF2 : interrompu"_qs);
     }
 };
 
