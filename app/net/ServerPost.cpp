@@ -17,6 +17,8 @@ namespace tw::net {
 
 namespace {
 
+constexpr qint64 kReadBuffer = 256 * 1024;
+
 int& running()
 {
     static int count = 0;
@@ -105,6 +107,16 @@ public:
         _replyTimer = timer([this] { return !_headers; }, PostFailure::Timeout);
         _bodyTimer = timer([] { return true; }, PostFailure::Timeout);
         _reply = manager->post(request, new OneShotBody(body, connected, this));
+        // The network reads on a thread of its own: without a bound it would take in all that a
+        // server sends while this thread is busy, however far beyond maxBody. The bound reaches
+        // that thread only once the request has started there, which the manager has queued.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!_finished)
+                    _reply->setReadBufferSize(std::min<qint64>(_limits.maxBody + 1, kReadBuffer));
+            },
+            Qt::QueuedConnection);
 
         // The connect limit runs from the moment the network starts connecting, not from the post:
         // the post itself starts only once the thread has time for it.

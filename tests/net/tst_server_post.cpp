@@ -1,6 +1,7 @@
 #include "net/ServerPost.h"
 #include "services/ProcessServices.h"
 #include "support/HttpDouble.h"
+#include "support/ProcessMemory.h"
 
 #include <QTcpSocket>
 #include <QThread>
@@ -11,7 +12,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <optional>
+#include <thread>
 
 using namespace tw::net;
 using tw::test::HttpBehaviour;
@@ -48,6 +51,58 @@ std::optional<PostReply> postAndWait(const QByteArray& body = "{}")
         return std::nullopt;
     return result;
 }
+
+// A server on a thread of its own that answers one request with a chunked body that never ends, as
+// fast as the client takes it, up to `cap` bytes; `sent` counts what the client took.
+class EndlessServer {
+public:
+    explicit EndlessServer(qint64 cap) : _cap(cap)
+    {
+        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(_fd, reinterpret_cast<sockaddr*>(&address), length);
+        ::listen(_fd, 1);
+        ::getsockname(_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        _port = ntohs(address.sin_port);
+        _thread = std::thread([this] { serve(); });
+    }
+    ~EndlessServer()
+    {
+        ::shutdown(_fd, SHUT_RDWR);
+        _thread.join();
+        ::close(_fd);
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(_port); }
+    qint64 sent() const { return _sent; }
+
+private:
+    void serve()
+    {
+        const int client = ::accept(_fd, nullptr, nullptr);
+        if (client < 0)
+            return;
+        char request[4096];
+        (void)::recv(client, request, sizeof request, 0);
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+        bool ok = ::send(client, head.constData(), size_t(head.size()), MSG_NOSIGNAL) == head.size();
+        const QByteArray chunk = QByteArray::number(1 << 20, 16) + "\r\n" + QByteArray(1 << 20, 'a') + "\r\n";
+        while (ok && _sent < _cap) {
+            ok = ::send(client, chunk.constData(), size_t(chunk.size()), MSG_NOSIGNAL) == chunk.size();
+            if (ok)
+                _sent += chunk.size();
+        }
+        ::close(client);
+    }
+
+    qint64 _cap;
+    int _fd = -1;
+    quint16 _port = 0;
+    std::atomic<qint64> _sent{0};
+    std::thread _thread;
+};
 
 }
 
@@ -158,6 +213,30 @@ private slots:
         QCOMPARE(result->status, 200);
         QCOMPARE(server.requests().size(), 1);
         QCOMPARE(server.requests().constFirst().body.size(), body.size());
+    }
+
+    // The network reads on a thread of its own: while the window is busy, a server that streams
+    // without end is not read beyond the body limit, so memory stays bounded.
+    void endlessBodyWhileBusyStaysBounded()
+    {
+        constexpr qint64 kCap = qint64(1) << 30;
+        EndlessServer server(kCap);
+        tw::ProcessServices::reset({.serverBase = server.baseUrl()});
+        PostLimits l = limits();
+        l.reply = std::chrono::milliseconds(10000);
+        l.body = std::chrono::milliseconds(10000);
+        l.maxBody = 1 << 20;
+        tw::test::resetPeakMemory();
+        const qint64 before = tw::test::statusKb("VmRSS:");
+        std::optional<PostReply> result;
+        postJson(QStringLiteral("/api/event"), "{}", l, nullptr, [&](const PostReply& r) { result = r; });
+        QVERIFY(QTest::qWaitFor([&] { return server.sent() > 0; }, 5000));
+        QThread::msleep(1500);
+        QVERIFY(QTest::qWaitFor([&] { return result.has_value(); }, 10000));
+        QCOMPARE(result->failure, PostFailure::TooLarge);
+        const qint64 grown = tw::test::statusKb("VmHWM:") - before;
+        QVERIFY2(grown < 64 * 1024, qPrintable(QStringLiteral("%1 KiB more at the peak, %2 sent").arg(grown).arg(server.sent())));
+        QVERIFY2(server.sent() < kCap, "the whole stream was read");
     }
 
     void noServerMeansNoConnection()
