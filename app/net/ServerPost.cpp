@@ -25,11 +25,16 @@ int& running()
     return count;
 }
 
-// A network error that still leaves a whole HTTP reply (4xx and 5xx statuses).
-bool isStatusError(QNetworkReply::NetworkError e)
+// A network error that still leaves a whole HTTP reply (4xx and 5xx statuses). The network names
+// 400 and 418 as invalid operations and 407 as a proxy's demand, codes of other kinds of failure.
+bool isStatusError(QNetworkReply::NetworkError e, int status)
 {
     const int code = int(e);
-    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
+    if ((code >= 201 && code <= 299) || (code >= 401 && code <= 499))
+        return true;
+    if (e == QNetworkReply::ProtocolInvalidOperationError)
+        return status == 400 || status == 418;
+    return e == QNetworkReply::ProxyAuthenticationRequiredError && status == 407;
 }
 
 // The body of a post, readable from its start until it has been read to the end once. The network
@@ -210,7 +215,7 @@ private:
             return;
         const QVariant status = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const QNetworkReply::NetworkError error = _reply->error();
-        if (!status.isValid() || (error != QNetworkReply::NoError && !isStatusError(error))) {
+        if (!status.isValid() || (error != QNetworkReply::NoError && !isStatusError(error, status.toInt()))) {
             finish(PostFailure::Broken);
             return;
         }

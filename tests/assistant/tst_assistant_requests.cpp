@@ -146,6 +146,9 @@ private slots:
         QTest::newRow("500 own code") << reply(500, "{\"error\":\"quota\"}") << "" << "quota";
         QTest::newRow("500 not json") << reply(500, "oops") << "" << "unavailable";
         QTest::newRow("404") << reply(404, "{}") << "" << "unavailable";
+        QTest::newRow("400 own code") << reply(400, "{\"error\":\"quota\"}") << "" << "quota";
+        QTest::newRow("407 own code") << reply(407, "{\"error\":\"quota\"}") << "" << "quota";
+        QTest::newRow("418 not json") << reply(418, "<html>") << "" << "unavailable";
         QTest::newRow("201") << reply(201, "{\"answer\":\"x\"}") << "" << "unavailable";
         QTest::newRow("204") << reply(204, "") << "" << "unavailable";
         QTest::newRow("never replies") << HttpBehaviour::of(Kind::NeverReply) << "" << "network";
