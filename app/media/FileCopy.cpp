@@ -2,6 +2,7 @@
 
 #include "media/MediaCache.h"
 #include "errors/FileSystemError.h"
+#include "platform/ReplacingFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,7 @@ namespace tw::media {
 
 void copyFileTo(const QString& source, const QString& target, const std::optional<QDateTime>& modified)
 {
+    removeStaleReplacements(QFileInfo(target).absolutePath());
     const QString part = MediaCache::partPathFor(target);
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))

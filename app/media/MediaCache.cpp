@@ -7,8 +7,6 @@
 #include "crypto/DecryptedCache.h"
 #include "errors/FileSystemError.h"
 
-#include <QAtomicInt>
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -57,17 +55,7 @@ QString folderFor(const QString& source)
 
 QString partPathFor(const QString& target)
 {
-    static QAtomicInt counter;
-    const QFileInfo info(target);
-    const QString suffix = info.suffix();
-    const QString stem = suffix.isEmpty() ? info.fileName() : info.completeBaseName();
-    const QString mark = QStringLiteral(".part-%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter);
-    const QString ending = suffix.isEmpty() ? QString() : u'.' + suffix;
-    // The stem gives way so that the part's name fits a folder entry wherever the target's does.
-    const qsizetype room = 255 - QFile::encodeName(mark + ending).size();
-    if (room < 1)
-        return info.dir().filePath(nameCutToBytes(stem, 255 - QFile::encodeName(mark).size()) + mark);
-    return info.dir().filePath(nameCutToBytes(stem, room) + mark + ending);
+    return partPathBeside(target);
 }
 
 QString stampOf(const QString& source)

@@ -2,7 +2,10 @@
 
 #include "platform/StaleFiles.h"
 
+#include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDirIterator>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -15,10 +18,49 @@
 
 namespace tw {
 
+namespace {
+
+// Parts of copies whose writer is gone: another process id that no longer runs, or this process's
+// id on a part unchanged since before it started (a killed run whose id came back).
+void removeDeadCopiesParts(const QString& folder)
+{
+    static const QRegularExpression part(QStringLiteral("^.+\\.part-([1-9][0-9]{0,9})-[1-9][0-9]*(\\.[^.]+)?$"));
+    const qint64 self = QCoreApplication::applicationPid();
+    QDirIterator it(folder, {QStringLiteral("*.part-*")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    while (it.hasNext()) {
+        it.next();
+        const QRegularExpressionMatch match = part.match(it.fileName());
+        if (!match.hasMatch())
+            continue;
+        const qint64 writer = match.captured(1).toLongLong();
+        const bool gone = writer == self ? it.fileInfo().metadataChangeTime() < programStart() : !processIsRunning(writer);
+        if (gone)
+            QFile::remove(it.filePath());
+    }
+}
+
+}
+
 void removeStaleReplacements(const QString& folder)
 {
     static const QRegularExpression ours(QStringLiteral("^\\..+\\.[0-9a-f]{8}\\.tmp$"));
     removeFilesWrittenBefore(folder, {QStringLiteral(".*.tmp")}, programStart(), false, ours);
+    removeDeadCopiesParts(folder);
+}
+
+QString partPathBeside(const QString& target)
+{
+    static QAtomicInt counter;
+    const QFileInfo info(target);
+    const QString suffix = info.suffix();
+    const QString stem = suffix.isEmpty() ? info.fileName() : info.completeBaseName();
+    const QString mark = QStringLiteral(".part-%1-%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+    const QString ending = suffix.isEmpty() ? QString() : u'.' + suffix;
+    // The stem gives way so that the part's name fits a folder entry wherever the target's does.
+    const qsizetype room = 255 - QFile::encodeName(mark + ending).size();
+    if (room < 1)
+        return info.dir().filePath(nameCutToBytes(stem, 255 - QFile::encodeName(mark).size()) + mark);
+    return info.dir().filePath(nameCutToBytes(stem, room) + mark + ending);
 }
 
 QString nameCutToBytes(const QString& name, qsizetype maxBytes)

@@ -59,11 +59,16 @@ private:
     bool _committed = false;
 };
 
-// Removes what killed or crashed runs left of temporary files in a folder, last written before
-// this program started: ReplacingFile's (".{name}.{8 hex}.tmp"). Names that only look like a
+// Removes what killed or crashed runs left of temporary files in a folder: ReplacingFile's
+// (".{name}.{8 hex}.tmp") last written before this program started, and the parts of copies
+// (partPathBeside) whose writing process is no longer running. Names that only look like a
 // temporary ("report.csv.backup") may be the person's own files and stay. Called as a write into
 // the folder starts.
 void removeStaleReplacements(const QString& folder);
+
+// A unique name beside `target` for a copy written before its rename over it:
+// "{stem}.part-{process id}-{n}.{extension}", the extension kept last.
+QString partPathBeside(const QString& target);
 
 // The longest start of `name` whose file-system encoding takes at most `maxBytes` bytes, cut
 // between two characters: a name made from it plus `255 - maxBytes` bytes of our own still fits

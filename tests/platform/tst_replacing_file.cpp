@@ -1,4 +1,5 @@
 #include "platform/ReplacingFile.h"
+#include "platform/StaleFiles.h"
 #include "evidence/EvidencePdf.h"
 #include "exports/CsvWriter.h"
 #include "exports/ReportPdf.h"
@@ -10,10 +11,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
+#include <stdexcept>
+#include <unistd.h>
 #include <tuple>
 #include <vector>
 
@@ -164,6 +168,65 @@ private slots:
         }
         QString error;
         QVERIFY2(replaceFile(dir.filePath(QStringLiteral("new.png")), "png", &error), qPrintable(error));
+        QStringList expected = kept;
+        expected << QStringLiteral("new.png");
+        expected.sort();
+        QStringList found = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        found.sort();
+        QCOMPARE(found, expected);
+    }
+
+    // Parts of copies whose process was killed go when the next write into their folder starts,
+    // whichever writer it is; a part of a process still running stays, and so do a person's files
+    // that only look like a part.
+    void partsOfKilledCopiesAreRemoved_data()
+    {
+        QTest::addColumn<Writer>("write");
+        QTest::newRow("copy") << Writer([](const QString& path, QString* error) {
+            const QString source = path + QStringLiteral(".source");
+            writeBytes(source, "photo");
+            try {
+                media::copyFileTo(source, path, QDateTime(QDate(2024, 5, 1), QTime(12, 0)));
+            } catch (const std::exception& e) {
+                *error = QString::fromUtf8(e.what());
+            }
+            QFile::remove(source);
+            return error->isEmpty();
+        });
+        QTest::newRow("replacing file") << Writer([](const QString& path, QString* error) { return replaceFile(path, "png", error); });
+    }
+
+    void partsOfKilledCopiesAreRemoved()
+    {
+        QFETCH(Writer, write);
+        QProcess ended;
+        ended.start(QStringLiteral("true"), {});
+        QVERIFY(ended.waitForStarted());
+        const qint64 dead = ended.processId();
+        QVERIFY(ended.waitForFinished());
+        QVERIFY(!processIsRunning(dead));
+        const QString running = QString::number(getppid());
+        const QString self = QString::number(QCoreApplication::applicationPid());
+        const QString gone = QString::number(dead);
+
+        QTemporaryDir dir;
+        const QStringList stale{"2024-05-07_143012_Received_Photo.part-" + gone + "-1.jpg", "Vacances.part-" + gone + "-12"};
+        const QStringList kept{"2024-05-07_143012_Sent_Video.part-" + running + "-2.mp4",
+                               "Clip.part-" + self + "-3.mov",
+                               "Holiday.part-2.jpg",
+                               "notes.part-12-a.txt",
+                               "Report.part-" + gone + ".pdf",
+                               "film.part-" + gone + "-1.mp4.backup",
+                               "chapter.part-one-1.txt",
+                               "scan.part-0-1.png"};
+        for (const QString& name : stale + kept) {
+            writeBytes(dir.filePath(name), "left");
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        }
+        QString error;
+        QVERIFY2(write(dir.filePath(QStringLiteral("new.png")), &error), qPrintable(error));
         QStringList expected = kept;
         expected << QStringLiteral("new.png");
         expected.sort();
