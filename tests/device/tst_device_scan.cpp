@@ -16,6 +16,14 @@ QString lockdown(const char* text)
     return QStringLiteral("ERROR: Could not connect to lockdownd: %1").arg(QString::fromLatin1(text));
 }
 
+QStringList udidsOf(const DeviceScan& scan)
+{
+    QStringList udids;
+    for (const DeviceMap& d : scan.devices)
+        udids << d.udid;
+    return udids;
+}
+
 }
 
 class TestDeviceScan : public QObject {
@@ -144,10 +152,7 @@ private slots:
         QFETCH(bool, toolTooOld);
         QFETCH(bool, appleMissing);
         QFETCH(QString, pairUdid);
-        QStringList udids;
-        for (const DeviceMap& d : scan.devices)
-            udids << d.udid;
-        QCOMPARE(udids, devices);
+        QCOMPARE(udidsOf(scan), devices);
         QCOMPARE(scan.problemTitle.value_or(QString()), title);
         QCOMPARE(scan.problemDetail.value_or(QString()), detail);
         QCOMPARE(scan.toolMissing, toolMissing);
@@ -195,10 +200,7 @@ private slots:
         QFETCH(QStringList, devices);
         QFETCH(QString, title);
         QFETCH(QString, pairUdid);
-        QStringList udids;
-        for (const DeviceMap& d : scan.devices)
-            udids << d.udid;
-        QCOMPARE(udids, devices);
+        QCOMPARE(udidsOf(scan), devices);
         QCOMPARE(scan.problemTitle.value_or(QString()), title);
         QCOMPARE(scan.pairUdid.value_or(QString()), pairUdid);
     }

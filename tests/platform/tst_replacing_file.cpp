@@ -35,6 +35,42 @@ exports::ExportTable longTable()
     return table;
 }
 
+// Writes `bytes` through the copy that media exports and saved attachments use.
+Writer copyWriter(const QByteArray& bytes)
+{
+    return [bytes](const QString& path, QString* error) {
+        const QString source = QFileInfo(path).absoluteDir().filePath(QStringLiteral("source.bin"));
+        test::writeBytes(source, bytes);
+        try {
+            media::copyFileTo(source, path, QDateTime(QDate(2024, 5, 1), QTime(12, 0)));
+        } catch (const std::exception& e) {
+            *error = QString::fromUtf8(e.what());
+        }
+        QFile::remove(source);
+        return error->isEmpty();
+    };
+}
+
+// Leaves files of those names in `dir`, last written an hour ago.
+bool leaveOldFiles(const QTemporaryDir& dir, const QStringList& names)
+{
+    for (const QString& name : names) {
+        test::writeBytes(dir.filePath(name), "left");
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::ReadWrite)
+            || !f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime))
+            return false;
+    }
+    return true;
+}
+
+QStringList sortedFilesIn(const QTemporaryDir& dir)
+{
+    QStringList found = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    found.sort();
+    return found;
+}
+
 evidence::EvidenceDocument evidenceWithShots()
 {
     evidence::EvidenceDocument doc;
@@ -160,20 +196,13 @@ private slots:
         const QStringList stale{".report.pdf.0a1b2c3d.tmp", ".Calls_x.csv.00ff12ab.tmp"};
         const QStringList kept{"notes.csv", "Calls_x.csv.backup1", "report.pdf.aBcD12", ".report.pdf.tmp",
                                "report.csv.backup", "Calls_x.csv.aBcD12"};
-        for (const QString& name : stale + kept) {
-            writeBytes(dir.filePath(name), "left");
-            QFile f(dir.filePath(name));
-            QVERIFY(f.open(QIODevice::ReadWrite));
-            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
-        }
+        QVERIFY(leaveOldFiles(dir, stale + kept));
         QString error;
         QVERIFY2(replaceFile(dir.filePath(QStringLiteral("new.png")), "png", &error), qPrintable(error));
         QStringList expected = kept;
         expected << QStringLiteral("new.png");
         expected.sort();
-        QStringList found = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-        found.sort();
-        QCOMPARE(found, expected);
+        QCOMPARE(sortedFilesIn(dir), expected);
     }
 
     // Parts of copies whose process was killed go when the next write into their folder starts,
@@ -182,17 +211,7 @@ private slots:
     void partsOfKilledCopiesAreRemoved_data()
     {
         QTest::addColumn<Writer>("write");
-        QTest::newRow("copy") << Writer([](const QString& path, QString* error) {
-            const QString source = path + QStringLiteral(".source");
-            writeBytes(source, "photo");
-            try {
-                media::copyFileTo(source, path, QDateTime(QDate(2024, 5, 1), QTime(12, 0)));
-            } catch (const std::exception& e) {
-                *error = QString::fromUtf8(e.what());
-            }
-            QFile::remove(source);
-            return error->isEmpty();
-        });
+        QTest::newRow("copy") << copyWriter("photo");
         QTest::newRow("replacing file") << Writer([](const QString& path, QString* error) { return replaceFile(path, "png", error); });
     }
 
@@ -219,20 +238,13 @@ private slots:
                                "film.part-" + gone + "-1.mp4.backup",
                                "chapter.part-one-1.txt",
                                "scan.part-0-1.png"};
-        for (const QString& name : stale + kept) {
-            writeBytes(dir.filePath(name), "left");
-            QFile f(dir.filePath(name));
-            QVERIFY(f.open(QIODevice::ReadWrite));
-            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
-        }
+        QVERIFY(leaveOldFiles(dir, stale + kept));
         QString error;
         QVERIFY2(write(dir.filePath(QStringLiteral("new.png")), &error), qPrintable(error));
         QStringList expected = kept;
         expected << QStringLiteral("new.png");
         expected.sort();
-        QStringList found = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-        found.sort();
-        QCOMPARE(found, expected);
+        QCOMPARE(sortedFilesIn(dir), expected);
     }
 
     // A name the folder takes is written, over an earlier file too, though the temporary beside it
@@ -244,19 +256,7 @@ private slots:
         QTest::addColumn<QString>("name");
         const std::vector<std::pair<const char*, Writer>> writers = {
             {"bytes", [](const QString& path, QString* error) { return replaceFile(path, "new", error); }},
-            {"copy",
-             [](const QString& path, QString* error) {
-                 const QString source = QFileInfo(path).absoluteDir().filePath(QStringLiteral("source.bin"));
-                 writeBytes(source, "new");
-                 try {
-                     media::copyFileTo(source, path, QDateTime(QDate(2024, 5, 1), QTime(12, 0)));
-                 } catch (const std::exception& e) {
-                     *error = QString::fromUtf8(e.what());
-                     QFile::remove(source);
-                     return false;
-                 }
-                 return QFile::remove(source);
-             }},
+            {"copy", copyWriter("new")},
         };
         const QString latin = QString(251, u'a') + QStringLiteral(".png");
         const QString han = QString(84, QChar(0x5199)) + QStringLiteral(".gz");
