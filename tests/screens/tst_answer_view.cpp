@@ -185,6 +185,32 @@ private slots:
         QCOMPARE(clicked, 12);
     }
 
+    // An answer shows no more labels than an excerpt has messages; the groups past them stay their
+    // text, one plain run with what surrounds them, bold runs still bold.
+    void citationLabelsAreBounded()
+    {
+        const qsizetype labels = kMaxCitationLabels;
+        const QString answer = QStringLiteral("# Vu [#1]\n- ") + QStringLiteral("[#1]").repeated(labels - 2)
+            + QStringLiteral("\n[#1] [#1, #2] puis **[#3]** et [#4]");
+        const std::vector<AnswerLine> lines = answerLines(answer);
+        QCOMPARE(lines.size(), std::size_t(3));
+        qsizetype cites = 0;
+        for (const AnswerLine& line : lines)
+            for (const AnswerSpan& span : line.spans)
+                cites += span.kind == Kind::Cite;
+        QCOMPARE(cites, labels);
+        QCOMPARE(runs(lines[2].spans), QStringLiteral("{1} [#1, #2] puis *[#3]* et [#4]"));
+
+        const std::vector<AnswerSpan> one = answerSpans(QStringLiteral("[#1]").repeated(labels + 3) + u'.');
+        QCOMPARE(one.size(), std::size_t(labels + 1));
+        QCOMPARE(runs({one.back()}), QStringLiteral("[#1][#1][#1]."));
+
+        const CitedMessages cited = {{1, message(QStringLiteral("2024-03-05 14:22:00"), QStringLiteral("x"))}};
+        const QString html = answerHtml(answer, cited, {});
+        QCOMPARE(html.count(QStringLiteral("href=\"cite:")), labels);
+        QVERIFY(html.contains(QStringLiteral("[#1, #2] puis ")));
+    }
+
     // A run without a blank wraps anywhere, in paragraphs of bounded length, and reads back whole.
     void longRunsReadBackWhole()
     {

@@ -54,6 +54,45 @@ QString trimmedRight(const QString& line)
     return line.left(end);
 }
 
+// The runs of a line, with at most labelsLeft citation labels (less what they take). Plain text
+// next to plain text joins it, so that text past the labels stays one run.
+std::vector<AnswerSpan> spansOf(const QString& line, qsizetype& labelsLeft)
+{
+    std::vector<AnswerSpan> spans;
+    auto plain = [&spans](QStringView text) {
+        if (text.isEmpty())
+            return;
+        if (!spans.empty() && spans.back().kind == AnswerSpan::Kind::Plain)
+            spans.back().text += text;
+        else
+            spans.push_back({AnswerSpan::Kind::Plain, text.toString(), 0});
+    };
+    qsizetype at = 0;
+    auto it = inlineMarkup().globalMatch(line);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        plain(QStringView(line).mid(at, m.capturedStart() - at));
+        at = m.capturedEnd();
+        if (m.hasCaptured(1)) {
+            spans.push_back({AnswerSpan::Kind::Bold, m.captured(1), 0});
+            continue;
+        }
+        std::vector<std::pair<qint64, QString>> numbers;
+        if (labelsLeft > 0)
+            numbers = groupNumbers(m.captured(2));
+        if (numbers.empty() || qsizetype(numbers.size()) > labelsLeft) {
+            labelsLeft = 0;
+            plain(m.capturedView(0));
+            continue;
+        }
+        labelsLeft -= qsizetype(numbers.size());
+        for (const auto& [n, digits] : numbers)
+            spans.push_back({AnswerSpan::Kind::Cite, digits, n});
+    }
+    plain(QStringView(line).mid(at));
+    return spans;
+}
+
 QString css(const QColor& c)
 {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
@@ -158,32 +197,15 @@ const CitedMessage* findCited(const CitedMessages& cited, qint64 number)
 
 std::vector<AnswerSpan> answerSpans(const QString& line)
 {
-    std::vector<AnswerSpan> spans;
-    auto plain = [&spans](const QString& text) {
-        if (!text.isEmpty())
-            spans.push_back({AnswerSpan::Kind::Plain, text, 0});
-    };
-    qsizetype at = 0;
-    auto it = inlineMarkup().globalMatch(line);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        plain(line.mid(at, m.capturedStart() - at));
-        at = m.capturedEnd();
-        if (m.hasCaptured(1)) {
-            spans.push_back({AnswerSpan::Kind::Bold, m.captured(1), 0});
-            continue;
-        }
-        for (const auto& [n, digits] : groupNumbers(m.captured(2)))
-            spans.push_back({AnswerSpan::Kind::Cite, digits, n});
-    }
-    plain(line.mid(at));
-    return spans;
+    qsizetype labelsLeft = kMaxCitationLabels;
+    return spansOf(line, labelsLeft);
 }
 
 std::vector<AnswerLine> answerLines(const QString& text)
 {
     static const QRegularExpression heading(QStringLiteral(R"(^#+\s*)"));
     std::vector<AnswerLine> lines;
+    qsizetype labelsLeft = kMaxCitationLabels;
     for (const QString& raw : text.split(QLatin1Char('\n'))) {
         const QString line = trimmedRight(raw);
         AnswerLine out;
@@ -191,15 +213,15 @@ std::vector<AnswerLine> answerLines(const QString& text)
             out.kind = AnswerLine::Kind::Gap;
         } else if (line.startsWith(QLatin1Char('#'))) {
             out.kind = AnswerLine::Kind::Heading;
-            out.spans = answerSpans(QString(line).remove(heading));
+            out.spans = spansOf(QString(line).remove(heading), labelsLeft);
         } else if (const QRegularExpressionMatch m = listMarker().match(line); m.hasMatch()) {
             out.kind = AnswerLine::Kind::Item;
             const QString marker = m.captured(1);
             out.marker = marker.endsWith(QLatin1Char('.')) ? marker : QStringLiteral("•");
             out.indented = line.startsWith(QLatin1String("  "));
-            out.spans = answerSpans(line.mid(m.capturedEnd()));
+            out.spans = spansOf(line.mid(m.capturedEnd()), labelsLeft);
         } else {
-            out.spans = answerSpans(line);
+            out.spans = spansOf(line, labelsLeft);
         }
         lines.push_back(std::move(out));
     }

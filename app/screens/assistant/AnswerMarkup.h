@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assistant/AiHistoryEntry.h"
+#include "assistant/Excerpt.h"
 #include "assistant/ExcerptMessage.h"
 
 #include <QColor>
@@ -36,8 +37,15 @@ struct AnswerLine {
     std::vector<AnswerSpan> spans;
 };
 
+// The most citation labels an answer shows: one for every message an excerpt can hold (each costs
+// at least 40 of its budget), so an answer that cites each of them shows them all. A label costs
+// thousands of bytes to render; a group that would go past this stays the plain text it is, as do
+// the groups after it.
+inline constexpr qsizetype kMaxCitationLabels = kExcerptBudget / 40;
+
 // The runs of one line: bold runs (**…**) and citation groups ([#12, #15]) between plain text.
 std::vector<AnswerSpan> answerSpans(const QString& line);
+// The lines of an answer; their citation labels are at most kMaxCitationLabels together.
 std::vector<AnswerLine> answerLines(const QString& text);
 
 // The messages an answer cites, each with up to two neighbours on either side, copied from the
