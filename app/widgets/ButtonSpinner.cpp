@@ -42,11 +42,16 @@ void ButtonSpinner::setSpinning(bool spinning, const QColor& colour)
 {
     if (!_button)
         return;
-    if (spinning == _spinning && colour == _colour)
-        return;
-    if (spinning && !_spinning)
-        _rest = _button->icon();
+    const bool recoloured = colour != _colour;
     _colour = colour;
+    if (spinning == _spinning) {
+        // Not turning, the button keeps the icon it has; a turning arc takes the new colour.
+        if (spinning && recoloured)
+            draw();
+        return;
+    }
+    if (spinning)
+        _rest = _button->icon();
     _spinning = spinning;
     _button->setProperty("working", spinning);
     _button->style()->unpolish(_button);

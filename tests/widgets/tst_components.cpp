@@ -1,4 +1,5 @@
 #include "theme/Theme.h"
+#include "widgets/ButtonSpinner.h"
 #include "widgets/Buttons.h"
 #include "widgets/Divider.h"
 #include "widgets/ElidedLabel.h"
@@ -339,6 +340,31 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCOMPARE(label->heightForWidth(label->width()), label->heightForWidth(420));
         QVERIFY(label->width() < 420);
+    }
+
+    // A page tells its spinner that nothing runs on every refresh, the first one included: the
+    // button keeps its icon, and gets it back after a turn.
+    void spinnerKeepsTheButtonsIcon_data()
+    {
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("white arc") << QColor(Qt::white);
+        QTest::newRow("accent arc") << Theme::instance().colors().accent;
+    }
+
+    void spinnerKeepsTheButtonsIcon()
+    {
+        QFETCH(QColor, colour);
+        QPushButton* button = filledButton(QStringLiteral("Pair"));
+        const std::unique_ptr<QPushButton> owner(button);
+        button->setIcon(glyphIcon(QStringLiteral("link"), 16, Qt::white));
+        const qint64 icon = button->icon().cacheKey();
+        ButtonSpinner spinner(button);
+        spinner.setSpinning(false, colour);
+        QCOMPARE(button->icon().cacheKey(), icon);
+        spinner.setSpinning(true, colour);
+        QVERIFY(button->icon().cacheKey() != icon);
+        spinner.setSpinning(false, colour);
+        QCOMPARE(button->icon().cacheKey(), icon);
     }
 
     void phoneGlyphScreen_data()
