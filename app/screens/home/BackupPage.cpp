@@ -11,7 +11,6 @@
 #include "widgets/Buttons.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/EmptyState.h"
-#include "widgets/IconFont.h"
 #include "widgets/IconGlyph.h"
 #include "widgets/PageHeader.h"
 #include "widgets/PhoneGlyph.h"
@@ -173,12 +172,12 @@ void BackupPage::showProblem(const device::DeviceScan& scan)
         if (scan.appleMissing) {
             _install = main = filledButton(t.homeInstallAppleDevices());
             _install->setObjectName(QStringLiteral("installAppleButton"));
-            _install->setIcon(glyphIcon(QStringLiteral("download"), 16, Qt::white));
+            setLeadingGlyph(_install, QStringLiteral("download"), Qt::white);
             connect(_install, &QPushButton::clicked, this, &BackupPage::installAppleRequested);
         } else {
             _pair = main = filledButton(t.homePairButton());
             _pair->setObjectName(QStringLiteral("pairButton"));
-            _pair->setIcon(glyphIcon(QStringLiteral("link"), 16, Qt::white));
+            setLeadingGlyph(_pair, QStringLiteral("link"), Qt::white);
             connect(_pair, &QPushButton::clicked, this, [this] { emit pairRequested(_pairUdid); });
         }
         _mainSpinner = new ButtonSpinner(main);
