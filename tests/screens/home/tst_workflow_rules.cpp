@@ -124,7 +124,10 @@ private slots:
         QVERIFY(dialog->passwordField()->isVisibleTo(dialog));
         // The other device's swap notice.
         QVERIFY(dialog->noticeTexts().join(u'\n').contains(QLatin1String("another device")));
+        // Its refresh icon, before the check and after it.
+        QVERIFY(!dialog->checkAgainButton()->icon().isNull());
         dialog->checkAgainButton()->click();
+        QVERIFY(!dialog->checkAgainButton()->icon().isNull());
         pending->addResult(std::optional<bool>(false));
         pending->finish();
         QTRY_VERIFY(dialog->restoreButton()->isEnabled());
