@@ -1,6 +1,5 @@
 #include "media/FileCopy.h"
 
-#include "media/MediaCache.h"
 #include "errors/FileSystemError.h"
 #include "platform/ReplacingFile.h"
 
@@ -12,7 +11,7 @@ namespace tw::media {
 void copyFileTo(const QString& source, const QString& target, const std::optional<QDateTime>& modified)
 {
     removeStaleReplacements(QFileInfo(target).absolutePath());
-    const QString part = MediaCache::partPathFor(target);
+    const QString part = partPathBeside(target);
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         throw FileSystemError(QStringLiteral("fichier illisible"), source);

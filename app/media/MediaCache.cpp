@@ -1,6 +1,5 @@
 #include "media/MediaCache.h"
 
-#include "platform/ReplacingFile.h"
 #include "platform/StaleFiles.h"
 
 #include "crypto/BackupCrypto.h"
@@ -51,11 +50,6 @@ QString folderFor(const QString& source)
     if (!QDir().mkpath(folder))
         throw FileSystemError(QStringLiteral("dossier de cache impossible à créer"), folder);
     return folder;
-}
-
-QString partPathFor(const QString& target)
-{
-    return partPathBeside(target);
 }
 
 QString stampOf(const QString& source)

@@ -19,10 +19,6 @@ QString keptRoot();
 // created when missing. Throws FileSystemError when it cannot be made.
 QString folderFor(const QString& source);
 
-// A unique name beside `target` to write into before the rename; keeps the target's extension
-// last so that a converter picks its output format from it.
-QString partPathFor(const QString& target);
-
 // A short stamp of `source`'s size and modification time as they are now.
 QString stampOf(const QString& source);
 

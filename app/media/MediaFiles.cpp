@@ -1,6 +1,7 @@
 #include "media/MediaFiles.h"
 
 #include "platform/BackgroundPool.h"
+#include "platform/ReplacingFile.h"
 #include "platform/StaleFiles.h"
 
 #include "errors/Failure.h"
@@ -157,7 +158,7 @@ Parts& parts()
 
 QString newPart(const QString& target)
 {
-    const QString part = MediaCache::partPathFor(target);
+    const QString part = partPathBeside(target);
     QMutexLocker lock(&parts().mutex);
     parts().open.insert(part);
     return part;

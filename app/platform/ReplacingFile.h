@@ -67,7 +67,8 @@ private:
 void removeStaleReplacements(const QString& folder);
 
 // A unique name beside `target` for a copy written before its rename over it:
-// "{stem}.part-{process id}-{n}.{extension}", the extension kept last.
+// "{stem}.part-{process id}-{n}.{extension}", the extension kept last so that a converter picks
+// its output format from it.
 QString partPathBeside(const QString& target);
 
 // The longest start of `name` whose file-system encoding takes at most `maxBytes` bytes, cut
