@@ -1,12 +1,14 @@
-// bench_media [--photos N] [--messages M] [--size WxH]
+// bench_media [--photos N] [--messages M] [--size WxH] [--copies C]
 // Thumbnails of N photos (default 1,000 JPEGs of 2000x1500) through the media files service with
 // the real ffmpeg: wall time and peak memory of this process. Then a thread of M messages (default
 // 2,000), each with one photo, scrolled from the newest end to the oldest while the thumbnails load:
 // frame times of the repaints (median, 95th percentile, worst) and the time until every tile seen
-// had its picture.
+// had its picture. Last, C copies (default 5,000) of those photos into one folder, as an export
+// writes them: wall time.
 
 #include "widgets/Toolkit.h"
 #include "l10n/Catalog.h"
+#include "media/FileCopy.h"
 #include "media/MediaFiles.h"
 #include "services/ProcessServices.h"
 #include "report/ReportModel.h"
@@ -85,7 +87,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     bindToolkit();
     l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
-    int photos = 1000, messages = 2000;
+    int photos = 1000, messages = 2000, copies = 5000;
     QSize size(2000, 1500);
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
@@ -93,6 +95,8 @@ int main(int argc, char** argv)
             photos = args[i + 1].toInt();
         else if (args[i] == u"--messages")
             messages = args[i + 1].toInt();
+        else if (args[i] == u"--copies")
+            copies = args[i + 1].toInt();
         else if (args[i] == u"--size")
             size = QSize(args[i + 1].section(u'x', 0, 0).toInt(), args[i + 1].section(u'x', 1, 1).toInt());
     }
@@ -164,5 +168,16 @@ int main(int argc, char** argv)
                 percentile(frames, 1.0));
     std::printf("thread: distance from the bottom at the top %.0f px, peak RSS %lld KiB\n", view.distanceFromBottom(),
                 test::statusKb("VmHWM:"));
+
+    // 3. An export's copies, all into one folder.
+    const QString out = tmp.filePath(QStringLiteral("export"));
+    QDir().mkpath(out);
+    QElapsedTimer copying;
+    copying.start();
+    for (int i = 0; i < copies && !paths.isEmpty(); ++i)
+        media::copyFileTo(paths[i % paths.size()], QDir(out).filePath(QStringLiteral("photo-%1.jpg").arg(i)), std::nullopt,
+                          media::TargetFolder::MadeByThisRun);
+    std::printf("export: %d copies into one folder in %.0f ms (%.3f ms each)\n", copies, ms(copying),
+                copies > 0 ? ms(copying) / copies : 0.0);
     return 0;
 }

@@ -25,19 +25,20 @@ QString failureText(std::exception_ptr error)
 
 }
 
-QFuture<QString> copyOutOfBackup(const QString& source, const QString& target, std::optional<QDateTime> modified)
+QFuture<QString> copyOutOfBackup(const QString& source, const QString& target, std::optional<QDateTime> modified,
+                                 media::TargetFolder folder)
 {
     return whenDoneOnUi(BackupCrypto::materialize(source),
-                        [target, modified](QFuture<QString> f) {
+                        [target, modified, folder](QFuture<QString> f) {
                             QString readable;
                             try {
                                 readable = f.result();
                             } catch (...) {
                                 return QtFuture::makeReadyFuture(failureText(std::current_exception()));
                             }
-                            return QtConcurrent::run(&platform::backgroundPool(), [readable, target, modified] {
+                            return QtConcurrent::run(&platform::backgroundPool(), [readable, target, modified, folder] {
                                 try {
-                                    media::copyFileTo(readable, target, modified);
+                                    media::copyFileTo(readable, target, modified, folder);
                                     return QString();
                                 } catch (...) {
                                     return failureText(std::current_exception());
@@ -83,7 +84,8 @@ void FolderExport::next()
         done(false);
         return;
     }
-    thenOnUi(copyOutOfBackup(item.source, target, item.modified), this,
+    // The export's folder is new (start), its subfolders too.
+    thenOnUi(copyOutOfBackup(item.source, target, item.modified, media::TargetFolder::MadeByThisRun), this,
              [](FolderExport& self, const QString& error) { self.done(error.isEmpty()); });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "media/FileCopy.h"
 #include "media/SafeFileName.h"
 
 #include <QDateTime>
@@ -32,7 +33,8 @@ struct FolderExportOutcome {
 // Copies a backup file byte for byte to target (replacing any file there) with the given file time:
 // decrypted first when the backup is encrypted, copied on a worker. Gives the error's text, or an
 // empty text on success.
-QFuture<QString> copyOutOfBackup(const QString& source, const QString& target, std::optional<QDateTime> modified);
+QFuture<QString> copyOutOfBackup(const QString& source, const QString& target, std::optional<QDateTime> modified,
+                                 media::TargetFolder folder = media::TargetFolder::Shared);
 
 // One folder export: a new folder under the one picked ("name", else "name (2)", "name (3)"… beside
 // earlier exports), then the items one after another under names made unique in their folder

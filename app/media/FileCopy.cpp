@@ -8,9 +8,11 @@
 
 namespace tw::media {
 
-void copyFileTo(const QString& source, const QString& target, const std::optional<QDateTime>& modified)
+void copyFileTo(const QString& source, const QString& target, const std::optional<QDateTime>& modified,
+                TargetFolder folder)
 {
-    removeStaleReplacements(QFileInfo(target).absolutePath());
+    if (folder == TargetFolder::Shared)
+        removeStaleReplacements(QFileInfo(target).absolutePath());
     const QString part = partPathBeside(target);
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
