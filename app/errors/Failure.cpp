@@ -2,6 +2,7 @@
 
 #include "errors/Error.h"
 #include "errors/FileSystemError.h"
+#include "errors/FileWriteError.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -52,11 +53,8 @@ Failure Failure::caught(const QLoggingCategory& area, const char* what, std::exc
 
 Failure Failure::failedWrite(const QLoggingCategory& area, const char* what, const QString& path, const QString& reason)
 {
-    Failure failure = caught(area, what, std::make_exception_ptr(FileSystemError(reason, path)));
     // The person chose the file: the system's reason and the file's name say what to mend.
-    if (!reason.isEmpty())
-        failure.text = reason + QStringLiteral(" (") + QDir::toNativeSeparators(path) + QLatin1Char(')');
-    return failure;
+    return caught(area, what, std::make_exception_ptr(FileWriteError(reason, path)));
 }
 
 }

@@ -70,11 +70,37 @@ void removeLeftovers(const QDateTime& started)
     removeFilesWrittenBefore(keptRoot(), {QStringLiteral("*.part-*")}, started, true);
 }
 
+bool isWhole(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly) || f.size() <= 0)
+        return false;
+    if (QFileInfo(file).suffix().compare(QLatin1String("jpg"), Qt::CaseInsensitive) != 0)
+        return true;
+    const QByteArray start = f.read(2);
+    if (f.size() < 4 || !f.seek(f.size() - 2))
+        return false;
+    return start == QByteArrayLiteral("\xFF\xD8") && f.read(2) == QByteArrayLiteral("\xFF\xD9");
+}
+
+bool holds(const QString& entry)
+{
+    if (isWhole(entry))
+        return true;
+    if (QFileInfo(entry).isFile())
+        QFile::remove(entry);
+    return false;
+}
+
 bool publish(const QString& part, const QString& target)
 {
     if (!QFileInfo::exists(part))
         return QFileInfo::exists(target);
-    if (QFileInfo::exists(target)) {
+    if (!isWhole(part)) {
+        QFile::remove(part);
+        return holds(target);
+    }
+    if (holds(target)) {
         QFile::remove(part);
         return true;
     }

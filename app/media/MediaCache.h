@@ -31,8 +31,17 @@ QString copyName(const QString& source, const QString& suffix);
 // cache. Part files of a run still going on are newer and stay.
 void removeLeftovers(const QDateTime& started);
 
+// Whether a file the cache made can be used: not empty and, for a JPEG, whole from its start to
+// its end marker (what a full disk or a killed writer leaves is not).
+bool isWhole(const QString& file);
+
+// Whether the cache holds `entry` as a file that can be used. One that is empty or does not decode
+// counts as absent and is removed, so that it is made again.
+bool holds(const QString& entry);
+
 // Moves a finished `part` file onto `target`. When `target` appeared meanwhile (another request
-// made it), the part file is dropped and the existing target kept. False when neither exists after.
+// made it), the part file is dropped and the existing target kept. A part that is not whole is
+// dropped. False when no usable target exists after.
 bool publish(const QString& part, const QString& target);
 
 }

@@ -6,6 +6,7 @@
 
 #include "errors/Failure.h"
 #include "media/FfmpegJobs.h"
+#include "media/FileCopy.h"
 #include "media/HeifImage.h"
 #include "media/MediaCache.h"
 #include "media/MediaTypes.h"
@@ -237,7 +238,7 @@ void runAttempts(std::shared_ptr<std::vector<QStringList>> attempts, size_t inde
     whenDone(platform::startProcess(*program, (*attempts)[index]),
              [attempts, index, part, output, done](QFuture<platform::ProcessOutcome> f) {
                  const platform::ProcessOutcome outcome = f.result();
-                 if (outcome.started && outcome.exitCode == 0 && QFileInfo(part).isFile()) {
+                 if (outcome.started && outcome.exitCode == 0 && MediaCache::isWhole(part)) {
                      resolve(done, finishPart(part, output, true));
                      return;
                  }
@@ -355,7 +356,7 @@ QFuture<bool> convertToJpeg(const QString& source, const QString& output, int si
     // picture handed over serves later runs and other sizes: it is written on a thread of its own,
     // so that a screen of pictures comes as fast as the decodes alone.
     auto write = [part, output, done](const QImage& picture) {
-        resolve(done, finishPart(part, output, writeJpegCopy(picture, part)));
+        resolve(done, finishPart(part, output, !picture.isNull() && writeJpegCopy(picture, output, part)));
     };
     auto keep = [write, box, onPicture](QImage image) {
         if (image.isNull())
@@ -420,7 +421,7 @@ QFuture<MaybePath> jpegCopy(const QString& source, const QString& suffix, int si
         Failure::caught(lcMedia(), "preparing a display copy");
         return QtFuture::makeReadyFuture(MaybePath());
     }
-    if (QFileInfo::exists(output))
+    if (MediaCache::holds(output))
         return QtFuture::makeReadyFuture(MaybePath(output));
     if (!canConvert(ext))
         return QtFuture::makeReadyFuture(MaybePath());
@@ -552,7 +553,7 @@ QFuture<MaybePath> thumbnailOf(const QString& path, const QString& ext, Box box,
         Failure::caught(lcMedia(), "preparing a thumbnail");
         return known(std::nullopt);
     }
-    if (QFileInfo::exists(output))
+    if (MediaCache::holds(output))
         return known(output);
     if (!canConvert(ext)) {
         if (!isDrawableImage(ext))
@@ -565,19 +566,6 @@ QFuture<MaybePath> thumbnailOf(const QString& path, const QString& ext, Box box,
     return future;
 }
 
-// Copies `source` to `target` through a part file, on a worker; throws on failure.
-void copyInto(const QString& source, const QString& target)
-{
-    const QString part = newPart(target);
-    if (!QFile::copy(source, part)) {
-        finishPart(part, target, false);
-        throw FileSystemError(QStringLiteral("copie impossible"), source);
-    }
-    QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner);
-    if (!finishPart(part, target, true))
-        throw FileSystemError(QStringLiteral("copie impossible"), target);
-}
-
 QFuture<QString> copyWithExt(const QString& readable, const QString& ext)
 {
     QString target;
@@ -588,10 +576,10 @@ QFuture<QString> copyWithExt(const QString& readable, const QString& ext)
     } catch (...) {
         return QtFuture::makeExceptionalFuture<QString>(std::current_exception());
     }
-    if (QFileInfo::exists(target))
+    if (MediaCache::holds(target))
         return QtFuture::makeReadyFuture(target);
     return QtConcurrent::run(&workers(), [readable, target] {
-        copyInto(readable, target);
+        copyFileTo(readable, target, std::nullopt, TargetFolder::MediaCache);
         return target;
     });
 }
@@ -608,7 +596,7 @@ QFuture<MaybePath> aacCopy(const QString& readable)
     } catch (...) {
         return QtFuture::makeExceptionalFuture<MaybePath>(std::current_exception());
     }
-    if (QFileInfo::exists(output))
+    if (MediaCache::holds(output))
         return QtFuture::makeReadyFuture(MaybePath(output));
     const QString part = newPart(output);
     auto answer = newPromise<MaybePath>();

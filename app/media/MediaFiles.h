@@ -23,8 +23,9 @@ using MaybePath = std::optional<QString>;
 // Every child process runs asynchronously; the answers complete on the UI thread. The first request
 // for a source as it is (its path, size and modification time: sourceKey) decides the answer of
 // display, large, thumbnail and playable copies for the rest of the run, failures included; a file
-// replaced during the run is a new source. Cache files are written under a temporary name and renamed,
-// so a file that exists is complete. A cached copy carries a stamp of its source's size and
+// replaced during the run is a new source. Cache files are written under a temporary name, their
+// writes checked (a full disk publishes nothing), and renamed; an entry that is empty or does not
+// decode counts as absent and is made again. A cached copy carries a stamp of its source's size and
 // modification time in its name: a backup that replaces a file gets new copies.
 class MediaFiles {
 public:

@@ -1,5 +1,7 @@
 #include "media/ScaledImage.h"
 
+#include "platform/ReplacingFile.h"
+
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTransform>
@@ -80,11 +82,17 @@ QImage readScaled(const QString& file, QSize box, QRect part)
     return reader.read();
 }
 
-bool writeJpegCopy(const QImage& image, const QString& output)
+bool writeJpegCopy(const QImage& image, const QString& target, const QString& part)
 {
-    QImageWriter writer(output, "jpeg");
+    ReplacingFile file(target, part);
+    if (!file.open(nullptr))
+        return false;
+    // The writer's own result misses a full disk: the file's buffer is flushed after it.
+    QImageWriter writer(&file.device(), "jpeg");
     writer.setQuality(88);
-    return writer.write(image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_RGB32) : image);
+    if (!writer.write(image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_RGB32) : image))
+        return false;
+    return file.commit(nullptr, ReplacingFile::Existing::Keep);
 }
 
 QImage fittedInside(const QImage& image, QSize box)

@@ -38,7 +38,9 @@ QImage readFitted(const QString& file, QSize box, BoxFit fit);
 // it cannot be read. Runs on any thread.
 QImage fittedInSquare(const QString& source, int side);
 
-// Writes `image` as a JPEG copy at the cache's quality.
-bool writeJpegCopy(const QImage& image, const QString& output);
+// Writes `image` as a JPEG copy at the cache's quality to `target`, through the checked writer
+// under the part file `part` beside it (a target there already is kept). False when it could not
+// be written whole: nothing is left under either name then.
+bool writeJpegCopy(const QImage& image, const QString& target, const QString& part);
 
 }

@@ -143,6 +143,13 @@ ReplacingFile::ReplacingFile(QString target)
                                                            QUuid::createUuid().toString(QUuid::Id128).left(8))));
 }
 
+ReplacingFile::ReplacingFile(QString target, QString temporary)
+    : _target(std::move(target))
+    , _tidy(false)
+{
+    _file.setFileName(temporary);
+}
+
 ReplacingFile::~ReplacingFile()
 {
     if (!_committed) {
@@ -153,7 +160,7 @@ ReplacingFile::~ReplacingFile()
 
 bool ReplacingFile::open(QString* error)
 {
-    if (!_target.isEmpty())
+    if (!_target.isEmpty() && _tidy)
         removeStaleReplacements(QFileInfo(_target).absolutePath());
     if (_target.isEmpty() || !_file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::NewOnly)) {
         if (error)
@@ -163,11 +170,13 @@ bool ReplacingFile::open(QString* error)
     return true;
 }
 
-bool ReplacingFile::commit(QString* error)
+bool ReplacingFile::commit(QString* error, Existing existing)
 {
     errno = 0;
     const bool flushed = _file.flush();
     _file.noteFlush(flushed, errno);
+    if (flushed && _modified.isValid())
+        _file.setFileTime(_modified, QFileDevice::FileModificationTime);
     // A write the buffer lost without a word still leaves the file shorter than what was written.
     const bool whole = _file.writeFailure().isEmpty() && _file.size() >= _file.writtenEnd();
     const QString reason = whole ? QString() : _file.writeFailure().isEmpty() ? QStringLiteral("the file was not written whole")
@@ -178,6 +187,18 @@ bool ReplacingFile::commit(QString* error)
         if (error)
             *error = reason;
         return false;
+    }
+    if (existing == Existing::Keep) {
+        // Never over a file that is there: a rename that refuses to replace, else the one there.
+        if (QFile::rename(_file.fileName(), _target)) {
+            _committed = true;
+            return true;
+        }
+        const bool there = QFileInfo(_target).isFile();
+        _file.remove();
+        if (!there && error)
+            *error = QStringLiteral("the file could not be put in its place");
+        return there;
     }
     std::error_code code;
     std::filesystem::rename(std::filesystem::path(_file.fileName().toStdU16String()),

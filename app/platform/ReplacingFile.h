@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFile>
 #include <QString>
 
@@ -39,7 +40,11 @@ private:
 // read back while it is written.
 class ReplacingFile {
 public:
+    // Writes under a temporary name of its own, after tidying the folder (removeStaleReplacements).
     explicit ReplacingFile(QString target);
+    // Writes under `temporary`, a name beside the target that the caller made (partPathBeside) and
+    // whose folder it keeps tidy itself.
+    ReplacingFile(QString target, QString temporary);
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -48,14 +53,23 @@ public:
     QFile& device() { return _file; }
     // The reason of the first write that failed so far; empty when none did.
     const QString& writeFailure() const { return _file.writeFailure(); }
+    // The last-modified time the file gets once all of it is written.
+    void setModified(const QDateTime& modified) { _modified = modified; }
+
+    // What commit does with a target that exists: replace it, or keep it (a copy of the same
+    // content that another request made meanwhile) and drop the temporary file.
+    enum class Existing { Replace, Keep };
+
     // Flushes, closes and renames over the target. Refuses when any write failed or the file holds
     // less than was written: the target stays as it was, the temporary file is removed and the
     // reason is the system's.
-    bool commit(QString* error);
+    bool commit(QString* error, Existing existing = Existing::Replace);
 
 private:
     QString _target;
     WriteCheckedFile _file;
+    QDateTime _modified;
+    bool _tidy = true;
     bool _committed = false;
 };
 

@@ -10,6 +10,8 @@
 #include "crypto/DecryptedCache.h"
 #include "services/ProcessServices.h"
 #include "support/FakeFfmpeg.h"
+#include "support/FileSizeLimit.h"
+#include "support/SmallTmpfs.h"
 #include "support/MediaTestKit.h"
 
 #include <QBuffer>
@@ -637,6 +639,110 @@ private slots:
         QCOMPARE(changed.size(), 0);
         audio.stop();
         QCOMPARE(changed.size(), 1);
+    }
+
+    // A full disk under the media cache (a real one when a tmpfs can be mounted, else a file size
+    // limit): the grid's pictures still come from memory, no copy is published, and the next run
+    // makes every copy and draws every tile.
+    void aFullDiskPublishesNoCopy_data()
+    {
+        QTest::addColumn<bool>("tmpfs");
+        QTest::newRow("file size limit") << false;
+        QTest::newRow("full tmpfs") << true;
+    }
+
+    void aFullDiskPublishesNoCopy()
+    {
+        QFETCH(bool, tmpfs);
+        std::unique_ptr<SmallTmpfs> disk;
+        if (tmpfs) {
+            disk = std::make_unique<SmallTmpfs>(MediaCache::keptRoot(), 256 * 1024);
+            if (!disk->mounted())
+                QSKIP("no tmpfs can be mounted here");
+        }
+        FakeFfmpeg ff;
+        useFfmpeg(FfmpegChoice::at(ff.program()));
+        QStringList photos;
+        for (int i = 1; i <= 4; ++i)
+            photos << storedFile(_backup, QStringLiteral("fd0%1").arg(i), jpegBytes({800, 600}, Qt::red));
+        const QString pdf = storedFile(_backup, QStringLiteral("fd05"), "%PDF whole");
+        {
+            std::optional<FileSizeLimit> limit;
+            QString filler;
+            if (disk)
+                filler = disk->fill();
+            else
+                limit.emplace(0);
+            const auto roomAgain = qScopeGuard([&] {
+                if (!filler.isEmpty())
+                    QFile::remove(filler);
+            });
+            for (const QString& photo : photos) {
+                QVERIFY(!await(MediaFiles::thumbnailPicture(photo, QStringLiteral("jpg"), {150, 150}, BoxFit::Cover)).isNull());
+                QVERIFY(!await(MediaFiles::thumbnail(photo, QStringLiteral("jpg"))));
+            }
+            bool copied = true;
+            try {
+                await(MediaFiles::withExt(pdf, QStringLiteral("pdf")));
+            } catch (const std::exception&) {
+                copied = false;
+            }
+            QVERIFY(!copied);
+        }
+        const QString root = MediaCache::keptRoot();
+        for (const QString& file : filesUnder(root))
+            QVERIFY2(QFileInfo(QDir(root).filePath(file)).size() > 0, qPrintable(file));
+        QVERIFY(leftovers(root).isEmpty());
+
+        useFfmpeg(FfmpegChoice::at(ff.program()));
+        for (const QString& photo : photos) {
+            QCOMPARE(await(MediaFiles::thumbnailPicture(photo, QStringLiteral("jpg"), {150, 150}, BoxFit::Cover)).size(),
+                     QSize(150, 150));
+            const MaybePath file = await(MediaFiles::thumbnail(photo, QStringLiteral("jpg")));
+            QVERIFY(file);
+            QCOMPARE(QImage(*file).size(), QSize(360, 270));
+        }
+        QCOMPARE(readBytes(await(MediaFiles::withExt(pdf, QStringLiteral("pdf")))), QByteArray("%PDF whole"));
+    }
+
+    // An entry a full disk or a killed run left (empty, or cut before its end) counts as absent:
+    // the tile is drawn and the entry made again.
+    void aBrokenEntryIsMadeAgain_data()
+    {
+        QTest::addColumn<QByteArray>("left");
+        const QByteArray whole = jpegBytes({360, 270}, Qt::blue);
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("cut") << whole.left(whole.size() / 2);
+        QTest::newRow("not a picture") << QByteArray("\0\0\0\0\0\0");
+    }
+
+    void aBrokenEntryIsMadeAgain()
+    {
+        QFETCH(QByteArray, left);
+        FakeFfmpeg ff;
+        useFfmpeg(FfmpegChoice::at(ff.program()));
+        const QString photo = storedFile(_backup, QStringLiteral("be01"), jpegBytes({800, 600}, Qt::red));
+        const QString entry = QDir(MediaCache::folderFor(photo)).filePath(QStringLiteral("thumbs/") + copyOf(photo, ".jpg"));
+        writeBytes(entry, left);
+        const QImage tile = await(MediaFiles::thumbnailPicture(photo, QStringLiteral("jpg"), {150, 150}, BoxFit::Cover));
+        QCOMPARE(tile.size(), QSize(150, 150));
+        QVERIFY(tile.pixelColor(75, 75).red() > 200);
+        QCOMPARE(await(MediaFiles::thumbnail(photo, QStringLiteral("jpg"))), MaybePath(entry));
+        QVERIFY(MediaCache::isWhole(entry));
+        QVERIFY(QImage(entry).pixelColor(5, 5).red() > 200);
+    }
+
+    // ffmpeg that exits 0 leaving part of its file (a full disk it did not report): not published.
+    void aConverterThatLeavesPartOfItsFileIsNotPublished()
+    {
+        FakeFfmpeg ff;
+        ff.set(QStringLiteral("write-first"));
+        ff.set(QStringLiteral("no-output"));
+        useFfmpeg(FfmpegChoice::at(ff.program()));
+        const QString mov = storedFile(_backup, QStringLiteral("cf01"));
+        QVERIFY(!await(MediaFiles::thumbnail(mov, QStringLiteral("mov"))));
+        QCOMPARE(ff.calls().size(), 2);
+        QCOMPARE(filesUnder(QDir(MediaCache::folderFor(mov)).filePath(QStringLiteral("thumbs"))), QStringList());
     }
 
     void eachBackupHasItsOwnCopies()

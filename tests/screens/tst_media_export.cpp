@@ -299,8 +299,9 @@ private slots:
         QTRY_VERIFY(_snacks->currentText().startsWith(QLatin1String("Couldn't save: ")));
     }
 
-    // A copy that fails in the media code (its source unreadable, its target unwritable) shows the
-    // catalog text of the failure in the interface language, never the code's own French message.
+    // A copy that fails in the media code shows, never the code's own French message: for a source
+    // that cannot be read the catalog text of the failure in the interface language, for a target
+    // that cannot be written the system's reason and the file, as the CSV does.
     void aFailedCopyShowsTheCatalogText_data()
     {
         QTest::addColumn<QString>("language");
@@ -325,7 +326,9 @@ private slots:
         dialogs.file = sourceGone ? _dir.filePath("saved/copy.jpg") : _dir.filePath("a-file/copy.jpg");
         const auto& rows = _screen->state().data->sms.rows;
         saveAttachment(*_screen, rows[0], rows[0].media()[0]);
-        const QString expected = l10n::tr().reportSaveFailed(l10n::tr().reportFileFailed());
+        const QString expected = l10n::tr().reportSaveFailed(
+            sourceGone ? l10n::tr().reportFileFailed()
+                       : QStringLiteral("Not a directory (%1)").arg(QDir::toNativeSeparators(*dialogs.file)));
         QTRY_COMPARE(_snacks->currentText(), expected);
         for (const QString& internal : {QStringLiteral("fichier illisible"), QStringLiteral("écriture impossible")})
             QVERIFY2(!_snacks->currentText().contains(internal), qPrintable(_snacks->currentText()));
