@@ -38,11 +38,7 @@ QString mediaFileName(const std::optional<QDateTime>& when, bool sent, const Med
     if (media.kind == MediaKind::File && !media.name.isEmpty())
         word = baseOfName(media.name);
     const QString direction = sent ? t.reportFileWordSent() : t.reportFileWordReceived();
-    QString name = safeName(date + u'_' + direction + u'_' + word);
-    const QString ext = safeExtension(media.ext);
-    if (!ext.isEmpty())
-        name += u'.' + ext;
-    return name;
+    return withSafeExtension(safeName(date + u'_' + direction + u'_' + word), safeExtension(media.ext));
 }
 
 }

@@ -1,7 +1,13 @@
 #include "media/SafeFileName.h"
 
+#include "platform/ReplacingFile.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
 
 namespace tw::media {
 
@@ -31,14 +37,28 @@ bool isDeviceName(const QString& name)
     return false;
 }
 
+// The longest start of at most `units` UTF-16 units that ends between two whole characters.
 QString cutAt(const QString& text, qsizetype units)
 {
     if (text.size() <= units)
         return text;
-    qsizetype n = units;
-    if (text[n - 1].isHighSurrogate())
-        --n;
-    return text.left(n);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.setPosition(units);
+    if (finder.isAtBoundary())
+        return text.left(units);
+    return text.left(std::max<qsizetype>(0, finder.toPreviousBoundary()));
+}
+
+// The bytes kept free in a name for the " (n)" that makes it unique.
+constexpr qsizetype kNumberBytes = 8;
+
+// `stem` cut so that it, `ending` and `room` more bytes fit a folder entry; trimmed again.
+QString stemThatFits(const QString& stem, const QString& ending, qsizetype room)
+{
+    const qsizetype bytes = kNameBytes - QFile::encodeName(ending).size() - room;
+    if (QFile::encodeName(stem).size() <= bytes)
+        return stem;
+    return nameCutToBytes(stem, std::max<qsizetype>(1, bytes)).trimmed();
 }
 
 }
@@ -69,9 +89,13 @@ QString safeName(const QString& text)
 QString safeFileName(const QString& name)
 {
     const QString ext = safeExtension(extensionOfName(name).mid(1));
-    if (ext.isEmpty())
-        return safeName(name);
-    return safeName(baseOfName(name)) + u'.' + ext;
+    return withSafeExtension(safeName(ext.isEmpty() ? name : baseOfName(name)), ext);
+}
+
+QString withSafeExtension(const QString& stem, const QString& ext)
+{
+    const QString ending = ext.isEmpty() ? QString() : u'.' + ext;
+    return stemThatFits(stem, ending, kNumberBytes) + ending;
 }
 
 QString safeExtension(const QString& ext)
@@ -111,8 +135,10 @@ QString UniqueNames::claim(const QString& folder, const QString& name)
     QString candidate = name;
     const QString base = baseOfName(name);
     const QString ext = extensionOfName(name);
-    for (int n = 2; isTaken(folder, candidate); ++n)
-        candidate = QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(ext);
+    for (int n = 2; isTaken(folder, candidate); ++n) {
+        const QString number = QStringLiteral(" (%1)").arg(n);
+        candidate = stemThatFits(base, number + ext, 0) + number + ext;
+    }
     _taken.insert(keyOf(folder, candidate));
     return candidate;
 }

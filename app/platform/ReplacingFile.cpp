@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 #include <QUuid>
 
 #include <algorithm>
@@ -67,15 +68,17 @@ QString nameCutToBytes(const QString& name, qsizetype maxBytes)
 {
     if (QFile::encodeName(name).size() <= maxBytes)
         return name;
+    // A character may be several code points (a letter and its accents, a flag, a family emoji):
+    // the cut falls only where the finder sees one end.
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
     qsizetype end = 0;
     qsizetype bytes = 0;
-    while (end < name.size()) {
-        const qsizetype length = name.at(end).isHighSurrogate() && end + 1 < name.size() && name.at(end + 1).isLowSurrogate() ? 2 : 1;
-        const qsizetype more = QFile::encodeName(name.mid(end, length)).size();
+    for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
+        const qsizetype more = QFile::encodeName(name.mid(end, next - end)).size();
         if (bytes + more > maxBytes)
             break;
         bytes += more;
-        end += length;
+        end = next;
     }
     return name.left(end);
 }

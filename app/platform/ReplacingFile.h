@@ -85,9 +85,12 @@ void removeStaleReplacements(const QString& folder);
 // its output format from it.
 QString partPathBeside(const QString& target);
 
+// The most bytes a folder entry's name may take.
+inline constexpr qsizetype kNameBytes = 255;
+
 // The longest start of `name` whose file-system encoding takes at most `maxBytes` bytes, cut
-// between two characters: a name made from it plus `255 - maxBytes` bytes of our own still fits
-// a folder entry.
+// between two whole characters (grapheme clusters): a name made from it plus `255 - maxBytes`
+// bytes of our own still fits a folder entry.
 QString nameCutToBytes(const QString& name, qsizetype maxBytes);
 
 // Writes bytes to a file, creating or replacing it through a ReplacingFile. On failure gives the

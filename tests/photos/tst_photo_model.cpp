@@ -1,3 +1,4 @@
+#include "media/SafeFileName.h"
 #include "photos/GridGeometry.h"
 #include "photos/MapLink.h"
 #include "photos/MonthGroups.h"
@@ -216,12 +217,28 @@ private slots:
         QTest::newRow("several dots") << QString(90, u'a') + ".x.mov" << a80 + ".mov";
         QTest::newRow("no extension") << QString(100, u'a') << a80;
         QTest::newRow("short") << "IMG_0001.JPG" << "IMG_0001.JPG";
+        // Cut between whole characters: an accent stays with its letter.
+        const QString accented = QStringLiteral("e\u0301");
+        QTest::newRow("accent across the cut") << u'a' + accented.repeated(50) + ".jpg" << u'a' + accented.repeated(39) + ".jpg";
+        // Three bytes a character: the name is cut by its bytes, with room for " (n)" and the extension.
+        const QString ext16 = QStringLiteral(".abcdefghijklmnop");
+        const QString cjk(1, QChar(0x540D));
+        QTest::newRow("100 CJK and 16 letters") << cjk.repeated(100) + ext16 << cjk.repeated(76) + ext16;
+        QTest::newRow("character across the byte cut") << cjk.repeated(75) + QStringLiteral("a\u0301\u0301\u0301") + ext16
+                                                       << cjk.repeated(75) + ext16;
     }
     void longNamesKeepTheirExtension()
     {
         QFETCH(QString, name);
         QFETCH(QString, safe);
-        QCOMPARE(exportFileName(name), safe);
+        const QString once = exportFileName(name);
+        QCOMPARE(once, safe);
+        // Numbered apart, it still fits a folder entry, its stem the same.
+        media::UniqueNames names;
+        QCOMPARE(names.claim(QStringLiteral("/out"), once), once);
+        const QString twice = names.claim(QStringLiteral("/out"), once);
+        QCOMPARE(twice, media::baseOfName(once) + QStringLiteral(" (2)") + media::extensionOfName(once));
+        QVERIFY(QFile::encodeName(twice).size() <= 255);
     }
 
     void cacheStaysWithinItsBytes()

@@ -639,6 +639,21 @@ private slots:
         QTRY_VERIFY(QFileInfo::exists(QDir(*dialogs.folder).filePath("Photos - Anne-Phone (2)/IMG_1.JPG")));
     }
 
+    // A name in a script of three bytes a character with a long extension is cut by its bytes, so
+    // that it and its numbered twin are exported.
+    void aLongNameOfThreeByteCharactersIsExported()
+    {
+        const QString name = QString(100, QChar(0x540D)) + QStringLiteral(".abcdefghijklmnop");
+        PhotoLibraryPage* p = open({photo("2023-05-07 14:30:12", name, file("one")), photo("2023-05-06 10:00:00", name, file("two"))});
+        FakeDialogs dialogs;
+        dialogs.folder = pickedFolder();
+        p->exportButton()->click();
+        QTRY_COMPARE(_snacks->currentText(), QStringLiteral("2 files exported"));
+        const QString stem(76, QChar(0x540D));
+        QCOMPARE(filesUnder(QDir(*dialogs.folder).filePath(QStringLiteral("Photos - iPhone"))),
+                 (QStringList{stem + QStringLiteral(" (2).abcdefghijklmnop"), stem + QStringLiteral(".abcdefghijklmnop")}));
+    }
+
     void exportsTheSamplesPhotosWithTheirDates()
     {
         makeSurface();
