@@ -12,6 +12,9 @@
 #include <QFileInfo>
 #include <QtConcurrent>
 
+#include <filesystem>
+#include <system_error>
+
 namespace tw::exports {
 
 namespace {
@@ -56,12 +59,37 @@ FolderExport::FolderExport(const QString& picked, const QString& folderName, std
     _outcome.root = media::uniqueFolderPath(picked, folderName);
 }
 
+bool FolderExport::makeFolder(const QString& folder, QString* failure)
+{
+    // The parents that are missing, nearest the existing one first.
+    std::vector<QString> missing;
+    for (QString at = QDir::cleanPath(QDir(folder).absolutePath()); !QFileInfo::exists(at);) {
+        missing.insert(missing.begin(), at);
+        const QString up = QFileInfo(at).absolutePath();
+        if (up == at)
+            break;
+        at = up;
+    }
+    for (const QString& dir : missing) {
+        std::error_code code;
+        if (!std::filesystem::create_directory(std::filesystem::path(dir.toStdU16String()), code) && code) {
+            *failure = Failure::failedWrite(lcExports(), "making an export folder", dir,
+                                            QString::fromStdString(code.message())).text;
+            return false;
+        }
+        _made.push_back(dir);
+    }
+    return true;
+}
+
 void FolderExport::start()
 {
-    if (!QDir().mkpath(_outcome.root)) {
+    QString failure;
+    if (!makeFolder(_outcome.root, &failure)) {
         // Nothing can be written: every item failed.
         _outcome.failed = total();
         _processed = total();
+        _outcome.firstFailure = failure;
         finish();
         return;
     }
@@ -79,18 +107,24 @@ void FolderExport::next()
     const QString folder = item.folder.isEmpty() ? _outcome.root : QDir(_outcome.root).filePath(item.folder);
     const QString target = QDir(folder).filePath(_names.claim(folder, item.name));
     // The names are single safe components; the check keeps any write inside the export folder.
-    if (!DecryptedCache::isInside(target, _outcome.root) || QFileInfo(target).absolutePath() != QDir(folder).absolutePath()
-        || !QDir().mkpath(folder)) {
-        done(false);
+    if (!DecryptedCache::isInside(target, _outcome.root) || QFileInfo(target).absolutePath() != QDir(folder).absolutePath()) {
+        done(Failure::failedWrite(lcExports(), "placing an exported file", target, {}).text);
+        return;
+    }
+    if (QString failure; !makeFolder(folder, &failure)) {
+        done(failure);
         return;
     }
     // The export's folder is new (start), its subfolders too.
     thenOnUi(copyOutOfBackup(item.source, target, item.modified, media::TargetFolder::MadeByThisRun), this,
-             [](FolderExport& self, const QString& error) { self.done(error.isEmpty()); });
+             [](FolderExport& self, const QString& error) { self.done(error); });
 }
 
-void FolderExport::done(bool ok)
+void FolderExport::done(const QString& failure)
 {
+    const bool ok = failure.isEmpty();
+    if (!ok && _outcome.firstFailure.isEmpty())
+        _outcome.firstFailure = failure;
     (ok ? _outcome.exported : _outcome.failed) += 1;
     ++_processed;
     emit progressed(_processed);
@@ -101,6 +135,10 @@ void FolderExport::done(bool ok)
 
 void FolderExport::finish()
 {
+    // Deepest first; a folder that holds anything stays.
+    for (auto it = _made.rbegin(); it != _made.rend(); ++it)
+        QDir().rmdir(*it);
+    _made.clear();
     emit finished(_outcome);
 }
 

@@ -24,10 +24,13 @@ struct FolderExportItem {
 };
 
 struct FolderExportOutcome {
-    QString root;  // the export folder
+    QString root;  // the export folder; removed again when the run left it empty
     qsizetype exported = 0;
     qsizetype failed = 0;
     bool stopped = false;
+    // What the first failure shows the person (the system's reason and the file, for a write);
+    // empty when none failed.
+    QString firstFailure;
 };
 
 // Copies a backup file byte for byte to target (replacing any file there) with the given file time:
@@ -39,8 +42,9 @@ QFuture<QString> copyOutOfBackup(const QString& source, const QString& target, s
 // One folder export: a new folder under the one picked ("name", else "name (2)", "name (3)"… beside
 // earlier exports), then the items one after another under names made unique in their folder
 // (compared without regard to case), with their dates as file times. A copy that fails counts and
-// the run goes on; stop() takes effect between two items and keeps what is written. Holds no
-// widget: the caller shows its progress and outcome.
+// the run goes on; stop() takes effect between two items and keeps what is written. The folders
+// it made and left empty are removed at its end. Holds no widget: the caller shows its progress
+// and outcome.
 class FolderExport : public QObject {
     Q_OBJECT
 public:
@@ -62,7 +66,10 @@ signals:
 
 private:
     void next();
-    void done(bool ok);
+    // An empty `failure` is a success.
+    void done(const QString& failure);
+    // Makes `folder` with any missing parents, noting those it made; false with the failure kept.
+    bool makeFolder(const QString& folder, QString* failure);
     void finish();
 
     std::vector<FolderExportItem> _items;
@@ -70,6 +77,7 @@ private:
     qsizetype _processed = 0;
     bool _stop = false;
     media::UniqueNames _names;
+    std::vector<QString> _made;  // folders this run made, parents first
 };
 
 }

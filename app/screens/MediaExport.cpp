@@ -72,6 +72,8 @@ void exportMedia(ReportScreen& screen, bool all)
         QStringList parts{t.reportMediaExported(qint64(outcome.exported))};
         if (outcome.failed > 0)
             parts << t.reportMediaFailed(qint64(outcome.failed));
+        if (!outcome.firstFailure.isEmpty())
+            parts << t.reportSaveFailed(outcome.firstFailure);
         if (outcome.stopped)
             parts << t.reportMediaStopped();
         std::optional<SnackBarAction> action;

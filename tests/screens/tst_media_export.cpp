@@ -223,8 +223,11 @@ private slots:
         FakeDialogs dialogs;
         dialogs.folder = pickedFolder();
         exportMedia(*_screen, false);
-        QTRY_COMPARE(_snacks->currentText(), QStringLiteral("0 media files exported · 2 failed"));
+        QTRY_COMPARE(_snacks->currentText(), QStringLiteral("0 media files exported · 2 failed · ")
+                                                 + l10n::tr().reportSaveFailed(l10n::tr().reportFileFailed()));
         QVERIFY(_snacks->current()->findChildren<QPushButton*>().isEmpty());
+        // The folder the export made holds nothing: it is gone.
+        QCOMPARE(QDir(*dialogs.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
     void nothingToExport()

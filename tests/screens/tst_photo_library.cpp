@@ -15,10 +15,12 @@
 #include "support/BackupSample.h"
 #include "support/FakeFfmpeg.h"
 #include "support/FakeFileDialogs.h"
+#include "support/FileSizeLimit.h"
 #include "support/KeyboardWalk.h"
 #include "support/LargeJpeg.h"
 #include "support/MediaTestKit.h"
 #include "support/ReportLoaderDouble.h"
+#include "support/SmallTmpfs.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/KeyboardFocus.h"
@@ -726,6 +728,49 @@ private slots:
         QTRY_COMPARE(_snacks->currentText(), QStringLiteral("4 files exported"));
         QCOMPARE(_overlays->depth(), 0);
         QCOMPARE(filesUnder(*dialogs.folder).size(), 4);
+    }
+
+    // A full disk under the export (a real one when a tmpfs can be mounted, else a file size
+    // limit): the snack bar gives the first failure's reason and file, and the folder the export
+    // made and left empty is gone; its action shows the folder picked.
+    void aFullDiskSaysWhyTheCopiesFailed_data()
+    {
+        QTest::addColumn<bool>("tmpfs");
+        QTest::newRow("file size limit") << false;
+        QTest::newRow("full tmpfs") << true;
+    }
+
+    void aFullDiskSaysWhyTheCopiesFailed()
+    {
+        QFETCH(bool, tmpfs);
+        PhotoLibraryPage* p = open({photo("2023-05-07 14:30:12", "IMG_1.JPG", file("one")),
+                                    photo("2023-05-06 10:00:00", "IMG_2.JPG", file("two")),
+                                    photo("2023-05-05 10:00:00", "gone.jpg", {})});
+        FakeDialogs dialogs;
+        dialogs.folder = pickedFolder();
+        std::unique_ptr<test::SmallTmpfs> disk;
+        std::optional<test::FileSizeLimit> limit;
+        QStringList left;
+        QString reason;
+        if (tmpfs) {
+            disk = std::make_unique<test::SmallTmpfs>(*dialogs.folder, 64 * 1024);
+            if (!disk->mounted())
+                QSKIP("no tmpfs can be mounted here");
+            left << QFileInfo(disk->fill()).fileName();
+            reason = QStringLiteral("No space left on device");
+        } else {
+            limit.emplace(0);
+            reason = QStringLiteral("File too large");
+        }
+        p->exportButton()->click();
+        const QString first = QDir(*dialogs.folder).filePath(QStringLiteral("Photos - iPhone/IMG_1.JPG"));
+        QTRY_COMPARE(_snacks->currentText(), QStringLiteral("0 files exported · 1 not in the backup · 2 failed · Couldn't save: %1 (%2)")
+                                                 .arg(reason, QDir::toNativeSeparators(first)));
+        limit.reset();
+        QCOMPARE(QDir(*dialogs.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), left);
+        test::RecordingLauncher launcher;
+        _snacks->current()->findChild<QPushButton*>()->click();
+        QCOMPARE(launcher.folders, QStringList{*dialogs.folder});
     }
 
     void noPresentRecordSaysSoWithoutADialog()

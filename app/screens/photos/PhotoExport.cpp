@@ -82,9 +82,13 @@ void exportPhotos(const PhotoExportContext& context, const std::vector<const Pho
             parts << t.photosExportAbsent(absent);
         if (outcome.failed > 0)
             parts << t.photosExportFailed(qint64(outcome.failed));
+        if (!outcome.firstFailure.isEmpty())
+            parts << t.reportSaveFailed(outcome.firstFailure);
         const QString root = outcome.root;
-        snack(surface, parts.join(QStringLiteral(" · ")),
-              SnackBarAction{t.photosShow(), [root] { platform::DesktopLauncher::current().openFolder(root); }});
+        // A folder the export left empty is gone: the folder picked shows instead.
+        snack(surface, parts.join(QStringLiteral(" · ")), SnackBarAction{t.photosShow(), [root] {
+                  platform::DesktopLauncher::current().openFolder(QFileInfo(root).isDir() ? root : QFileInfo(root).absolutePath());
+              }});
         if (library && folderEnded)
             folderEnded();
     });
