@@ -1,12 +1,14 @@
-// bench_photos_heic [--photos N] [--megapixels M] [--no-thumbnails] [--size WxH]
+// bench_photos_heic [--photos N] [--megapixels M] [--no-thumbnails] [--bits B] [--alpha] [--size WxH]
 // A camera roll of N HEIC photos (default 4) of M megapixels (default 48: 8064x6048 as a phone
 // takes them), one file written by libheif's HEVC encoder and linked N times, shown in the photo
 // library at the window size (default 1280x800) with the first one then opened in the viewer:
 // the time until every tile has its picture, the time until the viewer shows the photo decoded
 // for its area, and the resident memory before the library and at its peak. Each file holds a
 // thumbnail image of its own (320 pixels), as a phone's photos do; --no-thumbnails leaves it out,
-// so the grid decodes every photo whole. Run once per case, in its own process, so the peaks
-// compare. No ffmpeg: HEIC is decoded by libheif here.
+// so the grid decodes every photo whole. --bits 10 stores 10 bits per channel, as a phone's HDR
+// photos, and --alpha adds an alpha plane: a whole decode then holds far more than at 8 bits, and
+// a photo over the decode budget gets no picture (counted). Run once per case, in its own process,
+// so the peaks compare. No ffmpeg: HEIC is decoded by libheif here.
 
 #include "bench_photos_common.h"
 #include "widgets/Toolkit.h"
@@ -32,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <unistd.h>
@@ -58,18 +61,18 @@ QImage scene(QSize size)
     return image;
 }
 
-QString writeBackup(const QString& dir, int n, QSize photo, bool thumbnails)
+QString writeBackup(const QString& dir, int n, QSize photo, const test::HeicLayout& layout)
 {
     test::BackupBuilder b(dir);
     const QString master = QDir(dir).filePath(QStringLiteral("master.heic"));
     QElapsedTimer t;
     t.start();
-    if (!test::writeHeic(master, scene(photo), thumbnails ? 320 : 0)) {
+    if (!test::writeHeic(master, scene(photo), layout)) {
         std::fprintf(stderr, "libheif has no HEVC encoder here\n");
         std::exit(1);
     }
-    std::printf("encoded one %dx%d HEIC (%lld KiB) in %.0f ms\n", photo.width(), photo.height(),
-                QFileInfo(master).size() / 1024, ms(t));
+    std::printf("encoded one %dx%d HEIC of %d bits%s (%lld KiB) in %.0f ms\n", photo.width(), photo.height(), layout.bits,
+                layout.alpha ? " with alpha" : "", QFileInfo(master).size() / 1024, ms(t));
     test::FixtureDb db(b.reserveFile(test::where::cameraRollDomain, test::where::photosDb));
     db.exec(test::schema::photos());
     auto insert = db.prepare(QStringLiteral("INSERT INTO ZASSET (Z_PK, ZFAVORITE, ZKIND, ZHEIGHT, ZWIDTH, ZDATECREATED, "
@@ -113,6 +116,7 @@ int main(int argc, char** argv)
     int n = 4;
     double megapixels = 48;
     bool thumbnails = true;
+    test::HeicLayout layout;
     QSize window(1280, 800);
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -122,6 +126,10 @@ int main(int argc, char** argv)
             megapixels = args[++i].toDouble();
         else if (args[i] == u"--no-thumbnails")
             thumbnails = false;
+        else if (args[i] == u"--bits" && i + 1 < args.size())
+            layout.bits = args[++i].toInt();
+        else if (args[i] == u"--alpha")
+            layout.alpha = true;
         else if (args[i] == u"--size" && i + 1 < args.size()) {
             const QString s = args[++i];
             window = QSize(s.section(u'x', 0, 0).toInt(), s.section(u'x', 1, 1).toInt());
@@ -140,7 +148,8 @@ int main(int argc, char** argv)
     std::printf("photos: %d HEIC of %dx%d, %s, window %dx%d; load average %s\n", n, photo.width(), photo.height(),
                 thumbnails ? "each with its thumbnail image" : "without thumbnail images", window.width(), window.height(),
                 qPrintable(loadAverage()));
-    const QString backup = writeBackup(tmp.filePath(QStringLiteral("backup")), n, photo, thumbnails);
+    layout.thumbnailSide = thumbnails ? 320 : 0;
+    const QString backup = writeBackup(tmp.filePath(QStringLiteral("backup")), n, photo, layout);
 
     std::shared_ptr<const report::PreparedBackup> data(report::prepareBackup(readBackupData(backup)));
     const report::ItemSet* set = data->itemSet(Category::Photos);
@@ -167,9 +176,12 @@ int main(int argc, char** argv)
     const bool grid = waitFor(tilesIn, 600000);
     const double toGrid = ms(timer);
     const qint64 peakGrid = test::statusKb("VmHWM:");
-    std::printf("every tile's picture after %.0f ms%s; peak resident %lld KiB (%lld above the %lld KiB before); load "
-                "average %s\n",
-                toGrid, grid ? "" : " (gave up)", peakGrid, peakGrid - before, before, qPrintable(loadAverage()));
+    const auto blank = std::count_if(items.begin(), items.end(), [&](const photos::PhotoItem& i) {
+        return page->thumbnails()->hasNone(i.record->path);
+    });
+    std::printf("every tile's answer after %.0f ms%s, %lld without a picture; peak resident %lld KiB (%lld above the "
+                "%lld KiB before); load average %s\n",
+                toGrid, grid ? "" : " (gave up)", qint64(blank), peakGrid, peakGrid - before, before, qPrintable(loadAverage()));
 
     timer.restart();
     page->openViewer(page->shown(), 0);
