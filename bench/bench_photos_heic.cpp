@@ -186,12 +186,16 @@ int main(int argc, char** argv)
     timer.restart();
     page->openViewer(page->shown(), 0);
     photos::PhotoViewer* viewer = page->viewer();
-    const bool shown = viewer && waitFor([&] { return viewer->canvas()->hasImage(); }, 600000);
+    // The photo, or the message that it cannot be read (a decode over the budget).
+    const bool answered = viewer && waitFor([&] {
+        return viewer->canvas()->hasImage() || viewer->canvas()->message() == l10n::tr().photosUnreadable();
+    }, 600000);
+    const bool shown = answered && viewer->canvas()->hasImage();
     const double toViewer = ms(timer);
     const qint64 peak = test::statusKb("VmHWM:");
-    std::printf("viewer shows the photo (%dx%d for its area) after %.0f ms%s\n",
+    std::printf("viewer %s (%dx%d for its area) after %.0f ms%s\n", shown ? "shows the photo" : "says it is unreadable",
                 shown ? viewer->canvas()->image().width() : 0, shown ? viewer->canvas()->image().height() : 0, toViewer,
-                shown ? "" : " (gave up)");
+                answered ? "" : " (gave up)");
     std::printf("peak resident with the grid and the viewer: %lld KiB (%lld above the %lld KiB before); now %lld KiB; load "
                 "average %s\n",
                 peak, peak - before, before, test::statusKb("VmRSS:"), qPrintable(loadAverage()));

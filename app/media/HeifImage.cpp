@@ -39,6 +39,12 @@ bool looksLikeHeif(const QString& path)
     return false;
 }
 
+qint64 heifDecodeBytesPerPixel(int bits, bool alpha)
+{
+    const bool deep = bits > 8;
+    return (deep ? 16 : 6) + (alpha ? (deep ? 6 : 2) : 0);
+}
+
 #ifdef TW_HAVE_LIBHEIF
 
 namespace {
@@ -189,6 +195,27 @@ QImage toRgb(const std::vector<uint8_t>& y, const std::vector<uint8_t>& cb, cons
 
 }
 
+namespace {
+
+qint64 decodeBytesOf(heif_image_handle* handle)
+{
+    const qint64 pixels = qint64(heif_image_handle_get_width(handle)) * heif_image_handle_get_height(handle);
+    if (pixels <= 0)
+        return 0;
+    // The deeper of the luma and chroma planes counts.
+    const int bits = std::max(heif_image_handle_get_luma_bits_per_pixel(handle), heif_image_handle_get_chroma_bits_per_pixel(handle));
+    return pixels * heifDecodeBytesPerPixel(bits, heif_image_handle_has_alpha_channel(handle) != 0);
+}
+
+}
+
+qint64 heifDecodeBytes(const QString& source)
+{
+    Context ctx = openContext(source);
+    Handle handle = primaryOf(ctx.get());
+    return handle ? decodeBytesOf(handle.get()) : 0;
+}
+
 QSize heifSize(const QString& source)
 {
     Context ctx = openContext(source);
@@ -229,14 +256,14 @@ QImage heifThumbnailInSquare(const QString& source, int size, bool anySize)
     return image.isNull() ? image : fittedInside(image, fitInSquare(image.size(), size));
 }
 
-QImage heifDecodedInSquare(const QString& source, int size)
+QImage heifDecodedInSquare(const QString& source, int size, qint64 budget)
 {
     Context ctx = openContext(source);
     Handle handle = primaryOf(ctx.get());
     if (!handle)
         return {};
-    const qint64 pixels = qint64(heif_image_handle_get_width(handle.get())) * heif_image_handle_get_height(handle.get());
-    if (pixels <= 0 || pixels * kHeifBytesPerPixel > kHeifDecodeBudget)
+    const qint64 bytes = decodeBytesOf(handle.get());
+    if (bytes <= 0 || bytes > budget)
         return {};
     std::unique_ptr<heif_decoding_options, decltype(&heif_decoding_options_free)> options(heif_decoding_options_alloc(),
                                                                                           heif_decoding_options_free);
@@ -269,6 +296,11 @@ QImage heifDecodedInSquare(const QString& source, int size)
 
 #else
 
+qint64 heifDecodeBytes(const QString&)
+{
+    return 0;
+}
+
 QSize heifSize(const QString&)
 {
     return {};
@@ -279,7 +311,7 @@ QImage heifThumbnailInSquare(const QString&, int, bool)
     return {};
 }
 
-QImage heifDecodedInSquare(const QString&, int)
+QImage heifDecodedInSquare(const QString&, int, qint64)
 {
     return {};
 }

@@ -157,6 +157,47 @@ private slots:
             QVERIFY2(off < 40, qPrintable(QStringLiteral("quadrant %1: %2, not %3").arg(q).arg(got.name(), want.name())));
         }
     }
+
+    // The budget of a whole decode counts the picture's bit depth and alpha plane: held to what an
+    // opaque 8-bit picture of its size needs, a deeper or an alpha one is not decoded; given what
+    // it needs itself, it is, in its colours.
+    void theDecodeBudgetCountsBitsAndAlpha_data()
+    {
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<bool>("alpha");
+        QTest::newRow("8 bits") << 8 << false;
+        QTest::newRow("8 bits, alpha") << 8 << true;
+        QTest::newRow("10 bits") << 10 << false;
+        QTest::newRow("10 bits, alpha") << 10 << true;
+    }
+
+    void theDecodeBudgetCountsBitsAndAlpha()
+    {
+        QFETCH(int, bits);
+        QFETCH(bool, alpha);
+        if (!heifDecoderAvailable())
+            QSKIP("built without libheif");
+        QImage source(320, 240, QImage::Format_ARGB32);
+        const QColor left(220, 30, 30), right(30, 60, 220);
+        for (int y = 0; y < source.height(); ++y)
+            for (int x = 0; x < source.width(); ++x)
+                source.setPixelColor(x, y, x < source.width() / 2 ? left : right);
+        const QString opaque = stored(QStringLiteral("d4plain"));
+        const QString heic = stored(QStringLiteral("d4b%1%2").arg(bits).arg(alpha ? "a" : ""));
+        if (!writeHeic(opaque, source) || !writeHeic(heic, source, HeicLayout{0, bits, alpha}))
+            QSKIP("libheif has no HEVC encoder here");
+        const qint64 opaqueBytes = heifDecodeBytes(opaque);
+        QVERIFY(opaqueBytes > 0);
+        QCOMPARE(heifDecodeBytes(heic) > opaqueBytes, bits > 8 || alpha);
+        QCOMPARE(heifDecodedInSquare(heic, 160, opaqueBytes).isNull(), bits > 8 || alpha);
+        const QImage decoded = heifDecodedInSquare(heic, 160, heifDecodeBytes(heic));
+        QCOMPARE(decoded.size(), QSize(160, 120));
+        for (const auto& [at, want] : {std::pair{QPoint(40, 60), left}, std::pair{QPoint(120, 60), right}}) {
+            const QColor got = decoded.pixelColor(at);
+            const int off = qMax(qAbs(got.red() - want.red()), qMax(qAbs(got.green() - want.green()), qAbs(got.blue() - want.blue())));
+            QVERIFY2(off < 40, qPrintable(QStringLiteral("%1, not %2").arg(got.name(), want.name())));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMediaReal)
