@@ -313,6 +313,15 @@ void HomeScreenState::setEncryptionPassword(const QString& password)
     emit changed();
 }
 
+void HomeScreenState::forgetEncryptionRequest()
+{
+    if (!_encryptionRequested && _encryptionPassword.isEmpty())
+        return;
+    _encryptionRequested = false;
+    _encryptionPassword.clear();
+    emit changed();
+}
+
 void HomeScreenState::setPairing(bool on)
 {
     if (_pairing == on)

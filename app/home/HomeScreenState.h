@@ -66,6 +66,9 @@ public:
     const QString& encryptionPassword() const { return _encryptionPassword; }
     void setEncryptionRequested(bool on);
     void setEncryptionPassword(const QString& password);
+    // Switch off and password emptied: the device no longer encrypts, and the next backup stays
+    // plain unless asked again.
+    void forgetEncryptionRequest();
     // A pairing or an install of Apple Devices under way.
     bool pairing() const { return _pairing; }
     bool installingApple() const { return _installingApple; }

@@ -583,6 +583,64 @@ private slots:
         useServices();
     }
 
+    // Encryption turned on by a backup, then off in the dialog: the next backup is plain, and the
+    // password just removed is gone from the page.
+    void aBackupAfterTurningEncryptionOffStaysPlain()
+    {
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
+        Theme::instance().apply(Brightness::Light);
+        Rig rig;
+        const QTemporaryDir sampleHome;
+        const QString sample = test::writeSampleBackup(sampleHome.path(), {.sampleMark = false});
+        const QString destination = QDir(rig.outputDir()).filePath(QStringLiteral("backup"));
+        const QString setting = QStringLiteral("%1/info/%2/com.apple.mobile.backup.out").arg(rig.tools.stateDir(), kUdid);
+        rig.tools.setBackupRun(QStringLiteral("encryption-on"), {"Backup encryption has been enabled successfully.\n"}, 0, {},
+                               QStringLiteral("printf 'WillEncrypt: true\\n' > '%1'\n").arg(setting));
+        rig.tools.setBackupRun(QStringLiteral("encryption-off"), {"Backup encryption has been disabled successfully.\n"}, 0, {},
+                               QStringLiteral("printf 'WillEncrypt: false\\n' > '%1'\n").arg(setting));
+        rig.tools.setBackupRun(
+            QStringLiteral("backup"), {"[=] 100% Finished\n"}, 0, {},
+            QStringLiteral("mkdir -p '%1/%2' && cp '%3'/Info.plist '%3'/Manifest.plist '%3'/Manifest.db '%1/%2/'\n")
+                .arg(destination, kUdid, sample));
+        rig.start();
+        rig.waitForScan();
+        BackupPage* page = rig.home->backupPage();
+        OptionsCard* options = page->optionsCard();
+        options->encryptionSwitch()->click();
+        QTest::keyClicks(options->passwordField(), kPassword);
+        page->backupButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.jobs.running(), 20000);
+        QCOMPARE(rig.jobs.state().phase, JobPhase::Succeeded);
+        rig.home->state().refreshDevices();
+        QTRY_COMPARE_WITH_TIMEOUT(options->encryptionRowName(), QStringLiteral("encrypts"), 20000);
+
+        options->disableEncryptionButton()->click();
+        EncryptionDialog* dialog = rig.dialog<EncryptionDialog>();
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->passwordField(), kPassword);
+        QTest::keyClick(dialog->passwordField(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.dialog<EncryptionDialog>(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(options->encryptionRowName(), QStringLiteral("switch"), 20000);
+        QVERIFY(!options->encryptionSwitch()->isChecked());
+        QVERIFY(!options->passwordShown());
+        QCOMPARE(options->passwordField()->text(), QString());
+        QVERIFY(!rig.home->state().encryptionRequested());
+        QCOMPARE(rig.home->state().encryptionPassword(), QString());
+        rig.capture(QStringLiteral("after-encryption-off"));
+
+        QVERIFY(page->backupButton()->isEnabled());
+        page->backupButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.jobs.running(), 20000);
+        QCOMPARE(rig.jobs.state().phase, JobPhase::Succeeded);
+        const QStringList calls = argvOf(rig.backupCalls());
+        QCOMPARE(calls, (QStringList{QStringLiteral("-u | %1 | encryption | on").arg(kUdid),
+                                     QStringLiteral("-u | %1 | backup | --full | %2").arg(kUdid, destination),
+                                     QStringLiteral("-u | %1 | encryption | off").arg(kUdid),
+                                     QStringLiteral("-u | %1 | backup | --full | %2").arg(kUdid, destination)}));
+        QCOMPARE(rig.backupCalls().last(),
+                 QStringLiteral("-u | %1 | backup | --full | %2 || BACKUP_PASSWORD=<unset>").arg(kUdid, destination));
+    }
+
     void pairingOutcomes_data()
     {
         QTest::addColumn<bool>("dark");
