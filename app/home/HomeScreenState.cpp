@@ -19,6 +19,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <utility>
 
 namespace tw {
 
@@ -144,14 +145,21 @@ void HomeScreenState::applySnapshotStart()
 
 void HomeScreenState::tick()
 {
-    if (!busy())
-        refreshDevices();
+    if (!busy() && !_scanning)
+        startScan();
 }
 
 void HomeScreenState::refreshDevices()
 {
-    if (_scanning)
+    if (_scanning) {
+        _rescan = true;
         return;
+    }
+    startScan();
+}
+
+void HomeScreenState::startScan()
+{
     _scanning = true;
     QFuture<device::DeviceScan> future;
     try {
@@ -178,6 +186,11 @@ void HomeScreenState::refreshDevices()
 void HomeScreenState::finishScan(device::DeviceScan scan)
 {
     _scanning = false;
+    // Its result predates what asked for the next scan.
+    if (std::exchange(_rescan, false)) {
+        startScan();
+        return;
+    }
     sendScanEvents(scan);
     _devices = scan.devices;
     _lastScan = std::move(scan);

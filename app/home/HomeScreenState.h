@@ -85,9 +85,10 @@ public:
     // The page's name, "-" and the opened backup's path: the identity of the content shown.
     QString contentKey() const;
 
-    // One scan, unless one is under way.
+    // One scan. Asked for while one is under way, it runs when that one ends, whose result is then
+    // dropped: it began before what asked for the new scan (a pairing, turning encryption off).
     void refreshDevices();
-    // A tick of the poll: a scan unless a job runs.
+    // A tick of the poll: a scan unless a job or a scan runs.
     void tick();
     // Lists the backup folder. The backups shown stay until the list comes; a list that a newer
     // request has replaced is dropped.
@@ -117,6 +118,7 @@ signals:
 private:
     void loadPrefs();
     void applySnapshotStart();
+    void startScan();
     void finishScan(device::DeviceScan scan);
     void sendScanEvents(const device::DeviceScan& scan);
     void setOutputDir(const QString& folder);
@@ -136,6 +138,7 @@ private:
     quint64 _listing = 0;  // the latest listing asked for
     std::optional<device::DeviceScan> _lastScan;
     bool _scanning = false;
+    bool _rescan = false;  // a scan asked for while one ran
     bool _encryptionRequested = false;
     QString _encryptionPassword;
     bool _pairing = false;

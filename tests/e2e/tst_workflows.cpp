@@ -707,6 +707,43 @@ private slots:
         rig.capture(QStringLiteral("paired"));
     }
 
+    // A scan that began while the pairing ran ends after it: its answer ("detected but unreadable")
+    // is not shown, and the scan asked for after the pairing shows what the pairing achieved.
+    void theScanAfterAPairingShowsWhatItAchieved()
+    {
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
+        Theme::instance().apply(Brightness::Light);
+        Rig rig;
+        rig.tools.setInfo(kUdid, {}, {}, 1);
+        rig.tools.setKey(kUdid, QStringLiteral("DeviceName"), {}, 1, "ERROR: Could not connect to lockdownd: Password protected (-17)\n");
+        rig.tools.setPair("SUCCESS: Paired with device " + kUdid.toUtf8() + '\n', 0, {}, 0.5);
+        rig.start();
+        rig.waitForScan();
+        BackupPage* page = rig.home->backupPage();
+        QCOMPARE(page->shownName(), QStringLiteral("problem"));
+        // The last question of a scan, why the phone cannot be read, answers slowly.
+        rig.tools.setInfoDelay(kUdid, QStringLiteral("key-DeviceName"), 2.0);
+        auto lockQuestions = [&] { return rig.tools.calls(QStringLiteral("ideviceinfo")).filter(QStringLiteral("-k | DeviceName")).size(); };
+        const qsizetype asked = lockQuestions();
+        page->pairButton()->click();
+        // The poll's tick comes while the pairing runs.
+        rig.home->state().tick();
+        QVERIFY(rig.home->state().scanning());
+        QTRY_VERIFY_WITH_TIMEOUT(lockQuestions() > asked, 20000);
+        QTest::qWait(300);
+        // The pairing makes the phone readable; the older scan is already past its first question.
+        rig.tools.addReadableDevice(kUdid, QStringLiteral("Anna's iPhone"));
+        QFile::remove(QStringLiteral("%1/info/%2/key-DeviceName.delay").arg(rig.tools.stateDir(), kUdid));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.snacks->currentText(), l10n::tr().homePairSuccess(), 20000);
+        QStringList shown;
+        connect(&rig.home->state(), &HomeScreenState::changed, this, [&] { shown << page->shownName(); });
+        QTRY_VERIFY_WITH_TIMEOUT(shown.contains(QStringLiteral("device")), 20000);
+        QVERIFY2(!shown.contains(QStringLiteral("problem")), qPrintable(shown.join(u',')));
+        QCOMPARE(page->shownName(), QStringLiteral("device"));
+        QVERIFY(rig.home->state().currentDevice());
+        rig.capture(QStringLiteral("after-pairing"));
+    }
+
     void repeatedRestoreClicksAskOnceAndRestoreOnce_data() { looks(); }
     void repeatedRestoreClicksAskOnceAndRestoreOnce()
     {
