@@ -70,6 +70,11 @@ HomeScreenState::HomeScreenState(HomeServices services, const SnapshotSettings& 
 {
     _pollTimer.setInterval(_services.pollIntervalMs);
     connect(&_pollTimer, &QTimer::timeout, this, &HomeScreenState::tick);
+    if (_services.memory && _services.memory->lastScan) {
+        _lastScan = _services.memory->lastScan;
+        _devices = _lastScan->devices;
+        _selectedUdid = _services.memory->selectedUdid;
+    }
 }
 
 void HomeScreenState::start()
@@ -196,7 +201,14 @@ void HomeScreenState::finishScan(device::DeviceScan scan)
     _lastScan = std::move(scan);
     if (!currentDevice())
         _selectedUdid = _devices.isEmpty() ? std::nullopt : std::optional<QString>(_devices.first().udid);
+    remember();
     emit changed();
+}
+
+void HomeScreenState::remember()
+{
+    if (_services.memory)
+        *_services.memory = {_lastScan, _selectedUdid};
 }
 
 void HomeScreenState::sendScanEvents(const device::DeviceScan& scan)
@@ -307,6 +319,7 @@ void HomeScreenState::selectDevice(const QString& udid)
     if (_selectedUdid == udid)
         return;
     _selectedUdid = udid;
+    remember();
     emit changed();
 }
 

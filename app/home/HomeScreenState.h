@@ -1,5 +1,6 @@
 #pragma once
 
+#include "home/DeviceMemory.h"
 #include "home/HomePage.h"
 #include "backup/BackupLibrary.h"
 #include "device/DeviceScan.h"
@@ -10,6 +11,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -31,6 +33,8 @@ struct HomeServices {
     std::function<void(int pct)> showPreparedJob;
     Desktop* desktop = nullptr;
     int pollIntervalMs = 3000;
+    // Where the last scan and the chosen device outlive the state; a new state starts from them.
+    std::shared_ptr<DeviceMemory> memory;
 
     // The prepared scan comes from `settings` (the screenshot run's).
     static HomeServices standard(Desktop& desktop, const SnapshotSettings& settings);
@@ -121,6 +125,7 @@ private:
     void startScan();
     void finishScan(device::DeviceScan scan);
     void sendScanEvents(const device::DeviceScan& scan);
+    void remember();
     void setOutputDir(const QString& folder);
     // loadBackups, then `then` once this listing has ended, whether its list is shown or not.
     void listBackups(std::function<void()> then);

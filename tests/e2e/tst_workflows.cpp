@@ -12,6 +12,9 @@
 #include "backup/BackupLibrary.h"
 #include "screens/home/BackupPage.h"
 #include "screens/home/BackupTile.h"
+#include "screens/home/DeviceCard.h"
+#include "l10n/LocaleController.h"
+#include "screens/home/NavItem.h"
 #include "screens/home/EncryptionDialog.h"
 #include "screens/home/HeroCard.h"
 #include "screens/home/HomeScreen.h"
@@ -33,6 +36,7 @@
 #include "telemetry/Telemetry.h"
 #include "widgets/ButtonSpinner.h"
 #include "widgets/ElidedLabel.h"
+#include "widgets/Meter.h"
 #include "widgets/EmptyState.h"
 #include "widgets/OverlayHost.h"
 #include "widgets/PhoneProgress.h"
@@ -928,6 +932,56 @@ private slots:
         QTRY_VERIFY(!gone);
         QVERIFY(home->sidebar()->progressPanel()->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!jobs.running(), 20000);
+    }
+
+    // The home screen built again for a new language starts from the last scan: the phone stays on
+    // the card and the page, and the entries below the card stay where they were, while the first
+    // scan of the new screen still runs.
+    void aLanguageChangeKeepsThePhoneShown()
+    {
+        useServices(QString(), [] { return QStringList{QStringLiteral("en")}; });
+        Rig rig;
+        HomeScreen* home = nullptr;
+        MessageExplorerApp root(std::make_unique<FixedSystemTheme>(false), [&](AppNavigator& nav) {
+            HomeScreenDeps deps = rig.deps();
+            deps.jobs = &nav.jobs();
+            deps.state.memory = nav.deviceMemory();
+            home = new HomeScreen(std::move(deps), *rig.settings);
+            return home;
+        });
+        root.resize(1280, 800);
+        root.show();
+        QTRY_VERIFY_WITH_TIMEOUT(home->state().lastScan() && !home->state().scanning(), 20000);
+        QCOMPARE(home->backupPage()->shownName(), QStringLiteral("device"));
+        auto settingsEntryY = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            return home->sidebar()->navItem(Page::Settings)->mapTo(home, QPoint(0, 0)).y();
+        };
+        const int y = settingsEntryY();
+        // The scans of the new screen answer slowly, as on a busy machine.
+        rig.tools.setInfoDelay(kUdid, {}, 3.0);
+        const HomeScreen* first = home;
+        QVERIFY(l10n::LocaleController::instance().set(QStringLiteral("de")));
+        QTRY_VERIFY(home != first);
+        QCOMPARE(l10n::tr().localeName(), QStringLiteral("de"));
+        auto phoneShown = [&] {
+            DeviceCard* card = home->sidebar()->deviceCard();
+            QCOMPARE(card->title()->text(), QStringLiteral("Anna's iPhone"));
+            QVERIFY(card->detailsButton()->isVisibleTo(card));
+            QVERIFY(card->storageMeter()->isVisibleTo(card));
+            QCOMPARE(home->backupPage()->shownName(), QStringLiteral("device"));
+            QCOMPARE(home->backupPage()->backupButton()->text(), l10n::tr().homeStartBackup());
+            QCOMPARE(settingsEntryY(), y);
+        };
+        // As first built, then while its first scan runs.
+        phoneShown();
+        QTRY_VERIFY_WITH_TIMEOUT(home->state().scanning(), 20000);
+        phoneShown();
+        QTRY_VERIFY_WITH_TIMEOUT(!home->state().scanning(), 20000);
+        QCOMPARE(home->backupPage()->shownName(), QStringLiteral("device"));
+        QCOMPARE(settingsEntryY(), y);
+        QVERIFY(renderAtPixelRatio2(root.surface())
+                    .save(QDir(QStringLiteral(TW_BINARY_DIR)).filePath(QStringLiteral("tests/workflow-after-language-change.png"))));
     }
 
     void tooOldToolsSayWhatWasFound()
