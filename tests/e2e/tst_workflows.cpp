@@ -408,8 +408,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rig.dialog<RestoreDialog>(), 20000);
         RestoreDialog* dialog = rig.dialog<RestoreDialog>();
         QVERIFY(dialog->passwordField()->isVisible());
-        QVERIFY(dialog->restoreButton()->isEnabled());
+        QVERIFY(!dialog->restoreButton()->isEnabled());
         QTest::keyClicks(dialog->passwordField(), kPassword);
+        QVERIFY(dialog->restoreButton()->isEnabled());
         rig.capture(QStringLiteral("restore-dialog"));
         dialog->restoreButton()->click();
         QVERIFY(rig.jobs.running());
@@ -424,16 +425,24 @@ private slots:
                                                     .arg(kUdid, folder, kPassword)});
     }
 
+    // The dialog's button waits for the password; a restore job started without one fails in the
+    // snack bar and the status line, before the phone is asked anything.
     void anEncryptedRestoreWithoutPasswordFailsInTheSnackBar()
     {
         l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
         Rig rig;
-        restoreFixture(rig.outputDir(), kUdid, true);
+        const QString path = restoreFixture(rig.outputDir(), kUdid, true);
         rig.start();
         rig.waitForScan();
         rig.home->askRestore(rig.home->state().backups().front());
         QTRY_VERIFY_WITH_TIMEOUT(rig.dialog<RestoreDialog>(), 20000);
         rig.dialog<RestoreDialog>()->restoreButton()->click();
+        QTest::qWait(200);
+        QVERIFY(rig.dialog<RestoreDialog>());
+        QVERIFY(!rig.jobs.running());
+        rig.dialog<RestoreDialog>()->cancelButton()->click();
+        QTRY_VERIFY(!rig.home->state().restoring());
+        QVERIFY(rig.jobs.start(JobKind::Restore, kUdid, std::make_unique<RestoreJob>(rig.link(), path, kUdid, QString())));
         QTRY_VERIFY_WITH_TIMEOUT(!rig.jobs.running(), 20000);
         const QString expected = l10n::tr().homeStatusFailed(l10n::tr().backupPasswordRequired());
         QCOMPARE(rig.snacks->currentText(), expected);
