@@ -993,21 +993,49 @@ private slots:
                     .save(QDir(QStringLiteral(TW_BINARY_DIR)).filePath(QStringLiteral("tests/workflow-after-language-change.png"))));
     }
 
-    void tooOldToolsSayWhatWasFound()
+    // On Linux the page names what to install, the libimobiledevice tools of 1.4.0 or newer: no
+    // reinstall of the program, no macOS command.
+    void missingOrOldToolsSayWhatToInstall_data()
     {
-        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("tools");
+        for (const char* language : {"en", "de"}) {
+            // The tools of Debian 12.
+            QTest::newRow(qPrintable(QStringLiteral("%1, too old").arg(QLatin1String(language)))) << language << "1.3.0";
+            QTest::newRow(qPrintable(QStringLiteral("%1, missing").arg(QLatin1String(language)))) << language << "";
+        }
+    }
+    void missingOrOldToolsSayWhatToInstall()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, tools);
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(language)));
         Theme::instance().apply(Brightness::Light);
         Rig rig;
-        // The tools of Debian 12.
-        rig.tools.installTools(QStringLiteral("1.3.0"));
+        if (tools.isEmpty()) {
+            for (const char* name : {"idevice_id", "ideviceinfo", "idevicepair", "idevicebackup2"})
+                QVERIFY(QFile::remove(QDir(rig.tools.appDir()).filePath(QString::fromLatin1(name))));
+        } else {
+            rig.tools.installTools(tools);
+        }
         rig.start();
         rig.waitForScan();
         BackupPage* page = rig.home->backupPage();
         QCOMPARE(page->shownName(), QStringLiteral("problem"));
         const l10n::AppLocalizations& t = l10n::tr();
-        QCOMPARE(page->problemState()->titleLabel()->text(), t.deviceToolTooOldTitle());
-        QCOMPARE(page->problemState()->messageLabel()->text(), t.deviceToolTooOld(QStringLiteral("1.3.0"), QStringLiteral("brew upgrade libimobiledevice")));
-        rig.capture(QStringLiteral("tools-too-old"));
+        const QString message = page->problemState()->messageLabel()->text();
+        if (tools.isEmpty()) {
+            QCOMPARE(page->problemState()->titleLabel()->text(), t.deviceToolMissingTitle());
+            QCOMPARE(message, t.homeMissingToolsLinux());
+        } else {
+            QCOMPARE(page->problemState()->titleLabel()->text(), t.deviceToolTooOldTitle());
+            QCOMPARE(message, t.deviceToolTooOldLinux(tools));
+        }
+        for (const char* named : {"libimobiledevice", "1.4.0", "idevicebackup2"})
+            QVERIFY2(message.contains(QLatin1String(named)), qPrintable(message));
+        QVERIFY2(!message.contains(QLatin1String("brew")), qPrintable(message));
+        QVERIFY2(message != t.homeMissingFilesWindows(), qPrintable(message));
+        rig.capture(QStringLiteral("tools"));
     }
 
     void theInstallEndsAtTheCopyDialog_data() { looks(); }
