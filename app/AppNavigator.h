@@ -37,6 +37,7 @@ public:
     QWidget* current() const;
 
     JobController& jobs() const override { return *_jobs; }
+    std::shared_ptr<DeviceMemory> deviceMemory() const override { return _deviceMemory; }
     OverlayHost* overlays() const { return _overlays; }
     SnackBarHost* snackBars() const { return _snackBars; }
 
@@ -67,6 +68,7 @@ private:
     HomeFactory _homeFactory;
     QStackedLayout* _stack;
     JobController* _jobs;
+    std::shared_ptr<DeviceMemory> _deviceMemory = std::make_shared<DeviceMemory>();
     ReportLoader _loader;
     QPointer<QWidget> _home;
     QPointer<ReportScreen> _explorer;

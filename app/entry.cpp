@@ -29,6 +29,8 @@
 #include <QProcessEnvironment>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 namespace tw {
 
 namespace {
@@ -66,6 +68,7 @@ int startApplication(QWidget* window, AppNavigator::HomeFactory home)
     // The screenshot mode's start on the explorer (ZQ_PAGE=report) goes through the home screen.
     if (!home)
         home = [&snapshot](AppNavigator& navigator) { return createHomeScreen(navigator, snapshot); };
+    const QPointer<SnapshotRun> snapshotRun(run.get());
     auto* root = new MessageExplorerApp(SystemTheme::create(), std::move(home), std::nullopt, std::move(run));
     mount(window, root);
     // A scan still running at the end must finish before the process's statics go away; a backup
@@ -79,7 +82,14 @@ int startApplication(QWidget* window, AppNavigator::HomeFactory home)
     });
     // A session's logout, kill or Ctrl+C ends the program as closing its window does: the quit below
     // runs the same clean-up (children ended, part files removed).
-    platform::onQuitSignal([window = QPointer<QWidget>(window)] {
+    platform::onQuitSignal([window = QPointer<QWidget>(window), snapshotRun] {
+        // A screenshot run cut short has not written its picture: it fails as a failed write does.
+        // (Closing the window would quit with 0 after it.)
+        if (snapshotRun && snapshotRun->modeOn() && !snapshotRun->finished()) {
+            std::fprintf(stderr, "Tallywick: interrupted before the screenshot was written\n");
+            snapshotRun->finish(1);
+            return;
+        }
         if (window)
             window->close();
         QCoreApplication::quit();

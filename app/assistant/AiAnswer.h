@@ -8,7 +8,8 @@
 namespace tw::assistant {
 
 // The outcome of a question: the answer with the names put back, or an error code ("too_long",
-// "unavailable", "network" or the server's own code). Exactly one of the two is set.
+// "unavailable", "network", "unreadable" for a reply that came but cannot be read, "server" for one
+// nested too deep, or the server's own code). Exactly one of the two is set.
 struct AiAnswer {
     std::optional<QString> text;
     std::optional<QString> error;

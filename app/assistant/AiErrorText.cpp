@@ -12,6 +12,8 @@ QString aiErrorText(const AiAnswer& answer, const std::optional<QString>& tooLon
         return tooLong ? *tooLong : t.assistantErrorTooLong();
     if (code == QLatin1String("network"))
         return t.assistantErrorNetwork();
+    if (code == QLatin1String("unreadable"))
+        return t.assistantErrorUnreadable();
     return t.assistantErrorUnavailable();
 }
 

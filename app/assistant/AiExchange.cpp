@@ -42,23 +42,29 @@ QString errorCode(int status, const Ordered& reply)
     return own.isEmpty() ? QStringLiteral("unavailable") : own;
 }
 
-// A failed post and ill-formed UTF-8 are "network"; a body nested too deep to parse is a malformed
-// reply, "server" (413 stays "too_long" whatever its body); any other status is its error code.
+// A failed post is "network". A reply that came but cannot be read is "unreadable": beyond the size
+// cap, or at status 200 no JSON (cut short, ill-formed UTF-8, a lone surrogate escape). A body nested
+// too deep to parse is a malformed reply, "server" (413 stays "too_long" whatever its body); any other
+// status is its error code.
 ReplyRead readReply(const net::PostReply& reply)
 {
     ReplyRead read;
-    if (!reply.ok() || !isStrictUtf8(reply.body)) {
-        read.error = QStringLiteral("network");
+    if (!reply.ok()) {
+        read.error = reply.failure == net::PostFailure::TooLarge ? QStringLiteral("unreadable") : QStringLiteral("network");
         return read;
     }
-    if (reply.status != 413 && !json::nestsWithin(reply.body)) {
+    const bool utf8 = isStrictUtf8(reply.body);
+    if (reply.status != 413 && utf8 && !json::nestsWithin(reply.body)) {
         read.error = QStringLiteral("server");
         return read;
     }
-    if (std::optional<Ordered> value = json::parse(reply.body); value && value->is_object())
-        read.object = std::move(*value);
+    const std::optional<Ordered> value = utf8 ? json::parse(reply.body) : std::nullopt;
+    if (value && value->is_object())
+        read.object = *value;
     if (reply.status != 200)
         read.error = errorCode(reply.status, read.object);
+    else if (!value)
+        read.error = QStringLiteral("unreadable");
     return read;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/ChildProcess.h"
 #include "device/DeviceErrors.h"
+#include "device/ToolTexts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -131,15 +132,14 @@ QString tool(const DeviceLinkContext& context, const QString& name)
             candidates.append({versionOf(context, path), path});
     }
     if (candidates.isEmpty())
-        throw ToolError(context.catalog.deviceToolNotFoundWindows(name));
+        throw ToolError(toolNotFoundText(context.catalog, name));
     std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         return cmpVersion(a.version, b.version) > 0;
     });
     const Candidate& best = candidates.first();
     if (cmpVersion(best.version, kMinimumToolVersion) >= 0)
         return best.path;
-    throw ToolError::tooOldCopy(
-        context.catalog.deviceToolTooOld(joinVersion(best.version), QString::fromLatin1(kToolUpdateHint)));
+    throw ToolError::tooOldCopy(toolTooOldText(context.catalog, joinVersion(best.version)));
 }
 
 QString decodeToolOutput(const QByteArray& bytes)

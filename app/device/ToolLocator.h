@@ -13,7 +13,7 @@ using ToolVersion = QList<int>;
 // The oldest tool release that recent iOS accepts.
 inline const ToolVersion kMinimumToolVersion = {1, 4, 0};
 
-// The command that updates the tools, shown in the "too old" message.
+// The command that updates the tools, shown in the "too old" message on Windows.
 inline constexpr const char* kToolUpdateHint = "brew upgrade libimobiledevice";
 
 // The file name of a tool: "idevice_id.exe" on Windows, the bare name elsewhere.

@@ -19,6 +19,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <utility>
 
 namespace tw {
 
@@ -69,6 +70,11 @@ HomeScreenState::HomeScreenState(HomeServices services, const SnapshotSettings& 
 {
     _pollTimer.setInterval(_services.pollIntervalMs);
     connect(&_pollTimer, &QTimer::timeout, this, &HomeScreenState::tick);
+    if (_services.memory && _services.memory->lastScan) {
+        _lastScan = _services.memory->lastScan;
+        _devices = _lastScan->devices;
+        _selectedUdid = _services.memory->selectedUdid;
+    }
 }
 
 void HomeScreenState::start()
@@ -144,14 +150,21 @@ void HomeScreenState::applySnapshotStart()
 
 void HomeScreenState::tick()
 {
-    if (!busy())
-        refreshDevices();
+    if (!busy() && !_scanning)
+        startScan();
 }
 
 void HomeScreenState::refreshDevices()
 {
-    if (_scanning)
+    if (_scanning) {
+        _rescan = true;
         return;
+    }
+    startScan();
+}
+
+void HomeScreenState::startScan()
+{
     _scanning = true;
     QFuture<device::DeviceScan> future;
     try {
@@ -178,12 +191,24 @@ void HomeScreenState::refreshDevices()
 void HomeScreenState::finishScan(device::DeviceScan scan)
 {
     _scanning = false;
+    // Its result predates what asked for the next scan.
+    if (std::exchange(_rescan, false)) {
+        startScan();
+        return;
+    }
     sendScanEvents(scan);
     _devices = scan.devices;
     _lastScan = std::move(scan);
     if (!currentDevice())
         _selectedUdid = _devices.isEmpty() ? std::nullopt : std::optional<QString>(_devices.first().udid);
+    remember();
     emit changed();
+}
+
+void HomeScreenState::remember()
+{
+    if (_services.memory)
+        *_services.memory = {_lastScan, _selectedUdid};
 }
 
 void HomeScreenState::sendScanEvents(const device::DeviceScan& scan)
@@ -294,6 +319,7 @@ void HomeScreenState::selectDevice(const QString& udid)
     if (_selectedUdid == udid)
         return;
     _selectedUdid = udid;
+    remember();
     emit changed();
 }
 
@@ -310,6 +336,15 @@ void HomeScreenState::setEncryptionPassword(const QString& password)
     if (_encryptionPassword == password)
         return;
     _encryptionPassword = password;
+    emit changed();
+}
+
+void HomeScreenState::forgetEncryptionRequest()
+{
+    if (!_encryptionRequested && _encryptionPassword.isEmpty())
+        return;
+    _encryptionRequested = false;
+    _encryptionPassword.clear();
     emit changed();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "home/DeviceMemory.h"
 #include "home/HomePage.h"
 #include "backup/BackupLibrary.h"
 #include "device/DeviceScan.h"
@@ -10,6 +11,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -31,6 +33,8 @@ struct HomeServices {
     std::function<void(int pct)> showPreparedJob;
     Desktop* desktop = nullptr;
     int pollIntervalMs = 3000;
+    // Where the last scan and the chosen device outlive the state; a new state starts from them.
+    std::shared_ptr<DeviceMemory> memory;
 
     // The prepared scan comes from `settings` (the screenshot run's).
     static HomeServices standard(Desktop& desktop, const SnapshotSettings& settings);
@@ -66,6 +70,9 @@ public:
     const QString& encryptionPassword() const { return _encryptionPassword; }
     void setEncryptionRequested(bool on);
     void setEncryptionPassword(const QString& password);
+    // Switch off and password emptied: the device no longer encrypts, and the next backup stays
+    // plain unless asked again.
+    void forgetEncryptionRequest();
     // A pairing or an install of Apple Devices under way.
     bool pairing() const { return _pairing; }
     bool installingApple() const { return _installingApple; }
@@ -82,9 +89,10 @@ public:
     // The page's name, "-" and the opened backup's path: the identity of the content shown.
     QString contentKey() const;
 
-    // One scan, unless one is under way.
+    // One scan. Asked for while one is under way, it runs when that one ends, whose result is then
+    // dropped: it began before what asked for the new scan (a pairing, turning encryption off).
     void refreshDevices();
-    // A tick of the poll: a scan unless a job runs.
+    // A tick of the poll: a scan unless a job or a scan runs.
     void tick();
     // Lists the backup folder. The backups shown stay until the list comes; a list that a newer
     // request has replaced is dropped.
@@ -114,8 +122,10 @@ signals:
 private:
     void loadPrefs();
     void applySnapshotStart();
+    void startScan();
     void finishScan(device::DeviceScan scan);
     void sendScanEvents(const device::DeviceScan& scan);
+    void remember();
     void setOutputDir(const QString& folder);
     // loadBackups, then `then` once this listing has ended, whether its list is shown or not.
     void listBackups(std::function<void()> then);
@@ -133,6 +143,7 @@ private:
     quint64 _listing = 0;  // the latest listing asked for
     std::optional<device::DeviceScan> _lastScan;
     bool _scanning = false;
+    bool _rescan = false;  // a scan asked for while one ran
     bool _encryptionRequested = false;
     QString _encryptionPassword;
     bool _pairing = false;

@@ -134,11 +134,19 @@ private slots:
         auto reply = [](int status, const char* body) { return HttpBehaviour::reply(status, QByteArray(body)); };
         QTest::newRow("both aliases") << reply(200, "{\"answer\":\"Personne A et Personne A\"}") << "Marie Dupont et Marie Dupont" << "";
         QTest::newRow("200 empty object") << reply(200, "{}") << "" << "";
-        QTest::newRow("200 not json") << reply(200, "<html>") << "" << "";
+        QTest::newRow("200 not json") << reply(200, "<html>") << "" << "unreadable";
         QTest::newRow("200 array") << reply(200, "[1]") << "" << "";
-        QTest::newRow("200 empty body") << reply(200, "") << "" << "";
+        QTest::newRow("200 empty body") << reply(200, "") << "" << "unreadable";
         QTest::newRow("200 answer not a string") << reply(200, "{\"answer\":12}") << "12" << "";
-        QTest::newRow("200 ill-formed utf-8") << reply(200, "{\"answer\":\"\xC3\x28\"}") << "" << "network";
+        QTest::newRow("200 ill-formed utf-8") << reply(200, "{\"answer\":\"\xC3\x28\"}") << "" << "unreadable";
+        QTest::newRow("500 ill-formed utf-8") << reply(500, "{\"error\":\"\xC3\x28\"}") << "" << "unavailable";
+        // The server answered, but what came is no reply: a failure, never an (empty) answer.
+        QTest::newRow("200 cut short") << reply(200, "{\"answer\":\"Personne A a \u00e9crit") << "" << "unreadable";
+        QTest::newRow("200 cut after the answer") << reply(200, "{\"answer\":\"Personne A\",") << "" << "unreadable";
+        QTest::newRow("200 lone high surrogate") << reply(200, "{\"answer\":\"Personne A \\ud83d !\"}") << "" << "unreadable";
+        QTest::newRow("200 lone low surrogate") << reply(200, "{\"answer\":\"\\ude00\"}") << "" << "unreadable";
+        QTest::newRow("200 surrogate pair") << reply(200, "{\"answer\":\"Personne A \\ud83d\\ude00\"}")
+                                            << QStringLiteral("Marie Dupont \U0001F600") << "";
         QTest::newRow("413") << reply(413, "{\"error\":\"quota\"}") << "" << "too_long";
         QTest::newRow("429") << reply(429, "{}") << "" << "unavailable";
         QTest::newRow("502") << reply(502, "{\"error\":\"x\"}") << "" << "unavailable";
@@ -155,8 +163,8 @@ private slots:
         QTest::newRow("late reply") << HttpBehaviour::reply(200, "{\"answer\":\"tard\"}", 700) << "" << "network";
         QTest::newRow("reset after read") << HttpBehaviour::of(Kind::ResetAfterRead) << "" << "network";
         QTest::newRow("stall after headers") << HttpBehaviour::of(Kind::StallAfterHeaders) << "" << "network";
-        QTest::newRow("oversize announced") << HttpBehaviour::oversize(200 * 1024, true) << "" << "network";
-        QTest::newRow("oversize streamed") << HttpBehaviour::oversize(200 * 1024, false) << "" << "network";
+        QTest::newRow("oversize announced") << HttpBehaviour::oversize(200 * 1024, true) << "" << "unreadable";
+        QTest::newRow("oversize streamed") << HttpBehaviour::oversize(200 * 1024, false) << "" << "unreadable";
         const QByteArray brackets(100, '[');
         QTest::newRow("200 nested too deep") << HttpBehaviour::reply(200, nested(20000)) << "" << "server";
         QTest::newRow("500 nested too deep") << HttpBehaviour::reply(500, nested(20000)) << "" << "server";
@@ -290,6 +298,9 @@ private slots:
                                     << QList<bool>{true, false};
         QTest::newRow("no items") << QByteArray("{}") << ok << QList<int>{} << QList<bool>{};
         QTest::newRow("items null") << QByteArray("{\"items\":null}") << ok << QList<int>{} << QList<bool>{};
+        const QString unreadable = QStringLiteral("unreadable");
+        QTest::newRow("cut short") << QByteArray("{\"items\":[{\"id\":1},{\"id\"") << unreadable << QList<int>{} << QList<bool>{};
+        QTest::newRow("not json") << QByteArray("<html>") << unreadable << QList<int>{} << QList<bool>{};
         QTest::newRow("id 12.0") << QByteArray("{\"items\":[{\"id\":12.0}]}") << network << QList<int>{} << QList<bool>{};
         QTest::newRow("id text") << QByteArray("{\"items\":[{\"id\":\"12\"}]}") << network << QList<int>{} << QList<bool>{};
         QTest::newRow("id 1e20") << QByteArray("{\"items\":[{\"id\":100000000000000000000}]}") << network << QList<int>{} << QList<bool>{};

@@ -198,7 +198,7 @@ private slots:
 
         FakeTools none;
         QCOMPARE(lockdownError(none.context(), QStringLiteral("U1")),
-                 none.context().catalog.deviceToolNotFoundWindows(QStringLiteral("ideviceinfo")));
+                 none.context().catalog.deviceToolNotFoundLinux(QStringLiteral("ideviceinfo")));
     }
 
     void detailsSections()

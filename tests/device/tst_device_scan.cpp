@@ -93,13 +93,13 @@ private slots:
             << en.deviceUnreadableTitle() << en.deviceUnreadableDetailWithError("Mux error (-8)") << false << false << false << "A";
         QTest::newRow("idevice_id missing")
             << "none" << false << QStringList{"A"} << QStringList{"A"} << QByteArray() << 0 << none << en.deviceToolMissingTitle()
-            << en.deviceToolNotFoundWindows("idevice_id") << true << false << false << "";
+            << en.deviceToolNotFoundLinux("idevice_id") << true << false << false << "";
         QTest::newRow("idevice_id too old")
             << "old" << false << QStringList{"A"} << QStringList{"A"} << QByteArray() << 0 << none << en.deviceToolTooOldTitle()
-            << en.deviceToolTooOld("1.3.0", "brew upgrade libimobiledevice") << false << true << false << "";
+            << en.deviceToolTooOldLinux("1.3.0") << false << true << false << "";
         QTest::newRow("ideviceinfo missing")
             << "no-info" << false << QStringList{"A"} << QStringList{"A"} << QByteArray() << 0 << none
-            << en.deviceUnreadableTitle() << en.deviceUnreadableDetailWithError(en.deviceToolNotFoundWindows("ideviceinfo"))
+            << en.deviceUnreadableTitle() << en.deviceUnreadableDetailWithError(en.deviceToolNotFoundLinux("ideviceinfo"))
             << false << false << false << "A";
         QTest::newRow("service missing") << "all" << true << none << none << QByteArray() << 0 << none
                                          << en.deviceAppleDevicesTitle() << en.deviceAppleDevicesDetail() << false << false << true

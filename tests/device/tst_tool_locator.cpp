@@ -101,9 +101,9 @@ private slots:
         } catch (const ToolError& e) {
             QVERIFY2(winner.isEmpty(), qPrintable(e.message()));
             if (error == u"missing")
-                QCOMPARE(e.message(), catalog.deviceToolNotFoundWindows(QStringLiteral("idevice_id")));
+                QCOMPARE(e.message(), catalog.deviceToolNotFoundLinux(QStringLiteral("idevice_id")));
             else
-                QCOMPARE(e.message(), catalog.deviceToolTooOld(error.mid(7), QStringLiteral("brew upgrade libimobiledevice")));
+                QCOMPARE(e.message(), catalog.deviceToolTooOldLinux(error.mid(7)));
         }
     }
 

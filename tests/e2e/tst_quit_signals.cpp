@@ -48,7 +48,8 @@ QList<qint64> childrenNamed(qint64 parent, const QByteArray& name)
 }
 
 // The program ended by a session's logout, kill or Ctrl+C while ffmpeg converts: it ends as when its
-// window closes, with its children and their part files.
+// window closes, with its children and their part files (with code 1 when it was a screenshot run
+// whose shot was not written).
 class TestQuitSignals : public QObject {
     Q_OBJECT
 
@@ -98,12 +99,62 @@ private slots:
         QCOMPARE(::kill(pid_t(app.processId()), number), 0);
         QVERIFY2(app.waitForFinished(15000 * tw::test::kSlowdown), "the program did not end");
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(app.exitCode(), 0);
+        // The screenshot it was started for was not written.
+        QCOMPARE(app.exitCode(), 1);
         const QList<qint64> pids = ff.pids();
         QVERIFY(!pids.isEmpty());
         for (qint64 pid : pids)
             QTRY_VERIFY2(!tw::test::processRunning(pid), "an ffmpeg child outlived the program");
         QCOMPARE(partFilesUnder(cache), QStringList());
+    }
+
+    // Interrupted before its shot, a screenshot run fails, as one whose shot cannot be written does;
+    // an ordinary run ends as when its window closes.
+    void anInterruptedScreenshotRunFails_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<bool>("snapshot");
+        QTest::addColumn<int>("code");
+        QTest::newRow("SIGTERM before the shot") << int(SIGTERM) << true << 1;
+        QTest::newRow("SIGINT before the shot") << int(SIGINT) << true << 1;
+        QTest::newRow("SIGTERM outside the mode") << int(SIGTERM) << false << 0;
+    }
+    void anInterruptedScreenshotRunFails()
+    {
+        QFETCH(int, number);
+        QFETCH(bool, snapshot);
+        QFETCH(int, code);
+        QTemporaryDir home;
+        tw::test::FakeTools tools;
+        const QString programFiles = home.filePath(QStringLiteral("programs"));
+        tools.installTools(QStringLiteral("1.4.0"), programFiles + QStringLiteral("/libimobiledevice"));
+        tools.setDeviceList({});
+        const QString shot = home.filePath(QStringLiteral("shot.png"));
+        QStringList variables{QStringLiteral("ZQ_DIR=") + home.filePath(QStringLiteral("backups"))};
+        if (snapshot)
+            variables << QStringLiteral("ZQ_WAIT=120") << QStringLiteral("ZQ_SNAPSHOT=") + shot;
+        QProcessEnvironment env = tw::test::appEnvironment(home, variables);
+        env.insert(QStringLiteral("ProgramFiles"), programFiles);
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(TW_BINARY_DIR "/Tallywick"), {});
+        QVERIFY(app.waitForStarted(10000));
+        const auto reap = qScopeGuard([&] {
+            if (app.state() != QProcess::NotRunning) {
+                app.kill();
+                app.waitForFinished(5000);
+            }
+        });
+        // The first scan has run: the program is up, its signal handling in place.
+        QTRY_VERIFY_WITH_TIMEOUT(!tools.calls(QStringLiteral("idevice_id")).isEmpty(), 30000 * tw::test::kSlowdown);
+
+        QCOMPARE(::kill(pid_t(app.processId()), number), 0);
+        QVERIFY2(app.waitForFinished(15000 * tw::test::kSlowdown), "the program did not end");
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), code);
+        QVERIFY(!QFileInfo::exists(shot));
+        const QByteArray err = app.readAllStandardError();
+        QCOMPARE(err.contains("interrupted before the screenshot was written"), snapshot);
     }
 
     // A phone tool that never answers (here the device query of the scan) is ended with the
@@ -142,7 +193,7 @@ private slots:
         QCOMPARE(::kill(pid_t(app.processId()), SIGTERM), 0);
         QVERIFY2(app.waitForFinished(15000 * tw::test::kSlowdown), "the program waited for the hung tool");
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(app.exitCode(), 0);
+        QCOMPARE(app.exitCode(), 1);
         for (qint64 pid : hung)
             QTRY_VERIFY2(!tw::test::processRunning(pid), "the hung tool outlived the program");
     }

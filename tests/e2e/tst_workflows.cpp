@@ -12,6 +12,9 @@
 #include "backup/BackupLibrary.h"
 #include "screens/home/BackupPage.h"
 #include "screens/home/BackupTile.h"
+#include "screens/home/DeviceCard.h"
+#include "l10n/LocaleController.h"
+#include "screens/home/NavItem.h"
 #include "screens/home/EncryptionDialog.h"
 #include "screens/home/HeroCard.h"
 #include "screens/home/HomeScreen.h"
@@ -33,6 +36,7 @@
 #include "telemetry/Telemetry.h"
 #include "widgets/ButtonSpinner.h"
 #include "widgets/ElidedLabel.h"
+#include "widgets/Meter.h"
 #include "widgets/EmptyState.h"
 #include "widgets/OverlayHost.h"
 #include "widgets/PhoneProgress.h"
@@ -404,8 +408,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rig.dialog<RestoreDialog>(), 20000);
         RestoreDialog* dialog = rig.dialog<RestoreDialog>();
         QVERIFY(dialog->passwordField()->isVisible());
-        QVERIFY(dialog->restoreButton()->isEnabled());
+        QVERIFY(!dialog->restoreButton()->isEnabled());
         QTest::keyClicks(dialog->passwordField(), kPassword);
+        QVERIFY(dialog->restoreButton()->isEnabled());
         rig.capture(QStringLiteral("restore-dialog"));
         dialog->restoreButton()->click();
         QVERIFY(rig.jobs.running());
@@ -420,16 +425,24 @@ private slots:
                                                     .arg(kUdid, folder, kPassword)});
     }
 
+    // The dialog's button waits for the password; a restore job started without one fails in the
+    // snack bar and the status line, before the phone is asked anything.
     void anEncryptedRestoreWithoutPasswordFailsInTheSnackBar()
     {
         l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
         Rig rig;
-        restoreFixture(rig.outputDir(), kUdid, true);
+        const QString path = restoreFixture(rig.outputDir(), kUdid, true);
         rig.start();
         rig.waitForScan();
         rig.home->askRestore(rig.home->state().backups().front());
         QTRY_VERIFY_WITH_TIMEOUT(rig.dialog<RestoreDialog>(), 20000);
         rig.dialog<RestoreDialog>()->restoreButton()->click();
+        QTest::qWait(200);
+        QVERIFY(rig.dialog<RestoreDialog>());
+        QVERIFY(!rig.jobs.running());
+        rig.dialog<RestoreDialog>()->cancelButton()->click();
+        QTRY_VERIFY(!rig.home->state().restoring());
+        QVERIFY(rig.jobs.start(JobKind::Restore, kUdid, std::make_unique<RestoreJob>(rig.link(), path, kUdid, QString())));
         QTRY_VERIFY_WITH_TIMEOUT(!rig.jobs.running(), 20000);
         const QString expected = l10n::tr().homeStatusFailed(l10n::tr().backupPasswordRequired());
         QCOMPARE(rig.snacks->currentText(), expected);
@@ -583,6 +596,64 @@ private slots:
         useServices();
     }
 
+    // Encryption turned on by a backup, then off in the dialog: the next backup is plain, and the
+    // password just removed is gone from the page.
+    void aBackupAfterTurningEncryptionOffStaysPlain()
+    {
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
+        Theme::instance().apply(Brightness::Light);
+        Rig rig;
+        const QTemporaryDir sampleHome;
+        const QString sample = test::writeSampleBackup(sampleHome.path(), {.sampleMark = false});
+        const QString destination = QDir(rig.outputDir()).filePath(QStringLiteral("backup"));
+        const QString setting = QStringLiteral("%1/info/%2/com.apple.mobile.backup.out").arg(rig.tools.stateDir(), kUdid);
+        rig.tools.setBackupRun(QStringLiteral("encryption-on"), {"Backup encryption has been enabled successfully.\n"}, 0, {},
+                               QStringLiteral("printf 'WillEncrypt: true\\n' > '%1'\n").arg(setting));
+        rig.tools.setBackupRun(QStringLiteral("encryption-off"), {"Backup encryption has been disabled successfully.\n"}, 0, {},
+                               QStringLiteral("printf 'WillEncrypt: false\\n' > '%1'\n").arg(setting));
+        rig.tools.setBackupRun(
+            QStringLiteral("backup"), {"[=] 100% Finished\n"}, 0, {},
+            QStringLiteral("mkdir -p '%1/%2' && cp '%3'/Info.plist '%3'/Manifest.plist '%3'/Manifest.db '%1/%2/'\n")
+                .arg(destination, kUdid, sample));
+        rig.start();
+        rig.waitForScan();
+        BackupPage* page = rig.home->backupPage();
+        OptionsCard* options = page->optionsCard();
+        options->encryptionSwitch()->click();
+        QTest::keyClicks(options->passwordField(), kPassword);
+        page->backupButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.jobs.running(), 20000);
+        QCOMPARE(rig.jobs.state().phase, JobPhase::Succeeded);
+        rig.home->state().refreshDevices();
+        QTRY_COMPARE_WITH_TIMEOUT(options->encryptionRowName(), QStringLiteral("encrypts"), 20000);
+
+        options->disableEncryptionButton()->click();
+        EncryptionDialog* dialog = rig.dialog<EncryptionDialog>();
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->passwordField(), kPassword);
+        QTest::keyClick(dialog->passwordField(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.dialog<EncryptionDialog>(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(options->encryptionRowName(), QStringLiteral("switch"), 20000);
+        QVERIFY(!options->encryptionSwitch()->isChecked());
+        QVERIFY(!options->passwordShown());
+        QCOMPARE(options->passwordField()->text(), QString());
+        QVERIFY(!rig.home->state().encryptionRequested());
+        QCOMPARE(rig.home->state().encryptionPassword(), QString());
+        rig.capture(QStringLiteral("after-encryption-off"));
+
+        QVERIFY(page->backupButton()->isEnabled());
+        page->backupButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.jobs.running(), 20000);
+        QCOMPARE(rig.jobs.state().phase, JobPhase::Succeeded);
+        const QStringList calls = argvOf(rig.backupCalls());
+        QCOMPARE(calls, (QStringList{QStringLiteral("-u | %1 | encryption | on").arg(kUdid),
+                                     QStringLiteral("-u | %1 | backup | --full | %2").arg(kUdid, destination),
+                                     QStringLiteral("-u | %1 | encryption | off").arg(kUdid),
+                                     QStringLiteral("-u | %1 | backup | --full | %2").arg(kUdid, destination)}));
+        QCOMPARE(rig.backupCalls().last(),
+                 QStringLiteral("-u | %1 | backup | --full | %2 || BACKUP_PASSWORD=<unset>").arg(kUdid, destination));
+    }
+
     void pairingOutcomes_data()
     {
         QTest::addColumn<bool>("dark");
@@ -647,6 +718,43 @@ private slots:
         QCOMPARE(rig.tools.calls(QStringLiteral("idevice_id")).size(), scans + 1);
         QVERIFY(page->pairButton()->isEnabled());
         rig.capture(QStringLiteral("paired"));
+    }
+
+    // A scan that began while the pairing ran ends after it: its answer ("detected but unreadable")
+    // is not shown, and the scan asked for after the pairing shows what the pairing achieved.
+    void theScanAfterAPairingShowsWhatItAchieved()
+    {
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
+        Theme::instance().apply(Brightness::Light);
+        Rig rig;
+        rig.tools.setInfo(kUdid, {}, {}, 1);
+        rig.tools.setKey(kUdid, QStringLiteral("DeviceName"), {}, 1, "ERROR: Could not connect to lockdownd: Password protected (-17)\n");
+        rig.tools.setPair("SUCCESS: Paired with device " + kUdid.toUtf8() + '\n', 0, {}, 0.5);
+        rig.start();
+        rig.waitForScan();
+        BackupPage* page = rig.home->backupPage();
+        QCOMPARE(page->shownName(), QStringLiteral("problem"));
+        // The last question of a scan, why the phone cannot be read, answers slowly.
+        rig.tools.setInfoDelay(kUdid, QStringLiteral("key-DeviceName"), 2.0);
+        auto lockQuestions = [&] { return rig.tools.calls(QStringLiteral("ideviceinfo")).filter(QStringLiteral("-k | DeviceName")).size(); };
+        const qsizetype asked = lockQuestions();
+        page->pairButton()->click();
+        // The poll's tick comes while the pairing runs.
+        rig.home->state().tick();
+        QVERIFY(rig.home->state().scanning());
+        QTRY_VERIFY_WITH_TIMEOUT(lockQuestions() > asked, 20000);
+        QTest::qWait(300);
+        // The pairing makes the phone readable; the older scan is already past its first question.
+        rig.tools.addReadableDevice(kUdid, QStringLiteral("Anna's iPhone"));
+        QFile::remove(QStringLiteral("%1/info/%2/key-DeviceName.delay").arg(rig.tools.stateDir(), kUdid));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.snacks->currentText(), l10n::tr().homePairSuccess(), 20000);
+        QStringList shown;
+        connect(&rig.home->state(), &HomeScreenState::changed, this, [&] { shown << page->shownName(); });
+        QTRY_VERIFY_WITH_TIMEOUT(shown.contains(QStringLiteral("device")), 20000);
+        QVERIFY2(!shown.contains(QStringLiteral("problem")), qPrintable(shown.join(u',')));
+        QCOMPARE(page->shownName(), QStringLiteral("device"));
+        QVERIFY(rig.home->state().currentDevice());
+        rig.capture(QStringLiteral("after-pairing"));
     }
 
     void repeatedRestoreClicksAskOnceAndRestoreOnce_data() { looks(); }
@@ -835,21 +943,99 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!jobs.running(), 20000);
     }
 
-    void tooOldToolsSayWhatWasFound()
+    // The home screen built again for a new language starts from the last scan: the phone stays on
+    // the card and the page, and the entries below the card stay where they were, while the first
+    // scan of the new screen still runs.
+    void aLanguageChangeKeepsThePhoneShown()
     {
-        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
+        useServices(QString(), [] { return QStringList{QStringLiteral("en")}; });
+        Rig rig;
+        HomeScreen* home = nullptr;
+        MessageExplorerApp root(std::make_unique<FixedSystemTheme>(false), [&](AppNavigator& nav) {
+            HomeScreenDeps deps = rig.deps();
+            deps.jobs = &nav.jobs();
+            deps.state.memory = nav.deviceMemory();
+            home = new HomeScreen(std::move(deps), *rig.settings);
+            return home;
+        });
+        root.resize(1280, 800);
+        root.show();
+        QTRY_VERIFY_WITH_TIMEOUT(home->state().lastScan() && !home->state().scanning(), 20000);
+        QCOMPARE(home->backupPage()->shownName(), QStringLiteral("device"));
+        auto settingsEntryY = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            return home->sidebar()->navItem(Page::Settings)->mapTo(home, QPoint(0, 0)).y();
+        };
+        const int y = settingsEntryY();
+        // The scans of the new screen answer slowly, as on a busy machine.
+        rig.tools.setInfoDelay(kUdid, {}, 3.0);
+        const HomeScreen* first = home;
+        QVERIFY(l10n::LocaleController::instance().set(QStringLiteral("de")));
+        QTRY_VERIFY(home != first);
+        QCOMPARE(l10n::tr().localeName(), QStringLiteral("de"));
+        auto phoneShown = [&] {
+            DeviceCard* card = home->sidebar()->deviceCard();
+            QCOMPARE(card->title()->text(), QStringLiteral("Anna's iPhone"));
+            QVERIFY(card->detailsButton()->isVisibleTo(card));
+            QVERIFY(card->storageMeter()->isVisibleTo(card));
+            QCOMPARE(home->backupPage()->shownName(), QStringLiteral("device"));
+            QCOMPARE(home->backupPage()->backupButton()->text(), l10n::tr().homeStartBackup());
+            QCOMPARE(settingsEntryY(), y);
+        };
+        // As first built, then while its first scan runs.
+        phoneShown();
+        QTRY_VERIFY_WITH_TIMEOUT(home->state().scanning(), 20000);
+        phoneShown();
+        QTRY_VERIFY_WITH_TIMEOUT(!home->state().scanning(), 20000);
+        QCOMPARE(home->backupPage()->shownName(), QStringLiteral("device"));
+        QCOMPARE(settingsEntryY(), y);
+        QVERIFY(renderAtPixelRatio2(root.surface())
+                    .save(QDir(QStringLiteral(TW_BINARY_DIR)).filePath(QStringLiteral("tests/workflow-after-language-change.png"))));
+    }
+
+    // On Linux the page names what to install, the libimobiledevice tools of 1.4.0 or newer: no
+    // reinstall of the program, no macOS command.
+    void missingOrOldToolsSayWhatToInstall_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("tools");
+        for (const char* language : {"en", "de"}) {
+            // The tools of Debian 12.
+            QTest::newRow(qPrintable(QStringLiteral("%1, too old").arg(QLatin1String(language)))) << language << "1.3.0";
+            QTest::newRow(qPrintable(QStringLiteral("%1, missing").arg(QLatin1String(language)))) << language << "";
+        }
+    }
+    void missingOrOldToolsSayWhatToInstall()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, tools);
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(language)));
         Theme::instance().apply(Brightness::Light);
         Rig rig;
-        // The tools of Debian 12.
-        rig.tools.installTools(QStringLiteral("1.3.0"));
+        if (tools.isEmpty()) {
+            for (const char* name : {"idevice_id", "ideviceinfo", "idevicepair", "idevicebackup2"})
+                QVERIFY(QFile::remove(QDir(rig.tools.appDir()).filePath(QString::fromLatin1(name))));
+        } else {
+            rig.tools.installTools(tools);
+        }
         rig.start();
         rig.waitForScan();
         BackupPage* page = rig.home->backupPage();
         QCOMPARE(page->shownName(), QStringLiteral("problem"));
         const l10n::AppLocalizations& t = l10n::tr();
-        QCOMPARE(page->problemState()->titleLabel()->text(), t.deviceToolTooOldTitle());
-        QCOMPARE(page->problemState()->messageLabel()->text(), t.deviceToolTooOld(QStringLiteral("1.3.0"), QStringLiteral("brew upgrade libimobiledevice")));
-        rig.capture(QStringLiteral("tools-too-old"));
+        const QString message = page->problemState()->messageLabel()->text();
+        if (tools.isEmpty()) {
+            QCOMPARE(page->problemState()->titleLabel()->text(), t.deviceToolMissingTitle());
+            QCOMPARE(message, t.homeMissingToolsLinux());
+        } else {
+            QCOMPARE(page->problemState()->titleLabel()->text(), t.deviceToolTooOldTitle());
+            QCOMPARE(message, t.deviceToolTooOldLinux(tools));
+        }
+        for (const char* named : {"libimobiledevice", "1.4.0", "idevicebackup2"})
+            QVERIFY2(message.contains(QLatin1String(named)), qPrintable(message));
+        QVERIFY2(!message.contains(QLatin1String("brew")), qPrintable(message));
+        QVERIFY2(message != t.homeMissingFilesWindows(), qPrintable(message));
+        rig.capture(QStringLiteral("tools"));
     }
 
     void theInstallEndsAtTheCopyDialog_data() { looks(); }

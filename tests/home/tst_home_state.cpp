@@ -140,12 +140,45 @@ private slots:
         QVERIFY(state.scanning());
         state.tick();
         state.tick();
-        state.refreshDevices();
         QCOMPARE(rig.scans.calls, 1);
         rig.scans.finish(scanOf({QStringLiteral("A")}));
         QVERIFY(!state.scanning());
         state.tick();
         QCOMPARE(rig.scans.calls, 2);
+    }
+
+    // A scan asked for while one runs (after a pairing, say) runs when that one ends, and the
+    // older scan's result, which began before the pairing ended, is never shown.
+    void aScanAskedForDuringAScanRunsNextAndTheOlderResultIsDropped()
+    {
+        Rig rig;
+        HomeScreenState state(rig.services(), _plain);
+        state.start();
+        QSignalSpy changed(&state, &HomeScreenState::changed);
+        state.refreshDevices();
+        state.refreshDevices();
+        state.tick();
+        QCOMPARE(rig.scans.calls, 1);
+        DeviceScan older;
+        older.problemTitle = QStringLiteral("unreadable");
+        older.pairUdid = QStringLiteral("A");
+        rig.scans.finish(older);
+        QCOMPARE(rig.scans.calls, 2);
+        QVERIFY(state.scanning());
+        QVERIFY(!state.lastScan());
+        QVERIFY(changed.isEmpty());
+        rig.scans.finish(scanOf({QStringLiteral("A")}));
+        QVERIFY(!state.scanning());
+        QCOMPARE(rig.scans.calls, 2);
+        QVERIFY(state.lastScan() && !state.lastScan()->problemTitle);
+        QCOMPARE(state.devices().size(), 1);
+        QCOMPARE(state.selectedUdid(), std::optional<QString>(QStringLiteral("A")));
+        // One more asked for: one more scan, not two.
+        state.refreshDevices();
+        QCOMPARE(rig.scans.calls, 3);
+        rig.scans.finish(scanOf({QStringLiteral("A")}));
+        QVERIFY(!state.scanning());
+        QCOMPARE(rig.scans.calls, 3);
     }
 
     void theChosenDeviceFollowsTheScans_data()

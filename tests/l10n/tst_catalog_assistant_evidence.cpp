@@ -97,7 +97,7 @@ private slots:
         int assistant = 0, evidence = 0;
         for (const KeyInfo* key : ownKeys())
             (QByteArray(key->file) == "assistant.json" ? assistant : evidence)++;
-        QCOMPARE(assistant, 52);
+        QCOMPARE(assistant, 53);
         QCOMPARE(evidence, 58);
     }
 

@@ -322,6 +322,31 @@ private slots:
         QCOMPARE(dialog->turns().size(), std::size_t(2));
     }
 
+    // What came from the server is no reply: the turn shows a failure that says so, never an empty
+    // answer, and nothing goes into the history.
+    void aReplyThatCannotBeReadIsAFailureAndIsNotStored_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("cut short") << QByteArray("{\"answer\":\"Personne A viendra sam");
+        QTest::newRow("lone surrogate") << QByteArray("{\"answer\":\"Personne A \\ud83d\"}");
+        QTest::newRow("not json") << QByteArray("<html><body>Bad gateway</body></html>");
+    }
+    void aReplyThatCannotBeReadIsAFailureAndIsNotStored()
+    {
+        QFETCH(QByteArray, body);
+        _server->enqueue("/api/ai", test::HttpBehaviour::reply(200, body));
+        auto* dialog = AssistantDialog::open(_host, inputs(QStringLiteral("Q")));
+        QSignalSpy answered(dialog, &AssistantDialog::answered);
+        QVERIFY(answered.wait(5000));
+        TurnView* view = dialog->turnViews().back();
+        QCOMPARE(view->state(), QStringLiteral("error"));
+        QCOMPARE(view->errorText(), l10n::tr().assistantErrorUnreadable());
+        QVERIFY(!dialog->turns().back().answer->text);
+        QTest::qWait(100);
+        QVERIFY(AiHistory::load(kBackup).empty());
+        QVERIFY(!dialog->busy());
+    }
+
     void earlierAnswersOfTheConversationComeFirst()
     {
         AiHistory::add(kBackup, stored(QStringLiteral("1"), kKey, QStringLiteral("old")));

@@ -683,7 +683,7 @@ private slots:
         tools.problemDetail = QStringLiteral("brew");
         tools.toolMissing = true;
         rig.scans.finish(tools);
-        QCOMPARE(page->problemState()->messageLabel()->text(), l10n::tr().homeMissingFilesWindows());
+        QCOMPARE(page->problemState()->messageLabel()->text(), l10n::tr().homeMissingToolsLinux());
         QVERIFY(!page->retryButton());
 
         rig.backups = {backup("A", false)};

@@ -3,6 +3,7 @@
 #include "l10n/Catalog.h"
 #include "theme/Theme.h"
 #include "jobs/BackupRule.h"
+#include "device/ToolTexts.h"
 #include "screens/home/CategoriesStrip.h"
 #include "screens/home/HeroCard.h"
 #include "screens/home/OptionsCard.h"
@@ -148,7 +149,7 @@ void BackupPage::refreshProblemActions(const View& view)
 void BackupPage::showProblem(const device::DeviceScan& scan)
 {
     const l10n::AppLocalizations& t = l10n::tr();
-    const QString message = scan.toolMissing ? t.homeMissingFilesWindows() : scan.problemDetail.value_or(QString());
+    const QString message = scan.toolMissing ? device::toolsMissingAdvice(t) : scan.problemDetail.value_or(QString());
     const QString actions = scan.appleMissing ? QStringLiteral("apple")
                             : scan.pairUdid   ? QStringLiteral("pair:") + *scan.pairUdid
                                               : QString();

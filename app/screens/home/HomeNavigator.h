@@ -1,7 +1,11 @@
 #pragma once
 
+#include "home/DeviceMemory.h"
+
 #include <QObject>
 #include <QString>
+
+#include <memory>
 
 class QWidget;
 
@@ -17,6 +21,8 @@ public:
     using QObject::QObject;
 
     virtual JobController& jobs() const = 0;
+    // The last scan and the chosen device, kept across the home screens a language change builds.
+    virtual std::shared_ptr<DeviceMemory> deviceMemory() const = 0;
     // Opens the explorer of a backup beside the home screen's sidebar or in its place; the explorer screen.
     virtual QWidget* openExplorer(const QString& backupPath, const QString& deviceName) = 0;
 

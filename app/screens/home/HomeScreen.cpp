@@ -33,6 +33,7 @@ HomeScreenDeps HomeScreenDeps::standard(Desktop& desktop, HomeNavigator& navigat
     deps.isUnlocked = [](const QString& path) { return BackupCrypto::keysFor(path).has_value(); };
     deps.details = [](const QString& udid) { return device::DeviceLink().deviceDetails(udid); };
     deps.jobs = &navigator.jobs();
+    deps.state.memory = navigator.deviceMemory();
     deps.link = [] { return device::DeviceLink(); };
     QPointer<HomeNavigator> nav(&navigator);
     deps.openExplorer = [nav](const BackupListEntry& backup) {

@@ -208,8 +208,11 @@ void HomeScreen::openEncryptionDialog()
         host, udid, device ? device->ios : QString(),
         [l](const QString& id, const QString& password) { return l.disableBackupEncryptionDetailed(id, password); },
         [self](EncChoice choice) {
-            if (self && choice == EncChoice::disabled)
-                self->_state->refreshDevices();
+            if (!self || choice != EncChoice::disabled)
+                return;
+            // The password just removed must not turn encryption on again at the next backup.
+            self->_state->forgetEncryptionRequest();
+            self->_state->refreshDevices();
         });
     _encryptionDialog->setGuard([self, udid, device] {
         return self ? self->confirmationBlocked(udid, device, std::nullopt) : std::nullopt;

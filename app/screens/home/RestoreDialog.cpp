@@ -94,6 +94,7 @@ RestoreDialog::RestoreDialog(RestoreFacts facts, FindMy findMy, Done done)
     // No default action: Return in the field erases nothing.
     connect(restoreButton(), &QPushButton::clicked, this, &RestoreDialog::confirm);
     connect(_checkAgain, &QPushButton::clicked, this, &RestoreDialog::checkAgain);
+    connect(passwordField(), &QLineEdit::textChanged, this, &RestoreDialog::refresh);
 }
 
 QStringList RestoreDialog::noticeTexts() const
@@ -114,7 +115,7 @@ void RestoreDialog::refresh()
     _checkAgain->setEnabled(!_checking);
     _checkSpinner->setSpinning(_checking, Theme::instance().colors().accent);
     _reminder->setVisible(!_facts.findMy.has_value());
-    restoreButton()->setEnabled(_facts.restoreAllowed());
+    restoreButton()->setEnabled(_facts.confirmable(passwordField()->text()));
 }
 
 void RestoreDialog::checkAgain()
@@ -138,7 +139,7 @@ void RestoreDialog::checkAgain()
 
 void RestoreDialog::confirm()
 {
-    if (!_facts.restoreAllowed() || !confirmationAllowed())
+    if (!_facts.confirmable(passwordField()->text()) || !confirmationAllowed())
         return;
     const QString password = _facts.encrypted() ? passwordField()->text() : QString();
     if (end() && _done)

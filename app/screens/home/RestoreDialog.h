@@ -25,6 +25,8 @@ struct RestoreFacts {
     // Erase and restore is allowed only with a device that is not older than the backup and whose
     // Find My is not on.
     bool restoreAllowed() const { return !tooOld && findMy != true; }
+    // Allowed, and for an encrypted backup its password typed.
+    bool confirmable(const QString& password) const { return restoreAllowed() && (!encrypted() || !password.isEmpty()); }
 
     static RestoreFacts of(const BackupListEntry& backup, const QString& udid, const device::DeviceMap* device,
                            std::optional<bool> findMy);

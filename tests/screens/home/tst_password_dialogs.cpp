@@ -208,6 +208,38 @@ private slots:
         QCOMPARE(rig.overlays->depth(), 1);
     }
 
+    // None of the three acts without a password: the restore of an encrypted backup would close,
+    // show its progress and only then fail for the password.
+    void thePrimaryButtonWaitsForAPassword_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"restore", "unlock", "encryption"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+    void thePrimaryButtonWaitsForAPassword()
+    {
+        QFETCH(QString, kind);
+        Rig rig(kind);
+        QVERIFY(QTest::qWaitForWindowActive(&rig.surface));
+        QLineEdit* field = rig.dialog->passwordField();
+        QPushButton* primary = rig.dialog->primaryButton();
+        QVERIFY(field->isVisibleTo(rig.dialog));
+        QVERIFY(!primary->isEnabled());
+        primary->click();
+        field->setFocus(Qt::TabFocusReason);
+        Rig::press(Qt::Key_Return);
+        QVERIFY(rig.calls.isEmpty());
+        QVERIFY(!rig.done);
+        QCOMPARE(rig.overlays->depth(), 1);
+        QTest::keyClicks(field, QStringLiteral("x"));
+        QVERIFY(primary->isEnabled());
+        Rig::press(Qt::Key_Backspace);
+        QVERIFY(!primary->isEnabled());
+        QTest::keyClicks(field, kPassword);
+        primary->click();
+        QCOMPARE(rig.calls.size() + (rig.done ? 1 : 0), 1);
+    }
+
     void aWrongPasswordIsSelectedForRetyping()
     {
         Rig rig(QStringLiteral("unlock"));

@@ -120,8 +120,9 @@ private slots:
                 return pending->future();
             },
             [](bool, const QString&) {});
-        QVERIFY(!dialog->restoreButton()->isEnabled());
         QVERIFY(dialog->passwordField()->isVisibleTo(dialog));
+        QTest::keyClicks(dialog->passwordField(), QStringLiteral("pw"));
+        QVERIFY(!dialog->restoreButton()->isEnabled());
         // The other device's swap notice.
         QVERIFY(dialog->noticeTexts().join(u'\n').contains(QLatin1String("another device")));
         // Its refresh icon, before the check and after it.
