@@ -1,8 +1,11 @@
 #include "assistant/MaskTables.h"
 
+#include "assistant/MaskSpellings.h"
+
 #include <QHash>
 
 #include <unicode/uchar.h>
+#include <unicode/uscript.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
@@ -46,15 +49,24 @@ bool isJoiner(char32_t c)
     }
 }
 
-// The ASCII digit of a decimal digit of any script, else 0.
+// The ASCII digit of a decimal digit of any script, or of a digit that decomposes to one (circled,
+// superscript), else 0.
 char16_t asciiDigit(char32_t c)
 {
     if (c >= u'0' && c <= u'9')
         return char16_t(c);
-    if (c >= 0x80 && QChar::category(c) == QChar::Number_DecimalDigit) {
+    if (c < 0x80)
+        return 0;
+    const QChar::Category category = QChar::category(c);
+    if (category == QChar::Number_DecimalDigit) {
         const int v = QChar::digitValue(c);
         if (v >= 0 && v <= 9)
             return char16_t(u'0' + v);
+    } else if (category == QChar::Number_Other) {
+        const QString written = QString::fromUcs4(&c, 1);
+        const QString compatible = written.normalized(QString::NormalizationForm_KD);
+        if (compatible.size() == 1 && compatible != written)
+            return asciiDigit(compatible.front().unicode());
     }
     return 0;
 }
@@ -83,26 +95,6 @@ struct DigitText {
     }
 };
 
-DigitText asciiDigits(const QString& text)
-{
-    DigitText out;
-    out.text.reserve(text.size());
-    out.origin.reserve(std::size_t(text.size()));
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype at = i;
-        if (const char16_t d = asciiDigit(codePointAt(text, i))) {
-            out.text += QChar(d);
-            out.origin.push_back(at);
-            continue;
-        }
-        for (qsizetype k = at; k <= i; ++k) {
-            out.text += text[k];
-            out.origin.push_back(k);
-        }
-    }
-    return out;
-}
-
 QString icuFoldCase(const QString& s)
 {
     QString out(s.size() * 3 + 4, Qt::Uninitialized);
@@ -121,8 +113,40 @@ bool isIgnorable(char32_t c)
     return u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
 }
 
+// A letter of the scripts written without blanks between words, or with particles and honorifics
+// glued to a name: Chinese, Japanese and Korean. A name in them matches inside a run of letters.
+bool isRunLetter(char32_t c)
+{
+    if (c < 0x2E80 || !QChar::isLetter(c))
+        return false;
+    for (UScriptCode script : {USCRIPT_HAN, USCRIPT_HIRAGANA, USCRIPT_KATAKANA, USCRIPT_HANGUL})
+        if (uscript_hasScript(UChar32(c), script))
+            return true;
+    return false;
+}
+
+// An ideograph or a hangul syllable: two of them make a name.
+bool isIdeographOrSyllable(char32_t c)
+{
+    return isRunLetter(c) && (uscript_hasScript(UChar32(c), USCRIPT_HAN) || (c >= 0xAC00 && c <= 0xD7A3));
+}
+
+// The Arabic letters written in one of two forms: Persian yeh and alef maksura as yeh, keheh as
+// kaf, teh marbuta as heh; the tatweel that stretches a word is nothing.
+char32_t arabicLetter(char32_t c)
+{
+    switch (c) {
+    case U'\u06CC': case U'\u0649': return U'\u064A';
+    case U'\u06A9': return U'\u0643';
+    case U'\u0629': return U'\u0647';
+    case U'\u0640': return 0;
+    default: return c;
+    }
+}
+
 // The folded form of one code point outside ASCII: nothing for a default-ignorable one (soft
-// hyphen, zero-width space, joiners, BOM…); the dotless i as i; æ, œ as ae, oe and ø as o.
+// hyphen, zero-width space, joiners, BOM…); marks left out; Latin letters written plain; Arabic
+// letter forms as one; a Chinese, Japanese or Korean letter composed.
 const QString& foldedCodePoint(char32_t c)
 {
     thread_local QHash<char32_t, QString> cache;
@@ -130,25 +154,22 @@ const QString& foldedCodePoint(char32_t c)
     if (it != cache.constEnd())
         return *it;
     QString out;
-    if (!isIgnorable(c)) {
+    if (isRunLetter(c)) {
+        // Kept composed: a hangul syllable stays one letter, a kana keeps its voicing mark.
+        out = QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KC);
+    } else if (!isIgnorable(c)) {
         const QString decomposed = icuFoldCase(QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KD))
                                        .normalized(QString::NormalizationForm_KD);
         for (qsizetype i = 0; i < decomposed.size(); ++i) {
-            const char32_t d = codePointAt(decomposed, i);
-            if (QChar::isMark(d) || isIgnorable(d))
+            const char32_t d = arabicLetter(codePointAt(decomposed, i));
+            if (!d || QChar::isMark(d) || isIgnorable(d))
                 continue;
             if (isJoiner(d))
                 out += QChar(kJoiner);
             else if (const char16_t digit = asciiDigit(d))
                 out += QChar(digit);
-            else if (d == U'\u0131')
-                out += u'i';
-            else if (d == U'\u00E6')
-                out += QStringLiteral("ae");
-            else if (d == U'\u0153')
-                out += QStringLiteral("oe");
-            else if (d == U'\u00F8')
-                out += u'o';
+            else if (const QString plain = plainLatin(d); !plain.isEmpty())
+                out += plain;
             else
                 out += QChar::fromUcs4(d);
         }
@@ -182,6 +203,7 @@ bool isTwinPair(QChar a, QChar b)
 struct FoldedText {
     QString text;
     std::vector<qint32> origin;
+    bool wide = false;  // holds a character beyond the Latin letters
 };
 
 void foldCodePoint(FoldedText& f, char32_t c, qint32 at)
@@ -196,6 +218,7 @@ void foldCodePoint(FoldedText& f, char32_t c, qint32 at)
         return;
     }
     const QString& folded = foldedCodePoint(c);
+    f.wide = f.wide || (!folded.isEmpty() && folded.front().unicode() >= 0x0370 && folded.front().isLetter());
     f.text += folded;
     f.origin.insert(f.origin.end(), std::size_t(folded.size()), at);
 }
@@ -242,10 +265,11 @@ std::vector<std::pair<qsizetype, qsizetype>> linkRuns(QStringView text)
     return runs;
 }
 
-// Folds the percent escapes from `i` on (inside a run ending at `end`) as the UTF-8 they encode,
-// each code point at the place of its first escape; an escape that is no part of well-formed
-// UTF-8 is folded as written. Returns the index after the escapes.
-qsizetype foldEscapes(FoldedText& f, QStringView text, qsizetype i, qsizetype end)
+// Reads the percent escapes from `i` on (inside a run ending at `end`) as the UTF-8 they encode,
+// giving each code point with the place of its first escape; an escape that is no part of
+// well-formed UTF-8 is given as written. Returns the index after the escapes.
+template <typename Emit>
+qsizetype decodeEscapes(QStringView text, qsizetype i, qsizetype end, Emit give)
 {
     std::vector<unsigned char> bytes;
     std::vector<qsizetype> at;
@@ -268,14 +292,94 @@ qsizetype foldEscapes(FoldedText& f, QStringView text, qsizetype i, qsizetype en
         valid = valid && c >= kLeast[length] && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
         if (!valid) {
             for (qsizetype u = at[k]; u < at[k] + 3; ++u)
-                foldCodePoint(f, text[u].unicode(), qint32(u));
+                give(char32_t(text[u].unicode()), u);
             ++k;
             continue;
         }
-        foldCodePoint(f, c, qint32(at[k]));
+        give(c, at[k]);
         k += length;
     }
     return j;
+}
+
+// Gives the code points of `text` with their places, links read decoded: their percent escapes as
+// the characters they encode and "+" as a blank, each at the place where it is written.
+template <typename Emit>
+void decodeLinks(QStringView text, Emit give)
+{
+    const auto links = linkRuns(text);
+    auto link = links.begin();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        while (link != links.end() && link->second <= i)
+            ++link;
+        if (link != links.end() && link->first <= i) {
+            if (isEscape(text, i, link->second)) {
+                i = decodeEscapes(text, i, link->second, give) - 1;
+                continue;
+            }
+            if (text[i] == u'+') {
+                give(char32_t(u' '), i);
+                continue;
+            }
+        }
+        const qsizetype at = i;
+        give(codePointAt(text, i), at);
+    }
+}
+
+// The text, its links decoded, with every digit of any script as its ASCII digit and without
+// default-ignorable characters (a zero-width space between digits), and for each of its units the
+// position in `text` it comes from.
+DigitText asciiDigits(const QString& text)
+{
+    DigitText out;
+    out.text.reserve(text.size());
+    out.origin.reserve(std::size_t(text.size()));
+    decodeLinks(text, [&out](char32_t c, qsizetype at) {
+        if (const char16_t d = asciiDigit(c)) {
+            out.text += QChar(d);
+            out.origin.push_back(at);
+        } else if (c < 0x10000) {
+            if (c < 0x80 || !isIgnorable(c)) {
+                out.text += QChar(char16_t(c));
+                out.origin.push_back(at);
+            }
+        } else if (!isIgnorable(c)) {
+            out.text += QChar(QChar::highSurrogate(c));
+            out.text += QChar(QChar::lowSurrogate(c));
+            out.origin.insert(out.origin.end(), 2, at);
+        }
+    });
+    return out;
+}
+
+// A word that mixes Latin letters with look-alike letters of another script ("Еmilie" with a
+// Cyrillic е, "Εmilie" with a Greek Ε) is read in Latin letters; a word of one script stays as is.
+void readLookalikes(FoldedText& f, QStringView text)
+{
+    const qsizetype n = f.text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (!f.text[i].isLetter()) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        bool latin = false;
+        bool other = false;
+        for (; end < n && f.text[end].isLetter(); ++end)
+            (f.text[end].unicode() < 0x80 ? latin : other) = true;
+        for (qsizetype k = i; latin && other && k < end; ++k) {
+            const qint32 at = f.origin[std::size_t(k)];
+            const bool alone = (k == 0 || f.origin[std::size_t(k - 1)] != at) && (k + 1 == n || f.origin[std::size_t(k + 1)] != at);
+            if (f.text[k].unicode() < 0x80 || !alone)
+                continue;
+            qsizetype j = at;
+            if (const char16_t a = latinLookalike(codePointAt(text, j)))
+                f.text[k] = QChar(a);
+        }
+        i = end;
+    }
 }
 
 // Links are compared decoded: their percent escapes as the characters they encode and "+" as a
@@ -285,24 +389,9 @@ FoldedText foldWithOrigin(QStringView text)
     FoldedText f;
     f.text.reserve(text.size());
     f.origin.reserve(std::size_t(text.size()));
-    const auto links = linkRuns(text);
-    auto link = links.begin();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        while (link != links.end() && link->second <= i)
-            ++link;
-        if (link != links.end() && link->first <= i) {
-            if (isEscape(text, i, link->second)) {
-                i = foldEscapes(f, text, i, link->second) - 1;
-                continue;
-            }
-            if (text[i] == u'+') {
-                foldCodePoint(f, u' ', qint32(i));
-                continue;
-            }
-        }
-        const qint32 at = qint32(i);
-        foldCodePoint(f, codePointAt(text, i), at);
-    }
+    decodeLinks(text, [&f](char32_t c, qsizetype at) { foldCodePoint(f, c, qint32(at)); });
+    if (f.wide)
+        readLookalikes(f, text);
     return f;
 }
 
@@ -328,11 +417,14 @@ QString stripEdges(const QString& piece)
     return piece.mid(start, end - start);
 }
 
-// At least three characters and not digits only.
+// At least three characters (two ideographs or hangul syllables) and not digits only.
 bool isNamePiece(const QString& piece)
 {
-    return piece.toUcs4().size() >= 3
-        && !std::all_of(piece.cbegin(), piece.cend(), [](QChar c) { return c.isDigit(); });
+    const QList<uint> ucs = piece.toUcs4();
+    if (std::all_of(piece.cbegin(), piece.cend(), [](QChar c) { return c.isDigit(); }))
+        return false;
+    return ucs.size() >= 3
+        || (ucs.size() == 2 && std::all_of(ucs.cbegin(), ucs.cend(), [](uint c) { return isIdeographOrSyllable(c); }));
 }
 
 bool hasJoiner(const QString& piece)
@@ -427,8 +519,30 @@ SplitName splitName(const QString& displayName)
     return out;
 }
 
-// A piece as a pattern of the folded text: each joiner may also be blanks or nothing, and each
-// letter with a second spelling (ä or ae, å or aa, …) may be written either way.
+enum class PieceKind { Latin, Other, Arabic, InRun };
+
+// The kind of a folded piece by its letters.
+PieceKind pieceKind(QStringView folded)
+{
+    if (std::all_of(folded.cbegin(), folded.cend(), [](QChar c) { return c.unicode() < 0x0370; }))
+        return PieceKind::Latin;
+    bool inRun = true;
+    for (qsizetype i = 0; i < folded.size(); ++i) {
+        const char32_t c = codePointAt(folded, i);
+        if (QChar::isLetter(c) && !isRunLetter(c))
+            inRun = false;
+    }
+    if (inRun)
+        return PieceKind::InRun;
+    UErrorCode status = U_ZERO_ERROR;
+    qsizetype first = 0;
+    return uscript_getScript(UChar32(codePointAt(folded, first)), &status) == USCRIPT_ARABIC ? PieceKind::Arabic
+                                                                                              : PieceKind::Other;
+}
+
+// A piece as a pattern of the folded text: each joiner may also be blanks or nothing, each letter
+// with a second spelling (ä or ae, å or aa, …) may be written either way, and each letter may be
+// repeated ("Émiliiie"), but in Chinese, Japanese and Korean.
 QString piecePattern(const QString& piece)
 {
     struct Unit {
@@ -447,8 +561,12 @@ QString piecePattern(const QString& piece)
         if (!folded.text.isEmpty())
             units.back().twin = twinOf(c);
     }
-    auto literal = [](QChar c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ? QString(c) : QRegularExpression::escape(QString(c));
+    const bool stretched = pieceKind(MaskTables::fold(piece)) != PieceKind::InRun;
+    auto literal = [stretched](QChar c) {
+        QString out = (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ? QString(c) : QRegularExpression::escape(QString(c));
+        if (stretched && c.isLetter())
+            out += u'+';
+        return out;
     };
     QString out;
     bool joined = false;
@@ -509,6 +627,7 @@ struct MaskTables::Matcher {
     struct NamePattern {
         QRegularExpression re;
         QStringList aliases;  // by capture group, from 1
+        bool latin = true;    // of pieces in Latin letters only; the others need not run on Latin text
     };
     std::vector<NamePattern> names;
     QList<QPair<QString, QString>> suffixes;  // digits → alias, table order
@@ -581,6 +700,10 @@ void MaskTables::addName(const QString& name, const QString& alias, Set how)
     const SplitName split = splitName(name);
     for (const SplitName::Piece& piece : split.pieces)
         setToken(fold(piece.text), piecePattern(piece.text), alias, piece.whole ? Rank::Whole : Rank::Part, how);
+    for (const SplitName::Piece& piece : split.pieces)
+        if (piece.whole)
+            for (const QString& spelled : otherAlphabetSpellings(piece.text))
+                setToken(fold(spelled), piecePattern(spelled), alias, Rank::Part, how);
     const QStringList gluable = split.gluable.mid(0, kGluedPieces);
     for (const QString& first : gluable)
         for (const QString& second : gluable)
@@ -636,22 +759,38 @@ const MaskTables::Matcher& MaskTables::matcher() const
     // Longest first, so that "Marie-Claire" is replaced before "Marie"; ties keep the table order.
     std::stable_sort(pieces.begin(), pieces.end(),
                      [](const Token* a, const Token* b) { return a->folded.size() > b->folded.size(); });
-    for (qsizetype from = 0; from < pieces.size(); from += kPiecesPerPattern) {
-        Matcher::NamePattern pattern;
-        QStringList alternatives;
-        for (qsizetype i = from; i < std::min(pieces.size(), from + kPiecesPerPattern); ++i) {
-            // Digits may stand next to a piece of letters ("zoe92"), not next to a digit of it.
-            const Token& t = *pieces[i];
-            alternatives.append((isAsciiDigit(t.folded.front()) ? QStringLiteral("(?<!\\p{N})(") : QStringLiteral("("))
-                                + t.pattern
-                                + (isAsciiDigit(t.folded.back()) ? QStringLiteral(")(?!\\p{N})") : QStringLiteral(")")));
-            pattern.aliases.append(t.alias);
+    // Each kind of piece has patterns of its own: a name in Latin letters stands between non-letters,
+    // so does one in another script, where an Arabic name may also take a one-letter proclitic (و ف
+    // ب ل ك), and a name in Chinese, Japanese or Korean matches inside a run of letters.
+    for (const PieceKind kind : {PieceKind::Latin, PieceKind::Other, PieceKind::Arabic, PieceKind::InRun}) {
+        QList<const Token*> ofKind;
+        for (const Token* t : std::as_const(pieces))
+            if (pieceKind(t->folded) == kind)
+                ofKind.append(t);
+        for (qsizetype from = 0; from < ofKind.size(); from += kPiecesPerPattern) {
+            Matcher::NamePattern pattern;
+            pattern.latin = kind == PieceKind::Latin;
+            QStringList alternatives;
+            for (qsizetype i = from; i < std::min(ofKind.size(), from + kPiecesPerPattern); ++i) {
+                // Digits may stand next to a piece of letters ("zoe92"), not next to a digit of it.
+                const Token& t = *ofKind[i];
+                alternatives.append((isAsciiDigit(t.folded.front()) ? QStringLiteral("(?<!\\p{N})(") : QStringLiteral("("))
+                                    + t.pattern
+                                    + (isAsciiDigit(t.folded.back()) ? QStringLiteral(")(?!\\p{N})") : QStringLiteral(")")));
+                pattern.aliases.append(t.alias);
+            }
+            // Whole words of the folded text, where marks are gone.
+            static const QString before = QStringLiteral("(?<!\\p{L})(?:");
+            static const QString beforeProclitic =
+                QStringLiteral("(?:(?<!\\p{L})|(?<=(?<!\\p{L})[\\x{0648}\\x{0641}\\x{0628}\\x{0644}\\x{0643}]))(?:");
+            static const QString after = QStringLiteral(")(?!\\p{L})");
+            const QString body = alternatives.join(u'|');
+            const QString re = kind == PieceKind::InRun ? QStringLiteral("(?:") + body + u')'
+                             : (kind == PieceKind::Arabic ? beforeProclitic : before) + body + after;
+            pattern.re = QRegularExpression(re, QRegularExpression::UseUnicodePropertiesOption);
+            pattern.re.optimize();
+            m->names.push_back(std::move(pattern));
         }
-        // Whole words of the folded text, where marks are gone.
-        pattern.re = QRegularExpression(QStringLiteral("(?<!\\p{L})(?:") + alternatives.join(u'|') + QStringLiteral(")(?!\\p{L})"),
-                                        QRegularExpression::UseUnicodePropertiesOption);
-        pattern.re.optimize();
-        m->names.push_back(std::move(pattern));
     }
     _matcher = std::move(m);
     return *_matcher;
@@ -713,23 +852,54 @@ QString MaskTables::mask(const QString& original) const
     if (!m.names.empty()) {
         const FoldedText folded = foldWithOrigin(text);
         const qsizetype n = folded.text.size();
+        // The span of `text` that the folded units [fs, fe) come from, whole code points.
+        auto source = [&](qsizetype fs, qsizetype fe) {
+            while (fe < n && fe > 0 && folded.origin[std::size_t(fe)] == folded.origin[std::size_t(fe - 1)])
+                ++fe;
+            return std::pair<qsizetype, qsizetype>(folded.origin[std::size_t(fs)],
+                                                   fe < n ? folded.origin[std::size_t(fe)] : text.size());
+        };
+        auto aliasOf = [](const Matcher::NamePattern& pattern, const QRegularExpressionMatch& match) {
+            int group = 1;
+            while (group <= pattern.aliases.size() && match.capturedStart(group) < 0)
+                ++group;
+            return pattern.aliases.value(group - 1);
+        };
         for (const auto& pattern : m.names) {
+            if (!pattern.latin && !folded.wide)
+                continue;
             for (auto it = pattern.re.globalMatch(folded.text); it.hasNext();) {
                 const auto match = it.next();
-                qsizetype fe = match.capturedEnd();
-                while (fe < n && fe > 0 && folded.origin[std::size_t(fe)] == folded.origin[std::size_t(fe - 1)])
-                    ++fe;
-                const qsizetype start = folded.origin[std::size_t(match.capturedStart())];
-                const qsizetype end = fe < n ? folded.origin[std::size_t(fe)] : text.size();
-                if (!spans.free(start, end))
-                    continue;
-                int group = 1;
-                while (group <= pattern.aliases.size() && match.capturedStart(group) < 0)
-                    ++group;
-                spans.add({start, end, pattern.aliases.value(group - 1)});
+                const auto [start, end] = source(match.capturedStart(), match.capturedEnd());
+                if (spans.free(start, end))
+                    spans.add({start, end, aliasOf(pattern, match)});
             }
             spans.commit();
         }
+        // A name spelled out, one and the same separator between all its letters ("E m i l i e",
+        // "B.E.Z.I.E.R", "E-M-I-L-I-E"), is read without the separators.
+        static const QRegularExpression spelled(
+            QStringLiteral("(?<![\\p{L}\\p{N}])\\p{L}(\\s+|\\s*[.\\-_*/\\x{00B7}]\\s*)\\p{L}(?:\\1\\p{L})+(?![\\p{L}\\p{N}])"),
+            QRegularExpression::UseUnicodePropertiesOption);
+        for (auto it = spelled.globalMatch(folded.text); it.hasNext();) {
+            const auto match = it.next();
+            const auto [start, end] = source(match.capturedStart(), match.capturedEnd());
+            if (!spans.free(start, end))
+                continue;
+            QString letters;
+            for (QChar c : match.capturedView())
+                if (c.isLetter())
+                    letters += c;
+            for (const auto& pattern : m.names) {
+                const auto whole = pattern.re.match(letters, 0, QRegularExpression::NormalMatch,
+                                                    QRegularExpression::AnchorAtOffsetMatchOption);
+                if (whole.hasMatch() && whole.capturedEnd() == letters.size()) {
+                    spans.add({start, end, aliasOf(pattern, whole)});
+                    break;
+                }
+            }
+        }
+        spans.commit();
     }
     if (spans.kept().empty())
         return text;

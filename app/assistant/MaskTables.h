@@ -16,13 +16,20 @@ namespace tw::assistant {
 // makes its own tables; nothing is shared or static.
 //
 // Names are compared in a folded form on both sides: case folded (ß as ss), accents and other marks
-// removed, the dotless i as i, æ œ ø as ae oe o, default-ignorable characters left out, digits of
-// any script as ASCII digits, every hyphen, dash and apostrophe as one joiner, and inside links
-// percent escapes decoded and "+" as a blank; a match stands between characters that are no
-// letters (a piece's digit not next to a digit). A joined piece ("Jean-Pierre", "O'Brien") also
-// matches with its joiner replaced by another, by blanks or left out; ä ö ü ø å also match ae oe
-// ue oe aa and the other way round; two pieces of one name also match glued ("MarieDupont"). A
-// piece that is a whole piece of someone's name is theirs, whatever joined name has it as a part.
+// removed, Latin letters without a decomposition written plain (ł l, đ d, þ th, æ ae, small
+// capitals), Arabic letter forms as one (ی ى ي, ک ك, ة ه, no tatweel), a Chinese, Japanese or
+// Korean letter composed, default-ignorable characters left out, digits of any script as ASCII
+// digits, every hyphen, dash and apostrophe as one joiner, in a word of Latin letters a look-alike
+// letter of another script as the Latin one, and inside links percent escapes decoded and "+" as a
+// blank; a match stands between characters that are no letters (a piece's digit not next to a
+// digit), an Arabic one may follow a one-letter proclitic, one in Chinese, Japanese or Korean lies
+// anywhere in a run of letters. A joined piece ("Jean-Pierre", "O'Brien") also matches with its
+// joiner replaced by another, by blanks or left out; ä ö ü ø å also match ae oe ue oe aa and the
+// other way round; a letter may be repeated ("Émiliiie"); a piece may be spelled out with one and
+// the same separator between its letters ("E.M.I.L.I.E"); a Cyrillic or Greek piece also matches
+// its romanisations, a Latin one its Cyrillic and Greek spellings; two pieces of one name also
+// match glued ("MarieDupont"). A piece that is a whole piece of someone's name is theirs, whatever
+// joined name has it as a part.
 class MaskTables {
 public:
     MaskTables();
@@ -48,7 +55,8 @@ public:
     const QList<QPair<QString, QString>>& aliases() const { return _aliases; }
 
     // The name pieces of a display name (split at blanks, "(", ")" and "+", edge punctuation and
-    // default-ignorable characters removed, at least three characters, not all digits), in NFC;
+    // default-ignorable characters removed, at least three characters or two ideographs or hangul
+    // syllables, not all digits), in NFC;
     // after a joined piece, its parts of at least three characters; for an e-mail address, the
     // pieces of its local part split at ".", "_", "-" and "+".
     static QStringList namePieces(const QString& displayName);
