@@ -440,6 +440,48 @@ const QRegularExpression& emailPattern()
     return re;
 }
 
+// An e-mail address written so that machines miss it: "[at]", "(at)", "{at}", "<at>", " at " or
+// " arobase " for "@", "[dot]", "(dot)", " dot " or " point " (also bracketed) for ".". Captures the
+// local part, the "@" as written and the domain.
+const QRegularExpression& obfuscatedEmailPattern()
+{
+    static const QString at = QStringLiteral(
+        "(\\s*[\\[({<]\\s*(?:at|arobase|@)\\s*[\\])}>]\\s*|\\s+(?:at|arobase)\\s+|@)");
+    static const QString dot = QStringLiteral(
+        "(?:\\s*[\\[({<]\\s*(?:dot|point|\\.)\\s*[\\])}>]\\s*|\\s+(?:dot|point)\\s+|\\.)");
+    static const QString label = QStringLiteral("[\\p{L}\\p{N}](?:[\\p{L}\\p{N}\\-]*[\\p{L}\\p{N}])?");
+    static const QRegularExpression re(
+        QStringLiteral("(?<![\\p{L}\\p{N}._%+\\-])([\\p{L}\\p{N}._%+\\-]+)") + at + u'(' + label + QStringLiteral("(?:") + dot
+            + label + QStringLiteral(")*") + dot + QStringLiteral("\\p{L}{2,24})(?![\\p{L}\\p{N}\\-])"),
+        QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// Whether a text holds any of the ways of writing "@" that the pattern above reads.
+bool mayHoldObfuscatedEmail(const QString& text)
+{
+    if (text.contains(u'@') || text.contains(QLatin1String("arobase"), Qt::CaseInsensitive))
+        return true;
+    for (qsizetype at = text.indexOf(QLatin1String("at"), 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(QLatin1String("at"), at + 2, Qt::CaseInsensitive)) {
+        const QChar before = at > 0 ? text[at - 1] : QChar();
+        const QChar after = at + 2 < text.size() ? text[at + 2] : QChar();
+        if (!before.isLetterOrNumber() && !after.isLetterOrNumber() && (before.isSpace() || before.isPunct())
+            && (after.isSpace() || after.isPunct()))
+            return true;
+    }
+    return false;
+}
+
+// The address a match of the pattern above writes, with "@" and ".".
+QString readAddress(const QRegularExpressionMatch& match)
+{
+    static const QRegularExpression dot(
+        QStringLiteral("\\s*[\\[({<]\\s*(?:dot|point|\\.)\\s*[\\])}>]\\s*|\\s+(?:dot|point)\\s+"),
+        QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption);
+    return match.captured(1) + u'@' + match.captured(3).replace(dot, QStringLiteral("."));
+}
+
 bool isEmail(const QString& text)
 {
     const auto m = emailPattern().match(text);
@@ -815,16 +857,32 @@ QString MaskTables::mask(const QString& original) const
     const Matcher& m = matcher();
     Spans spans;
 
-    for (auto it = emailPattern().globalMatch(text); it.hasNext();) {
-        const auto match = it.next();
-        const QString folded = fold(match.capturedView());
-        QString replacement = kAddressPlaceholder;
+    auto addressReplacement = [this](const QString& folded) {
         for (const auto& [address, alias] : _addresses)
             if (address == folded)
-                replacement = alias;
-        spans.add({match.capturedStart(), match.capturedEnd(), replacement});
+                return alias;
+        return kAddressPlaceholder;
+    };
+    for (auto it = emailPattern().globalMatch(text); it.hasNext();) {
+        const auto match = it.next();
+        spans.add({match.capturedStart(), match.capturedEnd(), addressReplacement(fold(match.capturedView()))});
     }
     spans.commit();
+    if (mayHoldObfuscatedEmail(text)) {
+        for (auto it = obfuscatedEmailPattern().globalMatch(text); it.hasNext();) {
+            const auto match = it.next();
+            // A bare " at " is an English word: it reads as "@" only after a local part that holds a
+            // digit or an address's punctuation.
+            static const QRegularExpression bareAt(QStringLiteral("^\\s+at\\s+$"), QRegularExpression::CaseInsensitiveOption);
+            const QString local = match.captured(1);
+            if (bareAt.match(match.capturedView(2)).hasMatch()
+                && std::none_of(local.cbegin(), local.cend(), [](QChar c) { return c.isDigit() || !c.isLetter(); }))
+                continue;
+            if (spans.free(match.capturedStart(), match.capturedEnd()))
+                spans.add({match.capturedStart(), match.capturedEnd(), addressReplacement(fold(readAddress(match)))});
+        }
+        spans.commit();
+    }
 
     auto numberReplacement = [&m](QStringView match) {
         const QString digits = digitsOf(match);

@@ -459,6 +459,14 @@ private slots:
                                                           << "https://annuaire.example/?q=06%2047%2058%2069%2070 et "
                                                              "tel.example/?n=%2B33%206%2047%2058%2069%2070&x=02+98+76+54+32"
                                                           << none << QStringList{"647586970", "298765432"};
+        QTest::newRow("obfuscated address of digits") << "+33647586970" << "Émilie Bézier" << none
+                                                      << QStringList{"19870612@laposte.net"}
+                                                      << "19870612 [at] laposte [dot] net, 19870612(at)laposte.net, "
+                                                         "19870612 arobase laposte point net, 19870612 at laposte.net"
+                                                      << QStringList{"laposte"} << QStringList{"19870612"};
+        QTest::newRow("obfuscated address of someone else") << "+33647586970" << "Émilie Bézier" << none << none
+                                                            << "écris à 19650203 [at] orange [dot] fr ou 19650203 {at} orange (point) fr"
+                                                            << QStringList{"orange"} << QStringList{"19650203"};
         QTest::newRow("other digit separators") << zoeKey << zoe << none << none
                                                 << "06·12·34·56·78, 06_12_34_56_78, 06,12,34,56,78 ou 02·98·76·54·32"
                                                 << none << QStringList{"612345678", "298765432"};
@@ -521,6 +529,8 @@ private slots:
                                                     << "Que dit Personne B ?";
         QTest::newRow("single letters that spell no name") << QStringList{"+33647586970|Émilie Bézier"} << "il y a à voir, a b c"
                                                            << "il y a à voir, a b c";
+        QTest::newRow("a bare at between words") << QStringList{"+33647586970|Émilie Bézier"} << "we met at work.Then at home dot com"
+                                                 << "we met at work.Then at home dot com";
         QTest::newRow("encoded link replaced as written") << QStringList{"+33612345678|Zoé Lefèvre"}
                                                           << "https://x.org/?q=Zo%C3%A9+Lef%C3%A8vre&p=1"
                                                           << "https://x.org/?q=Personne B+Personne B&p=1";
