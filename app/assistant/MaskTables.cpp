@@ -758,15 +758,42 @@ void MaskTables::addName(const QString& name, const QString& alias, Set how)
     }
 }
 
-QString MaskTables::alias(const QString& key, const QString& displayName)
+QStringList MaskTables::identitiesOf(const QStringList& addresses)
+{
+    QStringList out;
+    for (const QString& address : addresses) {
+        const QString trimmed = stripEdges(address.trimmed());
+        const QString identity = isEmail(trimmed) ? fold(trimmed) : numberSuffix(address);
+        if (!identity.isEmpty() && !out.contains(identity))
+            out.append(identity);
+    }
+    return out;
+}
+
+void MaskTables::addIdentities(const QString& alias, const QStringList& addresses)
+{
+    for (const QString& identity : identitiesOf(addresses))
+        if (!_identities.contains(identity))
+            _identities.insert(identity, alias);
+}
+
+QString MaskTables::alias(const QString& key, const QString& displayName, const QStringList& addresses)
 {
     for (const auto& [existing, value] : _persons)
         if (existing == key)
             return value;
-    const qsizetype count = _persons.size();
-    const QString alias = count < 26 ? QStringLiteral("Personne ") + QChar(char16_t(u'A' + count))
-                                     : QStringLiteral("Personne A%1").arg(count - 25);
-    _aliases.append({alias, displayName});
+    // The same number or e-mail address is the same person, under another key.
+    const QStringList identities = identitiesOf(QStringList{key} + addresses);
+    QString alias;
+    for (const QString& identity : identities)
+        if (alias.isEmpty())
+            alias = _identities.value(identity);
+    if (alias.isEmpty()) {
+        const qsizetype count = _aliases.size();
+        alias = count < 26 ? QStringLiteral("Personne ") + QChar(char16_t(u'A' + count)) : QStringLiteral("Personne A%1").arg(count - 25);
+        _aliases.append({alias, displayName});
+    }
+    addIdentities(alias, QStringList{key} + addresses);
     addName(displayName, alias, Set::Replace);
     if (key != displayName && isEmail(stripEdges(key.trimmed())))
         addAddress(key, alias, Set::KeepExisting);
@@ -780,6 +807,7 @@ QString MaskTables::alias(const QString& key, const QString& displayName)
 
 void MaskTables::addKnown(const QString& alias, const QStringList& names, const QStringList& addresses)
 {
+    addIdentities(alias, addresses);
     for (const QString& name : names)
         addName(name, alias, Set::KeepExisting);
     for (const QString& address : addresses)

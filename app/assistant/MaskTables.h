@@ -38,8 +38,10 @@ public:
     MaskTables& operator=(const MaskTables&) = delete;
 
     // The alias of a person key, made on first sight ("Personne A", …, "Personne Z", "Personne A1", …)
-    // together with the person's name pieces, e-mail address and number suffix.
-    QString alias(const QString& key, const QString& displayName);
+    // together with the person's name pieces, e-mail address and number suffix. A key whose number
+    // or e-mail address (its own or one of `addresses`, those the backup knows for it) is already
+    // someone's is that person: it gets their alias, and its name is masked by it.
+    QString alias(const QString& key, const QString& displayName, const QStringList& addresses = {});
     // Further names (address book fields, push names) and addresses (phone numbers, e-mail addresses)
     // the backup knows for the person of `alias`. A token already held by someone stays theirs.
     void addKnown(const QString& alias, const QStringList& names, const QStringList& addresses);
@@ -80,6 +82,10 @@ private:
 
     void setToken(const QString& folded, const QString& pattern, const QString& alias, Rank rank, Set how);
     void addName(const QString& name, const QString& alias, Set how);
+    // The numbers (their suffixes) and folded e-mail addresses among `addresses`.
+    static QStringList identitiesOf(const QStringList& addresses);
+    // Numbers and addresses not yet anyone's become the person's of `alias`.
+    void addIdentities(const QString& alias, const QStringList& addresses);
     void addAddress(const QString& address, const QString& alias, Set how);
     const Matcher& matcher() const;
 
@@ -88,6 +94,7 @@ private:
     QList<Token> _tokens;                        // in order of first insertion
     QHash<QString, qsizetype> _tokenIndex;       // folded → index in _tokens
     QList<QPair<QString, QString>> _addresses;  // folded e-mail address → alias
+    QHash<QString, QString> _identities;         // number suffix or folded e-mail address → alias
     mutable std::unique_ptr<Matcher> _matcher;
 };
 

@@ -1,6 +1,8 @@
 #include "assistant/AiExchange.h"
 #include "assistant/AssistantService.h"
+#include "evidence/EvidenceExcerpt.h"
 #include "services/ProcessServices.h"
+#include "support/EvidenceFixtures.h"
 #include "support/ExcerptPeople.h"
 #include "support/HttpDouble.h"
 #include "support/SecretScan.h"
@@ -558,6 +560,47 @@ private slots:
             QCOMPARE(QString::fromStdString(body[field].get<std::string>()), expected);
             QCOMPARE(QString::fromStdString(body["messages"].back()[3].get<std::string>()), expected);
         }
+    }
+
+    // One person's SMS conversation and WhatsApp chat (same number, same card, the chat titled by
+    // her first name only) in one evidence run: her name and number are one alias in every row, as
+    // author and in the texts, and in the goal.
+    void onePersonOneAliasInAnEvidenceRun()
+    {
+        tw::test::EvidenceRows f;
+        const QExplicitlySharedDataPointer<tw::KnownPerson> card(new tw::KnownPerson);
+        card->names = {QStringLiteral("Émilie Bézier"), QStringLiteral("Émilie"), QStringLiteral("Bézier")};
+        card->addresses = {QStringLiteral("+33 6 47 58 69 70"), QStringLiteral("emilie.bezier@example.fr")};
+        tw::evidence::EvidenceSource sms{"sms", "+33647586970", "Émilie Bézier", {}};
+        tw::evidence::EvidenceSource whatsapp{"whatsapp", "33647586970", "Émilie", {}};
+        sms.messages = {f.addSms("2024-05-01 09:00:00", "Salut, c'est Émilie Bézier, mon numéro 06 47 58 69 70", false,
+                                 QStringLiteral("+33647586970")),
+                        f.addSms("2024-05-01 09:05:00", "Bien reçu Émilie", true)};
+        f.sms.front().name = QStringLiteral("Émilie Bézier");
+        f.sms.front().known = tw::KnownPersonRef(card.data());
+        whatsapp.messages = {f.addWhatsapp("2024-05-02 10:00:00", "Émilie sur WhatsApp : +33 6 47 58 69 70")};
+        f.whatsapp.front().number = QStringLiteral("+33647586970");
+        f.whatsapp.front().name = QStringLiteral("Émilie Bézier");
+        f.whatsapp.front().known = tw::KnownPersonRef(card.data());
+        const tw::evidence::EvidenceExcerpt e = tw::evidence::prepareEvidence({&sms, &whatsapp}, {});
+
+        const qsizetype before = _server.requests().size();
+        bool answered = false;
+        AssistantService::evidence(QStringLiteral("Ce que dit Émilie (emilie.bezier@example.fr)"), {QStringLiteral("Promesses")},
+                                   e.payload, false, nullptr, [&](const EvidenceAnswer&) { answered = true; });
+        QTRY_VERIFY(answered);
+        QCOMPARE(_server.requests().size(), before + 1);
+        const auto body = nlohmann::ordered_json::parse(_server.requests().back().body.toStdString());
+        const auto& rows = body["messages"];
+        QCOMPARE(rows.size(), size_t(3));
+        const QString her = QString::fromStdString(rows[0][2].get<std::string>());
+        QVERIFY(her.startsWith(QStringLiteral("Personne ")));
+        QCOMPARE(QString::fromStdString(rows[2][2].get<std::string>()), her);
+        QCOMPARE(QString::fromStdString(rows[0][3].get<std::string>()),
+                 QStringLiteral("Salut, c'est %1 %1, mon numéro %1").arg(her));
+        QCOMPARE(QString::fromStdString(rows[1][3].get<std::string>()), QStringLiteral("Bien reçu %1").arg(her));
+        QCOMPARE(QString::fromStdString(rows[2][3].get<std::string>()), QStringLiteral("%1 sur WhatsApp : %1").arg(her));
+        QCOMPARE(QString::fromStdString(body["goal"].get<std::string>()), QStringLiteral("Ce que dit %1 (%1)").arg(her));
     }
 
     // 700 generated texts: the pool's names in any case, with or without accents, transliterated,
