@@ -33,12 +33,14 @@ AiPayload prepareExcerpt(const std::vector<ExcerptMessage>& messages, const QStr
                          const QString& partnerName, const std::vector<ExcerptMessage>& participants)
 {
     auto tables = std::make_shared<MaskTables>();
-    // The partner is also whoever writes under another key with one of the partner's numbers or
-    // addresses (a WhatsApp chat and the SMS conversation of the same person).
+    // The partner is also whoever writes under another key with one of the numbers or addresses the
+    // partner's received messages are known by (a WhatsApp chat and the SMS conversation of the same
+    // person).
     QStringList partnerAddresses;
     for (const auto* list : {&messages, &participants})
         for (const ExcerptMessage& m : *list)
-            if (personOf(m, partnerKey, partnerName).first == partnerKey)
+            if (m.direction == MessageDirection::Received && !m.knownAddresses.isEmpty()
+                && (!m.handle.isEmpty() ? m.handle : !m.name.isEmpty() ? m.name : partnerKey) == partnerKey)
                 for (const QString& address : m.knownAddresses)
                     if (!partnerAddresses.contains(address))
                         partnerAddresses.append(address);
@@ -71,7 +73,10 @@ AiPayload prepareExcerpt(const std::vector<ExcerptMessage>& messages, const QStr
         if (known.contains(key))
             return;
         known.insert(key);
-        tables->addKnown(tables->alias(key, name, m.knownAddresses), m.knownNames, m.knownAddresses);
+        // What a received message's party is known by tells who they are; a sent one may stand for
+        // anyone of a group.
+        const QStringList& addresses = m.direction == MessageDirection::Received ? m.knownAddresses : QStringList();
+        tables->addKnown(tables->alias(key, name, addresses), m.knownNames, m.knownAddresses);
     };
     for (const ExcerptMessage& m : messages)
         know(m);

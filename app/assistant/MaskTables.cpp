@@ -9,6 +9,7 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace tw::assistant {
 
@@ -304,10 +305,11 @@ qsizetype decodeEscapes(QStringView text, qsizetype i, qsizetype end, Emit give)
 
 // Gives the code points of `text` with their places, links read decoded: their percent escapes as
 // the characters they encode and "+" as a blank, each at the place where it is written.
+using LinkRuns = std::vector<std::pair<qsizetype, qsizetype>>;
+
 template <typename Emit>
-void decodeLinks(QStringView text, Emit give)
+void decodeLinks(QStringView text, const LinkRuns& links, Emit give)
 {
-    const auto links = linkRuns(text);
     auto link = links.begin();
     for (qsizetype i = 0; i < text.size(); ++i) {
         while (link != links.end() && link->second <= i)
@@ -330,26 +332,47 @@ void decodeLinks(QStringView text, Emit give)
 // The text, its links decoded, with every digit of any script as its ASCII digit and without
 // default-ignorable characters (a zero-width space between digits), and for each of its units the
 // position in `text` it comes from.
-DigitText asciiDigits(const QString& text)
+DigitText asciiDigits(const QString& text, const LinkRuns& links)
 {
+    // Never longer than the text: a unit for a unit, or fewer.
     DigitText out;
-    out.text.reserve(text.size());
-    out.origin.reserve(std::size_t(text.size()));
-    decodeLinks(text, [&out](char32_t c, qsizetype at) {
-        if (const char16_t d = asciiDigit(c)) {
-            out.text += QChar(d);
-            out.origin.push_back(at);
-        } else if (c < 0x10000) {
-            if (c < 0x80 || !isIgnorable(c)) {
-                out.text += QChar(char16_t(c));
-                out.origin.push_back(at);
-            }
-        } else if (!isIgnorable(c)) {
-            out.text += QChar(QChar::highSurrogate(c));
-            out.text += QChar(QChar::lowSurrogate(c));
-            out.origin.insert(out.origin.end(), 2, at);
+    out.text.resize(text.size());
+    out.origin.resize(std::size_t(text.size()));
+    char16_t* to = reinterpret_cast<char16_t*>(out.text.data());
+    qsizetype k = 0;
+    auto put = [&](char16_t u, qsizetype at) {
+        to[k] = u;
+        out.origin[std::size_t(k++)] = at;
+    };
+    auto give = [&](char32_t c, qsizetype at) {
+        if (c < 0x80)
+            put(char16_t(c), at);
+        else if (const char16_t d = asciiDigit(c))
+            put(d, at);
+        else if (isIgnorable(c))
+            return;
+        else if (c < 0x10000)
+            put(char16_t(c), at);
+        else {
+            put(QChar::highSurrogate(c), at);
+            put(QChar::lowSurrogate(c), at);
         }
-    });
+    };
+    if (links.empty()) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t u = text[i].unicode();
+            if (u < 0x80) {
+                put(u, i);
+            } else {
+                const qsizetype at = i;
+                give(codePointAt(text, i), at);
+            }
+        }
+    } else {
+        decodeLinks(text, links, give);
+    }
+    out.text.truncate(k);
+    out.origin.resize(std::size_t(k));
     return out;
 }
 
@@ -384,12 +407,12 @@ void readLookalikes(FoldedText& f, QStringView text)
 
 // Links are compared decoded: their percent escapes as the characters they encode and "+" as a
 // blank, each at the place where it is written.
-FoldedText foldWithOrigin(QStringView text)
+FoldedText foldWithOrigin(QStringView text, const LinkRuns& links)
 {
     FoldedText f;
     f.text.reserve(text.size());
     f.origin.reserve(std::size_t(text.size()));
-    decodeLinks(text, [&f](char32_t c, qsizetype at) { foldCodePoint(f, c, qint32(at)); });
+    decodeLinks(text, links, [&f](char32_t c, qsizetype at) { foldCodePoint(f, c, qint32(at)); });
     if (f.wide)
         readLookalikes(f, text);
     return f;
@@ -457,18 +480,23 @@ const QRegularExpression& obfuscatedEmailPattern()
     return re;
 }
 
-// Whether a text holds any of the ways of writing "@" that the pattern above reads.
-bool mayHoldObfuscatedEmail(const QString& text)
+// Whether a text holds any of the ways of writing "@" that the pattern above reads outside the
+// addresses already found: an "@" after a character of a local part, "at" apart from letters and
+// digits, "arobase".
+bool mayHoldObfuscatedEmail(QStringView text, const std::function<bool(qsizetype)>& isFree)
 {
-    if (text.contains(u'@') || text.contains(QLatin1String("arobase"), Qt::CaseInsensitive))
-        return true;
-    for (qsizetype at = text.indexOf(QLatin1String("at"), 0, Qt::CaseInsensitive); at >= 0;
-         at = text.indexOf(QLatin1String("at"), at + 2, Qt::CaseInsensitive)) {
-        const QChar before = at > 0 ? text[at - 1] : QChar();
-        const QChar after = at + 2 < text.size() ? text[at + 2] : QChar();
-        if (!before.isLetterOrNumber() && !after.isLetterOrNumber() && (before.isSpace() || before.isPunct())
-            && (after.isSpace() || after.isPunct()))
-            return true;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == u'@') {
+            if (i > 0 && (text[i - 1].isLetterOrNumber() || QStringView(u"._%+-").contains(text[i - 1])) && isFree(i))
+                return true;
+        } else if ((c == u'a' || c == u'A') && (i == 0 || !text[i - 1].isLetterOrNumber())) {
+            if (i + 1 < n && (text[i + 1] == u't' || text[i + 1] == u'T') && (i + 2 == n || !text[i + 2].isLetterOrNumber()))
+                return true;
+            if (text.mid(i, 7).compare(u"arobase", Qt::CaseInsensitive) == 0)
+                return true;
+        }
     }
     return false;
 }
@@ -561,6 +589,49 @@ SplitName splitName(const QString& displayName)
     return out;
 }
 
+// The runs of at least three single letters with one and the same separator between them (blanks,
+// or a point, hyphen, underscore, star, slash or middle dot with blanks about it or not), standing
+// apart from other letters and digits, as [start, end) pairs of `text`.
+std::vector<std::pair<qsizetype, qsizetype>> spelledRuns(QStringView text)
+{
+    auto separatorAt = [text](qsizetype p) {
+        qsizetype q = p;
+        while (q < text.size() && text[q].isSpace())
+            ++q;
+        if (q < text.size() && QStringView(u".-_*/\u00B7").contains(text[q])) {
+            ++q;
+            while (q < text.size() && text[q].isSpace())
+                ++q;
+        }
+        return q - p;
+    };
+    auto apart = [text](qsizetype p) { return p < 0 || p >= text.size() || !text[p].isLetterOrNumber(); };
+    std::vector<std::pair<qsizetype, qsizetype>> runs;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i + 4 < n; ++i) {
+        if (!text[i].isLetter() || !apart(i - 1) || text[i + 1].isLetterOrNumber())
+            continue;
+        const qsizetype length = separatorAt(i + 1);
+        if (length == 0 || i + 1 + length >= n || !text[i + 1 + length].isLetter())
+            continue;
+        const QStringView separator = text.mid(i + 1, length);
+        qsizetype end = i + 1;
+        int letters = 1;
+        // Letter after letter while the same separator stands between them.
+        for (qsizetype at = i + 1; at + length < n && text.mid(at, length) == separator && text[at + length].isLetter()
+                                   && apart(at + length + 1);
+             at += length + 1) {
+            end = at + length + 1;
+            ++letters;
+        }
+        if (letters >= 3 && apart(end)) {
+            runs.emplace_back(i, end);
+            i = end - 1;
+        }
+    }
+    return runs;
+}
+
 enum class PieceKind { Latin, Other, Arabic, InRun };
 
 // The kind of a folded piece by its letters.
@@ -633,6 +704,18 @@ QString piecePattern(const QString& piece)
     return out;
 }
 
+// The start of the pattern of a folded piece of this kind: its first letter, which may be repeated.
+QString patternHead(QStringView folded, PieceKind kind)
+{
+    const QChar c = folded.front();
+    if (!c.isLetter())
+        return {};
+    QString out = c >= u'a' && c <= u'z' ? QString(c) : QRegularExpression::escape(QString(c));
+    if (kind != PieceKind::InRun)
+        out += u'+';
+    return out;
+}
+
 struct Span {
     qsizetype start;
     qsizetype end;
@@ -680,7 +763,7 @@ MaskTables::~MaskTables() = default;
 
 QString MaskTables::fold(QStringView text)
 {
-    return foldWithOrigin(text).text;
+    return foldWithOrigin(text, linkRuns(text)).text;
 }
 
 QStringList MaskTables::namePieces(const QString& displayName)
@@ -807,7 +890,6 @@ QString MaskTables::alias(const QString& key, const QString& displayName, const 
 
 void MaskTables::addKnown(const QString& alias, const QStringList& names, const QStringList& addresses)
 {
-    addIdentities(alias, addresses);
     for (const QString& name : names)
         addName(name, alias, Set::KeepExisting);
     for (const QString& address : addresses)
@@ -840,14 +922,36 @@ const MaskTables::Matcher& MaskTables::matcher() const
         for (qsizetype from = 0; from < ofKind.size(); from += kPiecesPerPattern) {
             Matcher::NamePattern pattern;
             pattern.latin = kind == PieceKind::Latin;
-            QStringList alternatives;
+            // Pieces that begin with the same letter share it, so that the engine tries the rest of
+            // them only where that letter stands: "e+(?:(m+i+l+i+e+)|(…))". Digits may stand next to
+            // a piece of letters ("zoe92"), not next to a digit of it.
+            struct Group {
+                QString head;                            // empty for a piece of its own
+                QList<QPair<QString, QString>> members;  // capture group, alias
+            };
+            std::vector<Group> groups;
             for (qsizetype i = from; i < std::min(ofKind.size(), from + kPiecesPerPattern); ++i) {
-                // Digits may stand next to a piece of letters ("zoe92"), not next to a digit of it.
                 const Token& t = *ofKind[i];
-                alternatives.append((isAsciiDigit(t.folded.front()) ? QStringLiteral("(?<!\\p{N})(") : QStringLiteral("("))
-                                    + t.pattern
-                                    + (isAsciiDigit(t.folded.back()) ? QStringLiteral(")(?!\\p{N})") : QStringLiteral(")")));
-                pattern.aliases.append(t.alias);
+                const QString end = isAsciiDigit(t.folded.back()) ? QStringLiteral(")(?!\\p{N})") : QStringLiteral(")");
+                const QString head = isAsciiDigit(t.folded.front()) ? QString() : patternHead(t.folded, kind);
+                if (head.isEmpty() || !t.pattern.startsWith(head)) {
+                    const QString start = isAsciiDigit(t.folded.front()) ? QStringLiteral("(?<!\\p{N})(") : QStringLiteral("(");
+                    groups.push_back({QString(), {{start + t.pattern + end, t.alias}}});
+                    continue;
+                }
+                auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.head == head; });
+                if (group == groups.end())
+                    group = groups.insert(groups.end(), Group{head, {}});
+                group->members.append({u'(' + t.pattern.mid(head.size()) + end, t.alias});
+            }
+            QStringList alternatives;
+            for (const Group& g : groups) {
+                QStringList members;
+                for (const auto& [member, alias] : g.members) {
+                    members.append(member);
+                    pattern.aliases.append(alias);
+                }
+                alternatives.append(g.head.isEmpty() ? members.front() : g.head + QStringLiteral("(?:") + members.join(u'|') + u')');
             }
             // Whole words of the folded text, where marks are gone.
             static const QString before = QStringLiteral("(?<!\\p{L})(?:");
@@ -896,7 +1000,7 @@ QString MaskTables::mask(const QString& original) const
         spans.add({match.capturedStart(), match.capturedEnd(), addressReplacement(fold(match.capturedView()))});
     }
     spans.commit();
-    if (mayHoldObfuscatedEmail(text)) {
+    if (mayHoldObfuscatedEmail(text, [&spans](qsizetype i) { return spans.free(i, i + 1); })) {
         for (auto it = obfuscatedEmailPattern().globalMatch(text); it.hasNext();) {
             const auto match = it.next();
             // A bare " at " is an English word: it reads as "@" only after a local part that holds a
@@ -919,7 +1023,8 @@ QString MaskTables::mask(const QString& original) const
                 return alias;
         return kNumberPlaceholder;
     };
-    const DigitText digitText = asciiDigits(text);
+    const LinkRuns links = linkRuns(text);
+    const DigitText digitText = asciiDigits(text, links);
     for (auto it = wideNumber.globalMatch(digitText.text); it.hasNext();) {
         const auto match = it.next();
         const auto [start, end] = digitText.source(match.capturedStart(), match.capturedEnd(), text.size());
@@ -936,7 +1041,7 @@ QString MaskTables::mask(const QString& original) const
     spans.commit();
 
     if (!m.names.empty()) {
-        const FoldedText folded = foldWithOrigin(text);
+        const FoldedText folded = foldWithOrigin(text, links);
         const qsizetype n = folded.text.size();
         // The span of `text` that the folded units [fs, fe) come from, whole code points.
         auto source = [&](qsizetype fs, qsizetype fe) {
@@ -964,16 +1069,12 @@ QString MaskTables::mask(const QString& original) const
         }
         // A name spelled out, one and the same separator between all its letters ("E m i l i e",
         // "B.E.Z.I.E.R", "E-M-I-L-I-E"), is read without the separators.
-        static const QRegularExpression spelled(
-            QStringLiteral("(?<![\\p{L}\\p{N}])\\p{L}(\\s+|\\s*[.\\-_*/\\x{00B7}]\\s*)\\p{L}(?:\\1\\p{L})+(?![\\p{L}\\p{N}])"),
-            QRegularExpression::UseUnicodePropertiesOption);
-        for (auto it = spelled.globalMatch(folded.text); it.hasNext();) {
-            const auto match = it.next();
-            const auto [start, end] = source(match.capturedStart(), match.capturedEnd());
+        for (const auto& [fs, fe] : spelledRuns(folded.text)) {
+            const auto [start, end] = source(fs, fe);
             if (!spans.free(start, end))
                 continue;
             QString letters;
-            for (QChar c : match.capturedView())
+            for (QChar c : QStringView(folded.text).mid(fs, fe - fs))
                 if (c.isLetter())
                     letters += c;
             for (const auto& pattern : m.names) {

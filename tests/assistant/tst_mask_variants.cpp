@@ -603,6 +603,28 @@ private slots:
         QCOMPARE(QString::fromStdString(body["goal"].get<std::string>()), QStringLiteral("Ce que dit %1 (%1)").arg(her));
     }
 
+    // A sent message tells nothing of who its addresses belong to: in a group, the partner does not
+    // take over a person whose address a sent message carries.
+    void sentMessagesMergeNobody()
+    {
+        const QStringList paulAddresses{QStringLiteral("paul.girard@example.fr")};
+        const std::vector<ExcerptMessage> messages = {
+            {kDate, MessageDirection::Sent, {}, {}, QStringLiteral("Salut"), {}, paulAddresses},
+            {kDate, MessageDirection::Received, QStringLiteral("+33611111111"), QStringLiteral("Paul Girard"),
+             QStringLiteral("Paul ici"), {}, paulAddresses},
+        };
+        const AiPayload payload = AssistantService::prepare(messages, kGroupKey, kGroupName);
+        const qsizetype before = _server.requests().size();
+        bool answered = false;
+        AssistantService::ask(QStringLiteral("Que dit Paul ?"), payload, false, nullptr, [&](const AiAnswer&) { answered = true; });
+        QTRY_VERIFY(answered);
+        QCOMPARE(_server.requests().size(), before + 1);
+        const auto body = nlohmann::ordered_json::parse(_server.requests().back().body.toStdString());
+        QCOMPARE(QString::fromStdString(body["messages"][1][2].get<std::string>()), QStringLiteral("Personne B"));
+        QCOMPARE(QString::fromStdString(body["messages"][1][3].get<std::string>()), QStringLiteral("Personne B ici"));
+        QCOMPARE(QString::fromStdString(body["question"].get<std::string>()), QStringLiteral("Que dit Personne B ?"));
+    }
+
     // 700 generated texts: the pool's names in any case, with or without accents, transliterated,
     // with the dotless i, joiners replaced or left out, glued into handles with digits, holding
     // invisible characters, percent-encoded in links, with punctuation about them; their numbers in
