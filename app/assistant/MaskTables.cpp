@@ -919,7 +919,9 @@ const MaskTables::Matcher& MaskTables::matcher() const
         for (const Token* t : std::as_const(pieces))
             if (pieceKind(t->folded) == kind)
                 ofKind.append(t);
-        for (qsizetype from = 0; from < ofKind.size(); from += kPiecesPerPattern) {
+        // One pattern for the pieces [from, to) of the kind; a pattern the engine cannot compile
+        // (too large) is made of halves instead.
+        std::function<void(qsizetype, qsizetype)> compile = [&](qsizetype from, qsizetype to) {
             Matcher::NamePattern pattern;
             pattern.latin = kind == PieceKind::Latin;
             // Pieces that begin with the same letter share it, so that the engine tries the rest of
@@ -930,7 +932,7 @@ const MaskTables::Matcher& MaskTables::matcher() const
                 QList<QPair<QString, QString>> members;  // capture group, alias
             };
             std::vector<Group> groups;
-            for (qsizetype i = from; i < std::min(ofKind.size(), from + kPiecesPerPattern); ++i) {
+            for (qsizetype i = from; i < to; ++i) {
                 const Token& t = *ofKind[i];
                 const QString end = isAsciiDigit(t.folded.back()) ? QStringLiteral(")(?!\\p{N})") : QStringLiteral(")");
                 const QString head = isAsciiDigit(t.folded.front()) ? QString() : patternHead(t.folded, kind);
@@ -962,9 +964,16 @@ const MaskTables::Matcher& MaskTables::matcher() const
             const QString re = kind == PieceKind::InRun ? QStringLiteral("(?:") + body + u')'
                              : (kind == PieceKind::Arabic ? beforeProclitic : before) + body + after;
             pattern.re = QRegularExpression(re, QRegularExpression::UseUnicodePropertiesOption);
+            if (!pattern.re.isValid() && to - from > 1) {
+                compile(from, from + (to - from) / 2);
+                compile(from + (to - from) / 2, to);
+                return;
+            }
             pattern.re.optimize();
             m->names.push_back(std::move(pattern));
-        }
+        };
+        for (qsizetype from = 0; from < ofKind.size(); from += kPiecesPerPattern)
+            compile(from, std::min(ofKind.size(), from + kPiecesPerPattern));
     }
     _matcher = std::move(m);
     return *_matcher;

@@ -469,6 +469,19 @@ private slots:
         QTest::newRow("obfuscated address of someone else") << "+33647586970" << "Émilie Bézier" << none << none
                                                             << "écris à 19650203 [at] orange [dot] fr ou 19650203 {at} orange (point) fr"
                                                             << QStringList{"orange"} << QStringList{"19650203"};
+        {
+            // More letters than one pattern of the engine holds.
+            QStringList longNames;
+            for (int i = 0; i < 250; ++i) {
+                QString piece;
+                for (int k = 0; k < 400; ++k)
+                    piece += QChar(u'a' + (i * 7 + k * (i % 5 + 1)) % 26);
+                longNames << piece;
+            }
+            QTest::newRow("very long name pieces") << "+33647586970" << "Émilie Bézier" << longNames << none
+                                                   << longNames[0] + u' ' + longNames[137] + u' ' + longNames[249]
+                                                   << QStringList{longNames[0], longNames[137], longNames[249]} << none;
+        }
         QTest::newRow("other digit separators") << zoeKey << zoe << none << none
                                                 << "06·12·34·56·78, 06_12_34_56_78, 06,12,34,56,78 ou 02·98·76·54·32"
                                                 << none << QStringList{"612345678", "298765432"};
