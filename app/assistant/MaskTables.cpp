@@ -825,10 +825,11 @@ void MaskTables::addName(const QString& name, const QString& alias, Set how)
     const SplitName split = splitName(name);
     for (const SplitName::Piece& piece : split.pieces)
         setToken(fold(piece.text), piecePattern(piece.text), alias, piece.whole ? Rank::Whole : Rank::Part, how);
+    // A whole piece's spellings in other alphabets are whole pieces too: they go with it.
     for (const SplitName::Piece& piece : split.pieces)
         if (piece.whole)
             for (const QString& spelled : otherAlphabetSpellings(piece.text))
-                setToken(fold(spelled), piecePattern(spelled), alias, Rank::Part, how);
+                setToken(fold(spelled), piecePattern(spelled), alias, Rank::Whole, how);
     const QStringList gluable = split.gluable.mid(0, kGluedPieces);
     for (const QString& first : gluable)
         for (const QString& second : gluable)

@@ -576,8 +576,8 @@ private slots:
     }
 
     // One person's SMS conversation and WhatsApp chat (same number, same card, the chat titled by
-    // her first name only) in one evidence run: her name and number are one alias in every row, as
-    // author and in the texts, and in the goal.
+    // her first name only) in one evidence run: her name, its spellings in other alphabets and her
+    // number are one alias in every row, as author and in the texts, and in the goal.
     void onePersonOneAliasInAnEvidenceRun()
     {
         tw::test::EvidenceRows f;
@@ -599,7 +599,7 @@ private slots:
 
         const qsizetype before = _server.requests().size();
         bool answered = false;
-        AssistantService::evidence(QStringLiteral("Ce que dit Émilie (emilie.bezier@example.fr)"), {QStringLiteral("Promesses")},
+        AssistantService::evidence(QStringLiteral("Ce que dit Émilie (emilie.bezier@example.fr), Бэзиер"), {QStringLiteral("Promesses")},
                                    e.payload, false, nullptr, [&](const EvidenceAnswer&) { answered = true; });
         QTRY_VERIFY(answered);
         QCOMPARE(_server.requests().size(), before + 1);
@@ -613,7 +613,7 @@ private slots:
                  QStringLiteral("Salut, c'est %1 %1, mon numéro %1").arg(her));
         QCOMPARE(QString::fromStdString(rows[1][3].get<std::string>()), QStringLiteral("Bien reçu %1").arg(her));
         QCOMPARE(QString::fromStdString(rows[2][3].get<std::string>()), QStringLiteral("%1 sur WhatsApp : %1").arg(her));
-        QCOMPARE(QString::fromStdString(body["goal"].get<std::string>()), QStringLiteral("Ce que dit %1 (%1)").arg(her));
+        QCOMPARE(QString::fromStdString(body["goal"].get<std::string>()), QStringLiteral("Ce que dit %1 (%1), %1").arg(her));
     }
 
     // A sent message tells nothing of who its addresses belong to: in a group, the partner does not
