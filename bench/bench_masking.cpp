@@ -1,9 +1,11 @@
-// bench_masking [--messages N] [--people P] [--rounds R]
+// bench_masking [--messages N] [--people P] [--rounds R] [--scripts]
 // Times the excerpt preparation (author aliases, tables, masking every text, statistics) of a
 // group conversation of N messages (default 60000) among P people (default 40), each with a
 // joined name, an address-book nickname and an e-mail address, whose texts name them and give
 // their numbers the way people write them; then the masking of one question R times (default
 // 200). Prints the best of three preparations and the characters sent (masked) per second.
+// --scripts gives every other person a name in Chinese, Japanese, Korean, Arabic, Cyrillic or
+// Greek letters and mixes words of those scripts into the texts.
 
 #include "assistant/AssistantService.h"
 
@@ -26,6 +28,10 @@ const QStringList kWords = {"bonjour", "demain", "on", "se", "voit", "à", "la",
                             "ce", "soir", "super", "rendez-vous", "chez", "ok", "le", "05/03/2024", "14h", "merci", "bises",
                             "https://example.org/search?q=caf%C3%A9+noir", "#weekend", "@bientot"};
 
+const QStringList kScriptNames = {"田中 太郎", "김 민준", "محمد الحسيني", "Дмитрий Соколов", "Γιώργος Παπαδόπουλος",
+                                  "欧阳 建国"};
+const QStringList kScriptWords = {"今天", "さんへ", "왔어", "قال", "привет", "καλημέρα", "好", "ومحمد", "Sokolov"};
+
 struct Person {
     QString key;
     QString name;
@@ -33,20 +39,21 @@ struct Person {
     QString email;
 };
 
-std::vector<Person> people(int count)
+std::vector<Person> people(int count, bool scripts)
 {
     std::vector<Person> out;
     for (int i = 0; i < count; ++i) {
         const QString first = kFirst[i % kFirst.size()];
         const QString last = kLast[(i / kFirst.size() + i) % kLast.size()] + (i >= 10 ? QString::number(i) : QString());
-        out.push_back({QStringLiteral("+3361%1").arg(1000000 + i * 7919, 7, 10, QLatin1Char('0')), first + u' ' + last,
+        const QString name = scripts && i % 2 ? kScriptNames[(i / 2) % kScriptNames.size()] : first + u' ' + last;
+        out.push_back({QStringLiteral("+3361%1").arg(1000000 + i * 7919, 7, 10, QLatin1Char('0')), name,
                        QStringLiteral("Surnom%1").arg(i), QStringLiteral("contact%1@example.fr").arg(i)});
     }
     return out;
 }
 
 // A text of about a dozen words naming people and giving a number now and then.
-QString text(const std::vector<Person>& all, quint32& seed)
+QString text(const std::vector<Person>& all, quint32& seed, bool scripts)
 {
     auto next = [&seed](quint32 n) {
         seed = seed * 1664525u + 1013904223u;
@@ -66,6 +73,8 @@ QString text(const std::vector<Person>& all, quint32& seed)
         else if (kind == 2)
             out += QStringLiteral("06·") + p.key.right(8).left(2) + u'·' + p.key.right(6).left(2) + u'·'
                 + p.key.right(4).left(2) + u'·' + p.key.right(2);
+        else if (scripts && kind < 6)
+            out += kScriptWords[next(quint32(kScriptWords.size()))];
         else
             out += kWords[next(quint32(kWords.size()))];
     }
@@ -86,13 +95,15 @@ int main(int argc, char** argv)
     parser.addOption({"messages", "messages of the conversation", "N", "60000"});
     parser.addOption({"people", "people of the conversation", "P", "40"});
     parser.addOption({"rounds", "maskings of the question", "R", "200"});
+    parser.addOption({"scripts", "names and words in other scripts too"});
     parser.addHelpOption();
     parser.process(app);
     const int messageCount = parser.value("messages").toInt();
     const int peopleCount = std::max(1, parser.value("people").toInt());
     const int rounds = std::max(1, parser.value("rounds").toInt());
 
-    const std::vector<Person> all = people(peopleCount);
+    const bool scripts = parser.isSet("scripts");
+    const std::vector<Person> all = people(peopleCount, scripts);
     std::vector<ExcerptMessage> messages;
     messages.reserve(std::size_t(messageCount));
     quint32 seed = 1;
@@ -108,7 +119,7 @@ int main(int argc, char** argv)
                          sent ? MessageDirection::Sent : MessageDirection::Received,
                          sent ? QString() : p.key,
                          sent ? QString() : p.name,
-                         text(all, seed),
+                         text(all, seed, scripts),
                          {p.nickname},
                          {p.email}};
         chars += m.text.size();

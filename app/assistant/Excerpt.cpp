@@ -24,7 +24,7 @@ QString authorOf(MaskTables& tables, const ExcerptMessage& m, const QString& par
     if (m.direction == MessageDirection::Sent)
         return kMe;
     const auto [key, name] = personOf(m, partnerKey, partnerName);
-    return tables.alias(key, name);
+    return tables.alias(key, name, m.knownAddresses);
 }
 
 }
@@ -33,7 +33,18 @@ AiPayload prepareExcerpt(const std::vector<ExcerptMessage>& messages, const QStr
                          const QString& partnerName, const std::vector<ExcerptMessage>& participants)
 {
     auto tables = std::make_shared<MaskTables>();
-    tables->alias(partnerKey, partnerName);
+    // The partner is also whoever writes under another key with one of the numbers or addresses the
+    // partner's received messages are known by (a WhatsApp chat and the SMS conversation of the same
+    // person).
+    QStringList partnerAddresses;
+    for (const auto* list : {&messages, &participants})
+        for (const ExcerptMessage& m : *list)
+            if (m.direction == MessageDirection::Received && !m.knownAddresses.isEmpty()
+                && (!m.handle.isEmpty() ? m.handle : !m.name.isEmpty() ? m.name : partnerKey) == partnerKey)
+                for (const QString& address : m.knownAddresses)
+                    if (!partnerAddresses.contains(address))
+                        partnerAddresses.append(address);
+    tables->alias(partnerKey, partnerName, partnerAddresses);
 
     qint64 sum = 0;
     std::size_t first = messages.size();
@@ -62,7 +73,10 @@ AiPayload prepareExcerpt(const std::vector<ExcerptMessage>& messages, const QStr
         if (known.contains(key))
             return;
         known.insert(key);
-        tables->addKnown(tables->alias(key, name), m.knownNames, m.knownAddresses);
+        // What a received message's party is known by tells who they are; a sent one may stand for
+        // anyone of a group.
+        const QStringList& addresses = m.direction == MessageDirection::Received ? m.knownAddresses : QStringList();
+        tables->addKnown(tables->alias(key, name, addresses), m.knownNames, m.knownAddresses);
     };
     for (const ExcerptMessage& m : messages)
         know(m);

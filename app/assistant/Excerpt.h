@@ -19,6 +19,8 @@ inline constexpr qint64 kExcerptBudget = 3'500'000;
 // messages before their own first one. Aliases go to the authors in the order they write, then to
 // the other parties of the other messages and to `participants` (people of the conversation that
 // the given messages may not show), each with the names and addresses the backup knows of them.
+// Keys that share a number or an e-mail address (the handle of an SMS conversation and the number of
+// a WhatsApp chat, a card's numbers) are one person with one alias.
 AiPayload prepareExcerpt(const std::vector<ExcerptMessage>& messages, const QString& partnerKey,
                          const QString& partnerName, const std::vector<ExcerptMessage>& participants = {});
 

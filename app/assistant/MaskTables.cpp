@@ -1,11 +1,15 @@
 #include "assistant/MaskTables.h"
 
+#include "assistant/MaskSpellings.h"
+
 #include <QHash>
 
 #include <unicode/uchar.h>
+#include <unicode/uscript.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace tw::assistant {
 
@@ -46,15 +50,24 @@ bool isJoiner(char32_t c)
     }
 }
 
-// The ASCII digit of a decimal digit of any script, else 0.
+// The ASCII digit of a decimal digit of any script, or of a digit that decomposes to one (circled,
+// superscript), else 0.
 char16_t asciiDigit(char32_t c)
 {
     if (c >= u'0' && c <= u'9')
         return char16_t(c);
-    if (c >= 0x80 && QChar::category(c) == QChar::Number_DecimalDigit) {
+    if (c < 0x80)
+        return 0;
+    const QChar::Category category = QChar::category(c);
+    if (category == QChar::Number_DecimalDigit) {
         const int v = QChar::digitValue(c);
         if (v >= 0 && v <= 9)
             return char16_t(u'0' + v);
+    } else if (category == QChar::Number_Other) {
+        const QString written = QString::fromUcs4(&c, 1);
+        const QString compatible = written.normalized(QString::NormalizationForm_KD);
+        if (compatible.size() == 1 && compatible != written)
+            return asciiDigit(compatible.front().unicode());
     }
     return 0;
 }
@@ -83,26 +96,6 @@ struct DigitText {
     }
 };
 
-DigitText asciiDigits(const QString& text)
-{
-    DigitText out;
-    out.text.reserve(text.size());
-    out.origin.reserve(std::size_t(text.size()));
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype at = i;
-        if (const char16_t d = asciiDigit(codePointAt(text, i))) {
-            out.text += QChar(d);
-            out.origin.push_back(at);
-            continue;
-        }
-        for (qsizetype k = at; k <= i; ++k) {
-            out.text += text[k];
-            out.origin.push_back(k);
-        }
-    }
-    return out;
-}
-
 QString icuFoldCase(const QString& s)
 {
     QString out(s.size() * 3 + 4, Qt::Uninitialized);
@@ -121,8 +114,40 @@ bool isIgnorable(char32_t c)
     return u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
 }
 
+// A letter of the scripts written without blanks between words, or with particles and honorifics
+// glued to a name: Chinese, Japanese and Korean. A name in them matches inside a run of letters.
+bool isRunLetter(char32_t c)
+{
+    if (c < 0x2E80 || !QChar::isLetter(c))
+        return false;
+    for (UScriptCode script : {USCRIPT_HAN, USCRIPT_HIRAGANA, USCRIPT_KATAKANA, USCRIPT_HANGUL})
+        if (uscript_hasScript(UChar32(c), script))
+            return true;
+    return false;
+}
+
+// An ideograph or a hangul syllable: two of them make a name.
+bool isIdeographOrSyllable(char32_t c)
+{
+    return isRunLetter(c) && (uscript_hasScript(UChar32(c), USCRIPT_HAN) || (c >= 0xAC00 && c <= 0xD7A3));
+}
+
+// The Arabic letters written in one of two forms: Persian yeh and alef maksura as yeh, keheh as
+// kaf, teh marbuta as heh; the tatweel that stretches a word is nothing.
+char32_t arabicLetter(char32_t c)
+{
+    switch (c) {
+    case U'\u06CC': case U'\u0649': return U'\u064A';
+    case U'\u06A9': return U'\u0643';
+    case U'\u0629': return U'\u0647';
+    case U'\u0640': return 0;
+    default: return c;
+    }
+}
+
 // The folded form of one code point outside ASCII: nothing for a default-ignorable one (soft
-// hyphen, zero-width space, joiners, BOM…); the dotless i as i; æ, œ as ae, oe and ø as o.
+// hyphen, zero-width space, joiners, BOM…); marks left out; Latin letters written plain; Arabic
+// letter forms as one; a Chinese, Japanese or Korean letter composed.
 const QString& foldedCodePoint(char32_t c)
 {
     thread_local QHash<char32_t, QString> cache;
@@ -130,25 +155,22 @@ const QString& foldedCodePoint(char32_t c)
     if (it != cache.constEnd())
         return *it;
     QString out;
-    if (!isIgnorable(c)) {
+    if (isRunLetter(c)) {
+        // Kept composed: a hangul syllable stays one letter, a kana keeps its voicing mark.
+        out = QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KC);
+    } else if (!isIgnorable(c)) {
         const QString decomposed = icuFoldCase(QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KD))
                                        .normalized(QString::NormalizationForm_KD);
         for (qsizetype i = 0; i < decomposed.size(); ++i) {
-            const char32_t d = codePointAt(decomposed, i);
-            if (QChar::isMark(d) || isIgnorable(d))
+            const char32_t d = arabicLetter(codePointAt(decomposed, i));
+            if (!d || QChar::isMark(d) || isIgnorable(d))
                 continue;
             if (isJoiner(d))
                 out += QChar(kJoiner);
             else if (const char16_t digit = asciiDigit(d))
                 out += QChar(digit);
-            else if (d == U'\u0131')
-                out += u'i';
-            else if (d == U'\u00E6')
-                out += QStringLiteral("ae");
-            else if (d == U'\u0153')
-                out += QStringLiteral("oe");
-            else if (d == U'\u00F8')
-                out += u'o';
+            else if (const QString plain = plainLatin(d); !plain.isEmpty())
+                out += plain;
             else
                 out += QChar::fromUcs4(d);
         }
@@ -182,6 +204,7 @@ bool isTwinPair(QChar a, QChar b)
 struct FoldedText {
     QString text;
     std::vector<qint32> origin;
+    bool wide = false;  // holds a character beyond the Latin letters
 };
 
 void foldCodePoint(FoldedText& f, char32_t c, qint32 at)
@@ -196,6 +219,7 @@ void foldCodePoint(FoldedText& f, char32_t c, qint32 at)
         return;
     }
     const QString& folded = foldedCodePoint(c);
+    f.wide = f.wide || (!folded.isEmpty() && folded.front().unicode() >= 0x0370 && folded.front().isLetter());
     f.text += folded;
     f.origin.insert(f.origin.end(), std::size_t(folded.size()), at);
 }
@@ -242,10 +266,11 @@ std::vector<std::pair<qsizetype, qsizetype>> linkRuns(QStringView text)
     return runs;
 }
 
-// Folds the percent escapes from `i` on (inside a run ending at `end`) as the UTF-8 they encode,
-// each code point at the place of its first escape; an escape that is no part of well-formed
-// UTF-8 is folded as written. Returns the index after the escapes.
-qsizetype foldEscapes(FoldedText& f, QStringView text, qsizetype i, qsizetype end)
+// Reads the percent escapes from `i` on (inside a run ending at `end`) as the UTF-8 they encode,
+// giving each code point with the place of its first escape; an escape that is no part of
+// well-formed UTF-8 is given as written. Returns the index after the escapes.
+template <typename Emit>
+qsizetype decodeEscapes(QStringView text, qsizetype i, qsizetype end, Emit give)
 {
     std::vector<unsigned char> bytes;
     std::vector<qsizetype> at;
@@ -268,41 +293,128 @@ qsizetype foldEscapes(FoldedText& f, QStringView text, qsizetype i, qsizetype en
         valid = valid && c >= kLeast[length] && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
         if (!valid) {
             for (qsizetype u = at[k]; u < at[k] + 3; ++u)
-                foldCodePoint(f, text[u].unicode(), qint32(u));
+                give(char32_t(text[u].unicode()), u);
             ++k;
             continue;
         }
-        foldCodePoint(f, c, qint32(at[k]));
+        give(c, at[k]);
         k += length;
     }
     return j;
 }
 
-// Links are compared decoded: their percent escapes as the characters they encode and "+" as a
-// blank, each at the place where it is written.
-FoldedText foldWithOrigin(QStringView text)
+// Gives the code points of `text` with their places, links read decoded: their percent escapes as
+// the characters they encode and "+" as a blank, each at the place where it is written.
+using LinkRuns = std::vector<std::pair<qsizetype, qsizetype>>;
+
+template <typename Emit>
+void decodeLinks(QStringView text, const LinkRuns& links, Emit give)
 {
-    FoldedText f;
-    f.text.reserve(text.size());
-    f.origin.reserve(std::size_t(text.size()));
-    const auto links = linkRuns(text);
     auto link = links.begin();
     for (qsizetype i = 0; i < text.size(); ++i) {
         while (link != links.end() && link->second <= i)
             ++link;
         if (link != links.end() && link->first <= i) {
             if (isEscape(text, i, link->second)) {
-                i = foldEscapes(f, text, i, link->second) - 1;
+                i = decodeEscapes(text, i, link->second, give) - 1;
                 continue;
             }
             if (text[i] == u'+') {
-                foldCodePoint(f, u' ', qint32(i));
+                give(char32_t(u' '), i);
                 continue;
             }
         }
-        const qint32 at = qint32(i);
-        foldCodePoint(f, codePointAt(text, i), at);
+        const qsizetype at = i;
+        give(codePointAt(text, i), at);
     }
+}
+
+// The text, its links decoded, with every digit of any script as its ASCII digit and without
+// default-ignorable characters (a zero-width space between digits), and for each of its units the
+// position in `text` it comes from.
+DigitText asciiDigits(const QString& text, const LinkRuns& links)
+{
+    // Never longer than the text: a unit for a unit, or fewer.
+    DigitText out;
+    out.text.resize(text.size());
+    out.origin.resize(std::size_t(text.size()));
+    char16_t* to = reinterpret_cast<char16_t*>(out.text.data());
+    qsizetype k = 0;
+    auto put = [&](char16_t u, qsizetype at) {
+        to[k] = u;
+        out.origin[std::size_t(k++)] = at;
+    };
+    auto give = [&](char32_t c, qsizetype at) {
+        if (c < 0x80)
+            put(char16_t(c), at);
+        else if (const char16_t d = asciiDigit(c))
+            put(d, at);
+        else if (isIgnorable(c))
+            return;
+        else if (c < 0x10000)
+            put(char16_t(c), at);
+        else {
+            put(QChar::highSurrogate(c), at);
+            put(QChar::lowSurrogate(c), at);
+        }
+    };
+    if (links.empty()) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t u = text[i].unicode();
+            if (u < 0x80) {
+                put(u, i);
+            } else {
+                const qsizetype at = i;
+                give(codePointAt(text, i), at);
+            }
+        }
+    } else {
+        decodeLinks(text, links, give);
+    }
+    out.text.truncate(k);
+    out.origin.resize(std::size_t(k));
+    return out;
+}
+
+// A word that mixes Latin letters with look-alike letters of another script ("Еmilie" with a
+// Cyrillic е, "Εmilie" with a Greek Ε) is read in Latin letters; a word of one script stays as is.
+void readLookalikes(FoldedText& f, QStringView text)
+{
+    const qsizetype n = f.text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (!f.text[i].isLetter()) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        bool latin = false;
+        bool other = false;
+        for (; end < n && f.text[end].isLetter(); ++end)
+            (f.text[end].unicode() < 0x80 ? latin : other) = true;
+        for (qsizetype k = i; latin && other && k < end; ++k) {
+            const qint32 at = f.origin[std::size_t(k)];
+            const bool alone = (k == 0 || f.origin[std::size_t(k - 1)] != at) && (k + 1 == n || f.origin[std::size_t(k + 1)] != at);
+            if (f.text[k].unicode() < 0x80 || !alone)
+                continue;
+            qsizetype j = at;
+            if (const char16_t a = latinLookalike(codePointAt(text, j)))
+                f.text[k] = QChar(a);
+        }
+        i = end;
+    }
+}
+
+// Links are compared decoded: their percent escapes as the characters they encode and "+" as a
+// blank, each at the place where it is written.
+FoldedText foldWithOrigin(QStringView text, const LinkRuns& links)
+{
+    FoldedText f;
+    f.text.reserve(text.size());
+    f.origin.reserve(std::size_t(text.size()));
+    decodeLinks(text, links, [&f](char32_t c, qsizetype at) { foldCodePoint(f, c, qint32(at)); });
+    if (f.wide)
+        readLookalikes(f, text);
     return f;
 }
 
@@ -328,11 +440,14 @@ QString stripEdges(const QString& piece)
     return piece.mid(start, end - start);
 }
 
-// At least three characters and not digits only.
+// At least three characters (two ideographs or hangul syllables) and not digits only.
 bool isNamePiece(const QString& piece)
 {
-    return piece.toUcs4().size() >= 3
-        && !std::all_of(piece.cbegin(), piece.cend(), [](QChar c) { return c.isDigit(); });
+    const QList<uint> ucs = piece.toUcs4();
+    if (std::all_of(piece.cbegin(), piece.cend(), [](QChar c) { return c.isDigit(); }))
+        return false;
+    return ucs.size() >= 3
+        || (ucs.size() == 2 && std::all_of(ucs.cbegin(), ucs.cend(), [](uint c) { return isIdeographOrSyllable(c); }));
 }
 
 bool hasJoiner(const QString& piece)
@@ -346,6 +461,53 @@ const QRegularExpression& emailPattern()
         QStringLiteral("[\\p{L}\\p{N}._%+\\-]+@[\\p{L}\\p{N}\\-]+(?:\\.[\\p{L}\\p{N}\\-]+)+"),
         QRegularExpression::UseUnicodePropertiesOption);
     return re;
+}
+
+// An e-mail address written so that machines miss it: "[at]", "(at)", "{at}", "<at>", " at " or
+// " arobase " for "@", "[dot]", "(dot)", " dot " or " point " (also bracketed) for ".". Captures the
+// local part, the "@" as written and the domain.
+const QRegularExpression& obfuscatedEmailPattern()
+{
+    static const QString at = QStringLiteral(
+        "(\\s*[\\[({<]\\s*(?:at|arobase|@)\\s*[\\])}>]\\s*|\\s+(?:at|arobase)\\s+|@)");
+    static const QString dot = QStringLiteral(
+        "(?:\\s*[\\[({<]\\s*(?:dot|point|\\.)\\s*[\\])}>]\\s*|\\s+(?:dot|point)\\s+|\\.)");
+    static const QString label = QStringLiteral("[\\p{L}\\p{N}](?:[\\p{L}\\p{N}\\-]*[\\p{L}\\p{N}])?");
+    static const QRegularExpression re(
+        QStringLiteral("(?<![\\p{L}\\p{N}._%+\\-])([\\p{L}\\p{N}._%+\\-]+)") + at + u'(' + label + QStringLiteral("(?:") + dot
+            + label + QStringLiteral(")*") + dot + QStringLiteral("\\p{L}{2,24})(?![\\p{L}\\p{N}\\-])"),
+        QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// Whether a text holds any of the ways of writing "@" that the pattern above reads outside the
+// addresses already found: an "@" after a character of a local part, "at" apart from letters and
+// digits, "arobase".
+bool mayHoldObfuscatedEmail(QStringView text, const std::function<bool(qsizetype)>& isFree)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == u'@') {
+            if (i > 0 && (text[i - 1].isLetterOrNumber() || QStringView(u"._%+-").contains(text[i - 1])) && isFree(i))
+                return true;
+        } else if ((c == u'a' || c == u'A') && (i == 0 || !text[i - 1].isLetterOrNumber())) {
+            if (i + 1 < n && (text[i + 1] == u't' || text[i + 1] == u'T') && (i + 2 == n || !text[i + 2].isLetterOrNumber()))
+                return true;
+            if (text.mid(i, 7).compare(u"arobase", Qt::CaseInsensitive) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The address a match of the pattern above writes, with "@" and ".".
+QString readAddress(const QRegularExpressionMatch& match)
+{
+    static const QRegularExpression dot(
+        QStringLiteral("\\s*[\\[({<]\\s*(?:dot|point|\\.)\\s*[\\])}>]\\s*|\\s+(?:dot|point)\\s+"),
+        QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::CaseInsensitiveOption);
+    return match.captured(1) + u'@' + match.captured(3).replace(dot, QStringLiteral("."));
 }
 
 bool isEmail(const QString& text)
@@ -427,8 +589,73 @@ SplitName splitName(const QString& displayName)
     return out;
 }
 
-// A piece as a pattern of the folded text: each joiner may also be blanks or nothing, and each
-// letter with a second spelling (ä or ae, å or aa, …) may be written either way.
+// The runs of at least three single letters with one and the same separator between them (blanks,
+// or a point, hyphen, underscore, star, slash or middle dot with blanks about it or not), standing
+// apart from other letters and digits, as [start, end) pairs of `text`.
+std::vector<std::pair<qsizetype, qsizetype>> spelledRuns(QStringView text)
+{
+    auto separatorAt = [text](qsizetype p) {
+        qsizetype q = p;
+        while (q < text.size() && text[q].isSpace())
+            ++q;
+        if (q < text.size() && QStringView(u".-_*/\u00B7").contains(text[q])) {
+            ++q;
+            while (q < text.size() && text[q].isSpace())
+                ++q;
+        }
+        return q - p;
+    };
+    auto apart = [text](qsizetype p) { return p < 0 || p >= text.size() || !text[p].isLetterOrNumber(); };
+    std::vector<std::pair<qsizetype, qsizetype>> runs;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i + 4 < n; ++i) {
+        if (!text[i].isLetter() || !apart(i - 1) || text[i + 1].isLetterOrNumber())
+            continue;
+        const qsizetype length = separatorAt(i + 1);
+        if (length == 0 || i + 1 + length >= n || !text[i + 1 + length].isLetter())
+            continue;
+        const QStringView separator = text.mid(i + 1, length);
+        qsizetype end = i + 1;
+        int letters = 1;
+        // Letter after letter while the same separator stands between them.
+        for (qsizetype at = i + 1; at + length < n && text.mid(at, length) == separator && text[at + length].isLetter()
+                                   && apart(at + length + 1);
+             at += length + 1) {
+            end = at + length + 1;
+            ++letters;
+        }
+        if (letters >= 3 && apart(end)) {
+            runs.emplace_back(i, end);
+            i = end - 1;
+        }
+    }
+    return runs;
+}
+
+enum class PieceKind { Latin, Other, Arabic, InRun };
+
+// The kind of a folded piece by its letters.
+PieceKind pieceKind(QStringView folded)
+{
+    if (std::all_of(folded.cbegin(), folded.cend(), [](QChar c) { return c.unicode() < 0x0370; }))
+        return PieceKind::Latin;
+    bool inRun = true;
+    for (qsizetype i = 0; i < folded.size(); ++i) {
+        const char32_t c = codePointAt(folded, i);
+        if (QChar::isLetter(c) && !isRunLetter(c))
+            inRun = false;
+    }
+    if (inRun)
+        return PieceKind::InRun;
+    UErrorCode status = U_ZERO_ERROR;
+    qsizetype first = 0;
+    return uscript_getScript(UChar32(codePointAt(folded, first)), &status) == USCRIPT_ARABIC ? PieceKind::Arabic
+                                                                                              : PieceKind::Other;
+}
+
+// A piece as a pattern of the folded text: each joiner may also be blanks or nothing, each letter
+// with a second spelling (ä or ae, å or aa, …) may be written either way, and each letter may be
+// repeated ("Émiliiie"), but in Chinese, Japanese and Korean.
 QString piecePattern(const QString& piece)
 {
     struct Unit {
@@ -447,8 +674,12 @@ QString piecePattern(const QString& piece)
         if (!folded.text.isEmpty())
             units.back().twin = twinOf(c);
     }
-    auto literal = [](QChar c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ? QString(c) : QRegularExpression::escape(QString(c));
+    const bool stretched = pieceKind(MaskTables::fold(piece)) != PieceKind::InRun;
+    auto literal = [stretched](QChar c) {
+        QString out = (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ? QString(c) : QRegularExpression::escape(QString(c));
+        if (stretched && c.isLetter())
+            out += u'+';
+        return out;
     };
     QString out;
     bool joined = false;
@@ -470,6 +701,18 @@ QString piecePattern(const QString& piece)
             out += literal(c);
         }
     }
+    return out;
+}
+
+// The start of the pattern of a folded piece of this kind: its first letter, which may be repeated.
+QString patternHead(QStringView folded, PieceKind kind)
+{
+    const QChar c = folded.front();
+    if (!c.isLetter())
+        return {};
+    QString out = c >= u'a' && c <= u'z' ? QString(c) : QRegularExpression::escape(QString(c));
+    if (kind != PieceKind::InRun)
+        out += u'+';
     return out;
 }
 
@@ -509,6 +752,7 @@ struct MaskTables::Matcher {
     struct NamePattern {
         QRegularExpression re;
         QStringList aliases;  // by capture group, from 1
+        bool latin = true;    // of pieces in Latin letters only; the others need not run on Latin text
     };
     std::vector<NamePattern> names;
     QList<QPair<QString, QString>> suffixes;  // digits → alias, table order
@@ -519,7 +763,7 @@ MaskTables::~MaskTables() = default;
 
 QString MaskTables::fold(QStringView text)
 {
-    return foldWithOrigin(text).text;
+    return foldWithOrigin(text, linkRuns(text)).text;
 }
 
 QStringList MaskTables::namePieces(const QString& displayName)
@@ -581,6 +825,11 @@ void MaskTables::addName(const QString& name, const QString& alias, Set how)
     const SplitName split = splitName(name);
     for (const SplitName::Piece& piece : split.pieces)
         setToken(fold(piece.text), piecePattern(piece.text), alias, piece.whole ? Rank::Whole : Rank::Part, how);
+    // A whole piece's spellings in other alphabets are whole pieces too: they go with it.
+    for (const SplitName::Piece& piece : split.pieces)
+        if (piece.whole)
+            for (const QString& spelled : otherAlphabetSpellings(piece.text))
+                setToken(fold(spelled), piecePattern(spelled), alias, Rank::Whole, how);
     const QStringList gluable = split.gluable.mid(0, kGluedPieces);
     for (const QString& first : gluable)
         for (const QString& second : gluable)
@@ -593,15 +842,42 @@ void MaskTables::addName(const QString& name, const QString& alias, Set how)
     }
 }
 
-QString MaskTables::alias(const QString& key, const QString& displayName)
+QStringList MaskTables::identitiesOf(const QStringList& addresses)
+{
+    QStringList out;
+    for (const QString& address : addresses) {
+        const QString trimmed = stripEdges(address.trimmed());
+        const QString identity = isEmail(trimmed) ? fold(trimmed) : numberSuffix(address);
+        if (!identity.isEmpty() && !out.contains(identity))
+            out.append(identity);
+    }
+    return out;
+}
+
+void MaskTables::addIdentities(const QString& alias, const QStringList& addresses)
+{
+    for (const QString& identity : identitiesOf(addresses))
+        if (!_identities.contains(identity))
+            _identities.insert(identity, alias);
+}
+
+QString MaskTables::alias(const QString& key, const QString& displayName, const QStringList& addresses)
 {
     for (const auto& [existing, value] : _persons)
         if (existing == key)
             return value;
-    const qsizetype count = _persons.size();
-    const QString alias = count < 26 ? QStringLiteral("Personne ") + QChar(char16_t(u'A' + count))
-                                     : QStringLiteral("Personne A%1").arg(count - 25);
-    _aliases.append({alias, displayName});
+    // The same number or e-mail address is the same person, under another key.
+    const QStringList identities = identitiesOf(QStringList{key} + addresses);
+    QString alias;
+    for (const QString& identity : identities)
+        if (alias.isEmpty())
+            alias = _identities.value(identity);
+    if (alias.isEmpty()) {
+        const qsizetype count = _aliases.size();
+        alias = count < 26 ? QStringLiteral("Personne ") + QChar(char16_t(u'A' + count)) : QStringLiteral("Personne A%1").arg(count - 25);
+        _aliases.append({alias, displayName});
+    }
+    addIdentities(alias, QStringList{key} + addresses);
     addName(displayName, alias, Set::Replace);
     if (key != displayName && isEmail(stripEdges(key.trimmed())))
         addAddress(key, alias, Set::KeepExisting);
@@ -636,22 +912,69 @@ const MaskTables::Matcher& MaskTables::matcher() const
     // Longest first, so that "Marie-Claire" is replaced before "Marie"; ties keep the table order.
     std::stable_sort(pieces.begin(), pieces.end(),
                      [](const Token* a, const Token* b) { return a->folded.size() > b->folded.size(); });
-    for (qsizetype from = 0; from < pieces.size(); from += kPiecesPerPattern) {
-        Matcher::NamePattern pattern;
-        QStringList alternatives;
-        for (qsizetype i = from; i < std::min(pieces.size(), from + kPiecesPerPattern); ++i) {
-            // Digits may stand next to a piece of letters ("zoe92"), not next to a digit of it.
-            const Token& t = *pieces[i];
-            alternatives.append((isAsciiDigit(t.folded.front()) ? QStringLiteral("(?<!\\p{N})(") : QStringLiteral("("))
-                                + t.pattern
-                                + (isAsciiDigit(t.folded.back()) ? QStringLiteral(")(?!\\p{N})") : QStringLiteral(")")));
-            pattern.aliases.append(t.alias);
-        }
-        // Whole words of the folded text, where marks are gone.
-        pattern.re = QRegularExpression(QStringLiteral("(?<!\\p{L})(?:") + alternatives.join(u'|') + QStringLiteral(")(?!\\p{L})"),
-                                        QRegularExpression::UseUnicodePropertiesOption);
-        pattern.re.optimize();
-        m->names.push_back(std::move(pattern));
+    // Each kind of piece has patterns of its own: a name in Latin letters stands between non-letters,
+    // so does one in another script, where an Arabic name may also take a one-letter proclitic (و ف
+    // ب ل ك), and a name in Chinese, Japanese or Korean matches inside a run of letters.
+    for (const PieceKind kind : {PieceKind::Latin, PieceKind::Other, PieceKind::Arabic, PieceKind::InRun}) {
+        QList<const Token*> ofKind;
+        for (const Token* t : std::as_const(pieces))
+            if (pieceKind(t->folded) == kind)
+                ofKind.append(t);
+        // One pattern for the pieces [from, to) of the kind; a pattern the engine cannot compile
+        // (too large) is made of halves instead.
+        std::function<void(qsizetype, qsizetype)> compile = [&](qsizetype from, qsizetype to) {
+            Matcher::NamePattern pattern;
+            pattern.latin = kind == PieceKind::Latin;
+            // Pieces that begin with the same letter share it, so that the engine tries the rest of
+            // them only where that letter stands: "e+(?:(m+i+l+i+e+)|(…))". Digits may stand next to
+            // a piece of letters ("zoe92"), not next to a digit of it.
+            struct Group {
+                QString head;                            // empty for a piece of its own
+                QList<QPair<QString, QString>> members;  // capture group, alias
+            };
+            std::vector<Group> groups;
+            for (qsizetype i = from; i < to; ++i) {
+                const Token& t = *ofKind[i];
+                const QString end = isAsciiDigit(t.folded.back()) ? QStringLiteral(")(?!\\p{N})") : QStringLiteral(")");
+                const QString head = isAsciiDigit(t.folded.front()) ? QString() : patternHead(t.folded, kind);
+                if (head.isEmpty() || !t.pattern.startsWith(head)) {
+                    const QString start = isAsciiDigit(t.folded.front()) ? QStringLiteral("(?<!\\p{N})(") : QStringLiteral("(");
+                    groups.push_back({QString(), {{start + t.pattern + end, t.alias}}});
+                    continue;
+                }
+                auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.head == head; });
+                if (group == groups.end())
+                    group = groups.insert(groups.end(), Group{head, {}});
+                group->members.append({u'(' + t.pattern.mid(head.size()) + end, t.alias});
+            }
+            QStringList alternatives;
+            for (const Group& g : groups) {
+                QStringList members;
+                for (const auto& [member, alias] : g.members) {
+                    members.append(member);
+                    pattern.aliases.append(alias);
+                }
+                alternatives.append(g.head.isEmpty() ? members.front() : g.head + QStringLiteral("(?:") + members.join(u'|') + u')');
+            }
+            // Whole words of the folded text, where marks are gone.
+            static const QString before = QStringLiteral("(?<!\\p{L})(?:");
+            static const QString beforeProclitic =
+                QStringLiteral("(?:(?<!\\p{L})|(?<=(?<!\\p{L})[\\x{0648}\\x{0641}\\x{0628}\\x{0644}\\x{0643}]))(?:");
+            static const QString after = QStringLiteral(")(?!\\p{L})");
+            const QString body = alternatives.join(u'|');
+            const QString re = kind == PieceKind::InRun ? QStringLiteral("(?:") + body + u')'
+                             : (kind == PieceKind::Arabic ? beforeProclitic : before) + body + after;
+            pattern.re = QRegularExpression(re, QRegularExpression::UseUnicodePropertiesOption);
+            if (!pattern.re.isValid() && to - from > 1) {
+                compile(from, from + (to - from) / 2);
+                compile(from + (to - from) / 2, to);
+                return;
+            }
+            pattern.re.optimize();
+            m->names.push_back(std::move(pattern));
+        };
+        for (qsizetype from = 0; from < ofKind.size(); from += kPiecesPerPattern)
+            compile(from, std::min(ofKind.size(), from + kPiecesPerPattern));
     }
     _matcher = std::move(m);
     return *_matcher;
@@ -676,16 +999,32 @@ QString MaskTables::mask(const QString& original) const
     const Matcher& m = matcher();
     Spans spans;
 
-    for (auto it = emailPattern().globalMatch(text); it.hasNext();) {
-        const auto match = it.next();
-        const QString folded = fold(match.capturedView());
-        QString replacement = kAddressPlaceholder;
+    auto addressReplacement = [this](const QString& folded) {
         for (const auto& [address, alias] : _addresses)
             if (address == folded)
-                replacement = alias;
-        spans.add({match.capturedStart(), match.capturedEnd(), replacement});
+                return alias;
+        return kAddressPlaceholder;
+    };
+    for (auto it = emailPattern().globalMatch(text); it.hasNext();) {
+        const auto match = it.next();
+        spans.add({match.capturedStart(), match.capturedEnd(), addressReplacement(fold(match.capturedView()))});
     }
     spans.commit();
+    if (mayHoldObfuscatedEmail(text, [&spans](qsizetype i) { return spans.free(i, i + 1); })) {
+        for (auto it = obfuscatedEmailPattern().globalMatch(text); it.hasNext();) {
+            const auto match = it.next();
+            // A bare " at " is an English word: it reads as "@" only after a local part that holds a
+            // digit or an address's punctuation.
+            static const QRegularExpression bareAt(QStringLiteral("^\\s+at\\s+$"), QRegularExpression::CaseInsensitiveOption);
+            const QString local = match.captured(1);
+            if (bareAt.match(match.capturedView(2)).hasMatch()
+                && std::none_of(local.cbegin(), local.cend(), [](QChar c) { return c.isDigit() || !c.isLetter(); }))
+                continue;
+            if (spans.free(match.capturedStart(), match.capturedEnd()))
+                spans.add({match.capturedStart(), match.capturedEnd(), addressReplacement(fold(readAddress(match)))});
+        }
+        spans.commit();
+    }
 
     auto numberReplacement = [&m](QStringView match) {
         const QString digits = digitsOf(match);
@@ -694,7 +1033,8 @@ QString MaskTables::mask(const QString& original) const
                 return alias;
         return kNumberPlaceholder;
     };
-    const DigitText digitText = asciiDigits(text);
+    const LinkRuns links = linkRuns(text);
+    const DigitText digitText = asciiDigits(text, links);
     for (auto it = wideNumber.globalMatch(digitText.text); it.hasNext();) {
         const auto match = it.next();
         const auto [start, end] = digitText.source(match.capturedStart(), match.capturedEnd(), text.size());
@@ -711,25 +1051,52 @@ QString MaskTables::mask(const QString& original) const
     spans.commit();
 
     if (!m.names.empty()) {
-        const FoldedText folded = foldWithOrigin(text);
+        const FoldedText folded = foldWithOrigin(text, links);
         const qsizetype n = folded.text.size();
+        // The span of `text` that the folded units [fs, fe) come from, whole code points.
+        auto source = [&](qsizetype fs, qsizetype fe) {
+            while (fe < n && fe > 0 && folded.origin[std::size_t(fe)] == folded.origin[std::size_t(fe - 1)])
+                ++fe;
+            return std::pair<qsizetype, qsizetype>(folded.origin[std::size_t(fs)],
+                                                   fe < n ? folded.origin[std::size_t(fe)] : text.size());
+        };
+        auto aliasOf = [](const Matcher::NamePattern& pattern, const QRegularExpressionMatch& match) {
+            int group = 1;
+            while (group <= pattern.aliases.size() && match.capturedStart(group) < 0)
+                ++group;
+            return pattern.aliases.value(group - 1);
+        };
         for (const auto& pattern : m.names) {
+            if (!pattern.latin && !folded.wide)
+                continue;
             for (auto it = pattern.re.globalMatch(folded.text); it.hasNext();) {
                 const auto match = it.next();
-                qsizetype fe = match.capturedEnd();
-                while (fe < n && fe > 0 && folded.origin[std::size_t(fe)] == folded.origin[std::size_t(fe - 1)])
-                    ++fe;
-                const qsizetype start = folded.origin[std::size_t(match.capturedStart())];
-                const qsizetype end = fe < n ? folded.origin[std::size_t(fe)] : text.size();
-                if (!spans.free(start, end))
-                    continue;
-                int group = 1;
-                while (group <= pattern.aliases.size() && match.capturedStart(group) < 0)
-                    ++group;
-                spans.add({start, end, pattern.aliases.value(group - 1)});
+                const auto [start, end] = source(match.capturedStart(), match.capturedEnd());
+                if (spans.free(start, end))
+                    spans.add({start, end, aliasOf(pattern, match)});
             }
             spans.commit();
         }
+        // A name spelled out, one and the same separator between all its letters ("E m i l i e",
+        // "B.E.Z.I.E.R", "E-M-I-L-I-E"), is read without the separators.
+        for (const auto& [fs, fe] : spelledRuns(folded.text)) {
+            const auto [start, end] = source(fs, fe);
+            if (!spans.free(start, end))
+                continue;
+            QString letters;
+            for (QChar c : QStringView(folded.text).mid(fs, fe - fs))
+                if (c.isLetter())
+                    letters += c;
+            for (const auto& pattern : m.names) {
+                const auto whole = pattern.re.match(letters, 0, QRegularExpression::NormalMatch,
+                                                    QRegularExpression::AnchorAtOffsetMatchOption);
+                if (whole.hasMatch() && whole.capturedEnd() == letters.size()) {
+                    spans.add({start, end, aliasOf(pattern, whole)});
+                    break;
+                }
+            }
+        }
+        spans.commit();
     }
     if (spans.kept().empty())
         return text;

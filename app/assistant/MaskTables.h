@@ -16,13 +16,20 @@ namespace tw::assistant {
 // makes its own tables; nothing is shared or static.
 //
 // Names are compared in a folded form on both sides: case folded (ß as ss), accents and other marks
-// removed, the dotless i as i, æ œ ø as ae oe o, default-ignorable characters left out, digits of
-// any script as ASCII digits, every hyphen, dash and apostrophe as one joiner, and inside links
-// percent escapes decoded and "+" as a blank; a match stands between characters that are no
-// letters (a piece's digit not next to a digit). A joined piece ("Jean-Pierre", "O'Brien") also
-// matches with its joiner replaced by another, by blanks or left out; ä ö ü ø å also match ae oe
-// ue oe aa and the other way round; two pieces of one name also match glued ("MarieDupont"). A
-// piece that is a whole piece of someone's name is theirs, whatever joined name has it as a part.
+// removed, Latin letters without a decomposition written plain (ł l, đ d, þ th, æ ae, small
+// capitals), Arabic letter forms as one (ی ى ي, ک ك, ة ه, no tatweel), a Chinese, Japanese or
+// Korean letter composed, default-ignorable characters left out, digits of any script as ASCII
+// digits, every hyphen, dash and apostrophe as one joiner, in a word of Latin letters a look-alike
+// letter of another script as the Latin one, and inside links percent escapes decoded and "+" as a
+// blank; a match stands between characters that are no letters (a piece's digit not next to a
+// digit), an Arabic one may follow a one-letter proclitic, one in Chinese, Japanese or Korean lies
+// anywhere in a run of letters. A joined piece ("Jean-Pierre", "O'Brien") also matches with its
+// joiner replaced by another, by blanks or left out; ä ö ü ø å also match ae oe ue oe aa and the
+// other way round; a letter may be repeated ("Émiliiie"); a piece may be spelled out with one and
+// the same separator between its letters ("E.M.I.L.I.E"); a Cyrillic or Greek piece also matches
+// its romanisations, a Latin one its Cyrillic and Greek spellings; two pieces of one name also
+// match glued ("MarieDupont"). A piece that is a whole piece of someone's name is theirs, whatever
+// joined name has it as a part.
 class MaskTables {
 public:
     MaskTables();
@@ -31,8 +38,10 @@ public:
     MaskTables& operator=(const MaskTables&) = delete;
 
     // The alias of a person key, made on first sight ("Personne A", …, "Personne Z", "Personne A1", …)
-    // together with the person's name pieces, e-mail address and number suffix.
-    QString alias(const QString& key, const QString& displayName);
+    // together with the person's name pieces, e-mail address and number suffix. A key whose number
+    // or e-mail address (its own or one of `addresses`, those the backup knows for it) is already
+    // someone's is that person: it gets their alias, and its name is masked by it.
+    QString alias(const QString& key, const QString& displayName, const QStringList& addresses = {});
     // Further names (address book fields, push names) and addresses (phone numbers, e-mail addresses)
     // the backup knows for the person of `alias`. A token already held by someone stays theirs.
     void addKnown(const QString& alias, const QStringList& names, const QStringList& addresses);
@@ -48,7 +57,8 @@ public:
     const QList<QPair<QString, QString>>& aliases() const { return _aliases; }
 
     // The name pieces of a display name (split at blanks, "(", ")" and "+", edge punctuation and
-    // default-ignorable characters removed, at least three characters, not all digits), in NFC;
+    // default-ignorable characters removed, at least three characters or two ideographs or hangul
+    // syllables, not all digits), in NFC;
     // after a joined piece, its parts of at least three characters; for an e-mail address, the
     // pieces of its local part split at ".", "_", "-" and "+".
     static QStringList namePieces(const QString& displayName);
@@ -72,6 +82,10 @@ private:
 
     void setToken(const QString& folded, const QString& pattern, const QString& alias, Rank rank, Set how);
     void addName(const QString& name, const QString& alias, Set how);
+    // The numbers (their suffixes) and folded e-mail addresses among `addresses`.
+    static QStringList identitiesOf(const QStringList& addresses);
+    // Numbers and addresses not yet anyone's become the person's of `alias`.
+    void addIdentities(const QString& alias, const QStringList& addresses);
     void addAddress(const QString& address, const QString& alias, Set how);
     const Matcher& matcher() const;
 
@@ -80,6 +94,7 @@ private:
     QList<Token> _tokens;                        // in order of first insertion
     QHash<QString, qsizetype> _tokenIndex;       // folded → index in _tokens
     QList<QPair<QString, QString>> _addresses;  // folded e-mail address → alias
+    QHash<QString, QString> _identities;         // number suffix or folded e-mail address → alias
     mutable std::unique_ptr<Matcher> _matcher;
 };
 

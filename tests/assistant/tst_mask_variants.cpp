@@ -1,6 +1,8 @@
 #include "assistant/AiExchange.h"
 #include "assistant/AssistantService.h"
+#include "evidence/EvidenceExcerpt.h"
 #include "services/ProcessServices.h"
+#include "support/EvidenceFixtures.h"
 #include "support/ExcerptPeople.h"
 #include "support/HttpDouble.h"
 #include "support/SecretScan.h"
@@ -403,6 +405,83 @@ private slots:
                                       << "https://www.example.org/recherche?q=Zo%C3%A9+Lef%C3%A8vre&lang=fr et "
                                          "www.example.org/p/ZO%C3%89%20LEF%C3%88VRE"
                                       << QStringList{"Zoe", "Lefevre"} << none;
+        QTest::newRow("chinese names in a run") << "+8613812345678" << "欧阳 建国" << none << none << "建国哥，欧阳先生好，欧阳建国来了"
+                                               << QStringList{"欧阳", "建国"} << none;
+        QTest::newRow("japanese names with honorifics") << "+819012345678" << "田中 太郎" << none << none
+                                                        << "田中さんへ、太郎くん。田中太郎です" << QStringList{"田中", "太郎"} << none;
+        QTest::newRow("japanese name glued to the next word") << "+819087654321" << "佐々木 健太郎" << none << none
+                                                              << "佐々木健太郎です。ケンタロウ" << QStringList{"佐々木", "健太郎"} << none;
+        QTest::newRow("korean names with particles") << "+821012345678" << "민준 김" << QStringList{"민준", "김"} << none
+                                                     << "민준아, 김민준이 왔어" << QStringList{"민준"} << none;
+        QTest::newRow("korean name glued") << "+821098765432" << "하늘별" << none << none << "하늘별이가 왔어"
+                                           << QStringList{"하늘별"} << none;
+        QTest::newRow("arabic tatweel and letter forms") << "+966501234567" << "محمد الحسيني" << none << none
+                                                         << "محـــمد، الحسینی و الحسينى" << QStringList{"محـــمد", "الحسینی", "الحسينى"} << none;
+        QTest::newRow("arabic proclitics") << "+966501234567" << "محمد الحسيني" << none << none
+                                           << "ومحمد، لمحمد، فالحسيني، بمحمد، كمحمد"
+                                           << QStringList{"محمد", "الحسيني"} << none;
+        QTest::newRow("persian letter forms") << "+971501234567" << "علي الكعبي" << QStringList{"فاطمة"} << none
+                                              << "الکعبی و فاطمه" << QStringList{"الکعبی", "فاطمه"} << none;
+        QTest::newRow("letters without decomposition") << "+48601234567" << "Łukasz Wałęsa" << none << none
+                                                       << "Lukasz WALESA, lukasz" << QStringList{"Lukasz", "Walesa"} << none;
+        QTest::newRow("stroked d") << "+84901234567" << "Nguyễn Đức" << none << none << "Duc, NGUYEN DUC"
+                                   << QStringList{"Duc", "Nguyen"} << none;
+        QTest::newRow("thorn and eth") << "+3546601234" << "Þóra Guðmundsdóttir" << none << none << "Thora Gudmundsdottir"
+                                       << QStringList{"Thora", "Gudmundsdottir"} << none;
+        QTest::newRow("stroked h and t") << "+35679123456" << "Ħabib Ŧorvald" << none << none << "Habib TORVALD"
+                                         << QStringList{"Habib", "Torvald"} << none;
+        QTest::newRow("cyrillic card romanised") << "+79161234500" << "Дмитрий Соколов" << QStringList{"Дима"} << none
+                                                 << "Dmitriy Sokolov, Dmitrij, SOKOLOV, Dima"
+                                                 << QStringList{"Dmitriy", "Dmitrij", "Sokolov", "Dima"} << none;
+        QTest::newRow("greek card romanised") << "+306912345678" << "Γιώργος Παπαδόπουλος" << none << none
+                                              << "Giorgos Papadopoulos, Yiorgos PAPADHOPOULOS"
+                                              << QStringList{"Giorgos", "Papadopoulos", "Yiorgos", "Papadhopoulos"} << none;
+        QTest::newRow("latin card in cyrillic and greek") << "+33612345000" << "Anna Petrova" << none << none
+                                                          << "Анна Петрова, Άννα Πετροβα"
+                                                          << QStringList{"Анна", "Петрова", "Αννα", "Πετροβα"} << none;
+        QTest::newRow("look-alike letters") << "+33647586970" << "Émilie Bézier" << none << none
+                                            << "\u0415milie, B\u0435zier, \u0395MILIE, \u0392\u00C9ZIER"
+                                            << QStringList{"milie", "zier"} << none;
+        QTest::newRow("small capitals") << "+33647586971" << "Luc Marchand" << none << none
+                                        << "\u1D0D\u1D00\u0280\u1D04\u029C\u1D00\u0274\u1D05 et \u029F\u1D1C\u1D04"
+                                        << QStringList{"\u1D0D\u1D00\u0280\u1D04\u029C", "\u029F\u1D1C\u1D04"} << none;
+        QTest::newRow("stretched names") << "+33647586970" << "Émilie Bézier" << none << none
+                                         << "Émiliiiie, Bézieeer, EMILIIIE, Emmmilie"
+                                         << QStringList{"Emili", "Bezie", "milie"} << none;
+        QTest::newRow("spelled-out names") << "+33647586970" << "Émilie Bézier" << none << none
+                                           << "É m i l i e, B.É.Z.I.E.R., E-M-I-L-I-E, e_m_i_l_i_e"
+                                           << QStringList{"e m i l", "b.e.z.i", "e-m-i-l", "e_m_i_l"} << none;
+        QTest::newRow("circled digits") << "+33647586970" << "Émilie Bézier" << none << none
+                                        << "⓪⑥ ④⑦ ⑤⑧ ⑥⑨ ⑦⓪ ou ⓪②⑨⑧⑦⑥⑤④③②" << none
+                                        << QStringList{"647586970", "298765432"};
+        QTest::newRow("zero-width spaces between digits") << "+33647586970" << "Émilie Bézier" << none << none
+                                                          << "06\u200B47\u200B58\u200B69\u200B70, 02\u200C98\u2060765432"
+                                                          << none << QStringList{"647586970", "298765432"};
+        QTest::newRow("percent-encoded number in a link") << "+33647586970" << "Émilie Bézier" << none << none
+                                                          << "https://annuaire.example/?q=06%2047%2058%2069%2070 et "
+                                                             "tel.example/?n=%2B33%206%2047%2058%2069%2070&x=02+98+76+54+32"
+                                                          << none << QStringList{"647586970", "298765432"};
+        QTest::newRow("obfuscated address of digits") << "+33647586970" << "Émilie Bézier" << none
+                                                      << QStringList{"19870612@laposte.net"}
+                                                      << "19870612 [at] laposte [dot] net, 19870612(at)laposte.net, "
+                                                         "19870612 arobase laposte point net, 19870612 at laposte.net"
+                                                      << QStringList{"laposte"} << QStringList{"19870612"};
+        QTest::newRow("obfuscated address of someone else") << "+33647586970" << "Émilie Bézier" << none << none
+                                                            << "écris à 19650203 [at] orange [dot] fr ou 19650203 {at} orange (point) fr"
+                                                            << QStringList{"orange"} << QStringList{"19650203"};
+        {
+            // More letters than one pattern of the engine holds.
+            QStringList longNames;
+            for (int i = 0; i < 250; ++i) {
+                QString piece;
+                for (int k = 0; k < 400; ++k)
+                    piece += QChar(u'a' + (i * 7 + k * (i % 5 + 1)) % 26);
+                longNames << piece;
+            }
+            QTest::newRow("very long name pieces") << "+33647586970" << "Émilie Bézier" << longNames << none
+                                                   << longNames[0] + u' ' + longNames[137] + u' ' + longNames[249]
+                                                   << QStringList{longNames[0], longNames[137], longNames[249]} << none;
+        }
         QTest::newRow("other digit separators") << zoeKey << zoe << none << none
                                                 << "06·12·34·56·78, 06_12_34_56_78, 06,12,34,56,78 ou 02·98·76·54·32"
                                                 << none << QStringList{"612345678", "298765432"};
@@ -453,6 +532,20 @@ private slots:
                                                      << "Anne et Sophie" << "Personne C et Personne B";
         QTest::newRow("glued name") << QStringList{marie, marieClaire} << "#MarieDupont #DupontMarie #MarieClaireDurand"
                                     << "#Personne B #Personne B #Personne C";
+        QTest::newRow("japanese question keeps its words") << QStringList{"+819012345678|田中 太郎"} << "田中さんは何と言いましたか？"
+                                                           << "Personne Bさんは何と言いましたか？";
+        QTest::newRow("korean particles kept") << QStringList{"+821012345678|민준 김|민준|김"} << "민준아, 김민준이 왔어"
+                                               << "Personne B아, 김Personne B이 왔어";
+        QTest::newRow("chinese sentence without the name") << QStringList{"+8613812345678|欧阳 建国"} << "今天天气很好，我们去公园吧"
+                                                           << "今天天气很好，我们去公园吧";
+        QTest::newRow("arabic proclitic kept") << QStringList{"+966501234567|محمد الحسيني"} << "ماذا قال ومحمد؟"
+                                               << "ماذا قال وPersonne B؟";
+        QTest::newRow("spelled name in a question") << QStringList{"+33647586970|Émilie Bézier"} << "Que dit e m i l i e ?"
+                                                    << "Que dit Personne B ?";
+        QTest::newRow("single letters that spell no name") << QStringList{"+33647586970|Émilie Bézier"} << "il y a à voir, a b c"
+                                                           << "il y a à voir, a b c";
+        QTest::newRow("a bare at between words") << QStringList{"+33647586970|Émilie Bézier"} << "we met at work.Then at home dot com"
+                                                 << "we met at work.Then at home dot com";
         QTest::newRow("encoded link replaced as written") << QStringList{"+33612345678|Zoé Lefèvre"}
                                                           << "https://x.org/?q=Zo%C3%A9+Lef%C3%A8vre&p=1"
                                                           << "https://x.org/?q=Personne B+Personne B&p=1";
@@ -480,6 +573,69 @@ private slots:
             QCOMPARE(QString::fromStdString(body[field].get<std::string>()), expected);
             QCOMPARE(QString::fromStdString(body["messages"].back()[3].get<std::string>()), expected);
         }
+    }
+
+    // One person's SMS conversation and WhatsApp chat (same number, same card, the chat titled by
+    // her first name only) in one evidence run: her name, its spellings in other alphabets and her
+    // number are one alias in every row, as author and in the texts, and in the goal.
+    void onePersonOneAliasInAnEvidenceRun()
+    {
+        tw::test::EvidenceRows f;
+        const QExplicitlySharedDataPointer<tw::KnownPerson> card(new tw::KnownPerson);
+        card->names = {QStringLiteral("Émilie Bézier"), QStringLiteral("Émilie"), QStringLiteral("Bézier")};
+        card->addresses = {QStringLiteral("+33 6 47 58 69 70"), QStringLiteral("emilie.bezier@example.fr")};
+        tw::evidence::EvidenceSource sms{"sms", "+33647586970", "Émilie Bézier", {}};
+        tw::evidence::EvidenceSource whatsapp{"whatsapp", "33647586970", "Émilie", {}};
+        sms.messages = {f.addSms("2024-05-01 09:00:00", "Salut, c'est Émilie Bézier, mon numéro 06 47 58 69 70", false,
+                                 QStringLiteral("+33647586970")),
+                        f.addSms("2024-05-01 09:05:00", "Bien reçu Émilie", true)};
+        f.sms.front().name = QStringLiteral("Émilie Bézier");
+        f.sms.front().known = tw::KnownPersonRef(card.data());
+        whatsapp.messages = {f.addWhatsapp("2024-05-02 10:00:00", "Émilie sur WhatsApp : +33 6 47 58 69 70")};
+        f.whatsapp.front().number = QStringLiteral("+33647586970");
+        f.whatsapp.front().name = QStringLiteral("Émilie Bézier");
+        f.whatsapp.front().known = tw::KnownPersonRef(card.data());
+        const tw::evidence::EvidenceExcerpt e = tw::evidence::prepareEvidence({&sms, &whatsapp}, {});
+
+        const qsizetype before = _server.requests().size();
+        bool answered = false;
+        AssistantService::evidence(QStringLiteral("Ce que dit Émilie (emilie.bezier@example.fr), Бэзиер"), {QStringLiteral("Promesses")},
+                                   e.payload, false, nullptr, [&](const EvidenceAnswer&) { answered = true; });
+        QTRY_VERIFY(answered);
+        QCOMPARE(_server.requests().size(), before + 1);
+        const auto body = nlohmann::ordered_json::parse(_server.requests().back().body.toStdString());
+        const auto& rows = body["messages"];
+        QCOMPARE(rows.size(), size_t(3));
+        const QString her = QString::fromStdString(rows[0][2].get<std::string>());
+        QVERIFY(her.startsWith(QStringLiteral("Personne ")));
+        QCOMPARE(QString::fromStdString(rows[2][2].get<std::string>()), her);
+        QCOMPARE(QString::fromStdString(rows[0][3].get<std::string>()),
+                 QStringLiteral("Salut, c'est %1 %1, mon numéro %1").arg(her));
+        QCOMPARE(QString::fromStdString(rows[1][3].get<std::string>()), QStringLiteral("Bien reçu %1").arg(her));
+        QCOMPARE(QString::fromStdString(rows[2][3].get<std::string>()), QStringLiteral("%1 sur WhatsApp : %1").arg(her));
+        QCOMPARE(QString::fromStdString(body["goal"].get<std::string>()), QStringLiteral("Ce que dit %1 (%1), %1").arg(her));
+    }
+
+    // A sent message tells nothing of who its addresses belong to: in a group, the partner does not
+    // take over a person whose address a sent message carries.
+    void sentMessagesMergeNobody()
+    {
+        const QStringList paulAddresses{QStringLiteral("paul.girard@example.fr")};
+        const std::vector<ExcerptMessage> messages = {
+            {kDate, MessageDirection::Sent, {}, {}, QStringLiteral("Salut"), {}, paulAddresses},
+            {kDate, MessageDirection::Received, QStringLiteral("+33611111111"), QStringLiteral("Paul Girard"),
+             QStringLiteral("Paul ici"), {}, paulAddresses},
+        };
+        const AiPayload payload = AssistantService::prepare(messages, kGroupKey, kGroupName);
+        const qsizetype before = _server.requests().size();
+        bool answered = false;
+        AssistantService::ask(QStringLiteral("Que dit Paul ?"), payload, false, nullptr, [&](const AiAnswer&) { answered = true; });
+        QTRY_VERIFY(answered);
+        QCOMPARE(_server.requests().size(), before + 1);
+        const auto body = nlohmann::ordered_json::parse(_server.requests().back().body.toStdString());
+        QCOMPARE(QString::fromStdString(body["messages"][1][2].get<std::string>()), QStringLiteral("Personne B"));
+        QCOMPARE(QString::fromStdString(body["messages"][1][3].get<std::string>()), QStringLiteral("Personne B ici"));
+        QCOMPARE(QString::fromStdString(body["question"].get<std::string>()), QStringLiteral("Que dit Personne B ?"));
     }
 
     // 700 generated texts: the pool's names in any case, with or without accents, transliterated,

@@ -56,9 +56,13 @@ QStringList findSecrets(const QByteArray& body, const SecretSheet& sheet)
     for (const QString& text : texts) {
         const QString folded = scanFold(text) + u'\n' + scanFold(percentDecoded(text));
         QString digits;
-        for (const char32_t c : text.toUcs4())
-            if (QChar::category(c) == QChar::Number_DecimalDigit)
-                digits += QChar(u'0' + QChar::digitValue(c));
+        for (const char32_t c : text.toUcs4()) {
+            // Circled and other compatibility digits read as the digit they decompose to.
+            const QString compatible = QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KD);
+            const char32_t d = compatible.size() == 1 ? compatible.front().unicode() : c;
+            if (QChar::category(d) == QChar::Number_DecimalDigit)
+                digits += QChar(u'0' + QChar::digitValue(d));
+        }
         for (const QString& name : sheet.names)
             if (folded.contains(scanFold(name)))
                 found << name + QStringLiteral(" in ") + text.left(200);

@@ -18,7 +18,8 @@ QString scanFold(const QString& text);
 
 // The secrets found in any string of a JSON body (or in the text itself when it is no JSON): a name
 // piece as a substring of the folded string or of its percent-decoded form, a number as a
-// substring of the string's digits (of any script, read as ASCII digits).
+// substring of the string's digits (of any script, compatibility digits such as circled ones
+// included, read as ASCII digits).
 QStringList findSecrets(const QByteArray& body, const SecretSheet& sheet);
 
 }
