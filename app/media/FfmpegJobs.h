@@ -34,7 +34,7 @@ QStringList aacArguments(const QString& source, const QString& format, const QSt
 
 // How long one run may take before it is ended: a thumbnail's a few seconds; a copy's more the
 // larger its source. Past it the child is asked to terminate, and killed after kFfmpegGraceMs.
-inline constexpr int kThumbnailDeadlineMs = 6000;
+inline constexpr int kThumbnailDeadlineMs = 8000;
 inline constexpr int kFfmpegGraceMs = 500;
 int conversionDeadlineMs(qint64 sourceBytes);
 
