@@ -233,6 +233,40 @@ private slots:
         QFile::setPermissions(path(u"out/backup"_qs), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
+    // backup/ as a loop of symbolic links (backup -> backup2 -> backup), or a loop beside a backup
+    // under it: the folder is named as one that cannot be read, never passed off as no backup.
+    void linkLoopsAreUnreadable()
+    {
+        const QString out = path(u"loop"_qs);
+        QVERIFY(QDir().mkpath(out));
+        const QString backup = QDir(out).filePath(u"backup"_qs), other = QDir(out).filePath(u"backup2"_qs);
+        QVERIFY(QFile::link(other, backup));
+        QVERIFY(QFile::link(backup, other));
+        try {
+            tw::listBackups(out);
+            QFAIL("listed");
+        } catch (const tw::FileSystemError& e) {
+            QCOMPARE(e.path(), backup);
+        }
+        QVERIFY_THROWS_EXCEPTION(tw::FolderUnreadableError, tw::findBackupDir(backup));
+        // A missing folder is still no backup.
+        QCOMPARE(tw::listBackups(path(u"nothing"_qs)).size(), size_t(0));
+        QCOMPARE(tw::findBackupDir(path(u"nothing/backup"_qs)), std::nullopt);
+
+        const QString beside = path(u"beside"_qs);
+        backupAt(QDir(beside).filePath(u"backup/good"_qs), u"Bon"_qs, u"2024-05-01T10:00:00Z"_qs);
+        const QString loop = QDir(beside).filePath(u"backup/loop"_qs);
+        QVERIFY(QFile::link(loop + u'2', loop));
+        QVERIFY(QFile::link(loop, loop + u'2'));
+        const auto list = tw::listBackups(beside);
+        QCOMPARE(list.size(), size_t(3));
+        QCOMPARE(list[0].deviceName, u"Bon"_qs);
+        QVERIFY(list[1].unreadable && list[2].unreadable);
+        QStringList unreadable{list[1].path, list[2].path};
+        unreadable.sort();
+        QCOMPARE(unreadable, (QStringList{loop, loop + u'2'}));
+    }
+
     void readBackupInfo_data()
     {
         QTest::addColumn<QByteArray>("plist");
