@@ -50,7 +50,6 @@ void throwIfUnreachable(const QString& dir)
 }
 
 // The direct subfolders of an existing folder, in listing order; throws when it cannot be listed.
-// An entry that cannot be reached as a folder (a loop of links) is listed too.
 std::vector<fs::path> subfolders(const QString& dir)
 {
     std::vector<fs::path> out;
@@ -62,7 +61,7 @@ std::vector<fs::path> subfolders(const QString& dir)
         if (ec)
             throw FileSystemError(QStringLiteral("dossier illisible"), dir);
         std::error_code dirEc;
-        if (it->is_directory(dirEc) || dirEc == std::errc::too_many_symbolic_link_levels)
+        if (it->is_directory(dirEc))
             out.push_back(it->path());
     }
     if (ec)

@@ -233,8 +233,9 @@ private slots:
         QFile::setPermissions(path(u"out/backup"_qs), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
-    // backup/ as a loop of symbolic links (backup -> backup2 -> backup), or a loop beside a backup
-    // under it: the folder is named as one that cannot be read, never passed off as no backup.
+    // backup/ as a loop of symbolic links (backup -> backup2 -> backup): the folder is named as one
+    // that cannot be read, never passed off as no backup. (A loop under it is no backup, and is
+    // passed over: tst_library_folders.)
     void linkLoopsAreUnreadable()
     {
         const QString out = path(u"loop"_qs);
@@ -252,19 +253,6 @@ private slots:
         // A missing folder is still no backup.
         QCOMPARE(tw::listBackups(path(u"nothing"_qs)).size(), size_t(0));
         QCOMPARE(tw::findBackupDir(path(u"nothing/backup"_qs)), std::nullopt);
-
-        const QString beside = path(u"beside"_qs);
-        backupAt(QDir(beside).filePath(u"backup/good"_qs), u"Bon"_qs, u"2024-05-01T10:00:00Z"_qs);
-        const QString loop = QDir(beside).filePath(u"backup/loop"_qs);
-        QVERIFY(QFile::link(loop + u'2', loop));
-        QVERIFY(QFile::link(loop, loop + u'2'));
-        const auto list = tw::listBackups(beside);
-        QCOMPARE(list.size(), size_t(3));
-        QCOMPARE(list[0].deviceName, u"Bon"_qs);
-        QVERIFY(list[1].unreadable && list[2].unreadable);
-        QStringList unreadable{list[1].path, list[2].path};
-        unreadable.sort();
-        QCOMPARE(unreadable, (QStringList{loop, loop + u'2'}));
     }
 
     void readBackupInfo_data()
