@@ -11,6 +11,9 @@
 //                       1,000 messages and 500 calls of its number
 //   calendar-recursive  a calendar whose CalendarItem is a view that never ends
 //   calendar-fanout     a calendar whose CalendarItem joins 3,000 rows with themselves three times
+//   sms-printf-view     an sms.db of 24 messages whose `message` is a view giving every fourth one a
+//                       text of printf('%.*c', 400000000, 'A')
+//   sms-randomblob-view the same view giving every message randomblob(100000000) as attributedBody
 // The folders can be opened in the program too: ZQ_DIR=D/<case> ZQ_PAGE=report ...
 
 #include "support/BackupBuilder.h"
@@ -130,6 +133,12 @@ void calendar(const QString& dir, bool recursive)
     b.writeManifestDb();
 }
 
+void computedSms(const QString& dir, ComputedSms kind)
+{
+    BackupBuilder b(QDir(dir).filePath(u"backup/"_qs + QLatin1String(kSampleUdid)));
+    addSmsWithComputedValues(b, kind);
+}
+
 // Reads the backup in this process: the time of readBackupData and the memory it adds at its peak.
 void readHere(const char* name, const QString& dir)
 {
@@ -200,6 +209,8 @@ int main(int argc, char** argv)
         {"contact-name", [&](const QString& d) { contactName(d, o); }},
         {"calendar-recursive", [&](const QString& d) { calendar(d, true); }},
         {"calendar-fanout", [&](const QString& d) { calendar(d, false); }},
+        {"sms-printf-view", [&](const QString& d) { computedSms(d, ComputedSms::PrintfView); }},
+        {"sms-randomblob-view", [&](const QString& d) { computedSms(d, ComputedSms::RandomBlobView); }},
     };
     for (const auto& [name, make] : cases) {
         if (!only.isEmpty() && only != QLatin1String(name))

@@ -3,11 +3,14 @@
 // the real ffmpeg: wall time and peak memory of this process. Then a thread of M messages (default
 // 2,000), each with one photo, scrolled from the newest end to the oldest while the thumbnails load:
 // frame times of the repaints (median, 95th percentile, worst) and the time until every tile seen
-// had its picture. Last, C copies (default 5,000) of those photos into one folder, as an export
-// writes them: wall time.
+// had its picture. Then C copies (default 5,000) of those photos into one folder, as an export
+// writes them: wall time. Last, thumbnails of V videos (default 20 of 1920x1080, 3 s, H.264 in MP4),
+// each asked alone and four at once: the time of one (median, worst) against the deadline of an
+// ffmpeg run, with the machine's load average.
 
 #include "widgets/Toolkit.h"
 #include "l10n/Catalog.h"
+#include "media/FfmpegJobs.h"
 #include "media/FileCopy.h"
 #include "media/MediaFiles.h"
 #include "services/ProcessServices.h"
@@ -27,8 +30,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QProcess>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace tw;
 
@@ -87,7 +93,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     bindToolkit();
     l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
-    int photos = 1000, messages = 2000, copies = 5000;
+    int photos = 1000, messages = 2000, copies = 5000, videos = 20;
     QSize size(2000, 1500);
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
@@ -97,6 +103,8 @@ int main(int argc, char** argv)
             messages = args[i + 1].toInt();
         else if (args[i] == u"--copies")
             copies = args[i + 1].toInt();
+        else if (args[i] == u"--videos")
+            videos = args[i + 1].toInt();
         else if (args[i] == u"--size")
             size = QSize(args[i + 1].section(u'x', 0, 0).toInt(), args[i + 1].section(u'x', 1, 1).toInt());
     }
@@ -179,5 +187,58 @@ int main(int argc, char** argv)
                           media::TargetFolder::MadeByThisRun);
     std::printf("export: %d copies into one folder in %.0f ms (%.3f ms each)\n", copies, ms(copying),
                 copies > 0 ? ms(copying) / copies : 0.0);
+
+    // 4. Video thumbnails against the deadline of an ffmpeg run.
+    const QString clip = tmp.filePath(QStringLiteral("clip.mp4"));
+    QProcess make;
+    make.start(ffmpeg, {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=30:duration=3", "-pix_fmt",
+                        "yuv420p", "-c:v", "libx264", "-preset", "veryfast", clip});
+    if (videos <= 0 || !make.waitForFinished(120000) || make.exitCode() != 0)
+        return 0;
+    const QByteArray clipBytes = [&] {
+        QFile f(clip);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    auto videoPaths = [&](const QString& tag) {
+        QStringList out;
+        for (int i = 0; i < videos; ++i) {
+            const QString id = QStringLiteral("%1%2video%3").arg(i % 256, 2, 16, QLatin1Char('0')).arg(tag).arg(i);
+            QDir(backup).mkpath(id.left(2));
+            QFile f(QDir(backup).filePath(id.left(2) + u'/' + id));
+            f.open(QIODevice::WriteOnly);
+            f.write(clipBytes);
+            out << f.fileName();
+        }
+        return out;
+    };
+    auto timeThumbnails = [&](const QStringList& files, int together) {
+        std::vector<double> each;
+        int made = 0;
+        for (int at = 0; at < files.size(); at += together) {
+            std::vector<QElapsedTimer> clocks;
+            int left = 0;
+            for (int k = at; k < std::min<int>(files.size(), at + together); ++k) {
+                clocks.emplace_back();
+                clocks.back().start();
+                ++left;
+                media::MediaFiles::thumbnail(files[k], QStringLiteral("mp4")).then(&app, [&, slot = clocks.size() - 1](media::MaybePath r) {
+                    each.push_back(ms(clocks[slot]));
+                    made += r ? 1 : 0;
+                    --left;
+                });
+            }
+            while (left > 0)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        double load[1] = {0};
+        getloadavg(load, 1);
+        const double worst = percentile(each, 1.0);
+        std::printf("video thumbnails, %d at once: %d of %lld made, median %.0f ms, worst %.0f ms; deadline %d ms, "
+                    "%.1fx the worst (load %.1f)\n",
+                    together, made, qlonglong(files.size()), percentile(each, 0.5), worst, media::kThumbnailDeadlineMs,
+                    worst > 0 ? media::kThumbnailDeadlineMs / worst : 0.0, load[0]);
+    };
+    timeThumbnails(videoPaths(QStringLiteral("a")), 1);
+    timeThumbnails(videoPaths(QStringLiteral("b")), media::MediaFiles::kThumbnailSlots);
     return 0;
 }

@@ -202,7 +202,7 @@ int main(int argc, char** argv)
         // The text the window would show, in its language (an encrypted backup also names this
         // tool's way to its password); the detail names the file or folder.
         const QString text = dynamic_cast<const tw::EncryptedBackupError*>(&e) ? l10n::tr().reportEncryptedBackupPasswordFile() : e.text();
-        const QString line = e.detail().isEmpty() ? text : text + u" ("_qs + e.detail() + u')';
+        const QString line = e.detail().isEmpty() || text.contains(e.detail()) ? text : text + u" ("_qs + e.detail() + u')';
         std::fprintf(stderr, "backup-dump: %s\n", line.toUtf8().constData());
     } catch (...) {
         std::fprintf(stderr, "backup-dump: %s\n", tw::Failure::current().text.toUtf8().constData());

@@ -35,6 +35,20 @@ std::optional<QString> ownFile(const QString& dir, const QString& name)
 
 bool hasManifest(const QString& dir) { return ownFile(dir, QStringLiteral("Manifest.db")).has_value(); }
 
+// Throws when `dir` is there as a name but cannot be reached as a folder (a loop of symbolic links,
+// a folder on the way it may not search): it is not simply missing.
+void throwIfUnreachable(const QString& dir)
+{
+    std::error_code ec;
+    const fs::path path = toPath(dir);
+    [[maybe_unused]] const fs::file_status status = fs::status(path, ec);
+    if (!ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)
+        return;
+    std::error_code linkEc;
+    if (fs::symlink_status(path, linkEc).type() != fs::file_type::not_found || ec == std::errc::too_many_symbolic_link_levels)
+        throw FolderUnreadableError(dir);
+}
+
 // The direct subfolders of an existing folder, in listing order; throws when it cannot be listed.
 std::vector<fs::path> subfolders(const QString& dir)
 {
@@ -93,8 +107,10 @@ std::optional<QString> findBackupDir(const QString& dir, const std::optional<QSt
     }
     // Not QFileInfo: it takes the descriptor folder's links for what they are, not for the folder.
     std::error_code ec;
-    if (!fs::is_directory(toPath(dir), ec))
+    if (!fs::is_directory(toPath(dir), ec)) {
+        throwIfUnreachable(dir);
         return std::nullopt;
+    }
     for (const fs::path& p : subfolders(dir)) {
         const QString c = platform::openableFolderPath(p);
         if (hasManifest(c))
@@ -213,8 +229,10 @@ std::vector<BackupListEntry> listBackups(const QString& outputDir)
 {
     std::vector<BackupListEntry> out;
     const QString root = QDir(outputDir).filePath(QStringLiteral("backup"));
-    if (!QFileInfo(root).isDir())
+    if (!QFileInfo(root).isDir()) {
+        throwIfUnreachable(root);
         return out;
+    }
     for (const fs::path& p : subfolders(root)) {
         BackupListEntry e;
         e.udid = fromPath(p.filename());

@@ -15,4 +15,13 @@ public:
     QString text() const override;
 };
 
+// A folder that is there but cannot be reached or listed (no permission, a loop of symbolic
+// links); the text names it.
+class FolderUnreadableError : public FileSystemError {
+    TW_ERROR_TYPE(FolderUnreadableError, "FolderUnreadable")
+public:
+    explicit FolderUnreadableError(QString path) : FileSystemError(QStringLiteral("dossier illisible"), std::move(path)) {}
+    QString text() const override;
+};
+
 }

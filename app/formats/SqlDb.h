@@ -13,11 +13,17 @@ namespace tw {
 
 class SqlStatement;
 
-// The work count of the statement running on one connection, read by its progress handler.
+struct SchemaOfFile;
+
+// The work count of the statement running on one connection, read by its progress handler; the
+// bytes its values may still take; what its authorizer refused.
 struct QueryGuard {
     qint64 ticksAllowed;
     qint64 ticks = 0;
     bool overBudget = false;
+    qint64 bytesLeft = 0;
+    bool refused = false;
+    std::shared_ptr<const SchemaOfFile> schema;
 
     void restart()
     {
@@ -33,6 +39,14 @@ struct QueryGuard {
 inline constexpr qint64 kQueryStepFloor = 100'000'000;
 inline constexpr qint64 kQueryStepsPerByte = 50;
 
+// Bytes of text and blob values one connection may read in all: a floor, plus a share per byte of
+// the database file (a value is stored once, and the queries here read a row a few times at most).
+// Past it the statement throws TooMuchData, as it does for a value longer than the file could hold.
+inline constexpr qint64 kValueBytesFloor = 64LL << 20;
+inline constexpr qint64 kValueBytesPerByte = 4;
+// The longest value, in bytes, SQLite makes on a connection: the file's size, at least this.
+inline constexpr qint64 kValueLengthFloor = 16LL << 20;
+
 // Interrupts every query running on a database opened here and makes later ones fail at once
 // (QueryInterrupted): called when the program quits, so no read outlives it.
 void interruptAllQueries();
@@ -44,7 +58,11 @@ QByteArray immutableDatabaseUri(const QString& absolutePath);
 
 // A read-only SQLite database. Opened as an immutable URI, so SQLite never creates journal, -wal or
 // -shm files beside it and works in folders without write permission. Failures throw SqliteError
-// with the extended result code.
+// with the extended result code. A phone's database is read as tables, never as code: statements
+// may read plain tables and their stored columns and call only the functions the readers' own
+// queries use (count, min, max, coalesce, like); anything else (a view, a virtual table, a
+// computed column, another function) fails the prepare with NotATable. The file's schema runs in
+// SQLite's defensive mode, untrusted.
 class SqlDb {
 public:
     static SqlDb openReadOnly(const QString& path);
@@ -64,6 +82,8 @@ public:
 
 private:
     SqlDb(sqlite3* db, std::unique_ptr<QueryGuard> guard);
+    // Reads what of the schema is not plain tables, then lets statements read only those.
+    void checkSchema();
     sqlite3* _db = nullptr;
     std::unique_ptr<QueryGuard> _guard;
 };

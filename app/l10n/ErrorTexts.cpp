@@ -8,6 +8,8 @@ namespace tw {
 
 QString FileSystemError::text() const { return l10n::tr().reportFileFailed(); }
 
+QString FolderUnreadableError::text() const { return l10n::tr().homeFolderUnreadable(path()); }
+
 QString CryptoError::text() const { return l10n::tr().reportDecryptFailed(); }
 
 }

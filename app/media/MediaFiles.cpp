@@ -8,6 +8,7 @@
 #include "media/FfmpegJobs.h"
 #include "media/FileCopy.h"
 #include "media/HeifImage.h"
+#include "media/InputFormat.h"
 #include "media/MediaCache.h"
 #include "media/MediaTypes.h"
 #include "media/ScaledImage.h"
@@ -225,9 +226,10 @@ bool canConvert(const QString& ext)
     return MediaFiles::ffmpeg() || (heifDecoderAvailable() && isHeif(ext));
 }
 
-// Runs the ffmpeg attempts one after the other until one exits 0 and leaves its file.
+// Runs the ffmpeg attempts one after the other until one exits 0 and leaves its file; each has
+// `deadlineMs`, and one ended at it ends the conversion.
 void runAttempts(std::shared_ptr<std::vector<QStringList>> attempts, size_t index, QString part, QString output,
-                 Promise<bool> done)
+                 Promise<bool> done, int deadlineMs)
 {
     const std::optional<QString> program = MediaFiles::ffmpeg();
     if (!program || index >= attempts->size()) {
@@ -235,15 +237,21 @@ void runAttempts(std::shared_ptr<std::vector<QStringList>> attempts, size_t inde
         resolve(done, false);
         return;
     }
-    whenDone(platform::startProcess(*program, (*attempts)[index]),
-             [attempts, index, part, output, done](QFuture<platform::ProcessOutcome> f) {
+    whenDone(platform::startProcess(*program, (*attempts)[index], deadlineMs, kFfmpegGraceMs),
+             [attempts, index, part, output, done, deadlineMs](QFuture<platform::ProcessOutcome> f) {
                  const platform::ProcessOutcome outcome = f.result();
+                 if (outcome.timedOut) {
+                     qCWarning(lcMedia) << "ffmpeg ended after" << deadlineMs << "ms:" << attempts->at(index);
+                     finishPart(part, output, false);
+                     resolve(done, false);
+                     return;
+                 }
                  if (outcome.started && outcome.exitCode == 0 && MediaCache::isWhole(part)) {
                      resolve(done, finishPart(part, output, true));
                      return;
                  }
                  QFile::remove(part);
-                 runAttempts(attempts, index + 1, part, output, done);
+                 runAttempts(attempts, index + 1, part, output, done, deadlineMs);
              });
 }
 
@@ -328,9 +336,19 @@ QFuture<bool> convertToJpeg(const QString& source, const QString& output, int si
     auto viaFfmpeg = [source, output, size, video, ext, part, done, box, pool = &pool, onPicture, ffmpegGate] {
         ffmpegGate([source, output, size, video, ext, part, done, box, pool, onPicture](Release release) {
             // Rare: only what nothing here reads comes to ffmpeg.
+            const std::optional<QString> format = ffmpegInputFormat(source, ext);
+            if (!format) {
+                qCInfo(lcMedia) << "not handed to ffmpeg (no media file of its own):" << source;
+                finishPart(part, output, false);
+                release();
+                resolve(done, false);
+                return;
+            }
             const bool tiled = !video && (isHeif(ext) || looksLikeHeif(source));
             const FrameSource kind = video ? FrameSource::Video : tiled ? FrameSource::TiledPicture : FrameSource::Picture;
-            auto attempts = std::make_shared<std::vector<QStringList>>(jpegAttempts(source, part, size, kind));
+            auto attempts = std::make_shared<std::vector<QStringList>>(jpegAttempts(source, *format, part, size, kind));
+            const int deadline = size <= MediaFiles::kThumbnailSize ? kThumbnailDeadlineMs
+                                                                    : conversionDeadlineMs(QFileInfo(source).size());
             auto made = newPromise<bool>();
             whenDone(made->future(), [output, done, box, pool, onPicture, release](QFuture<bool> f) {
                 release();
@@ -345,7 +363,7 @@ QFuture<bool> convertToJpeg(const QString& source, const QString& output, int si
                                    }),
                             kShowPriority);
             });
-            runAttempts(attempts, 0, part, output, made);
+            runAttempts(attempts, 0, part, output, made, deadline);
         });
     };
     if (video) {
@@ -585,7 +603,7 @@ QFuture<QString> copyWithExt(const QString& readable, const QString& ext)
 }
 
 // An AAC copy of a readable recording; none without ffmpeg or when the conversion fails.
-QFuture<MaybePath> aacCopy(const QString& readable)
+QFuture<MaybePath> aacCopy(const QString& readable, const QString& ext)
 {
     const std::optional<QString> program = MediaFiles::ffmpeg();
     if (!program)
@@ -598,9 +616,13 @@ QFuture<MaybePath> aacCopy(const QString& readable)
     }
     if (MediaCache::holds(output))
         return QtFuture::makeReadyFuture(MaybePath(output));
+    const std::optional<QString> format = ffmpegInputFormat(readable, ext);
+    if (!format)
+        return QtFuture::makeReadyFuture(MaybePath());
     const QString part = newPart(output);
     auto answer = newPromise<MaybePath>();
-    whenDone(platform::startProcess(*program, aacArguments(readable, part)),
+    whenDone(platform::startProcess(*program, aacArguments(readable, *format, part),
+                                    conversionDeadlineMs(QFileInfo(readable).size()), kFfmpegGraceMs),
              [answer, part, output](QFuture<platform::ProcessOutcome> f) {
                  const platform::ProcessOutcome outcome = f.result();
                  if (!outcome.started) {
@@ -692,7 +714,7 @@ QFuture<QString> MediaFiles::playable(const QString& path, const QString& ext)
             copy(readable);
             return;
         }
-        whenDone(aacCopy(readable), [answer, readable, copy](QFuture<MaybePath> a) {
+        whenDone(aacCopy(readable, ext), [answer, readable, copy](QFuture<MaybePath> a) {
             try {
                 if (const MaybePath converted = a.result()) {
                     resolve(answer, *converted);

@@ -26,7 +26,10 @@ using MaybePath = std::optional<QString>;
 // replaced during the run is a new source. Cache files are written under a temporary name, their
 // writes checked (a full disk publishes nothing), and renamed; an entry that is empty or does not
 // decode counts as absent and is made again. A cached copy carries a stamp of its source's size and
-// modification time in its name: a backup that replaces a file gets new copies.
+// modification time in its name: a backup that replaces a file gets new copies. ffmpeg is given a
+// stored file only as the one media file it is (the demuxer chosen here, no other file opened; a
+// playlist, a list of files or what is not a regular file is not converted), and each of its runs
+// has a deadline, past which it is ended and the item is not previewable.
 class MediaFiles {
 public:
     static constexpr int kDisplaySize = 1200;

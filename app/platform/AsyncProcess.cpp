@@ -6,6 +6,9 @@
 #include <QDeadlineTimer>
 #include <QPromise>
 #include <QSet>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -23,7 +26,7 @@ QSet<QProcess*>& children()
 
 }
 
-QFuture<ProcessOutcome> startProcess(const QString& program, const QStringList& arguments)
+QFuture<ProcessOutcome> startProcess(const QString& program, const QStringList& arguments, int deadlineMs, int graceMs)
 {
     auto promise = std::make_shared<QPromise<ProcessOutcome>>();
     promise->start();
@@ -35,6 +38,8 @@ QFuture<ProcessOutcome> startProcess(const QString& program, const QStringList& 
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     endWithThisProcess(*process);
+    // Set when the deadline ended the child.
+    auto late = std::make_shared<bool>(false);
     auto finish = [promise, process](ProcessOutcome outcome) {
         children().remove(process);
         if (promise->future().isFinished())
@@ -43,17 +48,32 @@ QFuture<ProcessOutcome> startProcess(const QString& program, const QStringList& 
         promise->finish();
         process->deleteLater();
     };
-    QObject::connect(process, &QProcess::finished, process, [finish](int code, QProcess::ExitStatus status) {
-        finish({true, status == QProcess::NormalExit ? code : -1});
+    QObject::connect(process, &QProcess::finished, process, [finish, late](int code, QProcess::ExitStatus status) {
+        finish({true, status == QProcess::NormalExit && !*late ? code : -1, *late});
     });
-    QObject::connect(process, &QProcess::errorOccurred, process, [finish, process](QProcess::ProcessError error) {
+    QObject::connect(process, &QProcess::errorOccurred, process, [finish, process, late](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             finish({false, -1});
         else if (process->state() == QProcess::NotRunning)
-            finish({true, -1});
+            finish({true, -1, *late});
     });
     children().insert(process);
     process->start();
+    if (deadlineMs >= 0) {
+        auto* deadline = new QTimer(process);
+        deadline->setSingleShot(true);
+        QObject::connect(deadline, &QTimer::timeout, process, [process, late, graceMs] {
+            if (process->state() == QProcess::NotRunning)
+                return;
+            *late = true;
+            process->terminate();
+            QTimer::singleShot(std::max(0, graceMs), process, [process] {
+                if (process->state() != QProcess::NotRunning)
+                    process->kill();
+            });
+        });
+        deadline->start(deadlineMs);
+    }
     return future;
 }
 

@@ -233,6 +233,28 @@ private slots:
         QFile::setPermissions(path(u"out/backup"_qs), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
+    // backup/ as a loop of symbolic links (backup -> backup2 -> backup): the folder is named as one
+    // that cannot be read, never passed off as no backup. (A loop under it is no backup, and is
+    // passed over: tst_library_folders.)
+    void linkLoopsAreUnreadable()
+    {
+        const QString out = path(u"loop"_qs);
+        QVERIFY(QDir().mkpath(out));
+        const QString backup = QDir(out).filePath(u"backup"_qs), other = QDir(out).filePath(u"backup2"_qs);
+        QVERIFY(QFile::link(other, backup));
+        QVERIFY(QFile::link(backup, other));
+        try {
+            tw::listBackups(out);
+            QFAIL("listed");
+        } catch (const tw::FileSystemError& e) {
+            QCOMPARE(e.path(), backup);
+        }
+        QVERIFY_THROWS_EXCEPTION(tw::FolderUnreadableError, tw::findBackupDir(backup));
+        // A missing folder is still no backup.
+        QCOMPARE(tw::listBackups(path(u"nothing"_qs)).size(), size_t(0));
+        QCOMPARE(tw::findBackupDir(path(u"nothing/backup"_qs)), std::nullopt);
+    }
+
     void readBackupInfo_data()
     {
         QTest::addColumn<QByteArray>("plist");

@@ -63,6 +63,29 @@ private slots:
         QVERIFY(q.next());
     }
 
+    // A value longer than the file could hold, or more bytes in all than the connection's budget
+    // (a floor plus a share of the file's size), throws TooMuchData rather than taking the memory.
+    void valuesPastTheFileStop()
+    {
+        tw::SqlDb db = tw::SqlDb::openReadOnly(_db);
+        tw::SqlStatement doubling = db.prepare(
+            u"WITH RECURSIVE r(n, s) AS (SELECT 1, 'ab' UNION ALL SELECT n + 1, s || s FROM r WHERE n < 40) "
+            "SELECT max(n) AS n, max(s) AS s FROM r"_qs);
+        QVERIFY_THROWS_EXCEPTION(tw::TooMuchData, doubling.next());
+        // Each value below the limit, many of them together past the budget.
+        const QString chunk(int(tw::kValueLengthFloor / 2), u'x');
+        tw::SqlStatement many = db.prepare(
+            u"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 1000) SELECT ?1 AS s FROM r"_qs);
+        many.bind(1, chunk);
+        qint64 rows = 0;
+        QVERIFY_THROWS_EXCEPTION(tw::TooMuchData, [&] {
+            while (many.next())
+                ++rows;
+        }());
+        QVERIFY(rows > 0);
+        QVERIFY(rows * chunk.size() <= tw::kValueBytesFloor);
+    }
+
     // Last: quitting interrupts a query running on another thread, and later ones fail at once.
     void quittingInterruptsRunningQueries()
     {

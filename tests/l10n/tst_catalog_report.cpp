@@ -84,7 +84,7 @@ private slots:
     {
         int perFile[3] = {0, 0, 0};
         for (const KeyInfo* k : ownKeys()) ++perFile[kOwnFiles.indexOf(QString::fromUtf8(k->file))];
-        QCOMPARE(perFile[0], 73);
+        QCOMPARE(perFile[0], 75);
         QCOMPARE(perFile[1], 47);
         QCOMPARE(perFile[2], 31);
     }

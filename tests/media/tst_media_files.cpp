@@ -1,5 +1,6 @@
 #include "media/AudioController.h"
 #include "media/FfmpegJobs.h"
+#include "media/InputFormat.h"
 #include "media/MediaCache.h"
 #include "media/MediaFiles.h"
 #include "photos/PhotoThumbnails.h"
@@ -18,6 +19,10 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace tw;
 using namespace tw::media;
@@ -145,21 +150,101 @@ private slots:
     void attemptArguments()
     {
         const QString scale = QStringLiteral("scale='min(360,iw)':'min(360,ih)':force_original_aspect_ratio=decrease");
-        const QStringList group{"-v", "error", "-y", "-i", "/s", "-filter_complex", "[0:g:0]" + scale + "[o]",
-                                "-map", "[o]", "-frames:v", "1", "-q:v", "3", "/o.jpg"};
-        const QStringList plain{"-v", "error", "-y", "-i", "/s", "-vf", scale, "-frames:v", "1", "-q:v", "3", "/o.jpg"};
+        // The input is read by the demuxer chosen here, through the file protocol only.
+        const QStringList input{"-protocol_whitelist", "file", "-format_whitelist", "mov", "-f", "mov", "-i", "/s"};
+        const QStringList group = QStringList{"-v", "error", "-y"} + input +
+                                  QStringList{"-filter_complex", "[0:g:0]" + scale + "[o]", "-map", "[o]", "-frames:v",
+                                              "1", "-q:v", "3", "/o.jpg"};
+        const QStringList plain = QStringList{"-v", "error", "-y"} + input +
+                                  QStringList{"-vf", scale, "-frames:v", "1", "-q:v", "3", "/o.jpg"};
         // The attempt that works for the input comes first: a tiled picture reads its stream group.
-        const auto tiled = jpegAttempts(QStringLiteral("/s"), QStringLiteral("/o.jpg"), 360, FrameSource::TiledPicture);
+        const QString mov = QStringLiteral("mov");
+        const auto tiled = jpegAttempts(QStringLiteral("/s"), mov, QStringLiteral("/o.jpg"), 360, FrameSource::TiledPicture);
         QCOMPARE(tiled, (std::vector<QStringList>{group, plain}));
-        const auto picture = jpegAttempts(QStringLiteral("/s"), QStringLiteral("/o.jpg"), 360, FrameSource::Picture);
+        const auto picture = jpegAttempts(QStringLiteral("/s"), mov, QStringLiteral("/o.jpg"), 360, FrameSource::Picture);
         QCOMPARE(picture, (std::vector<QStringList>{plain, group}));
-        const auto video = jpegAttempts(QStringLiteral("/s"), QStringLiteral("/o.jpg"), 360, FrameSource::Video);
+        const auto video = jpegAttempts(QStringLiteral("/s"), mov, QStringLiteral("/o.jpg"), 360, FrameSource::Video);
         QCOMPARE(video.size(), size_t(2));
-        QCOMPARE(video[0], (QStringList{"-v", "error", "-y", "-ss", "0.5", "-i", "/s", "-vf", scale, "-frames:v", "1",
-                                        "-q:v", "3", "/o.jpg"}));
+        const QStringList seek = QStringList{"-v", "error", "-y", "-ss", "0.5"} + input +
+                                 QStringList{"-vf", scale, "-frames:v", "1", "-q:v", "3", "/o.jpg"};
+        QCOMPARE(video[0], seek);
         QCOMPARE(video[1], plain);
-        QCOMPARE(aacArguments(QStringLiteral("/s"), QStringLiteral("/o.m4a")),
-                 (QStringList{"-v", "error", "-y", "-i", "/s", "-vn", "-c:a", "aac", "-b:a", "96k", "/o.m4a"}));
+        QCOMPARE(aacArguments(QStringLiteral("/s"), QStringLiteral("ogg"), QStringLiteral("/o.m4a")),
+                 (QStringList{"-v", "error", "-y", "-protocol_whitelist", "file", "-format_whitelist", "ogg", "-f", "ogg",
+                              "-i", "/s", "-vn", "-c:a", "aac", "-b:a", "96k", "/o.m4a"}));
+    }
+
+    // The demuxer comes from the file's leading bytes, else its extension; a playlist, a list of
+    // files or what is not a regular file gets none.
+    void inputFormats_data()
+    {
+        QTest::addColumn<QByteArray>("lead");
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<QString>("format");
+        const QByteArray ts = QByteArray("\x47\x40\x11\x10", 4) + QByteArray(184, '\xff') + QByteArray("\x47\x40", 2);
+        QTest::newRow("mp4") << QByteArray("\0\0\0\x20" "ftypisom", 12) << "mov" << "mov";
+        QTest::newRow("mp4 named jpg") << QByteArray("\0\0\0\x20" "ftypmp42", 12) << "jpg" << "mov";
+        QTest::newRow("heic") << QByteArray("\0\0\0\x18" "ftypheic", 12) << "heic" << "mov";
+        QTest::newRow("png named tiff") << QByteArray("\x89PNG\r\n\x1a\n\0\0", 10) << "tiff" << "png_pipe";
+        QTest::newRow("jpeg") << QByteArray("\xff\xd8\xff\xe0", 4) << "" << "jpeg_pipe";
+        QTest::newRow("tiff") << QByteArray("II*\0\x08\0", 6) << "" << "tiff_pipe";
+        QTest::newRow("wav") << QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16) << "" << "wav";
+        QTest::newRow("avi") << QByteArray("RIFF\x24\0\0\0AVI LIST", 16) << "" << "avi";
+        QTest::newRow("matroska") << QByteArray("\x1a\x45\xdf\xa3\x9f", 5) << "" << "matroska";
+        QTest::newRow("ogg opus") << QByteArray("OggS\0\x02", 6) << "opus" << "ogg";
+        QTest::newRow("caf") << QByteArray("caff\0\x01", 6) << "caf" << "caf";
+        QTest::newRow("amr") << QByteArray("#!AMR\n") << "amr" << "amr";
+        QTest::newRow("mp3 with tag") << QByteArray("ID3\x04\0") << "" << "mp3";
+        QTest::newRow("mp3 frame") << QByteArray("\xff\xfb\x90\x64", 4) << "" << "mp3";
+        QTest::newRow("adts aac") << QByteArray("\xff\xf1\x50\x80", 4) << "" << "aac";
+        QTest::newRow("transport stream") << ts << "" << "mpegts";
+        QTest::newRow("unknown bytes, video") << QByteArray("data") << "mov" << "mov";
+        QTest::newRow("unknown bytes, voice message") << QByteArray("data") << "opus" << "ogg";
+        QTest::newRow("unknown bytes, unknown kind") << QByteArray("data") << "pdf" << "";
+        QTest::newRow("empty, video") << QByteArray() << "mp4" << "mov";
+        QTest::newRow("hls playlist") << QByteArray("#EXTM3U\n#EXTINF:2,\n/x.ts\n") << "mov" << "";
+        QTest::newRow("hls after a byte order mark") << QByteArray("\xef\xbb\xbf\r\n#EXTM3U\n") << "mp4" << "";
+        QTest::newRow("hls in lower case") << QByteArray("#extm3u\n") << "mp4" << "";
+        QTest::newRow("concat list") << QByteArray("ffconcat version 1.0\nfile '/x.ts'\n") << "mov" << "";
+        QTest::newRow("concat list without its header") << QByteArray("file '../x.mov'\n") << "mov" << "";
+        QTest::newRow("dash manifest") << QByteArray("<?xml version=\"1.0\"?><MPD>") << "mp4" << "";
+        QTest::newRow("pls playlist") << QByteArray("[playlist]\nFile1=/x.mp3\n") << "mp3" << "";
+        QTest::newRow("a bare path") << QByteArray("/home/someone/x.mov\n") << "mov" << "";
+    }
+
+    void inputFormats()
+    {
+        QFETCH(QByteArray, lead);
+        QFETCH(QString, ext);
+        QFETCH(QString, format);
+        const QString file = storedFile(_backup, QStringLiteral("if") + QString::fromLatin1(QTest::currentDataTag()).remove(u' ').remove(u','), lead);
+        QCOMPARE(ffmpegInputFormat(file, ext).value_or(QString()), format);
+    }
+
+    void specialFilesGetNoInputFormat()
+    {
+#ifdef Q_OS_UNIX
+        const QString video = storedFile(_backup, QStringLiteral("sf01"), QByteArray("\0\0\0\x20" "ftypisom", 12));
+        QCOMPARE(ffmpegInputFormat(video, QStringLiteral("mov")), std::optional<QString>(QStringLiteral("mov")));
+        const QString pipe = QFileInfo(video).absolutePath() + QStringLiteral("/sf02");
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(ffmpegInputFormat(pipe, QStringLiteral("mov")), std::nullopt);
+        QVERIFY(clock.elapsed() < 5000);
+        const QString link = QFileInfo(video).absolutePath() + QStringLiteral("/sf03");
+        QVERIFY(QFile::link(video, link));
+        QCOMPARE(ffmpegInputFormat(link, QStringLiteral("mov")), std::nullopt);
+        QCOMPARE(ffmpegInputFormat(QFileInfo(video).absolutePath(), QStringLiteral("mov")), std::nullopt);
+        QCOMPARE(ffmpegInputFormat(QStringLiteral("/dev/zero"), QStringLiteral("mov")), std::nullopt);
+        // Nothing reaches ffmpeg for a pipe in a stored file's place.
+        FakeFfmpeg ff;
+        useFfmpeg(FfmpegChoice::at(ff.program()));
+        QCOMPARE(await(MediaFiles::thumbnail(pipe, QStringLiteral("mov"))), MaybePath());
+        QCOMPARE(ff.calls().size(), 0);
+#else
+        QSKIP("named pipes and links are Unix cases");
+#endif
     }
 
     // A part of a picture decodes upright whatever its stored orientation.
@@ -338,6 +423,48 @@ private slots:
             QVERIFY(await(a));
         QCOMPARE(ff.inputs().mid(5), QStringList{"ee05"});
         QCOMPARE(MediaFiles::convertingThumbnails(), 0);
+    }
+
+    // Four videos whose ffmpeg never ends (nor answers the request to terminate) hold the four slots
+    // only until their deadline: they are killed, leave no part file and are not previewable, and
+    // the videos asked after them get their thumbnails.
+    void aStalledConversionFreesItsSlotAtItsDeadline()
+    {
+        FakeFfmpeg ff;
+        ff.set(QStringLiteral("block"));
+        ff.set(QStringLiteral("ignore-term"));
+        ff.release(QStringLiteral("st05"));
+        ff.release(QStringLiteral("st06"));
+        useFfmpeg(FfmpegChoice::at(ff.program()));
+        QElapsedTimer clock;
+        clock.start();
+        QList<QFuture<MaybePath>> stalled, later;
+        for (int i = 1; i <= 4; ++i)
+            stalled << MediaFiles::thumbnail(storedFile(_backup, QStringLiteral("st0%1").arg(i)), QStringLiteral("mov"));
+        QVERIFY(ff.waitForCalls(4));
+        for (int i = 5; i <= 6; ++i)
+            later << MediaFiles::thumbnail(storedFile(_backup, QStringLiteral("st0%1").arg(i)), QStringLiteral("mp4"));
+        QCOMPARE(MediaFiles::waitingThumbnails(), 2);
+        const QList<qint64> stalledPids = ff.pids();
+        for (const auto& a : later)
+            QVERIFY(await(a, 4 * kThumbnailDeadlineMs));
+        QVERIFY2(clock.elapsed() >= kThumbnailDeadlineMs, qPrintable(QString::number(clock.elapsed())));
+        for (const auto& a : stalled) {
+            QVERIFY(a.isFinished());
+            QCOMPARE(a.result(), MaybePath());
+        }
+        // One attempt each: a run ended at its deadline is not tried again.
+        QStringList inputs = ff.inputs();
+        inputs.sort();
+        QCOMPARE(inputs, (QStringList{"st01", "st02", "st03", "st04", "st05", "st06"}));
+        QCOMPARE(MediaFiles::convertingThumbnails(), 0);
+        QVERIFY(leftovers(MediaCache::keptRoot()).isEmpty());
+#ifdef Q_OS_LINUX
+        for (qint64 pid : stalledPids.mid(0, 4))
+            QVERIFY2(!QFileInfo::exists(QStringLiteral("/proc/%1/cmdline").arg(pid)) ||
+                         readBytes(QStringLiteral("/proc/%1/stat").arg(pid)).contains(") Z "),
+                     qPrintable(QString::number(pid)));
+#endif
     }
 
     // A thumbnail that arrives after the grid that asked for it is gone is dropped, not delivered.
@@ -566,8 +693,9 @@ private slots:
         const QString played = await(MediaFiles::playable(opus, QStringLiteral("opus")));
         QCOMPARE(QFileInfo(played).fileName(), copyOf(opus, ".m4a"));
         QCOMPARE(ff.calls().size(), 1);
-        QCOMPARE(ff.calls()[0].mid(0, 10),
-                 (QStringList{"-v", "error", "-y", "-i", opus, "-vn", "-c:a", "aac", "-b:a", "96k"}));
+        QCOMPARE(ff.calls()[0].mid(0, 16),
+                 (QStringList{"-v", "error", "-y", "-protocol_whitelist", "file", "-format_whitelist", "ogg", "-f", "ogg",
+                              "-i", opus, "-vn", "-c:a", "aac", "-b:a", "96k"}));
         // A failed conversion falls back to a copy with its own extension.
         ff.setExitCode(1);
         const QString other = storedFile(_backup, QStringLiteral("ff02"), "amr");

@@ -11,6 +11,11 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#ifdef Q_OS_LINUX
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
+
 using namespace tw;
 using namespace tw::media;
 using namespace tw::test;
@@ -36,6 +41,43 @@ QSize imageSize(const QString& path)
 {
     return QImageReader(path).size();
 }
+
+// Whether a file was opened or read since the watch began.
+class OpenWatch {
+public:
+    explicit OpenWatch(const QString& file)
+    {
+#ifdef Q_OS_LINUX
+        _fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (_fd >= 0)
+            _watch = inotify_add_watch(_fd, QFile::encodeName(file).constData(), IN_OPEN | IN_ACCESS);
+#else
+        Q_UNUSED(file);
+#endif
+    }
+    ~OpenWatch()
+    {
+#ifdef Q_OS_LINUX
+        if (_fd >= 0)
+            close(_fd);
+#endif
+    }
+    bool works() const { return _watch >= 0; }
+    bool opened()
+    {
+#ifdef Q_OS_LINUX
+        char events[4096];
+        while (read(_fd, events, sizeof events) > 0)
+            _seen = true;
+#endif
+        return _seen;
+    }
+
+private:
+    int _fd = -1;
+    int _watch = -1;
+    bool _seen = false;
+};
 
 }
 
@@ -64,6 +106,61 @@ private slots:
                            "-f", "mp4", stored("b2clip")}));
         QVERIFY(runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "libopus", "-f", "ogg",
                            stored("c3voice")}));
+    }
+
+    // A stored file whose content is a playlist or a list of files naming a video or a recording
+    // elsewhere on the computer: ffmpeg never opens that file, and the item is not previewable.
+    void aStoredListNeverOpensAnotherFile_data()
+    {
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("canary");
+        const QString hls = QStringLiteral("#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\n%1\n#EXT-X-ENDLIST\n");
+        const QString live = QStringLiteral("#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\n%1\n");
+        const QString concat = QStringLiteral("ffconcat version 1.0\nfile '%1'\n");
+        for (const char* ext : {"mov", "mp4"}) {
+            QTest::addRow("%s, playlist, absolute path", ext) << ext << hls << "absolute";
+            QTest::addRow("%s, playlist, relative path", ext) << ext << hls << "relative";
+            QTest::addRow("%s, live playlist", ext) << ext << live << "absolute";
+            QTest::addRow("%s, concat list, absolute path", ext) << ext << concat << "absolute";
+            QTest::addRow("%s, concat list, relative path", ext) << ext << concat << "relative";
+        }
+        QTest::addRow("voice message, playlist") << "opus" << hls << "absolute";
+        QTest::addRow("voice message, concat list") << "caf" << concat << "relative";
+    }
+
+    void aStoredListNeverOpensAnotherFile()
+    {
+        QFETCH(QString, ext);
+        QFETCH(QString, content);
+        QFETCH(QString, canary);
+        const bool audio = ext == u"opus" || ext == u"caf";
+        const QString outside = _dir.filePath(QStringLiteral("outside/%1").arg(QTest::currentDataTag()).remove(u' ').remove(u','));
+        QDir().mkpath(outside);
+        const QString target = QDir(outside).filePath(audio ? QStringLiteral("canary.m4a") : QStringLiteral("canary.ts"));
+        QVERIFY(audio ? runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:a", "aac", target})
+                      : runFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-pix_fmt",
+                                   "yuv420p", "-f", "mpegts", target}));
+        static int made = 0;
+        const QString id = QStringLiteral("e5list%1").arg(++made);
+        const QString file = stored(id);
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        const QString named = canary == u"absolute" ? target : QDir(QFileInfo(file).absolutePath()).relativeFilePath(target);
+        QVERIFY(named.startsWith(canary == u"absolute" ? u"/" : u"../"));
+        writeBytes(file, content.arg(named).toUtf8());
+        OpenWatch watch(target);
+        QVERIFY(watch.works());
+        if (audio) {
+            const QString played = await(MediaFiles::playable(file, ext));
+            // No AAC copy: the list itself, as stored, under its own extension.
+            QVERIFY2(!played.endsWith(u".m4a"), qPrintable(played));
+            QCOMPARE(readBytes(played), content.arg(named).toUtf8());
+        } else {
+            QCOMPARE(await(MediaFiles::thumbnail(file, ext)), MaybePath());
+            QVERIFY(await(MediaFiles::thumbnailPicture(file, ext, QSize(150, 150))).isNull());
+            QCOMPARE(await(MediaFiles::displayable(file, ext)), MaybePath());
+        }
+        QVERIFY2(!watch.opened(), "the file the list names was opened");
     }
 
     void thumbnailOfALargePicture()

@@ -1,6 +1,7 @@
 #include "reader/BackupReader.h"
 #include "reader/BackupReadErrors.h"
 #include "l10n/Catalog.h"
+#include "support/MemoryLimitedRun.h"
 #include "support/Unprivileged.h"
 #include "errors/FileSystemError.h"
 #include "backup/Manifest.h"
@@ -304,8 +305,9 @@ private slots:
         QCOMPARE(errorsOf(tw::readBackupData(path(u"e"_qs))), u"{}"_qs);
     }
 
-    // A query that never ends, or whose joins fan out through views, runs out of its step budget:
-    // its category is named in `errors` and the others are read.
+    // A view that never ends, or whose joins fan out, stands where the calendar's table is expected:
+    // it is refused before it runs, its category is named in `errors` and the others are read.
+    // (A query of the readers' own that runs too long stops at its step budget: tst_query_budget.)
     void endlessQueriesFailTheirCategory_data()
     {
         QTest::addColumn<QString>("view");
@@ -329,8 +331,36 @@ private slots:
         const tw::BackupResult r = tw::readBackupData(path(u"b"_qs));
         QVERIFY(r.calendar.empty());
         QCOMPARE(r.sms.size(), size_t(1));
-        QCOMPARE(errorsOf(r), u"{\"calendar\":\"QueryTooLong\"}"_qs);
+        QCOMPARE(errorsOf(r), u"{\"calendar\":\"NotATable\"}"_qs);
         QVERIFY(!tw::everyCategoryFailed(r));
+    }
+
+    // An sms.db whose messages compute values far larger than the file (hundreds of megabytes per
+    // row from a 50 KB file) fails its category at once, in bounded memory: read in a child limited
+    // to 1 GiB of address space that must be done within 10 s.
+    void computedValuesFailTheirCategory_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("printf view") << int(tw::test::ComputedSms::PrintfView);
+        QTest::newRow("randomblob view") << int(tw::test::ComputedSms::RandomBlobView);
+        QTest::newRow("generated column") << int(tw::test::ComputedSms::GeneratedColumn);
+    }
+
+    void computedValuesFailTheirCategory()
+    {
+        QFETCH(int, kind);
+        const QString child = tw::test::memoryLimitedFixture();
+        if (child.isEmpty()) {
+            const QString backup = path(u"computed-%1"_qs.arg(kind));
+            BackupBuilder b(backup);
+            tw::test::addSmsWithComputedValues(b, tw::test::ComputedSms(kind));
+            const QString function = u"computedValuesFailTheirCategory:"_qs + QString::fromLatin1(QTest::currentDataTag());
+            QCOMPARE(tw::test::runTestFunctionWithMemoryLimit(function, backup, 1LL << 30, 10000), 0);
+            return;
+        }
+        const tw::BackupResult r = tw::readBackupData(child);
+        QVERIFY(r.sms.empty());
+        QCOMPARE(errorsOf(r), u"{\"sms\":\"NotATable\"}"_qs);
     }
 
     // A Manifest.db that SQLite cannot open (here: no permission to read it) fails the read with a

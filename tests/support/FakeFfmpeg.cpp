@@ -13,6 +13,7 @@ namespace {
 
 const char* kScript = R"SH(#!/bin/sh
 S="$(dirname "$0")/state"
+[ -f "$S/ignore-term" ] && trap '' TERM
 # One write per call, so that children started together never mix their lines.
 sep=$(printf '\037'); line=; first=1
 for a in "$@"; do if [ $first = 1 ]; then line="$a"; first=0; else line="$line$sep$a"; fi; done

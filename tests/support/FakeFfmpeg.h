@@ -17,7 +17,8 @@ public:
     QString program() const;
 
     // Flags: "fail-group", "fail-seek", "no-output", "block", "partial" (writes half a file, exits 1),
-    // "write-first" (writes part of the output before anything else).
+    // "write-first" (writes part of the output before anything else), "ignore-term" (a termination
+    // request does not end it, as for a child blocked in a system call).
     void set(const QString& flag, bool on = true);
     void setExitCode(int code);
     // Lets a blocked call whose input has this file name go on.

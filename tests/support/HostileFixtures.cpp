@@ -110,6 +110,43 @@ void addContactWithHugeName(BackupBuilder& b, qsizetype units, int messages, int
     b.writeManifestDb();
 }
 
+void addSmsWithComputedValues(BackupBuilder& b, ComputedSms kind)
+{
+    {
+        SmsDbBuilder sms(b.reserveFile(where::homeDomain, u"Library/SMS/sms.db"_qs));
+        sms.begin();
+        const qint64 handle = sms.handle(u"+33612345678"_qs);
+        const qint64 chat = sms.chat(u"+33612345678"_qs);
+        for (int i = 0; i < 24; ++i)
+            sms.message(appleNanos(u"2024-01-01T10:00:00Z"_qs) + i * 60'000'000'000LL, u"message %1"_qs.arg(i), i % 2,
+                        handle, {}, chat);
+        sms.commit();
+        FixtureDb& db = sms.db();
+        db.exec(u"ALTER TABLE message RENAME TO message_rows"_qs);
+        switch (kind) {
+        case ComputedSms::PrintfView:
+            db.exec(u"CREATE VIEW message AS SELECT ROWID AS ROWID, guid, date, CASE WHEN ROWID % 4 = 0 "
+                    "THEN printf('%.*c', 400000000, 'A') ELSE text END AS text, attributedBody, is_from_me, service, "
+                    "handle_id FROM message_rows"_qs);
+            break;
+        case ComputedSms::RandomBlobView:
+            db.exec(u"CREATE VIEW message AS SELECT ROWID AS ROWID, guid, date, NULL AS text, "
+                    "randomblob(100000000) AS attributedBody, is_from_me, service, handle_id FROM message_rows"_qs);
+            break;
+        case ComputedSms::GeneratedColumn:
+            db.exec(u"CREATE TABLE message (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT, date INTEGER, "
+                    "text TEXT AS (printf('%.*c', 400000000, 'A')) VIRTUAL, attributedBody BLOB, "
+                    "is_from_me INTEGER DEFAULT 0, service TEXT, handle_id INTEGER DEFAULT 0);"
+                    "INSERT INTO message (ROWID, guid, date, attributedBody, is_from_me, service, handle_id) "
+                    "SELECT ROWID, guid, date, attributedBody, is_from_me, service, handle_id FROM message_rows;"
+                    "DROP TABLE message_rows"_qs);
+            break;
+        }
+    }
+    b.writeInfoPlist(u"iPhone"_qs, u"17.3"_qs, u"iPhone12,1"_qs, u"2024-05-01T10:00:00Z"_qs);
+    b.writeManifestDb();
+}
+
 void replaceWithPipe(const QString& path)
 {
     QFile::remove(path);

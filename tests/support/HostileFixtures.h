@@ -21,6 +21,14 @@ void addNotesFanOut(BackupBuilder& b, int notes, qsizetype inflatedBytes);
 void addCalendarRecursiveView(BackupBuilder& b);
 void addCalendarFanOutView(BackupBuilder& b, int rows);
 
+// An sms.db of 24 messages to one number whose values are computed far past the file's size:
+// `message` is a view over the stored rows giving `text` as printf('%.*c', 400000000, 'A') on every
+// fourth row (PrintfView) or `attributedBody` as randomblob(100000000) on every row
+// (RandomBlobView), or a table whose `text` is a virtual generated column of that printf
+// (GeneratedColumn). Also Info.plist and Manifest.db.
+enum class ComputedSms { PrintfView, RandomBlobView, GeneratedColumn };
+void addSmsWithComputedValues(BackupBuilder& b, ComputedSms kind);
+
 // An address book whose one contact has a first name of `units` UTF-16 units and the phone number
 // +33612345678, with `messages` SMS and `calls` calls of that number, and Info.plist.
 void addContactWithHugeName(BackupBuilder& b, qsizetype units, int messages, int calls);

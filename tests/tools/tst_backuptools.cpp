@@ -99,6 +99,24 @@ private slots:
         }
     }
 
+    // A backup folder that is a loop of symbolic links is named as one that cannot be read, not
+    // taken for a folder without a backup.
+    void aLinkLoopIsNamed()
+    {
+        const QString out = QDir(_tmp.path()).filePath(u"loop"_qs);
+        QVERIFY(QDir().mkpath(out));
+        const QString backup = QDir(out).filePath(u"backup"_qs), other = QDir(out).filePath(u"backup2"_qs);
+        QVERIFY(QFile::link(other, backup));
+        QVERIFY(QFile::link(backup, other));
+        QProcessEnvironment english = QProcessEnvironment::systemEnvironment();
+        english.insert(u"LC_ALL"_qs, u"C.UTF-8"_qs);
+        const Run dump = run(u"backup-dump"_qs, {backup}, english);
+        QCOMPARE(dump.code, 1);
+        QVERIFY(dump.out.isEmpty());
+        const QString unreadable = l10n::lookupAppLocalizations(QLocale(QLocale::English)).homeFolderUnreadable(backup);
+        QCOMPARE(QString::fromUtf8(dump.err), u"backup-dump: "_qs + unreadable + u'\n');
+    }
+
     void dumpOfAPropertyList()
     {
         tw::test::BplistWriter w;
