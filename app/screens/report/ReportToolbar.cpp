@@ -3,6 +3,7 @@
 #include "theme/Theme.h"
 #include "l10n/Catalog.h"
 #include "widgets/Buttons.h"
+#include "widgets/EmojiLineEdit.h"
 #include "widgets/Formatters.h"
 #include "widgets/IconFont.h"
 #include "widgets/ThemedIcon.h"
@@ -37,6 +38,7 @@ ReportToolbar::ReportToolbar(QWidget* parent)
     connect(_clearSearch, &QAction::triggered, this, &ReportToolbar::clearQuery);
     connect(_search, &QLineEdit::textEdited, this, &ReportToolbar::queryEdited);
     _search->installEventFilter(this);
+    keepEmojiWhole(_search);
     // The field takes the room the chips and the count leave.
     row->addWidget(_search, 1);
 
