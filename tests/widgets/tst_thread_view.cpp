@@ -354,15 +354,42 @@ void TestThreadView::pictureIsWhatTheScreenShows()
     // Long enough to scroll: the scroll bar shows, and the day pill over the messages.
     QVERIFY(pane.view()->verticalScrollBar()->isVisible());
     QVERIFY(pane.view()->stickyDay().has_value());
-    const QImage screen = renderAt2x(pane);
-    QImage picture(pane.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(2);
-    picture.fill(Qt::transparent);
-    {
+    auto pictureOf = [&] {
+        QImage picture(pane.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(2);
+        picture.fill(Qt::transparent);
         QPainter p(&picture);
         pane.paintPicture(p);
-    }
-    QCOMPARE(picture, screen);
+        return picture;
+    };
+    // The bubble the view shows in part under the pill's band (or the top edge), or at the bottom edge.
+    ThreadView* view = pane.view();
+    auto cutAt = [&](bool top) -> std::optional<QRectF> {
+        const qreal line = top ? (view->pillShown() ? thread::kPillSpace : 0) : view->viewport()->height();
+        for (qsizetype i = 0; i < qsizetype(view->content().rows->size()); ++i) {
+            const QRectF b = view->bubbleRect(i);
+            if (b.top() < line && b.bottom() > line)
+                return b;
+        }
+        return std::nullopt;
+    };
+    auto cut = [&] { return cutAt(true) || cutAt(false); };
+    // Where the view shows whole bubbles, the picture is the screen.
+    for (double d = 0; d < 3000 && cut(); d += 1)
+        view->setDistanceFromBottom(d);
+    QVERIFY(!cut());
+    QCOMPARE(pictureOf(), renderAt2x(pane));
+    // Where it shows one in part under the band, the picture leaves that one out and is the screen
+    // below it.
+    for (double d = view->distanceFromBottom() + 10; d < 3000 && (!cutAt(true) || cutAt(false)); d += 1)
+        view->setDistanceFromBottom(d);
+    const std::optional<QRectF> band = cutAt(true);
+    QVERIFY(band && !cutAt(false));
+    const int below = (view->viewport()->mapTo(&pane, band->bottomLeft().toPoint()).y() + 2) * 2;
+    const QImage picture = pictureOf(), screen = renderAt2x(pane);
+    QVERIFY(picture != screen);
+    QCOMPARE(picture.copy(0, below, picture.width(), picture.height() - below),
+             screen.copy(0, below, screen.width(), screen.height() - below));
     Theme::instance().apply(Brightness::Light);
 }
 

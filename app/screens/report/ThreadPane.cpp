@@ -99,7 +99,7 @@ void ThreadPane::paintPicture(QPainter& p)
     p.save();
     p.translate(thread.topLeft());
     p.setClipRect(QRect(QPoint(0, 0), thread.size()), Qt::IntersectClip);
-    _view->paintThread(p);
+    _view->paintThread(p, ThreadView::Cut::WholeBubbles);
     p.restore();
     render(&p, QPoint(), QRegion(rect()).subtracted(thread), DrawWindowBackground | DrawChildren);
 }

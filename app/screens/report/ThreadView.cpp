@@ -400,7 +400,7 @@ void ThreadView::paintEvent(QPaintEvent*)
         paintFocusRing(p, bubbleRect(_current).adjusted(-3, -3, 3, 3), kRadius + 3);
 }
 
-void ThreadView::paintThread(QPainter& p)
+void ThreadView::paintThread(QPainter& p, Cut cut)
 {
     prepareView();
     const ThreadColors colors = this->colors();
@@ -424,9 +424,12 @@ void ThreadView::paintThread(QPainter& p)
                 break;
             if (y + _heights.height(i) <= 0)
                 continue;
+            const ThreadItemGeometry& g = geometry(i);
+            if (cut == Cut::WholeBubbles && (y + g.bubble.top() < (pill ? kPillSpace : 0) || y + g.bubble.bottom() > vh))
+                continue;
             p.save();
             p.translate(0, y);
-            painter.paintItem(p, rowOf(i), geometry(i), _content.foldedQuery);
+            painter.paintItem(p, rowOf(i), g, _content.foldedQuery);
             p.restore();
         }
         p.restore();
