@@ -3,6 +3,7 @@
 #include "exports/PdfFontTheme.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -175,7 +176,9 @@ std::vector<TableRenderer::Cell> TableRenderer::layOut(const QStringList& texts,
         text.replace(QLatin1Char('\n'), QChar::LineSeparator);
         auto layout = std::make_unique<QTextLayout>(text, font, _flow.device());
         layout->setFormats(pdfEmojiFormats(_theme, text, font));
-        option.setTextDirection(paragraphDirection(text));
+        const bool sentence = !header && std::find(_style.interfaceColumns.begin(), _style.interfaceColumns.end(),
+                                                   int(j)) != _style.interfaceColumns.end();
+        option.setTextDirection(sentence ? QGuiApplication::layoutDirection() : paragraphDirection(text));
         layout->setTextOption(option);
         layout->setCacheEnabled(true);
         const qreal inner = std::max(qreal(1), _widths[j] - 2 * _pad - _line);
