@@ -139,6 +139,7 @@ private slots:
     void cards_data();
     void cards();
     void textHelpers();
+    void cardPartsKeepTheirOrder();
     void searchFieldFollowsTheState();
 };
 
@@ -698,6 +699,21 @@ void TestReportScreen::cards()
         QCOMPARE(initials(card.avatarName), QString());
     if (card.leading == ItemCard::Leading::Calendar)
         QVERIFY(!card.day);
+}
+
+// A card's line set from several values reads in the interface's order even when its first value
+// is written right to left: each value is an isolate, the line runs left to right.
+void TestReportScreen::cardPartsKeepTheirOrder()
+{
+    BackupResult r;
+    r.calendar = {CalendarRecord{"", "Rendez-vous", QStringLiteral("الرياض"), "Home 2"},
+                  CalendarRecord{"", "Dentist", "Paris", "Home"}};
+    auto data = prepareBackup(std::move(r));
+    const ItemCard arabic = itemCard(data->result, data->itemSet(Category::Calendar)->rows[0]);
+    QCOMPARE(arabic.detail, QStringLiteral("\u2068الرياض\u2069 · Home 2"));
+    QVERIFY(!arabic.detail.isRightToLeft());
+    // Values of left-to-right scripts alone are set as they are.
+    QCOMPARE(itemCard(data->result, data->itemSet(Category::Calendar)->rows[1]).detail, QStringLiteral("Paris · Home"));
 }
 
 void TestReportScreen::textHelpers()

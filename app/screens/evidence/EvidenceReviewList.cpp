@@ -33,7 +33,7 @@ void EvidenceReviewModel::show(std::vector<size_t> shown, const evidence::Eviden
         QStringList parts;
         if (const auto when = report::civilDateTime(pick->record->civil))
             parts << dates.dayShort(*when) + QLatin1Char(' ') + dates.time(*when);
-        parts << pick->source->sourceLabel() << EvidenceState::author(*pick, me);
+        parts << isolatedIn(pick->source->sourceLabel()) << isolatedIn(EvidenceState::author(*pick, me));
         _details << parts.join(QStringLiteral(" · "));
     }
     endResetModel();
