@@ -1,8 +1,9 @@
-// make-sample-backup OUTDIR [--scale N] [--seed S] [--encrypted PASSWORD]
+// make-sample-backup OUTDIR [--scale N] [--seed S] [--encrypted PASSWORD | --scripts]
 // Writes one generated backup folder as the backup library holds it: OUTDIR/backup/<udid>/.
 
 #include "support/BackupSample.h"
 #include "support/EncryptedSample.h"
+#include "support/ScriptsSample.h"
 #include "ToolUsage.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     auto usage = [](bool asked = false) {
-        return tw::tools::printUsage("usage: make-sample-backup OUTDIR [--scale N] [--seed S] [--encrypted PASSWORD]\n",
+        return tw::tools::printUsage("usage: make-sample-backup OUTDIR [--scale N] [--seed S] [--encrypted PASSWORD | --scripts]\n"
+                                     "  --scripts: messages in right-to-left and other scripts, and recent emoji, instead\n",
                                      asked);
     };
     if (tw::tools::asksForHelp(args))
@@ -23,6 +25,7 @@ int main(int argc, char** argv)
     QString out;
     tw::test::SampleOptions options;
     std::optional<QString> password;
+    bool scripts = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         bool ok = true;
@@ -34,6 +37,8 @@ int main(int argc, char** argv)
         } else if (a == u"--encrypted" && i + 1 < args.size()) {
             password = args[++i];
             ok = !password->isEmpty();
+        } else if (a == u"--scripts") {
+            scripts = true;
         } else if (!tw::tools::isOption(a) && out.isEmpty()) {
             out = a;
         } else {
@@ -42,11 +47,12 @@ int main(int argc, char** argv)
         if (!ok)
             return usage();
     }
-    if (out.isEmpty())
+    if (out.isEmpty() || (scripts && password))
         return usage();
     try {
-        const QString dir = password ? tw::test::writeEncryptedSampleBackup(out, options, *password)
-                                     : tw::test::writeSampleBackup(out, options);
+        const QString dir = scripts    ? tw::test::writeScriptsBackup(out)
+                            : password ? tw::test::writeEncryptedSampleBackup(out, options, *password)
+                                       : tw::test::writeSampleBackup(out, options);
         std::printf("%s\n", qPrintable(dir));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make-sample-backup: %s\n", e.what());

@@ -2,7 +2,12 @@
 
 #include "evidence/EvidenceText.h"
 #include "exports/PageFlow.h"
+#include "errors/Failure.h"
 #include "exports/PdfFontTheme.h"
+#include "exports/PdfGlyphLog.h"
+#include "exports/PdfUpdate.h"
+#include "exports/ReportPdf.h"
+#include "platform/Log.h"
 #include "platform/ReplacingFile.h"
 #include "exports/TableRenderer.h"
 #include "report/RecordDate.h"
@@ -199,6 +204,7 @@ struct Renderer {
         style.widths = {26, 90, 0, 30};
         style.headerAlignment = Qt::AlignLeft;
         style.headerBackground = kHeaderFill;
+        style.interfaceColumns = {2};  // the why
         exports::TableRenderer table(flow, style, theme);
         table.setPageBreak([this, notesFooter] {
             notesFooter();
@@ -267,7 +273,7 @@ EvidenceDocument evidenceDocument(const EvidenceState& state, const std::vector<
 
 EvidenceLayout renderEvidencePdf(QPagedPaintDevice& device, const EvidenceDocument& doc,
                                  const l10n::AppLocalizations& t, const EvidenceDates& dates,
-                                 const exports::PdfFontTheme* theme)
+                                 const exports::PdfFontTheme* theme, exports::PdfGlyphLog* glyphs)
 {
     const HeapRetention keepPageBuffers;
     // Two passes: the rows' measured heights decide P, and P goes into the page column.
@@ -279,7 +285,7 @@ EvidenceLayout renderEvidencePdf(QPagedPaintDevice& device, const EvidenceDocume
         pages = measured;
     }
     setEvidencePageLayout(device);
-    PageFlow flow(device);
+    PageFlow flow(device, glyphs);
     if (!flow.isActive())
         return {};
     prepareFlow(flow, theme);
@@ -304,16 +310,27 @@ bool writeEvidencePdf(const QString& path, const EvidenceDocument& doc, const l1
     if (!file.open(error))
         return false;
     EvidenceLayout made;
+    exports::PdfGlyphLog glyphs;
     {
         QPdfWriter writer(&file.device());
         writer.setTitle(t.evidencePdfTitle());
         writer.setCreator(QStringLiteral("Tallywick"));
-        made = renderEvidencePdf(writer, doc, t, dates, theme);
+        made = renderEvidencePdf(writer, doc, t, dates, theme, &glyphs);
     }
     if (made.pageCount == 0) {
         if (error)
             *error = QStringLiteral("the PDF could not be drawn");
         return false;
+    }
+    // The characters the writer cannot name (most emoji) are named, as in the report PDF.
+    if (glyphs.beyondThePlane()) {
+        try {
+            exports::PdfUpdate update(file.device());
+            exports::completeToUnicode(update, glyphs);
+            update.write();
+        } catch (const exports::PdfUpdate::Failure&) {
+            Failure::caught(lcEvidence(), "naming the evidence PDF's characters beyond the plane");
+        }
     }
     if (layout)
         *layout = made;

@@ -15,6 +15,7 @@ class QPagedPaintDevice;
 
 namespace tw::exports {
 class PdfFontTheme;
+class PdfGlyphLog;
 }
 
 namespace tw::evidence {
@@ -52,7 +53,7 @@ struct EvidenceLayout {
 // whose table runs over as many pages as it needs, a row taller than a page being split.
 EvidenceLayout renderEvidencePdf(QPagedPaintDevice& device, const EvidenceDocument& doc,
                                  const l10n::AppLocalizations& t, const EvidenceDates& dates,
-                                 const exports::PdfFontTheme* theme);
+                                 const exports::PdfFontTheme* theme, exports::PdfGlyphLog* glyphs = nullptr);
 
 // Writes the PDF to a temporary file beside `path` and renames it over `path`. False with the reason.
 bool writeEvidencePdf(const QString& path, const EvidenceDocument& doc, const l10n::AppLocalizations& t,

@@ -1,6 +1,7 @@
 #include "exports/ExportTable.h"
 
 #include "exports/RecordLabels.h"
+#include "formats/BidiText.h"
 
 #include <QRegularExpression>
 
@@ -8,11 +9,13 @@ namespace tw::exports {
 
 namespace {
 
-QString withName(const QString& cell, const std::optional<QString>& name)
+QString withName(const QString& cell, const std::optional<QString>& name, CellBidi bidi)
 {
     if (!name || name->isEmpty())
         return cell;
-    return *name + QStringLiteral(" (") + cell + QLatin1Char(')');
+    // The name leads, so the cell takes its direction; the number is set into it.
+    const QString set = bidi == CellBidi::Isolated ? isolatedIn(cell, *name) : cell;
+    return *name + QStringLiteral(" (") + set + QLatin1Char(')');
 }
 
 QString messageText(const QString& text, const MediaList& media)
@@ -22,21 +25,21 @@ QString messageText(const QString& text, const MediaList& media)
 
 }
 
-QStringList exportCells(const BackupResult& r, Category category, qint32 index)
+QStringList exportCells(const BackupResult& r, Category category, qint32 index, CellBidi bidi)
 {
     const size_t i = size_t(index);
     switch (category) {
     case Category::Sms: {
         const SmsRecord& m = r.sms[i];
-        return {m.datetime, directionLabel(m.direction), withName(m.contact, m.name), messageText(m.text, m.media)};
+        return {m.datetime, directionLabel(m.direction), withName(m.contact, m.name, bidi), messageText(m.text, m.media)};
     }
     case Category::Whatsapp: {
         const WhatsappRecord& m = r.whatsapp[i];
-        return {m.datetime, directionLabel(m.direction), withName(m.chat, m.name), messageText(m.text, m.media)};
+        return {m.datetime, directionLabel(m.direction), withName(m.chat, m.name, bidi), messageText(m.text, m.media)};
     }
     case Category::Calls: {
         const CallRecord& c = r.calls[i];
-        return {c.datetime, directionLabel(c.direction), withName(c.number, c.name), c.duration};
+        return {c.datetime, directionLabel(c.direction), withName(c.number, c.name, bidi), c.duration};
     }
     case Category::Contacts: {
         const ContactRecord& c = r.contacts[i];
@@ -70,24 +73,24 @@ QStringList exportLabels(Category category)
     return labels;
 }
 
-ExportTable exportTable(const BackupResult& result, const ExportSelection& selection)
+ExportTable exportTable(const BackupResult& result, const ExportSelection& selection, CellBidi bidi)
 {
     ExportTable table;
     table.labels = exportLabels(selection.category);
     table.rows.reserve(selection.records.size());
     for (qint32 index : selection.records)
-        table.rows.push_back(exportCells(result, selection.category, index));
+        table.rows.push_back(exportCells(result, selection.category, index, bidi));
     return table;
 }
 
-ExportRows exportRows(std::shared_ptr<const BackupResult> result, ExportSelection selection)
+ExportRows exportRows(std::shared_ptr<const BackupResult> result, ExportSelection selection, CellBidi bidi)
 {
     ExportRows rows;
     rows.labels = exportLabels(selection.category);
     rows.count = qsizetype(selection.records.size());
     auto chosen = std::make_shared<const ExportSelection>(std::move(selection));
-    rows.row = [result = std::move(result), chosen](qsizetype i) {
-        return exportCells(*result, chosen->category, chosen->records[size_t(i)]);
+    rows.row = [result = std::move(result), chosen, bidi](qsizetype i) {
+        return exportCells(*result, chosen->category, chosen->records[size_t(i)], bidi);
     };
     return rows;
 }

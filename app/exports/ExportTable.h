@@ -32,18 +32,25 @@ struct ExportRows {
     std::function<QStringList(qsizetype)> row;  // 0 to count - 1
 };
 
+// How a cell sets a number into the name before it: as written (the CSV, whose bytes are the
+// record's), or as a bidi isolate when either holds a right-to-left script (a page that draws it).
+enum class CellBidi { Plain, Isolated };
+
 // The cells of one record under the category's columns: value words and media placeholders in the
 // interface language, and "name (number)" for a contact, chat or number with a known name.
-QStringList exportCells(const BackupResult& result, Category category, qint32 index);
+QStringList exportCells(const BackupResult& result, Category category, qint32 index,
+                        CellBidi bidi = CellBidi::Plain);
 
 // The translated column labels of a category.
 QStringList exportLabels(Category category);
 
 // The labelled table of the selected records.
-ExportTable exportTable(const BackupResult& result, const ExportSelection& selection);
+ExportTable exportTable(const BackupResult& result, const ExportSelection& selection,
+                        CellBidi bidi = CellBidi::Plain);
 
 // The labelled rows of the selected records, made from the result when they are read.
-ExportRows exportRows(std::shared_ptr<const BackupResult> result, ExportSelection selection);
+ExportRows exportRows(std::shared_ptr<const BackupResult> result, ExportSelection selection,
+                      CellBidi bidi = CellBidi::Plain);
 // The rows of a table, which must outlive them.
 ExportRows tableRows(const ExportTable& table);
 

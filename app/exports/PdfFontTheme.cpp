@@ -59,6 +59,12 @@ std::unique_ptr<PdfFontTheme> PdfFontTheme::load(const PdfFontFiles& files)
         if (path == files.emoji)
             theme->_emoji = f.family;
     }
+    LoadedFont colour = loadFont(files.colourEmoji);
+    if (colour.id >= 0) {
+        theme->_ids << colour.id;
+        theme->_colour = colour.family;
+        theme->_colourFace = colour.face;
+    }
     const LoadedFont bold = loadFont(files.bold);
     if (bold.id >= 0)
         theme->_ids << bold.id;
@@ -110,7 +116,21 @@ QString PdfFontTheme::covered(const QString& text) const
     QString out = text.left(i);
     out.reserve(text.size());
     char32_t previous = 0;
+    // Inside an emoji sequence the colour font, when there is one, draws every character.
+    const std::vector<TextSpan> spans = _colour.isEmpty() ? std::vector<TextSpan>{} : emojiSequences(text);
+    auto span = spans.begin();
     while (i < text.size()) {
+        while (span != spans.end() && span->start + span->length <= i)
+            ++span;
+        if (span != spans.end() && span->start <= i) {
+            const QStringView sequence = QStringView(text).mid(span->start, span->length);
+            if (colourDraws(sequence)) {
+                out += sequence.mid(i - span->start);
+                i = span->start + span->length;
+                previous = 0;
+                continue;
+            }
+        }
         char32_t c = text[i].unicode();
         qsizetype units = 1;
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
@@ -162,13 +182,22 @@ PdfFontTheme::Overhang PdfFontTheme::overhang(QStringView sequence, const QFont&
 QList<QTextLayout::FormatRange> PdfFontTheme::emojiFormats(const QString& text, const QFont& font) const
 {
     QList<QTextLayout::FormatRange> formats;
-    if (_emoji.isEmpty())
+    if (_emoji.isEmpty() && _colour.isEmpty())
         return formats;
     const std::vector<TextSpan> spans = emojiSequences(text);
     if (spans.empty())
         return formats;
     QFont emoji = font;
-    emoji.setFamilies(QStringList{_emoji} + font.families());
+    if (_colour.isEmpty()) {
+        emoji.setFamilies(QStringList{_emoji} + font.families());
+    } else {
+        // Every character of a sequence from the colour font alone (covered checked it has them),
+        // at its own weight, as the window draws them: the sequence is shaped as one picture.
+        emoji.setFamilies({_colour});
+        emoji.setStyleStrategy(QFont::StyleStrategy(emoji.styleStrategy() | QFont::NoFontMerging));
+        emoji.setBold(false);
+        emoji.setWeight(QFont::Normal);
+    }
     // Some of the emoji font's pictures (a keycap's box, a sleeper's letters) reach beyond their
     // advance: room is added after the blank before a sequence and after the sequence itself, so
     // that they cover no blank or letter beside them.
@@ -181,16 +210,37 @@ QList<QTextLayout::FormatRange> PdfFontTheme::emojiFormats(const QString& text, 
     };
     QTextCharFormat format;
     format.setFont(emoji, QTextCharFormat::FontPropertiesAll);
+    QTextCharFormat monochrome;
+    if (!_colour.isEmpty() && !_emoji.isEmpty()) {
+        QFont f = font;
+        f.setFamilies(QStringList{_emoji} + font.families());
+        monochrome.setFont(f, QTextCharFormat::FontPropertiesAll);
+    }
     qsizetype end = 0;  // where the last range ends
     for (const TextSpan& span : spans) {
         const Overhang o = overhang(QStringView(text).mid(span.start, span.length), emoji);
         const qsizetype blank = span.start - 1;
         if (o.left > 0 && blank >= end && text[blank].isSpace())
             formats.append({int(blank), 1, spaced(QTextCharFormat(), o.left)});
-        formats.append({int(span.start), int(span.length), spaced(format, o.right)});
+        const bool colour = !_colour.isEmpty() && colourDraws(QStringView(text).mid(span.start, span.length));
+        if (!_colour.isEmpty() && !colour && _emoji.isEmpty())
+            continue;
+        formats.append({int(span.start), int(span.length), spaced(colour || _colour.isEmpty() ? format : monochrome, o.right)});
         end = span.start + span.length;
     }
     return formats;
+}
+
+bool PdfFontTheme::colourDraws(QStringView sequence) const
+{
+    if (_colour.isEmpty())
+        return false;
+    // Joiners, tags and variation selectors select a picture; the font need not map them.
+    for (char32_t c : sequence.toUcs4())
+        if (QChar::category(c) != QChar::Other_Format && !(c >= 0xFE00 && c <= 0xFE0F) &&
+            !_colourFace.supportsCharacter(uint(c)))
+            return false;
+    return true;
 }
 
 QFont pdfFont(const PdfFontTheme* theme, qreal pointSize, bool bold)

@@ -31,17 +31,21 @@ public:
     QStringList families(bool bold = false) const;
 
     // The text with every character that none of the theme's fonts has made U+FFFD, so that it
-    // shows as a mark instead of vanishing. Marks, joiners and controls are kept; skin tones after
-    // the emoji they colour are left out (a monochrome font draws them as a shaded square).
+    // shows as a mark instead of vanishing. Marks, joiners and controls are kept; an emoji sequence
+    // the colour emoji font draws is kept whole. Without that font, skin tones after the emoji they
+    // colour are left out (a monochrome font draws them as a shaded square).
     QString covered(const QString& text) const;
 
-    // Formats that draw each emoji sequence of a covered text with the emoji font first, so that a
-    // sequence is drawn in one style, its joiners and selectors unseen.
+    // Formats that draw each emoji sequence of a covered text with the colour emoji font first (the
+    // monochrome one without it), so that a sequence is drawn in one style, its joiners and
+    // selectors unseen.
     QList<QTextLayout::FormatRange> emojiFormats(const QString& text, const QFont& font) const;
 
 private:
     PdfFontTheme() = default;
     bool covers(char32_t c) const;
+    // Whether the colour emoji font has every character of an emoji sequence.
+    bool colourDraws(QStringView sequence) const;
     // How far a sequence's ink reaches beyond its advance, to the left and to the right.
     struct Overhang {
         qreal left = 0, right = 0;
@@ -53,6 +57,8 @@ private:
     QString _bold;
     QStringList _fallbacks;
     QString _emoji;
+    QString _colour;
+    QRawFont _colourFace;
     std::vector<QRawFont> _faces;
     mutable QHash<char32_t, bool> _coverage;
     mutable QHash<QString, Overhang> _overhangs;

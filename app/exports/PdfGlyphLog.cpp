@@ -1,6 +1,7 @@
 #include "exports/PdfGlyphLog.h"
 
 #include "exports/PdfUpdate.h"
+#include "formats/EmojiSequences.h"
 
 #include <QGlyphRun>
 #include <QPainter>
@@ -8,6 +9,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace tw::exports {
@@ -89,7 +91,34 @@ PdfGlyphLog::Face& PdfGlyphLog::faceOf(const QRawFont& font)
     // The writer's font begins with the glyph of no character.
     face.glyphs.push_back(0);
     face.number.insert(0, 0);
+    face.colour = !font.fontTable("CBDT").isEmpty() || !font.fontTable("sbix").isEmpty() || !font.fontTable("COLR").isEmpty();
     return face;
+}
+
+void PdfGlyphLog::drawPictures(QPainter& painter, const QPointF& origin, const QGlyphRun& run, Face& face)
+{
+    const QRawFont& font = run.rawFont();
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    const QList<QPointF> advances = font.advancesForGlyphIndexes(glyphs);
+    const qreal ascent = font.ascent(), height = font.ascent() + font.descent();
+    for (qsizetype g = 0; g < glyphs.size(); ++g) {
+        // The picture of the glyph at its size, as the raster engine draws it: one image for each
+        // glyph and size, which the writer embeds once however often it is drawn.
+        const qreal width = std::max<qreal>(advances[g].x(), 1);
+        QImage& picture = face.pictures[(quint64(glyphs[g]) << 24) | quint64(std::lround(font.pixelSize() * 16))];
+        if (picture.isNull()) {
+            picture = QImage(QSize(int(std::ceil(width)), int(std::ceil(height))), QImage::Format_ARGB32_Premultiplied);
+            picture.fill(Qt::transparent);
+            QPainter p(&picture);
+            QGlyphRun one;
+            one.setRawFont(font);
+            one.setGlyphIndexes({glyphs[g]});
+            one.setPositions({QPointF(0, ascent)});
+            p.drawGlyphRun(QPointF(0, 0), one);
+        }
+        painter.drawImage(QRectF(origin + positions[g] - QPointF(0, ascent), QSizeF(picture.size())), picture);
+    }
 }
 
 void PdfGlyphLog::draw(QPainter& painter, const QTextLayout& layout, const QPointF& origin)
@@ -106,14 +135,24 @@ void PdfGlyphLog::draw(QPainter& painter, const QTextLayout& layout, const QText
     for (qsizetype i = 0; i + 1 < text.size(); ++i)
         if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate())
             beyond.push_back(QChar::surrogateToUcs4(text[i], text[i + 1]));
+    // The emoji sequences of the line drawn as one glyph each.
+    QHash<QString, QHash<quint32, QString>> sequences;  // face -> glyph -> sequence
+    for (const TextSpan& span : emojiSequences(text)) {
+        const qsizetype from = line.textStart() + span.start;
+        const QList<QGlyphRun> runs = layout.glyphRuns(int(from), int(span.length));
+        if (runs.size() == 1 && runs[0].glyphIndexes().size() == 1)
+            sequences[keyOf(runs[0].rawFont())].insert(runs[0].glyphIndexes()[0], text.mid(span.start, span.length));
+    }
     for (const QGlyphRun& run : line.glyphRuns()) {
         painter.drawGlyphRun(origin, run);
         Face& face = faceOf(run.rawFont());
-        QHash<quint32, char32_t> drawn;
+        if (face.colour)
+            drawPictures(painter, origin, run, face);
+        QHash<quint32, QString> drawn = sequences.value(face.key);
         for (char32_t c : beyond) {
             const QList<quint32> g = face.font.glyphIndexesForString(QString::fromUcs4(&c, 1));
-            if (g.size() == 1 && g[0] != 0)
-                drawn.insert(g[0], c);
+            if (g.size() == 1 && g[0] != 0 && !drawn.contains(g[0]))
+                drawn.insert(g[0], QString::fromUcs4(&c, 1));
         }
         for (quint32 g : run.glyphIndexes()) {
             auto at = face.number.constFind(g);
@@ -122,7 +161,8 @@ void PdfGlyphLog::draw(QPainter& painter, const QTextLayout& layout, const QText
                 face.glyphs.push_back(g);
             }
             const auto c = drawn.constFind(g);
-            if (c != drawn.constEnd() && !face.beyond.contains(*at))
+            // A sequence wins over a character of it drawn by the same glyph.
+            if (c != drawn.constEnd() && face.beyond.value(*at).size() < c->size())
                 face.beyond.insert(*at, *c);
         }
     }
@@ -175,15 +215,17 @@ void PdfGlyphLog::addToUnicode(PdfUpdate& update) const
         const qsizetype end = cmap.lastIndexOf("endcmap");
         if (end < 0)
             throw PdfUpdate::Failure{"no end of the ToUnicode map"};
-        std::vector<std::pair<qsizetype, char32_t>> entries(face.beyond.constKeyValueBegin(), face.beyond.constKeyValueEnd());
+        std::vector<std::pair<qsizetype, QString>> entries(face.beyond.constKeyValueBegin(), face.beyond.constKeyValueEnd());
         std::sort(entries.begin(), entries.end());
         QByteArray added;
         for (size_t k = 0; k < entries.size(); k += 100) {
             const size_t count = std::min<size_t>(100, entries.size() - k);
             added += QByteArray::number(qulonglong(count)) + " beginbfchar\n";
             for (size_t j = k; j < k + count; ++j) {
-                const char32_t c = entries[j].second;
-                added += '<' + hex4(uint(entries[j].first)) + "> <" + hex4(QChar::highSurrogate(c)) + hex4(QChar::lowSurrogate(c)) + ">\n";
+                QByteArray units;
+                for (QChar u : entries[j].second)
+                    units += hex4(u.unicode());
+                added += '<' + hex4(uint(entries[j].first)) + "> <" + units + ">\n";
             }
             added += "endbfchar\n";
         }

@@ -3,6 +3,7 @@
 #include "exports/PdfFontTheme.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -27,6 +28,13 @@ qreal naturalWidth(const QFontMetricsF& metrics, const QString& text, qreal cap)
             return cap;
     }
     return widest;
+}
+
+// A cell or paragraph runs in the direction of its first strong character outside isolates (left to
+// right without one), whatever the interface's direction; its lines start on that side.
+Qt::LayoutDirection paragraphDirection(const QString& text)
+{
+    return text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
 }
 
 qreal widestWord(const QFontMetricsF& metrics, const QString& text)
@@ -168,6 +176,9 @@ std::vector<TableRenderer::Cell> TableRenderer::layOut(const QStringList& texts,
         text.replace(QLatin1Char('\n'), QChar::LineSeparator);
         auto layout = std::make_unique<QTextLayout>(text, font, _flow.device());
         layout->setFormats(pdfEmojiFormats(_theme, text, font));
+        const bool sentence = !header && std::find(_style.interfaceColumns.begin(), _style.interfaceColumns.end(),
+                                                   int(j)) != _style.interfaceColumns.end();
+        option.setTextDirection(sentence ? QGuiApplication::layoutDirection() : paragraphDirection(text));
         layout->setTextOption(option);
         layout->setCacheEnabled(true);
         const qreal inner = std::max(qreal(1), _widths[j] - 2 * _pad - _line);
@@ -338,6 +349,7 @@ void drawParagraph(PageFlow& flow, const QString& text, const QFont& font, const
     layout.setFormats(pdfEmojiFormats(theme, text, font));
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(paragraphDirection(text));
     layout.setTextOption(option);
     const qreal gap = flow.pt(lineGap);
     qreal y = 0;

@@ -29,6 +29,10 @@ struct TableStyle {
     // The background of a body cell (row, column); an invalid colour: none.
     std::function<QColor(qsizetype, int)> background{};
     int maxRowsPerPage = 0;  // 0: no limit
+    // The columns whose cells are sentences of the interface's language (a reason written for the
+    // reader): they run in the interface's direction, whatever name or word starts them. The other
+    // cells run in the direction of their first strong character.
+    std::vector<int> interfaceColumns{};
 };
 
 // The widths that a table's columns get in an area, in the units of the widths given: natural

@@ -1,6 +1,7 @@
 #include "exports/ViewExport.h"
 
 #include "report/ReportScreenState.h"
+#include "formats/BidiText.h"
 #include "l10n/Catalog.h"
 
 namespace tw::exports {
@@ -36,15 +37,18 @@ ViewExport viewExport(ReportScreenState& state, const QString& deviceName)
 {
     ViewExport view;
     view.selection = viewSelection(state);
-    if (state.data)
-        view.rows = exportRows(std::shared_ptr<const BackupResult>(state.data, &state.data->result), view.selection);
+    if (state.data) {
+        const std::shared_ptr<const BackupResult> result(state.data, &state.data->result);
+        view.rows = exportRows(result, view.selection);
+        view.pdfRows = exportRows(result, view.selection, CellBidi::Isolated);
+    }
     QString title = deviceName;
     if (state.isMessaging()) {
         const report::Convo* open = state.data ? state.openConvo() : nullptr;
         title = open ? open->title : QString();
     }
     view.name = exportName(view.selection.category, title);
-    view.heading = l10n::tr().reportPdfTitle(view.name, qint64(view.rows.count));
+    view.heading = l10n::tr().reportPdfTitle(isolatedIn(view.name), qint64(view.rows.count));
     return view;
 }
 

@@ -16,7 +16,7 @@ PdfFontFiles systemPdfFontFiles()
     fallbacks << QStringLiteral("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
     return {fonts + QStringLiteral("liberation2/LiberationSans-Regular.ttf"),
             fonts + QStringLiteral("liberation2/LiberationSans-Bold.ttf"), fallbacks,
-            fonts + QStringLiteral("ancient-scripts/Symbola_hint.ttf")};
+            fonts + QStringLiteral("ancient-scripts/Symbola_hint.ttf"), fonts + QStringLiteral("noto/NotoColorEmoji.ttf")};
 }
 
 }

@@ -11,12 +11,13 @@ struct PdfFontFiles {
     QString regular;
     QString bold;           // the regular font stands in when it is absent
     QStringList fallbacks;  // for characters missing from the main font, in this order
-    QString emoji;          // drawn first for emoji (a monochrome one: colour glyphs come out blank)
+    QString emoji;          // a monochrome emoji font, drawn first for emoji without a colour one
+    QString colourEmoji;    // the window's colour emoji font: drawn first for emoji, as pictures
 };
 
 // Windows: Arial, Arial Bold and Segoe UI Symbol from the system's fonts folder. Linux: Liberation
 // Sans and Liberation Sans Bold (metrically Arial), then DejaVu Sans, the Noto fonts of the scripts
-// people write in, and Symbola for emoji.
+// people write in, Symbola, and Noto Color Emoji for emoji.
 PdfFontFiles systemPdfFontFiles();
 
 }

@@ -8,7 +8,7 @@ PdfFontFiles systemPdfFontFiles()
 {
     const QString fonts = QStringLiteral("C:\\Windows\\Fonts\\");
     return {fonts + QStringLiteral("arial.ttf"), fonts + QStringLiteral("arialbd.ttf"), {},
-            fonts + QStringLiteral("seguisym.ttf")};
+            fonts + QStringLiteral("seguisym.ttf"), fonts + QStringLiteral("seguiemj.ttf")};
 }
 
 }

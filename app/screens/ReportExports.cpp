@@ -78,10 +78,10 @@ void ReportExports::exportPdf()
                 // name, renamed over the target once whole. A printer gets the pages directly.
                 if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
                     QString error;
-                    if (!exports::writeReportPdfFile(printer->outputFileName(), view->heading, view->rows, theme.get(), &error))
+                    if (!exports::writeReportPdfFile(printer->outputFileName(), view->heading, view->pdfRows, theme.get(), &error))
                         *failure = Failure::failedWrite(lcExports(), "writing a PDF export", printer->outputFileName(), error).text;
                 } else {
-                    exports::renderReport(*printer, view->heading, view->rows, theme.get());
+                    exports::renderReport(*printer, view->heading, view->pdfRows, theme.get());
                 }
             },
             self, [self, failure] {
@@ -103,7 +103,7 @@ bool ReportExports::writePdf(ReportScreen& screen, const QString& path, QString*
     bool written = false;
     exports::SerialWorker::reports().runAndWait([&] {
         const auto theme = exports::PdfFontTheme::load();
-        written = exports::writeReportPdfFile(path, view.heading, view.rows, theme.get(), error);
+        written = exports::writeReportPdfFile(path, view.heading, view.pdfRows, theme.get(), error);
     });
     return written;
 }

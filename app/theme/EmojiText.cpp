@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QRectF>
 
 namespace tw {
 
@@ -103,6 +104,19 @@ void drawLine(QPainter& painter, const QPointF& baseline, const QString& text, c
         return;
     }
     PreparedLine(text, font).draw(painter, baseline);
+}
+
+void drawLineIn(QPainter& painter, const QRectF& box, Qt::Alignment alignment, const QString& text, const QFont& font)
+{
+    const QString shown = elideLine(text, font, box.width());
+    const QFontMetricsF metrics(font);
+    qreal x = box.left();
+    if (alignment & (Qt::AlignRight | Qt::AlignHCenter)) {
+        const qreal room = box.width() - lineWidth(shown, font);
+        x += alignment & Qt::AlignRight ? room : room / 2;
+    }
+    const qreal baseline = box.top() + (box.height() - metrics.height()) / 2 + metrics.ascent();
+    drawLine(painter, QPointF(x, baseline), shown, font);
 }
 
 PreparedLine::PreparedLine(const QString& text, const QFont& font)

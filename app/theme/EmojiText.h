@@ -10,6 +10,7 @@
 
 class QPainter;
 class QPointF;
+class QRectF;
 
 namespace tw {
 
@@ -30,6 +31,9 @@ QList<QTextLayout::FormatRange> emojiFormats(const QString& text, const QFont& b
 qreal lineWidth(const QString& text, const QFont& font);
 QString elideLine(const QString& text, const QFont& font, qreal width);
 void drawLine(QPainter& painter, const QPointF& baseline, const QString& text, const QFont& font);
+// The line cut to the box's width and drawn in it, centred on its height, at the box's left, right
+// or centre as `alignment` says: what QPainter::drawText does for one line, with whole emoji.
+void drawLineIn(QPainter& painter, const QRectF& box, Qt::Alignment alignment, const QString& text, const QFont& font);
 
 // One line laid out once, with its emoji, and drawn as drawLine draws it without being shaped again
 // (in the painter's pen). Copies share the layout.

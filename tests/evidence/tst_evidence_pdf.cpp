@@ -37,6 +37,7 @@ private slots:
     void pagesPointAtTheirScreenshots();
     void longNoteIsSplitAcrossPages();
     void screenshotIsCentredInItsArea();
+    void emojiAndRightToLeftNamesAreAsWritten();
 };
 
 void EvidencePdfTest::pagesPointAtTheirScreenshots_data()
@@ -194,6 +195,52 @@ void EvidencePdfTest::screenshotIsCentredInItsArea()
     QVERIFY(first >= 0);
     const double centre = (first + last) / 2.0 / shot.height();
     QVERIFY2(centre > 0.45 && centre < 0.58, qPrintable(QString::number(centre)));
+}
+
+// The evidence file draws today's emoji where it keeps them (titles, themes; the excerpts and the
+// whys are cleaned of them) and copies them out, and a why that starts with an Arabic name still
+// reads as the sentence of the interface's language it is.
+void EvidencePdfTest::emojiAndRightToLeftNamesAreAsWritten()
+{
+    test::EvidenceRows rows;
+    std::vector<EvidenceSource> sources{{"sms", "c1", QString::fromUtf8("محمد العلي 🥰"), {}}};
+    sources[0].messages.push_back(rows.addSms(QStringLiteral("2024-08-20 17:01:00"), QString::fromUtf8("À tout à l'heure 🥰"), false));
+    EvidenceState state(std::move(sources), {"sms|c1"});
+    state.excerpt();
+    assistant::EvidenceItem item;
+    item.id = 1;
+    item.theme = QString::fromUtf8("Voyage 🧳");
+    item.why = QString::fromUtf8("محمد confirms the meeting at the gate 🫶");
+    state.acceptItems({item});
+    const auto t = l10n::lookupAppLocalizations(QLocale(QLocale::English));
+    const EvidenceDocument doc = evidenceDocument(state, state.keptItems(), {std::nullopt}, t.evidenceMe());
+    const QString path = _dir.filePath(QStringLiteral("evidence-scripts.pdf"));
+    const auto fonts = exports::PdfFontTheme::load();
+    QVERIFY(fonts);
+    QString error;
+    EvidenceLayout layout;
+    QVERIFY2(writeEvidencePdf(path, doc, t, kDates, fonts.get(), &error, &layout), qPrintable(error));
+    QString all;
+    for (int p = 1; p <= layout.pageCount; ++p)
+        all += test::pdfPageText(path, p);
+    for (const char* e : {"🥰", "🧳"})
+        QVERIFY2(all.contains(QString::fromUtf8(e)), qPrintable(QString::fromUtf8(e) + QStringLiteral(" in ") + all));
+    QVERIFY(!all.contains(QChar(0xFFFD)));
+    // The why left to right: its Arabic name at the left, the sentence after it.
+    const QString xml = test::runTool("pdftotext", {"-f", QString::number(layout.pageCount), "-l",
+                                                    QString::number(layout.pageCount), "-bbox", path, "-"});
+    static const QRegularExpression word(QStringLiteral("<word xMin=\"([\\d.]+)\"[^>]*>([^<]*)</word>"));
+    qreal confirms = -1, name = 1e9;
+    for (auto it = word.globalMatch(xml); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString text = m.captured(2).normalized(QString::NormalizationForm_KC);
+        if (text == u"confirms")
+            confirms = m.captured(1).toDouble();
+        else if (text.contains(QRegularExpression(QStringLiteral("\\p{Arabic}"))) && confirms < 0)
+            name = std::min(name, m.captured(1).toDouble());
+    }
+    QVERIFY(confirms >= 0);
+    QVERIFY2(name < confirms, qPrintable(QStringLiteral("%1 %2").arg(name).arg(confirms)));
 }
 
 QTEST_MAIN(EvidencePdfTest)

@@ -2,6 +2,7 @@
 #include "exports/PdfOutline.h"
 #include "exports/ReportPdf.h"
 #include "exports/TableRenderer.h"
+#include "formats/BidiText.h"
 #include "l10n/Catalog.h"
 #include "support/ExportFixtures.h"
 
@@ -53,6 +54,33 @@ int pageCount(const QString& pdf)
 QString pageText(const QString& pdf, int page)
 {
     return run("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), "-layout", pdf, "-"});
+}
+
+// The text a reader copies out, in its base letters: pdftotext names Arabic glyphs by their
+// presentation forms and marks its right-to-left lines with embeddings.
+QString copied(QString text)
+{
+    text = text.normalized(QString::NormalizationForm_KC);
+    text.remove(QRegularExpression(QStringLiteral("[\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]")));
+    return text;
+}
+
+struct Word {
+    QString text;
+    qreal x = 0, y = 0;
+};
+
+// The words of a page where they are drawn, as pdftotext finds them.
+QList<Word> pageWords(const QString& pdf, int page)
+{
+    const QString xml = run("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), "-bbox", pdf, "-"});
+    static const QRegularExpression word(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>([^<]*)</word>"));
+    QList<Word> words;
+    for (auto it = word.globalMatch(xml); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        words.push_back({copied(m.captured(3)), m.captured(1).toDouble(), m.captured(2).toDouble()});
+    }
+    return words;
 }
 
 QString flat(QString text)
@@ -142,7 +170,7 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("x\uFFFDy")), qPrintable(text));
         const QString fonts = run("pdffonts", {pdf});
         QVERIFY2(fonts.contains(QStringLiteral("DejaVuSans")), qPrintable(fonts));
-        QVERIFY2(fonts.contains(QStringLiteral("Symbola")), qPrintable(fonts));
+        QVERIFY2(fonts.contains(QStringLiteral("NotoColorEmoji")), qPrintable(fonts));
     }
 
     // Characters beyond the Basic Multilingual Plane, drawn from the fallback font, are copied and
@@ -203,8 +231,8 @@ private slots:
         for (const char* e : {"👩‍❤️‍💋‍👨", "🏳️‍🌈", "🏴‍☠️", "1️⃣", "👍🏽", "❤️", "😴"})
             QTest::newRow(e) << QString::fromUtf8(e);
     }
-    // A sequence is drawn from the emoji font of the PDF alone, every glyph a real one: no part
-    // from another font, no empty box, no shaded square for a skin tone.
+    // A sequence is drawn from the colour emoji font of the PDF alone (the window's), every glyph a
+    // real one: no part from another font, no empty box, no shaded square for a skin tone.
     void emojiSequencesAreDrawnInOneFont()
     {
         QFETCH(QString, text);
@@ -225,7 +253,7 @@ private slots:
             for (quint32 g : run.glyphIndexes())
                 missing += g == 0;
         }
-        QCOMPARE(fonts, QStringList{QStringLiteral("Symbola")});
+        QCOMPARE(fonts, QStringList{QStringLiteral("Noto Color Emoji")});
         QCOMPARE(missing, 0);
         QVERIFY(!shown.contains(QChar(0xFFFD)));
         // Its ink keeps off the letters beside it: the blanks around it stay blanks.
@@ -240,6 +268,120 @@ private slots:
         const qreal blank = QFontMetricsF(font).horizontalAdvance(u' ') / 2;
         const qreal before = sequence.left() - ink(0, 1).right(), after = ink(int(shown.size()) - 1, 1).left() - sequence.right();
         QVERIFY2(before >= blank && after >= blank, qPrintable(QStringLiteral("%1 %2 < %3").arg(before).arg(after).arg(blank)));
+    }
+
+    // A cell runs in the direction of its first strong character, and a number set into a name or a
+    // name into the heading is an isolate: what a reader copies out is what was written, and the
+    // words stand where a reader of the script looks for them.
+    void rightToLeftCellsKeepTheirOrder()
+    {
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("de"))));
+        const BackupResult r = test::rightToLeftSample();
+        const ExportTable table = exportTable(r, allOf(r, Category::Sms), CellBidi::Isolated);
+        const QString arabic = QString::fromUtf8(test::kArabicName), number = QString::fromUtf8(test::kArabicNumber);
+        const QString name = exportName(Category::Sms, arabic);
+        const QString heading = l10n::tr().reportPdfTitle(isolatedIn(name), qint64(table.rows.size()));
+        l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
+        QCOMPARE(table.rows[0][2], arabic + QStringLiteral(" (\u2068") + number + QStringLiteral("\u2069)"));
+        const auto theme = PdfFontTheme::load();
+        QVERIFY(theme);
+        const QString pdf = write("rtl.pdf", heading, table, theme.get());
+
+        const QStringList lines = copied(run("pdftotext", {pdf, "-"})).split(u'\n');
+        // The number keeps its sign before its digits (the text tool mirrors the brackets it draws).
+        QVERIFY2(lines.filter(arabic).join(u'|').contains(QStringLiteral("(") + number), qPrintable(lines.join(u'|')));
+
+        // Right to left on the page: the sentence's first word at the right, its last at the left;
+        // the name of the contact right of its number.
+        const QList<Word> words = pageWords(pdf, 1);
+        auto at = [&](const QString& text) {
+            for (const Word& w : words)
+                if (w.text == text)
+                    return w;
+            return Word{{}, -1, -1};
+        };
+        const QRegularExpression arabicLetter(QStringLiteral("\\p{Arabic}"));
+        const Word sara = at(QStringLiteral("Sara")), ahmed = at(QStringLiteral("Ahmed")), twelve = at(QStringLiteral("12"));
+        QVERIFY(sara.x >= 0 && ahmed.x >= 0 && twelve.x >= 0);
+        QVERIFY2(sara.x < ahmed.x && ahmed.x < twelve.x, qPrintable(QStringLiteral("%1 %2 %3").arg(sara.x).arg(ahmed.x).arg(twelve.x)));
+        Word digits;
+        for (const Word& w : words)
+            if (w.text == number && qAbs(w.y - sara.y) < 2)
+                digits = w;
+        QVERIFY(!digits.text.isEmpty());
+        int letters = 0;
+        for (const Word& w : words)
+            if (qAbs(w.y - sara.y) < 2 && w.x < sara.x && w.text.contains(arabicLetter)) {
+                ++letters;
+                QVERIFY2(w.x > digits.x, qPrintable(QStringLiteral("%1 left of the number at %2").arg(w.x).arg(digits.x)));
+            }
+        QVERIFY(letters > 0);
+        // "מוכן!" ends at the left.
+        const QRegularExpression hebrewLetter(QStringLiteral("\\p{Hebrew}"));
+        const auto hebrew = std::find_if(words.begin(), words.end(), [&](const Word& w) { return w.text.contains(hebrewLetter); });
+        QVERIFY(hebrew != words.end());
+        Word bang{{}, -1, -1};
+        for (const Word& w : words)
+            if (w.text == u"!" && qAbs(w.y - hebrew->y) < 2)
+                bang = w;
+        QVERIFY(bang.x >= 0);
+        letters = 0;
+        for (const Word& w : words)
+            if (qAbs(w.y - bang.y) < 2 && w.text.contains(hebrewLetter)) {
+                ++letters;
+                QVERIFY2(w.x > bang.x, qPrintable(QStringLiteral("%1 left of the ! at %2").arg(w.x).arg(bang.x)));
+            }
+        QCOMPARE(letters, 4);
+
+        // The heading left to right: the name whole (its letters right to left), then the count.
+        const Word dash = at(QStringLiteral("–")), count = at(QStringLiteral("3")), entries = at(QStringLiteral("Einträge"));
+        QVERIFY(dash.x >= 0 && count.x >= 0 && entries.x >= 0);
+        qreal nameEnd = -1;
+        for (const Word& w : words)
+            if (qAbs(w.y - dash.y) < 2 && w.text.contains(arabicLetter))
+                nameEnd = std::max(nameEnd, w.x);
+        QVERIFY(nameEnd > at(QStringLiteral("Nachrichten_")).x);
+        QVERIFY2(nameEnd < dash.x && dash.x < count.x && count.x < entries.x,
+                 qPrintable(QStringLiteral("%1 %2 %3 %4").arg(nameEnd).arg(dash.x).arg(count.x).arg(entries.x)));
+    }
+
+    // Emoji of any Unicode version the window draws are drawn on the page, in colour, where their
+    // characters stand in the text a reader copies out; a sequence copies out whole.
+    void recentEmojiAreDrawnAndCopied()
+    {
+        const QStringList emoji = QString::fromUtf8("🥰 🥺 🫶 🥲 🫠 🧳 🪩 🏳️‍🌈 👍🏽").split(u' ');
+        ExportTable table{{"Message"}, {}};
+        for (const QString& e : emoji)
+            table.rows.push_back({QStringLiteral("avant ") + e + QStringLiteral(" après")});
+        const auto theme = PdfFontTheme::load();
+        QVERIFY(theme);
+        for (const QString& e : emoji)
+            QVERIFY(!theme->covered(e).contains(QChar(0xFFFD)));
+        const QString pdf = write("recent.pdf", QString::fromUtf8("Emoji 🥰"), table, theme.get());
+        const QString text = flat(pageText(pdf, 1));
+        QVERIFY2(text.contains(QString::fromUtf8("Emoji 🥰")), qPrintable(text));
+        for (const QString& e : emoji)
+            QVERIFY2(text.contains(QStringLiteral("avant ") + e + QStringLiteral(" après")), qPrintable(e + QStringLiteral(" in ") + text));
+        QVERIFY(!text.contains(QChar(0xFFFD)));
+
+        // The page at 4 pixels a point: in each emoji's box, coloured ink.
+        const QString png = _dir.filePath(QStringLiteral("recent"));
+        run("pdftoppm", {"-r", "288", "-f", "1", "-l", "1", "-png", "-singlefile", pdf, png});
+        const QImage page(png + QStringLiteral(".png"));
+        QVERIFY(!page.isNull());
+        const QList<Word> words = pageWords(pdf, 1);
+        for (const QString& e : emoji + QStringList{QString::fromUtf8("🥰")}) {
+            const auto w = std::find_if(words.begin(), words.end(), [&](const Word& w) { return w.text == e; });
+            QVERIFY2(w != words.end(), qPrintable(e));
+            const QRect box = QRectF(w->x * 4, w->y * 4, 9 * 4, 9 * 4).toRect().intersected(page.rect());
+            int coloured = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    const QColor c = page.pixelColor(x, y);
+                    coloured += c.hsvSaturation() > 80 && c.value() > 60;
+                }
+            QVERIFY2(coloured > 40, qPrintable(e + QStringLiteral(": %1").arg(coloured)));
+        }
     }
 
     void longTableRepeatsItsHeaderAndSplitsATallRow()

@@ -211,6 +211,42 @@ private slots:
         QVERIFY(html.contains(QStringLiteral("[#1, #2] puis ")));
     }
 
+    // Bidi controls in the server's text stay in their run: an override or isolate left open neither
+    // reverses a label's date nor moves the labels; each label reads left to right in its place.
+    void labelsStayInOrderPastBidiControls_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("override") << QStringLiteral("Il a dit \u202Equ'il vient [#1] puis [#2] enfin");
+        QTest::newRow("isolate") << QStringLiteral("Il a dit \u2067qu'il vient [#1] puis [#2]");
+        QTest::newRow("embedding") << QStringLiteral("**Vu \u202B12 fois** [#1] et [#2]");
+        QTest::newRow("item") << QStringLiteral("- \u202E\u202Edeux [#1], [#2]");
+    }
+    void labelsStayInOrderPastBidiControls()
+    {
+        QFETCH(QString, answer);
+        const CitedMessages cited = {{1, message(QStringLiteral("2024-08-20 17:01:00"), QStringLiteral("x"))},
+                                     {2, message(QStringLiteral("2024-08-21 09:30:00"), QStringLiteral("y"))}};
+        AnswerView view(answer, cited, {}, 600);
+        view.resize(600, 200);
+        QStringList labels{citationLabel(cite(1), cited).trimmed(), citationLabel(cite(2), cited).trimmed()};
+        QCOMPARE(labels[0], QStringLiteral("8/20/2024 17:01"));
+        QList<qreal> starts;
+        for (QTextBlock b = view.document()->begin(); b.isValid(); b = b.next()) {
+            const QTextLayout* layout = b.layout();
+            for (const QString& label : labels) {
+                const int at = int(b.text().indexOf(label));
+                if (at < 0)
+                    continue;
+                auto x = [&](int k) { return layout->lineForTextPosition(k).cursorToX(k); };
+                for (int k = at; k < at + int(label.size()); ++k)
+                    QVERIFY2(x(k) < x(k + 1), qPrintable(QStringLiteral("%1 at %2: %3 >= %4").arg(label).arg(k - at).arg(x(k)).arg(x(k + 1))));
+                starts << x(at);
+            }
+        }
+        QCOMPARE(starts.size(), 2);
+        QVERIFY2(starts[0] < starts[1], qPrintable(QStringLiteral("%1 %2").arg(starts[0]).arg(starts[1])));
+    }
+
     // A run without a blank wraps anywhere, in paragraphs of bounded length, and reads back whole.
     void longRunsReadBackWhole()
     {

@@ -12,6 +12,9 @@
 #include "screens/report/ReportTexts.h"
 #include "screens/report/ReportToolbar.h"
 #include "screens/report/ThreadPane.h"
+#include "screens/home/Sidebar.h"
+#include "theme/Theme.h"
+#include "support/TextRecorder.h"
 #include "errors/FileSystemError.h"
 #include "records/RecordWords.h"
 #include "services/ProcessServices.h"
@@ -121,6 +124,8 @@ private slots:
     void aSearchLeavesTheRailUnpaintedAndALanguageRelabelsIt();
     void emptyConversationCategoryDisablesActions();
     void onlyEndDateShowsClearButton();
+    void toolbarFitsTheSmallestWindow_data();
+    void toolbarFitsTheSmallestWindow();
     void kindBarChips();
     void emptyStates_data();
     void emptyStates();
@@ -134,6 +139,7 @@ private slots:
     void cards_data();
     void cards();
     void textHelpers();
+    void cardPartsKeepTheirOrder();
     void searchFieldFollowsTheState();
 };
 
@@ -416,6 +422,51 @@ void TestReportScreen::onlyEndDateShowsClearButton()
     QVERIFY(bar->clearDatesButton()->isHidden());
 }
 
+void TestReportScreen::toolbarFitsTheSmallestWindow_data()
+{
+    QTest::addColumn<QString>("lang");
+    for (const char* lang : {"de", "en", "es", "fr", "it", "pt"})
+        QTest::newRow(lang) << QString::fromLatin1(lang);
+}
+
+// In the smallest window (900 by 600, the sidebar beside the explorer) with both dates set, no
+// control of the toolbar covers another, the chips show their dates whole and the field its hint.
+void TestReportScreen::toolbarFitsTheSmallestWindow()
+{
+    QFETCH(QString, lang);
+    l10n::setTr(l10n::lookupAppLocalizations(QLocale(lang)));
+    Theme::instance().apply(Brightness::Light);  // the chips' padding and the field's, as the window has them
+    auto screen = open(&messages, QSize(900 - Sidebar::kWidth, 600));
+    screen->setDayPicker([](QWidget*, const QString&, QDate initial, std::function<void(QDate)> picked) {
+        picked(initial.isValid() && initial.month() > 6 ? QDate(2024, 12, 31) : QDate(2024, 1, 1));
+    });
+    ReportToolbar* bar = screen->toolbar();
+    QTest::mouseClick(bar->fromChip(), Qt::LeftButton);
+    screen->setDayPicker([](QWidget*, const QString&, QDate, std::function<void(QDate)> picked) { picked(QDate(2024, 12, 31)); });
+    QTest::mouseClick(bar->toChip(), Qt::LeftButton);
+    QCOMPARE(screen->state().filters.from, std::optional<QDate>(QDate(2024, 1, 1)));
+    QCOMPARE(screen->state().filters.to, std::optional<QDate>(QDate(2024, 12, 31)));
+    QApplication::processEvents();
+    QTRY_VERIFY(!bar->clearDatesButton()->isHidden());
+
+    const QList<QWidget*> controls{bar->searchField(), bar->fromChip(), bar->toChip(), bar->clearDatesButton(), bar->countLabel()};
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        const QRect r = controls[i]->geometry();
+        QVERIFY2(bar->rect().contains(r), qPrintable(controls[i]->objectName()));
+        for (qsizetype j = i + 1; j < controls.size(); ++j)
+            QVERIFY2(!r.intersects(controls[j]->geometry()),
+                     qPrintable(controls[i]->objectName() + QStringLiteral(" over ") + controls[j]->objectName()));
+    }
+    for (QWidget* w : {static_cast<QWidget*>(bar->fromChip()), static_cast<QWidget*>(bar->toChip()),
+                       static_cast<QWidget*>(bar->countLabel())})
+        QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->objectName()));
+    QVERIFY(bar->toChip()->text().contains(QStringLiteral("2024")));
+    test::TextRecorder drawn(bar->size());
+    bar->render(&drawn);
+    QVERIFY2(drawn.texts().contains(bar->searchField()->placeholderText()), qPrintable(drawn.texts().join(u'|')));
+    l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
+}
+
 void TestReportScreen::kindBarChips()
 {
     auto screen = open(&messages);
@@ -648,6 +699,21 @@ void TestReportScreen::cards()
         QCOMPARE(initials(card.avatarName), QString());
     if (card.leading == ItemCard::Leading::Calendar)
         QVERIFY(!card.day);
+}
+
+// A card's line set from several values reads in the interface's order even when its first value
+// is written right to left: each value is an isolate, the line runs left to right.
+void TestReportScreen::cardPartsKeepTheirOrder()
+{
+    BackupResult r;
+    r.calendar = {CalendarRecord{"", "Rendez-vous", QStringLiteral("الرياض"), "Home 2"},
+                  CalendarRecord{"", "Dentist", "Paris", "Home"}};
+    auto data = prepareBackup(std::move(r));
+    const ItemCard arabic = itemCard(data->result, data->itemSet(Category::Calendar)->rows[0]);
+    QCOMPARE(arabic.detail, QStringLiteral("\u2068الرياض\u2069 · Home 2"));
+    QVERIFY(!arabic.detail.isRightToLeft());
+    // Values of left-to-right scripts alone are set as they are.
+    QCOMPARE(itemCard(data->result, data->itemSet(Category::Calendar)->rows[1]).detail, QStringLiteral("Paris · Home"));
 }
 
 void TestReportScreen::textHelpers()

@@ -3,6 +3,8 @@
 #include "screens/ThreadCapture.h"
 #include "screens/ThreadCaptureSave.h"
 #include "screens/report/ThreadPane.h"
+#include "screens/report/ThreadView.h"
+#include "screens/report/BubbleLayout.h"
 #include "records/RecordWords.h"
 #include "support/FakeFileDialogs.h"
 
@@ -13,6 +15,7 @@
 
 using namespace tw;
 using namespace tw::report;
+using tw::report::thread::kPillSpace;
 
 namespace {
 
@@ -112,6 +115,41 @@ private slots:
         screen->capture()->threadPng([&](std::optional<QByteArray> png) { got = std::move(png); });
         QTRY_VERIFY(got.has_value());
         QVERIFY(!got->has_value());
+    }
+
+    // Where the view shows a bubble in part under the day pill's band, the picture of the thread
+    // leaves that message out: the picture shows whole bubbles only.
+    void aCaptureShowsWholeBubbles()
+    {
+        auto screen = open();
+        screen->update([](ReportScreenState& s) { s.openKey = QStringLiteral("+33611111111"); });
+        ThreadView* view = screen->threadPane()->view();
+        QTRY_VERIFY(view->content().rows && view->content().rows->size() == 1000);
+        qsizetype cut = -1;
+        for (double d = 0; d < 200 && cut < 0; d += 3) {
+            view->setDistanceFromBottom(d);
+            QCoreApplication::processEvents();
+            for (qsizetype i = view->content().rows->size() - 1; i >= 0 && view->itemRect(i).bottom() > 0; --i) {
+                const QRectF b = view->bubbleRect(i);
+                if (view->pillShown() && b.top() < kPillSpace - 8 && b.bottom() > kPillSpace + 8) {
+                    cut = i;
+                    break;
+                }
+            }
+        }
+        QVERIFY(cut >= 0);
+        const QRectF bubble = view->bubbleRect(cut);
+        std::optional<std::optional<QByteArray>> got;
+        screen->capture()->threadPng([&](std::optional<QByteArray> png) { got = std::move(png); });
+        QTRY_VERIFY(got.has_value() && got->has_value());
+        const QImage image = QImage::fromData(**got);
+        const QPoint offset = view->viewport()->mapTo(screen->threadPane(), QPoint(0, 0));
+        auto at = [&](QPointF viewport) { return image.pixelColor(((viewport + offset) * 2).toPoint()); };
+        const QColor background = at(QPointF(2, kPillSpace + 4));
+        QCOMPARE(at(QPointF(bubble.center().x(), kPillSpace + 4)), background);
+        // The messages below it are there.
+        const QRectF next = view->bubbleRect(cut + 1);
+        QVERIFY(at(next.center()) != background);
     }
 
     void messageCaptureShowsItsContext_data()

@@ -40,4 +40,18 @@ BackupResult exportSample()
     return r;
 }
 
+BackupResult rightToLeftSample()
+{
+    BackupResult r;
+    const QString arabic = QString::fromUtf8(kArabicName), number = QString::fromUtf8(kArabicNumber);
+    r.sms = {
+        {"2024-08-20 17:01:00", MessageDirection::Received, number, number,
+         QString::fromUtf8("تمام! سأنتظرك عند البوابة 12 مع Ahmed و Sara"), {}, arabic},
+        {"2024-08-20 17:02:00", MessageDirection::Sent, number, number, QString::fromUtf8("شكرا"), {}, arabic},
+        {"2024-08-20 17:03:00", MessageDirection::Received, number, number, QString::fromUtf8("מוכן!"), {}, arabic},
+    };
+    r.device = DeviceInfo{"iPhone", "17.5", "iPhone15,2", "2024-11-02T09:15:00Z"};
+    return r;
+}
+
 }

@@ -9,4 +9,13 @@ namespace tw::test {
 // formulas, and é, € and ★.
 BackupResult exportSample();
 
+// Messages written right to left: an Arabic conversation with a named contact, Latin names and a
+// number inside the text, and a Hebrew one ending in "!".
+BackupResult rightToLeftSample();
+
+// The Arabic contact's name and number in rightToLeftSample.
+inline const char* const kArabicName = "محمد العلي";
+inline const char* const kArabicNumber = "+971501234567";
+
+
 }

@@ -2,6 +2,9 @@
 #include "l10n/Catalog.h"
 #include "screens/report/BubbleLayout.h"
 #include "screens/report/ConvoListView.h"
+#include "screens/report/ItemListView.h"
+#include "screens/report/ReportToolbar.h"
+#include "support/TextRecorder.h"
 #include "report/ReportModel.h"
 #include "screens/report/ThreadMedia.h"
 #include "screens/report/ThreadPane.h"
@@ -161,6 +164,8 @@ private slots:
     void emojiIsDrawn();
     void emojiSequencesAreOneGlyph_data();
     void emojiSequencesAreOneGlyph();
+    void emojiSequencesAreWholeInLabelsAndCards_data();
+    void emojiSequencesAreWholeInLabelsAndCards();
     void scriptsHaveGlyphs_data();
     void scriptsHaveGlyphs();
     void pillHidesNoMessage();
@@ -349,15 +354,42 @@ void TestThreadView::pictureIsWhatTheScreenShows()
     // Long enough to scroll: the scroll bar shows, and the day pill over the messages.
     QVERIFY(pane.view()->verticalScrollBar()->isVisible());
     QVERIFY(pane.view()->stickyDay().has_value());
-    const QImage screen = renderAt2x(pane);
-    QImage picture(pane.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(2);
-    picture.fill(Qt::transparent);
-    {
+    auto pictureOf = [&] {
+        QImage picture(pane.size() * 2, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(2);
+        picture.fill(Qt::transparent);
         QPainter p(&picture);
         pane.paintPicture(p);
-    }
-    QCOMPARE(picture, screen);
+        return picture;
+    };
+    // The bubble the view shows in part under the pill's band (or the top edge), or at the bottom edge.
+    ThreadView* view = pane.view();
+    auto cutAt = [&](bool top) -> std::optional<QRectF> {
+        const qreal line = top ? (view->pillShown() ? thread::kPillSpace : 0) : view->viewport()->height();
+        for (qsizetype i = 0; i < qsizetype(view->content().rows->size()); ++i) {
+            const QRectF b = view->bubbleRect(i);
+            if (b.top() < line && b.bottom() > line)
+                return b;
+        }
+        return std::nullopt;
+    };
+    auto cut = [&] { return cutAt(true) || cutAt(false); };
+    // Where the view shows whole bubbles, the picture is the screen.
+    for (double d = 0; d < 3000 && cut(); d += 1)
+        view->setDistanceFromBottom(d);
+    QVERIFY(!cut());
+    QCOMPARE(pictureOf(), renderAt2x(pane));
+    // Where it shows one in part under the band, the picture leaves that one out and is the screen
+    // below it.
+    for (double d = view->distanceFromBottom() + 10; d < 3000 && (!cutAt(true) || cutAt(false)); d += 1)
+        view->setDistanceFromBottom(d);
+    const std::optional<QRectF> band = cutAt(true);
+    QVERIFY(band && !cutAt(false));
+    const int below = (view->viewport()->mapTo(&pane, band->bottomLeft().toPoint()).y() + 2) * 2;
+    const QImage picture = pictureOf(), screen = renderAt2x(pane);
+    QVERIFY(picture != screen);
+    QCOMPARE(picture.copy(0, below, picture.width(), picture.height() - below),
+             screen.copy(0, below, screen.width(), screen.height() - below));
     Theme::instance().apply(Brightness::Light);
 }
 
@@ -805,6 +837,58 @@ void TestThreadView::emojiSequencesAreOneGlyph()
     }
     QCOMPARE(fonts, QStringList{QStringLiteral("Noto Color Emoji")});
     QCOMPARE(glyphs, 1);
+}
+
+void TestThreadView::emojiSequencesAreWholeInLabelsAndCards_data()
+{
+    QTest::addColumn<QString>("emoji");
+    for (const char* e : {"🏳️‍🌈", "👩‍❤️‍💋‍👨", "❤️", "👍🏽"})
+        QTest::newRow(e) << QString::fromUtf8(e);
+}
+
+// A group's sender label, the lines of an item card and the search field draw a sequence as the
+// bubbles do: the whole of it in one run of one font.
+void TestThreadView::emojiSequencesAreWholeInLabelsAndCards()
+{
+    QFETCH(QString, emoji);
+    const QString name = QStringLiteral("Ann ") + emoji;
+    BackupResult r = groupChat();
+    for (SmsRecord& m : r.sms)
+        if (m.name == QStringLiteral("Ann"))
+            m.name = name;
+    r.contacts = {{name, QStringLiteral("+1 555 0100"), QStringLiteral("ann@example.org")}};
+    r.calls = {{"2024-03-04 18:00:00", CallDirection::Missed, QStringLiteral("+1"), QStringLiteral("0"), name}};
+    r.notes = {{"2024-03-04 18:00:00", QStringLiteral("Note ") + emoji, QStringLiteral("body ") + emoji + QStringLiteral(" end")}};
+    Fixture f(std::move(r));
+
+    ThreadMedia media;
+    ThreadView view(&media);
+    view.resize(700, 900);
+    view.show();
+    view.setContent({f.convo->set, f.convo->rowIndex, false, true, {}});
+    {
+        test::TextRecorder labels(view.size());
+        view.render(&labels);
+        QVERIFY2(labels.texts().contains(emoji) && labels.drawnWhole(emoji), qPrintable(labels.texts().join(u'|')));
+    }
+    for (Category c : {Category::Contacts, Category::Calls, Category::Notes}) {
+        ReportFilters filters;
+        filters.category = c;
+        ItemListView list;
+        list.resize(600, 400);
+        list.setRows(&f.data->result, f.model.rows(filters));
+        list.show();
+        test::TextRecorder cards(list.size());
+        list.render(&cards);
+        QVERIFY2(cards.drawnWhole(emoji), qPrintable(categoryKey(c) + QStringLiteral(": ") + cards.texts().join(u'|')));
+    }
+    ReportToolbar toolbar;
+    toolbar.resize(800, 56);
+    toolbar.show();
+    toolbar.setState(Category::Sms, QStringLiteral("fierté ") + emoji, std::nullopt, std::nullopt, {});
+    test::TextRecorder field(toolbar.size());
+    toolbar.render(&field);
+    QVERIFY2(field.drawnWhole(emoji), qPrintable(field.texts().join(u'|')));
 }
 
 void TestThreadView::scriptsHaveGlyphs_data()

@@ -1,5 +1,6 @@
 #include "screens/assistant/AnswerMarkup.h"
 
+#include "formats/BidiText.h"
 #include "report/RecordDate.h"
 #include "l10n/Catalog.h"
 #include "widgets/Formatters.h"
@@ -105,10 +106,16 @@ constexpr char16_t kRunBreak = u'\u200B';
 constexpr qsizetype kPiecesPerBlock = 128;
 const QString kBlockBreak = QStringLiteral("\u2060\u2029");
 
+// A run of the server's text, its bidi controls ended with it: an override it leaves open never
+// reaches a label or the run after it.
 QString escaped(const QString& text)
 {
-    return withRunBreaks(text).toHtmlEscaped();
+    return withRunBreaks(bidiContained(text)).toHtmlEscaped();
 }
+
+// Each label is an isolate: the text around it neither reorders it nor is reordered by it.
+const QString kIsolateStart(QChar(0x2068));
+const QString kIsolateEnd(QChar(0x2069));
 
 QString spansHtml(const std::vector<AnswerSpan>& spans, const CitedMessages& cited, const AnswerColors& colors)
 {
@@ -123,6 +130,7 @@ QString spansHtml(const std::vector<AnswerSpan>& spans, const CitedMessages& cit
             break;
         case AnswerSpan::Kind::Cite: {
             const QString label = citationLabel(span, cited).toHtmlEscaped();
+            html += kIsolateStart;
             if (findCited(cited, span.number))
                 html += QStringLiteral("<a href=\"cite:%1\"><span style=\"font-size:11.5px; font-weight:700; color:%2;"
                                        " background-color:%3; text-decoration:none\">%4</span></a>")
@@ -132,6 +140,7 @@ QString spansHtml(const std::vector<AnswerSpan>& spans, const CitedMessages& cit
                 html += QStringLiteral("<span style=\"font-size:11.5px; font-weight:700; color:%1;"
                                        " text-decoration:line-through\">%2</span>")
                             .arg(css(colors.tertiary), label);
+            html += kIsolateEnd;
             break;
         }
         }

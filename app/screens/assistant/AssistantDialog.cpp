@@ -1,4 +1,5 @@
 #include "screens/assistant/AssistantDialog.h"
+#include "formats/BidiText.h"
 
 #include "assistant/AiHistory.h"
 #include "errors/Failure.h"
@@ -193,7 +194,7 @@ QWidget* AssistantDialog::header()
     const int rows = int(_in.payload.messages.size());
     const QString count = rows < _in.total ? t.assistantMessagesAnalyzedPartial(rows, _in.total)
                                            : t.assistantMessagesAnalyzed(rows);
-    auto* subtitle = new ElidedLabel(_in.convoTitle + QStringLiteral(" · ") + count);
+    auto* subtitle = new ElidedLabel(isolatedIn(_in.convoTitle) + QStringLiteral(" · ") + count);
     subtitle->setObjectName(QStringLiteral("assistantSubtitle"));
     subtitle->setTextFont(appFont(12.5));
     subtitle->setColor(&AppColors::textSecondary);

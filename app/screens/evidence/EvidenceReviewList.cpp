@@ -1,5 +1,6 @@
 #include "screens/evidence/EvidenceReviewList.h"
 
+#include "formats/BidiText.h"
 #include "report/RecordDate.h"
 #include "theme/Theme.h"
 #include "widgets/TextLines.h"
@@ -32,7 +33,7 @@ void EvidenceReviewModel::show(std::vector<size_t> shown, const evidence::Eviden
         QStringList parts;
         if (const auto when = report::civilDateTime(pick->record->civil))
             parts << dates.dayShort(*when) + QLatin1Char(' ') + dates.time(*when);
-        parts << pick->source->sourceLabel() << EvidenceState::author(*pick, me);
+        parts << isolatedIn(pick->source->sourceLabel()) << isolatedIn(EvidenceState::author(*pick, me));
         _details << parts.join(QStringLiteral(" · "));
     }
     endResetModel();
@@ -112,10 +113,11 @@ constexpr qsizetype kShownChars = 4000;
 
 // The lines of a text wrapped to a width between words, and anywhere within a run longer than a line,
 // at most `lines` of them.
-void wrapLines(QTextLayout& layout, int width, int lines, qreal step)
+void wrapLines(QTextLayout& layout, int width, int lines, qreal step, Qt::LayoutDirection direction)
 {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(direction);
     layout.setTextOption(option);
     layout.beginLayout();
     qreal y = 0;
@@ -130,23 +132,38 @@ void wrapLines(QTextLayout& layout, int width, int lines, qreal step)
     layout.endLayout();
 }
 
+// What the lines show of a text from the backup or the server: its start, its line breaks kept
+// within the paragraph, its bidi controls ended at its end.
+QString shownText(const QString& text)
+{
+    return bidiContained(withLineSeparators(text.left(kShownChars)));
+}
+
+// The why of an item is a sentence of the interface's language, whatever name it starts with.
+Qt::LayoutDirection whyDirection()
+{
+    return QGuiApplication::layoutDirection();
+}
+
 // Height of a text wrapped to a width, at most `lines` lines.
-int wrappedHeight(const QString& text, const QFont& font, int width, int lines)
+int wrappedHeight(const QString& text, const QFont& font, int width, int lines,
+                  Qt::LayoutDirection direction = Qt::LayoutDirectionAuto)
 {
     const QFontMetrics m(font);
-    QTextLayout layout(withLineSeparators(text.left(kShownChars)), font);
-    wrapLines(layout, width, lines, m.lineSpacing());
+    QTextLayout layout(shownText(text), font);
+    wrapLines(layout, width, lines, m.lineSpacing(), direction);
     return std::max(1, layout.lineCount()) * m.lineSpacing();
 }
 
 // The text wrapped into the rectangle, the last line that fits cut with an ellipsis when more follows.
-void drawWrapped(QPainter* p, const QRect& rect, QString text, const QFont& font)
+void drawWrapped(QPainter* p, const QRect& rect, QString text, const QFont& font,
+                 Qt::LayoutDirection direction = Qt::LayoutDirectionAuto)
 {
-    text = withLineSeparators(text.left(kShownChars));
+    text = shownText(text);
     const QFontMetrics m(font);
     const int maxLines = std::max(1, rect.height() / m.lineSpacing());
     QTextLayout layout(text, font);
-    wrapLines(layout, rect.width(), maxLines, m.lineSpacing());
+    wrapLines(layout, rect.width(), maxLines, m.lineSpacing(), direction);
     for (int i = 0; i < layout.lineCount(); ++i) {
         const QTextLine line = layout.lineAt(i);
         if (i == layout.lineCount() - 1 && line.textStart() + line.textLength() < text.size()) {
@@ -184,7 +201,7 @@ EvidenceReviewDelegate::Layout EvidenceReviewDelegate::layOut(const QRect& row, 
     const QString why = index.data(EvidenceReviewModel::WhyRole).toString();
     if (!why.isEmpty()) {
         y += 4;
-        l.why = QRect(left, y, width, wrappedHeight(why, whyFont(), width, 3));
+        l.why = QRect(left, y, width, wrappedHeight(why, whyFont(), width, 3, whyDirection()));
         y = l.why.bottom() + 1;
     }
     l.height = std::max(y, l.theme.bottom()) + kPad - row.top();
@@ -221,7 +238,7 @@ void EvidenceReviewDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     drawWrapped(painter, l.text, index.data(EvidenceReviewModel::TextRole).toString(), textFont());
     if (!l.why.isEmpty()) {
         painter->setPen(c.textSecondary);
-        drawWrapped(painter, l.why, index.data(EvidenceReviewModel::WhyRole).toString(), whyFont());
+        drawWrapped(painter, l.why, index.data(EvidenceReviewModel::WhyRole).toString(), whyFont(), whyDirection());
     }
     painter->setPen(QPen(c.border, 1));
     painter->setBrush(c.field);

@@ -1,4 +1,5 @@
 #include "screens/evidence/EvidenceSetupPage.h"
+#include "formats/BidiText.h"
 
 #include "assistant/AiErrorText.h"
 #include "l10n/Catalog.h"
@@ -237,7 +238,7 @@ void EvidenceSetupPage::fillSources()
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(_state.isChosen(s) ? Qt::Checked : Qt::Unchecked);
         item->setData(EvidenceSourceDelegate::kSubtitleRole,
-                      s->sourceLabel() + QStringLiteral(" · ") + t.evidenceMessageCount(qint64(s->messages.size())));
+                      isolatedIn(s->sourceLabel()) + QStringLiteral(" · ") + t.evidenceMessageCount(qint64(s->messages.size())));
         item->setData(EvidenceSourceDelegate::kWhatsappRole, s->whatsapp());
         item->setData(EvidenceSourceDelegate::kSourceRole, QVariant::fromValue(const_cast<void*>(static_cast<const void*>(s))));
     }

@@ -2,6 +2,7 @@
 
 #include "screens/report/MarkedText.h"
 
+#include "theme/EmojiText.h"
 #include "theme/Theme.h"
 #include "l10n/Catalog.h"
 #include "report/PreparedBackup.h"
@@ -79,10 +80,9 @@ void BubblePainter::paintItem(QPainter& p, const MessageRow& row, const ThreadIt
                    fmtDayLong(*when));
     }
     if (g.senderTop >= 0) {
-        p.setFont(senderFont());
         p.setPen(_colors.sender);
-        p.drawText(QRectF(kSideMargin + 12, g.senderTop, _width - 2 * kSideMargin - 12, kSenderHeight),
-                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, senderLabel(row));
+        drawLineIn(p, QRectF(kSideMargin + 12, g.senderTop, _width - 2 * kSideMargin - 12, kSenderHeight),
+                   Qt::AlignLeft, senderLabel(row), senderFont());
     }
     const bool sent = row.isSent();
     const QColor ink = _colors.ink(sent);
@@ -190,10 +190,8 @@ void BubblePainter::paintFile(QPainter& p, const MessageRow& row, const BubbleEl
     const QRectF textBox(r.left() + 44, r.top() + 8, r.width() - 44 - kSaveButton - 8, r.height() - 16);
     p.setPen(ink);
     const QFont bold = appFont(13, QFont::DemiBold);
-    p.setFont(bold);
-    p.drawText(QRectF(textBox.left(), textBox.top(), textBox.width(), textBox.height() / 2),
-               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               QFontMetricsF(bold).elidedText(first, Qt::ElideRight, textBox.width()));
+    drawLineIn(p, QRectF(textBox.left(), textBox.top(), textBox.width(), textBox.height() / 2), Qt::AlignLeft, first,
+               bold);
     p.setFont(appFont(11.5));
     p.setPen(withAlpha(ink, 0.75));
     p.drawText(QRectF(textBox.left(), textBox.center().y(), textBox.width(), textBox.height() / 2),

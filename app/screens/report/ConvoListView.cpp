@@ -1,4 +1,5 @@
 #include "screens/report/ConvoListView.h"
+#include "formats/BidiText.h"
 
 #include "theme/EmojiText.h"
 #include "theme/Theme.h"
@@ -77,7 +78,7 @@ QString ConvoTileDelegate::lastLine(const Convo& convo)
 {
     const MessageRow& last = convo.last();
     const QString text = messageSummary(last);
-    return last.isSent() ? l10n::tr().reportYouPrefix(text) : text;
+    return last.isSent() ? l10n::tr().reportYouPrefix(isolatedIn(text)) : text;
 }
 
 const ConvoTileDelegate::Texts& ConvoTileDelegate::textsOf(const Convo& convo, const QFont& titleFont, qreal titleRoom,

@@ -1,4 +1,5 @@
 #include "screens/report/ItemCard.h"
+#include "formats/BidiText.h"
 
 #include "report/RecordDate.h"
 #include "formats/TextCut.h"
@@ -12,9 +13,10 @@ namespace {
 QString joinParts(const QStringList& parts)
 {
     QStringList kept;
+    // Each part a name, number or value of its own, in its own direction.
     for (const QString& p : parts)
         if (!p.isEmpty())
-            kept << p;
+            kept << isolatedIn(p);
     return kept.join(QStringLiteral(" · "));
 }
 

@@ -1,5 +1,6 @@
 #include "screens/report/ItemListView.h"
 
+#include "theme/EmojiText.h"
 #include "theme/Theme.h"
 #include "l10n/Catalog.h"
 #include "screens/report/PaintedArea.h"
@@ -55,6 +56,7 @@ qreal bodyHeight(const QString& body, qreal width)
     if (body.isEmpty())
         return 0;
     QTextLayout layout(body, bodyFont());
+    layout.setFormats(emojiFormats(body, bodyFont()));
     return layoutBody(layout, width) * kBodyStep;
 }
 
@@ -202,26 +204,22 @@ void ItemCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
         break;
     }
 
-    p->setFont(titleFont());
     p->setPen(c.textPrimary);
-    p->drawText(l.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                QFontMetricsF(titleFont()).elidedText(card.title, Qt::ElideRight, l.title.width()));
+    drawLineIn(*p, l.title, Qt::AlignLeft, card.title, titleFont());
     if (!l.detail.isNull()) {
-        p->setFont(detailFont());
         p->setPen(c.textSecondary);
-        p->drawText(l.detail, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                    QFontMetricsF(detailFont()).elidedText(card.detail, Qt::ElideRight, l.detail.width()));
+        drawLineIn(*p, l.detail, Qt::AlignLeft, card.detail, detailFont());
     }
     if (!l.body.isNull()) {
         QTextLayout layout(card.body, bodyFont());
+        layout.setFormats(emojiFormats(card.body, bodyFont()));
         layoutBody(layout, l.body.width());
         p->setPen(c.textPrimary);
         layout.draw(p, l.body.topLeft());
     }
     if (!l.trailing.isNull()) {
-        p->setFont(trailingFont());
         p->setPen(c.textSecondary);
-        p->drawText(l.trailing, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, card.trailing);
+        drawLineIn(*p, l.trailing, Qt::AlignRight, card.trailing, trailingFont());
     }
     p->restore();
 }

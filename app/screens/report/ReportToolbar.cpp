@@ -3,6 +3,7 @@
 #include "theme/Theme.h"
 #include "l10n/Catalog.h"
 #include "widgets/Buttons.h"
+#include "widgets/EmojiLineEdit.h"
 #include "widgets/Formatters.h"
 #include "widgets/IconFont.h"
 #include "widgets/ThemedIcon.h"
@@ -15,16 +16,32 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tw::report {
+
+namespace {
+
+constexpr int kGap = 8;
+
+}
 
 ReportToolbar::ReportToolbar(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("reportToolbar"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 10, 16, 10);
-    row->setSpacing(8);
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(16, 10, 16, 10);
+    rows->setSpacing(kGap);
+    _first = new QHBoxLayout;
+    _first->setSpacing(kGap);
+    _second = new QHBoxLayout;
+    _second->setSpacing(kGap);
+    rows->addLayout(_first);
+    rows->addLayout(_second);
+    QHBoxLayout* row = _first;
 
     _search = new QLineEdit(this);
     _search->setObjectName(QStringLiteral("searchField"));
@@ -37,6 +54,7 @@ ReportToolbar::ReportToolbar(QWidget* parent)
     connect(_clearSearch, &QAction::triggered, this, &ReportToolbar::clearQuery);
     connect(_search, &QLineEdit::textEdited, this, &ReportToolbar::queryEdited);
     _search->installEventFilter(this);
+    keepEmojiWhole(_search);
     // The field takes the room the chips and the count leave.
     row->addWidget(_search, 1);
 
@@ -66,6 +84,51 @@ ReportToolbar::ReportToolbar(QWidget* parent)
     _count->setFont(appFont(12.5));
     _count->setProperty("tone", QStringLiteral("secondary"));
     row->addWidget(_count);
+}
+
+int ReportToolbar::searchWidthForHint() const
+{
+    // The room the field keeps beside its text (frame, padding, actions) is what its size hint adds
+    // to the seventeen "x" it is measured by.
+    const QFontMetrics metrics(_search->font());
+    const int beside = _search->sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
+    return std::max(_search->minimumWidth(), beside + metrics.horizontalAdvance(_search->placeholderText()) + 4);
+}
+
+void ReportToolbar::arrange()
+{
+    int needed = searchWidthForHint();
+    for (QWidget* w : {static_cast<QWidget*>(_from), static_cast<QWidget*>(_to), static_cast<QWidget*>(_clearDates),
+                       static_cast<QWidget*>(_count)})
+        if (!w->isHidden())
+            needed += kGap + w->sizeHint().width();
+    const QMargins margins = layout()->contentsMargins();
+    const bool two = needed > width() - margins.left() - margins.right();
+    if (two == _twoRows)
+        return;
+    _twoRows = two;
+    // One row: the field, the chips, their clear button and the count. Two rows: the field alone,
+    // then the chips and their clear button at the start and the count at the end.
+    for (QWidget* w : {static_cast<QWidget*>(_from), static_cast<QWidget*>(_to), static_cast<QWidget*>(_clearDates),
+                       static_cast<QWidget*>(_count)}) {
+        _first->removeWidget(w);
+        _second->removeWidget(w);
+    }
+    while (QLayoutItem* item = _second->takeAt(0))
+        delete item;
+    QHBoxLayout* row = two ? _second : _first;
+    row->addWidget(_from);
+    row->addWidget(_to);
+    row->addWidget(_clearDates);
+    if (two)
+        row->addStretch(1);
+    row->addWidget(_count);
+}
+
+void ReportToolbar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
 }
 
 void ReportToolbar::focusSearch()
@@ -109,6 +172,7 @@ void ReportToolbar::setState(Category category, const QString& query, const std:
     styleChip(_to, to.has_value());
     _clearDates->setVisible(from || to);
     _count->setText(count);
+    arrange();
 }
 
 }

@@ -8,6 +8,7 @@
 #include <optional>
 
 class QAction;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -15,7 +16,8 @@ class QToolButton;
 
 namespace tw::report {
 
-// Search field, the two date chips with their clear button, and the count.
+// Search field, the two date chips with their clear button, and the count: on one row when the
+// field's hint and the chips' dates fit on it whole, else the chips and the count on a second row.
 class ReportToolbar : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +35,8 @@ public:
     QPushButton* toChip() const { return _to; }
     QToolButton* clearDatesButton() const { return _clearDates; }
     QLabel* countLabel() const { return _count; }
+    // Whether the chips and the count stand on a row of their own.
+    bool twoRows() const { return _twoRows; }
 
 signals:
     void queryEdited(const QString& text);
@@ -43,9 +47,17 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void styleChip(QPushButton* chip, bool set);
+    // The width at which the field shows its whole hint.
+    int searchWidthForHint() const;
+    // Puts the controls on one row or two, as the width asks.
+    void arrange();
+    QHBoxLayout* _first;
+    QHBoxLayout* _second;
+    bool _twoRows = false;
     QLineEdit* _search;
     QAction* _clearSearch;
     QPushButton* _from;

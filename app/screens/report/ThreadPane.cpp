@@ -1,4 +1,5 @@
 #include "screens/report/ThreadPane.h"
+#include "formats/BidiText.h"
 
 #include "theme/Theme.h"
 #include "l10n/Catalog.h"
@@ -69,7 +70,7 @@ void ThreadPane::show(const Convo& convo, std::shared_ptr<const std::vector<qint
     _title->setText(title);
     QStringList sub;
     if (!convo.subtitle.isEmpty())
-        sub << cutAtGrapheme(convo.subtitle, kLineTextUnits);
+        sub << isolatedIn(cutAtGrapheme(convo.subtitle, kLineTextUnits));
     sub << l10n::tr().reportMessageCount(total);
     _subtitle->setText(sub.join(QStringLiteral(" · ")));
     ThreadView::Content content;
@@ -99,7 +100,7 @@ void ThreadPane::paintPicture(QPainter& p)
     p.save();
     p.translate(thread.topLeft());
     p.setClipRect(QRect(QPoint(0, 0), thread.size()), Qt::IntersectClip);
-    _view->paintThread(p);
+    _view->paintThread(p, ThreadView::Cut::WholeBubbles);
     p.restore();
     render(&p, QPoint(), QRegion(rect()).subtracted(thread), DrawWindowBackground | DrawChildren);
 }

@@ -400,7 +400,7 @@ void ThreadView::paintEvent(QPaintEvent*)
         paintFocusRing(p, bubbleRect(_current).adjusted(-3, -3, 3, 3), kRadius + 3);
 }
 
-void ThreadView::paintThread(QPainter& p)
+void ThreadView::paintThread(QPainter& p, Cut cut)
 {
     prepareView();
     const ThreadColors colors = this->colors();
@@ -412,6 +412,10 @@ void ThreadView::paintThread(QPainter& p)
     const double top = verticalScrollBar()->value();
     const double vh = viewport()->height();
     const bool pill = pillShown();
+    // A picture that leaves out the message under the band names in the pill the day of the first
+    // message it shows, unless that message's own day line shows below the band.
+    std::optional<QDate> pillDay = pill ? _stickyDay : std::nullopt;
+    bool leftOut = false;
     if (!_items.empty()) {
         // While the pill shows, the messages pass under the band it stands in, never under the pill.
         p.save();
@@ -424,15 +428,25 @@ void ThreadView::paintThread(QPainter& p)
                 break;
             if (y + _heights.height(i) <= 0)
                 continue;
+            const ThreadItemGeometry& g = geometry(i);
+            if (cut == Cut::WholeBubbles && (y + g.bubble.top() < (pill ? kPillSpace : 0) || y + g.bubble.bottom() > vh)) {
+                leftOut = leftOut || y + g.bubble.top() < kPillSpace;
+                continue;
+            }
+            if (pill && std::exchange(leftOut, false)) {
+                const MessageRow& row = rowOf(i);
+                const bool ownLine = g.separatorTop >= 0 && y + g.separatorTop >= kPillSpace;
+                pillDay = ownLine || row.civil < 0 ? std::nullopt : std::optional<QDate>(civilFields(row.civil)->date());
+            }
             p.save();
             p.translate(0, y);
-            painter.paintItem(p, rowOf(i), geometry(i), _content.foldedQuery);
+            painter.paintItem(p, rowOf(i), g, _content.foldedQuery);
             p.restore();
         }
         p.restore();
     }
-    if (pill)
-        painter.paintDayPill(p, *_stickyDay);
+    if (pillDay)
+        painter.paintDayPill(p, *pillDay);
     p.restore();
 }
 

@@ -63,8 +63,11 @@ public:
     qsizetype currentMessage() const { return _current; }
     void setCurrentMessage(qsizetype index);
 
-    // Draws what the view shows, in viewport coordinates: its paint event and the captures alike.
-    void paintThread(QPainter& p);
+    // Draws what the view shows, in viewport coordinates: its paint event and the captures alike. A
+    // picture of the thread leaves out the messages whose bubble the view shows only in part (at the
+    // band under the day pill or at an edge), so that it shows whole bubbles.
+    enum class Cut { AsInView, WholeBubbles };
+    void paintThread(QPainter& p, Cut cut = Cut::AsInView);
 
 signals:
     void stickyDayChanged();
