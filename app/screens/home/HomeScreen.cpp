@@ -13,11 +13,15 @@
 #include "crypto/BackupCrypto.h"
 #include "device/DeviceLink.h"
 #include "widgets/CrossFade.h"
+#include "screens/home/BackupTile.h"
 #include "widgets/Divider.h"
+#include "widgets/FailureShown.h"
+#include "widgets/KeyboardFocus.h"
 #include "widgets/OverlayHost.h"
 #include "widgets/SystemDesktop.h"
 
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QTimer>
 
 #include <optional>
@@ -87,7 +91,7 @@ HomeScreen::HomeScreen(HomeScreenDeps deps, const SnapshotSettings& settings, QW
     connect(_state, &HomeScreenState::changed, this, &HomeScreen::refresh);
     connect(_state, &HomeScreenState::exploreRequested, this, &HomeScreen::explore);
     connect(_state, &HomeScreenState::encryptionDialogRequested, this, &HomeScreen::openEncryptionDialog);
-    connect(_state, &HomeScreenState::folderNotSaved, this, [this] { showSnack(l10n::tr().settingsNotSaved()); });
+    connect(_state, &HomeScreenState::folderNotSaved, this, [this] { showFailure(this, preferenceNotSaved()); });
     connect(_sidebar, &Sidebar::pageChosen, _state, &HomeScreenState::go);
     connect(_sidebar->deviceCard(), &DeviceCard::deviceChosen, _state, &HomeScreenState::selectDevice);
     connect(_sidebar->deviceCard(), &DeviceCard::detailsRequested, this, &HomeScreen::showDeviceDetails);

@@ -16,6 +16,7 @@
 #include "widgets/ElidedLabel.h"
 #include "widgets/Formatters.h"
 #include "widgets/IconFont.h"
+#include "widgets/MediaFileOpen.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -158,9 +159,7 @@ void PhotoViewer::connectControls()
     connect(_next, &QToolButton::clicked, this, [this] { go(+1); });
     connect(_close, &QToolButton::clicked, this, &PhotoViewer::closeRequested);
     connect(_place, &QPushButton::clicked, this, [this] { platform::DesktopLauncher::current().openUrl(mapLink(record().geo)); });
-    auto open = [this] {
-        media::MediaFiles::open(record().path, record().ext).onFailed([](const std::exception&) { return QString(); });
-    };
+    auto open = [this] { openMediaFile(this, record().path, record().ext); };
     connect(_open, &QPushButton::clicked, this, open);
     connect(_play, &QToolButton::clicked, this, open);
     connect(_save, &QPushButton::clicked, this, [this] {

@@ -17,7 +17,7 @@
 #include "widgets/PageHeader.h"
 #include "widgets/Panel.h"
 #include "widgets/SectionLabel.h"
-#include "widgets/SnackBarHost.h"
+#include "widgets/FailureShown.h"
 #include "widgets/ToggleSwitch.h"
 
 #include <QComboBox>
@@ -116,7 +116,7 @@ QWidget* SettingsScreen::languageSection()
         // The root rebuilds later, not inside this call. Unsaved, the running language stays.
         if (!locale.set(value)) {
             showSavedLanguage();
-            SnackBarHost::showOn(this, l10n::tr().settingsNotSaved());
+            showFailure(this, preferenceNotSaved());
         }
     });
     return optionPanel(new IconTile(QStringLiteral("translate"), QColor::fromRgba(0xFF007AFF), 40),
@@ -166,7 +166,7 @@ QWidget* SettingsScreen::privacySection()
     connect(_stats, &ToggleSwitch::toggled, this, [this](bool on) {
         // The switch holds for this run even when it could not be saved.
         if (!Telemetry::setEnabled(on))
-            SnackBarHost::showOn(this, l10n::tr().settingsNotSaved());
+            showFailure(this, preferenceNotSaved());
         const QSignalBlocker block(_stats);
         _stats->setChecked(Telemetry::enabled());
     });
