@@ -41,6 +41,8 @@
 #include <QLineEdit>
 #include <QPromise>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -509,6 +511,54 @@ private slots:
         QCOMPARE(rig.overlays->depth(), 0);
     }
 
+    // Opened by a click: Tab shows where the focus is, while it loads (the close button is the only
+    // stop) and once loaded; the details, longer than the dialog, scroll by keyboard.
+    void theDetailsScrollByKeyboard()
+    {
+        Rig rig(_plain);
+        rig.scans.finish(found({phone("A")}));
+        rig.surface.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&rig.surface));
+        QTest::mouseClick(rig.home->sidebar()->deviceCard()->detailsButton(), Qt::LeftButton);
+        auto* dialog = topDialog<DetailsDialog>(rig.overlays);
+        QVERIFY(dialog);
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused && dialog->isAncestorOf(focused));
+        QTest::keyClick(focused, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        QVERIFY(hasKeyboardFocus(QApplication::focusWidget()));
+        QCOMPARE(QApplication::focusWidget(), dialog->closeButton());
+
+        device::DeviceDetails details;
+        for (int i = 0; i < 30; ++i)
+            details.hardware.push_back({QStringLiteral("Row %1").arg(i), QStringLiteral("value %1").arg(i)});
+        rig.details.finish(details);
+        auto* area = qobject_cast<QScrollArea*>(dialog->body());
+        QVERIFY(area);
+        QTRY_VERIFY(area->verticalScrollBar()->maximum() > 0);
+        QScrollBar* bar = area->verticalScrollBar();
+        // From the close button, End reaches the last row and Home the first.
+        dialog->closeButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(dialog->closeButton(), Qt::Key_End);
+        QCOMPARE(bar->value(), bar->maximum());
+        QTest::keyClick(dialog->closeButton(), Qt::Key_Home);
+        QCOMPARE(bar->value(), 0);
+        // The details are a stop of their own, with its mark; Down and Page Down scroll them.
+        const QImage unfocused = test::look(area);
+        QTest::keyClick(dialog->closeButton(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), area);
+        QVERIFY(hasKeyboardFocus(area));
+        QVERIFY(test::markPixels(unfocused, test::look(area)) > 20);
+        QTest::keyClick(area, Qt::Key_Down);
+        const int down = bar->value();
+        QVERIFY(down > 0);
+        QTest::keyClick(area, Qt::Key_PageDown);
+        QVERIFY(bar->value() > down);
+        // Space there closes nothing.
+        QTest::keyClick(area, Qt::Key_Space);
+        QCOMPARE(rig.overlays->depth(), 1);
+    }
+
     void aDetailsResultAfterClosingIsDropped()
     {
         Rig rig(_plain);
@@ -705,6 +755,7 @@ private slots:
         for (bool dark : {false, true}) {
             QTest::newRow(dark ? "backup, dark" : "backup, light") << int(Page::Backup) << dark;
             QTest::newRow(dark ? "library, dark" : "library, light") << int(Page::Library) << dark;
+            QTest::newRow(dark ? "settings, dark" : "settings, light") << int(Page::Settings) << dark;
         }
     }
     void keyboardWalkOfTheHomePages()
@@ -730,6 +781,11 @@ private slots:
             expected << library->refreshButton();
             for (BackupTile* tile : library->tiles())
                 expected << tile->restoreButton() << tile->exploreButton();
+        } else if (page == int(Page::Settings)) {
+            SettingsScreen* settings = rig.home->settingsScreen();
+            expected << settings->languagePicker() << settings->folderButton() << settings->statsSwitch();
+            for (QAbstractButton* row : settings->contactRows())
+                expected << row;
         } else {
             BackupPage* backupPage = rig.home->backupPage();
             expected << backupPage->backupButton() << backupPage->readButton()
@@ -742,6 +798,39 @@ private slots:
             first->setFocus(Qt::TabFocusReason);
             QVERIFY2(test::markPixels(test::look(w), focused) > 20, qPrintable(w->objectName()));
         }
+    }
+
+    // Tab from the sidebar into a page scrolled away from its first control, and Shift+Tab back into its
+    // last one from the sidebar's first: the focused control is scrolled into view.
+    void theFocusedControlOfAScrolledPageShows_data()
+    {
+        QTest::addColumn<bool>("forward");
+        QTest::newRow("Tab into the top") << true;
+        QTest::newRow("Shift+Tab into the bottom") << false;
+    }
+    void theFocusedControlOfAScrolledPageShows()
+    {
+        QFETCH(bool, forward);
+        Rig rig(_plain);
+        rig.surface.resize(1000, 420);
+        rig.scans.finish(found({phone("A")}));
+        rig.home->state().go(Page::Settings);
+        rig.surface.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&rig.surface));
+        SettingsScreen* settings = rig.home->settingsScreen();
+        auto* area = settings->findChild<QScrollArea*>();
+        QVERIFY(area);
+        QTRY_VERIFY(area->verticalScrollBar()->maximum() > 200);
+        QScrollBar* bar = area->verticalScrollBar();
+        bar->setValue(forward ? bar->maximum() : 0);
+        QWidget* from = forward ? static_cast<QWidget*>(rig.home->sidebar()->navItem(Page::Settings))
+                                : static_cast<QWidget*>(rig.home->sidebar()->deviceCard()->detailsButton());
+        from->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(from, Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+        QWidget* target = forward ? static_cast<QWidget*>(settings->languagePicker()) : settings->contactRows().last();
+        QCOMPARE(QApplication::focusWidget(), target);
+        const QRect shown(target->mapTo(area->viewport(), QPoint(0, 0)), target->size());
+        QVERIFY2(area->viewport()->rect().contains(shown), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));
     }
 
     // Return presses a focused button of every kind, as Space does.

@@ -393,6 +393,48 @@ private slots:
         Theme::instance().apply(Brightness::Light);
     }
 
+    // After a click on a tile, the keys move a current tile that shows its ring, so Space marks the
+    // tile the person sees; Escape leaves selection mode as Cancel does.
+    void selectionModeByKeysAfterAClick()
+    {
+        trackKeyboardFocus();
+        PhotoLibraryPage* p = open(tenWithThreeVideos());
+        _surface->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_surface.get()));
+        QTest::mouseClick(p->selectButton(), Qt::LeftButton);
+        QVERIFY(p->state().selecting);
+        PhotoGridView* grid = p->grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->tileRectInView(0).center());
+        QCOMPARE(p->state().selection.size(), 1);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid));
+        const QImage clicked = test::look(grid);
+        QTest::keyClick(grid, Qt::Key_Right);
+        QCOMPARE(grid->currentTile(), 1);
+        QVERIFY(hasKeyboardFocus(grid));
+        QVERIFY(test::markPixels(clicked, test::look(grid)) > 20);
+        QTest::keyClick(grid, Qt::Key_Space);
+        QCOMPARE(p->state().selection.size(), 2);
+        QTest::keyClick(grid, Qt::Key_Escape);
+        QVERIFY(!p->state().selecting);
+        QVERIFY(p->state().selection.isEmpty());
+        QVERIFY(p->selectButton()->isVisible());
+        // Out of selection mode Escape is left to the explorer.
+        QTest::keyClick(grid, Qt::Key_Escape);
+        QVERIFY(!p->state().selecting);
+    }
+
+    // A photo that cannot be opened (its file gone meanwhile) says so on the snack bar.
+    void aPhotoThatCannotBeOpenedIsTold()
+    {
+        PhotoLibraryPage* p = open(tenWithThreeVideos());
+        p->openViewer(p->shown(), 0);
+        PhotoViewer* v = p->viewer();
+        QVERIFY(v);
+        QVERIFY(QFile::remove(p->shown()[0].record->path));
+        v->openButton()->click();
+        QTRY_COMPARE(_snacks->currentText(), l10n::tr().reportFileFailed());
+    }
+
     void viewerMovesWithTheKeysAndResetsTheZoom()
     {
         std::vector<PhotoRecord> all;

@@ -41,29 +41,21 @@ const QColor kDisabled(255, 255, 255, 61);   // white at 24 %
 QPushButton* barButton(const QString& icon, const QString& text, QWidget* parent)
 {
     auto* b = new QPushButton(glyphIcon(icon, 18, kDim), text, parent);
+    b->setProperty("variant", QStringLiteral("onMedia"));  // the theme's look on the black backdrop
     b->setFocusPolicy(Qt::TabFocus);
     b->setCursor(Qt::PointingHandCursor);
-    b->setFont(appFont(13, QFont::DemiBold));
-    // On the black backdrop the keyboard's ring is white.
-    b->setStyleSheet(QStringLiteral("QPushButton { color: rgba(255,255,255,179); background: transparent;"
-                                    " border: 2px solid transparent; padding: 4px 8px; border-radius: 8px; outline: none; }"
-                                    " QPushButton:hover { background: rgba(255,255,255,26); }"
-                                    " QPushButton[keyFocus=\"true\"] { border-color: white; }"));
     return b;
 }
 
 QToolButton* iconButton(const QString& icon, int px, QWidget* parent)
 {
     auto* b = new QToolButton(parent);
+    b->setProperty("onMedia", true);
     b->setIcon(glyphIcon(icon, px, Qt::white, kDisabled));
     b->setIconSize(QSize(px, px));
     b->setFocusPolicy(Qt::TabFocus);
     b->setCursor(Qt::PointingHandCursor);
     b->setAutoRaise(true);
-    b->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: 2px solid transparent; padding: 2px;"
-                                    " border-radius: 8px; }"
-                                    " QToolButton:hover { background: rgba(255,255,255,26); }"
-                                    " QToolButton[keyFocus=\"true\"] { border-color: white; }"));
     return b;
 }
 

@@ -192,6 +192,7 @@ QWidget* SettingsScreen::contactSection()
     connect(site, &QAbstractButton::clicked, this, &SettingsScreen::openSite);
     connect(mail, &QAbstractButton::clicked, this, &SettingsScreen::email);
     connect(shareRow, &QAbstractButton::clicked, this, &SettingsScreen::share);
+    _contactRows = {site, mail, shareRow};
     rowsLayout->addWidget(site);
     rowsLayout->addWidget(new Divider(Qt::Horizontal, 54));
     rowsLayout->addWidget(mail);

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QAbstractButton;
 class QComboBox;
 class QPushButton;
 
@@ -28,6 +29,8 @@ public:
     ToggleSwitch* statsSwitch() const { return _stats; }
     QPushButton* folderButton() const { return _folder; }
     ElidedLabel* folderText() const { return _folderText; }
+    // Web site, e-mail and share, top to bottom.
+    const QList<QAbstractButton*>& contactRows() const { return _contactRows; }
 
     // The entries of the language list: value and label.
     static QList<std::pair<QString, QString>> languages();
@@ -54,6 +57,7 @@ private:
     ToggleSwitch* _stats;
     QPushButton* _folder;
     ElidedLabel* _folderText;
+    QList<QAbstractButton*> _contactRows;
 };
 
 }
