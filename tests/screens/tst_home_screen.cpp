@@ -11,6 +11,7 @@
 #include "screens/home/HeroCard.h"
 #include "screens/home/OptionsCard.h"
 #include "widgets/PhoneProgress.h"
+#include "screens/home/HomeNavigator.h"
 #include "screens/home/HomeScreen.h"
 #include "screens/home/LibraryPage.h"
 #include "screens/home/NavItem.h"
@@ -148,6 +149,7 @@ struct Rig {
     QSet<QString> unlocked;
     std::vector<BackupListEntry> backups;
     QStringList reports;
+    std::function<QWidget*(const BackupListEntry&)> explorers;  // none: no explorer is made
     HomeScreen* home = nullptr;
 
     explicit Rig(const SnapshotSettings& settings, JobController* jobs = nullptr)
@@ -166,7 +168,10 @@ struct Rig {
         deps.isUnlocked = [this](const QString& path) { return unlocked.contains(path); };
         deps.details = [this](const QString&) { return details.start(); };
         deps.jobs = jobs;
-        deps.openExplorer = [this](const BackupListEntry& b) { reports << b.path; };
+        deps.makeExplorer = [this](const BackupListEntry& b) -> QWidget* {
+            reports << b.path;
+            return explorers ? explorers(b) : nullptr;
+        };
         surface.resize(1200, 800);
         surface.setPalette(Theme::instance().current().palette);
         auto* layout = new QVBoxLayout(&surface);
@@ -211,6 +216,28 @@ void unwritablePreferences(const QTemporaryDir& dir)
     ProcessServices::reset({.preferenceFile = blocker.fileName() + QStringLiteral("/prefs.ini"), .serverBase = QString()});
     QLoggingCategory::setFilterRules(QStringLiteral("tallywick.prefs.warning=true"));
 }
+
+// A wrong password told under a name of its own.
+class WrongLegacyPassword : public WrongBackupPassword {
+    TW_ERROR_TYPE(WrongLegacyPassword, "WrongLegacyPassword")
+};
+
+// A navigator whose explorers are a bare widget with a back button.
+class FakeNavigator : public HomeNavigator {
+public:
+    JobController jobController;
+    QStringList made;
+    JobController& jobs() const override { return const_cast<JobController&>(jobController); }
+    QWidget* makeExplorer(const QString& backupPath, const QString&) override
+    {
+        made << backupPath;
+        auto* explorer = new QWidget;
+        explorer->setObjectName(QStringLiteral("explorer"));
+        auto* layout = new QVBoxLayout(explorer);
+        layout->addWidget(new QPushButton(QStringLiteral("Back")));
+        return explorer;
+    }
+};
 
 template <class T>
 T* topDialog(OverlayHost* host)
@@ -895,6 +922,53 @@ private slots:
         // Tab goes on from there to the tile's Explore.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), tile->exploreButton());
+    }
+
+    // The navigator makes the explorer and the screen places it beside the sidebar; back from it, on
+    // the library, the focus is on the Explore of the backup that was open, with its mark (also when
+    // Read messages of the backup page opened it).
+    void backFromTheExplorerTheFocusIsOnItsOpener_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("tile");
+        QTest::newRow("library, first tile") << int(Page::Library) << 0;
+        QTest::newRow("library, second tile") << int(Page::Library) << 1;
+        QTest::newRow("backup page") << int(Page::Backup) << 0;
+    }
+    void backFromTheExplorerTheFocusIsOnItsOpener()
+    {
+        QFETCH(int, page);
+        QFETCH(int, tile);
+        FakeNavigator nav;
+        Rig rig(_plain, &nav.jobController);
+        rig.explorers = HomeScreenDeps::explorersOf(nav);
+        rig.home->follow(nav);
+        rig.backups = {backup("A", false), backup("B", false)};
+        rig.home->state().loadBackups();
+        rig.scans.finish(found({phone("A")}));
+        rig.home->state().go(Page(page));
+        rig.surface.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&rig.surface));
+        QPushButton* opener = page == int(Page::Library) ? rig.home->libraryPage()->tiles()[tile]->exploreButton()
+                                                         : rig.home->backupPage()->readButton();
+        QTRY_VERIFY(opener->isVisible());
+        opener->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(opener, Qt::Key_Return);
+        QCOMPARE(nav.made, QStringList{rig.backups[tile].path});
+        QWidget* explorer = rig.home->framedExplorer();
+        QVERIFY(explorer);
+        QCOMPARE(rig.home->content(), explorer);
+        QVERIFY(explorer->isVisible());
+        QVERIFY(explorer->mapTo(rig.home, QPoint(0, 0)).x() > rig.home->sidebar()->geometry().right());
+        explorer->findChild<QPushButton*>()->setFocus(Qt::TabFocusReason);
+
+        emit nav.homeShown(rig.home);
+        QVERIFY(!rig.home->state().openedBackup());
+        QVERIFY(!rig.home->framedExplorer());
+        QVERIFY(rig.home->libraryPage());
+        QWidget* back = rig.home->libraryPage()->tiles()[tile]->exploreButton();
+        QTRY_COMPARE(QApplication::focusWidget(), back);
+        QVERIFY(hasKeyboardFocus(back));
     }
 
     // The second click of a double click on Explore lands on the unlock dialog's layer: the password

@@ -10,15 +10,16 @@ namespace tw {
 class JobController;
 
 // What the home screen needs of the navigator that shows it: the job controller that outlives the
-// screens, the explorer of a backup, and word when the home screen is shown again.
+// screens, the explorer of a backup (which the home screen places), and word when the home screen is
+// shown again.
 class HomeNavigator : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
 
     virtual JobController& jobs() const = 0;
-    // Opens the explorer of a backup beside the home screen's sidebar or in its place; the explorer screen.
-    virtual QWidget* openExplorer(const QString& backupPath, const QString& deviceName) = 0;
+    // Makes the explorer of a backup, closing one already open; the caller places it.
+    virtual QWidget* makeExplorer(const QString& backupPath, const QString& deviceName) = 0;
 
 signals:
     void homeShown(QWidget* home);
