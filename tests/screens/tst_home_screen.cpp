@@ -388,6 +388,8 @@ private slots:
         QTest::newRow("wrong password") << 0 << l10n::tr().homeUnlockWrongPassword();
         QTest::newRow("unsupported") << 1 << l10n::tr().homeUnlockUnsupported();
         QTest::newRow("crypto failure") << 2 << l10n::tr().homeUnlockUnsupported();
+        // Told apart by its type, whatever the name it gives itself.
+        QTest::newRow("wrong password of a kind of its own") << 3 << l10n::tr().homeUnlockWrongPassword();
     }
 
     void unlockFailuresShowTheirTextAndAllowAnotherTry()
@@ -403,6 +405,8 @@ private slots:
             rig.unlocks.fail(WrongBackupPassword());
         else if (kind == 1)
             rig.unlocks.fail(UnsupportedBackup(QStringLiteral("no keybag")));
+        else if (kind == 3)
+            rig.unlocks.fail(WrongLegacyPassword());
         else
             rig.unlocks.fail(std::runtime_error("bad"));
         QCOMPARE(rig.overlays->depth(), 1);
