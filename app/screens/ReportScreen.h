@@ -33,10 +33,12 @@ class ThreadPane;
 
 // How the explorer reads a backup; the standard one uses the backup library and reader.
 struct ReportLoader {
+    // The backup's own folder: the path itself or a folder below it.
     std::function<std::optional<QString>(const QString& path)> findDir;
     // The content access of an unlocked encrypted backup folder; empty when it is not unlocked.
     std::function<EncryptedContentOpener(const QString& folder)> keysFor;
-    std::function<BackupResult(const QString& path, const EncryptedContentOpener& opener)> read;
+    // Reads the folder that findDir found.
+    std::function<BackupResult(const QString& folder, const EncryptedContentOpener& opener)> read;
 
     static ReportLoader standard();
 };
