@@ -110,6 +110,11 @@ QString buildStyleSheet(const AppColors& c)
              .arg(css(c.field), css(c.textPrimary), pt(13));
     s += QStringLiteral("QLineEdit:focus { border: 2px solid %1; }\n").arg(accent);
     s += QStringLiteral("QLineEdit:disabled { color: %1; }\n").arg(css(c.textTertiary));
+    // The same for a text of several lines (the evidence goal, the assistant's question).
+    s += QStringLiteral("QPlainTextEdit { background-color: %1; color: %2; border: 2px solid transparent;"
+                        " border-radius: 9px; }\n"
+                        "QPlainTextEdit:focus { border-color: %3; }\n")
+             .arg(css(c.field), css(c.textPrimary), accent);
 
     // Drop-downs drawn as fields (widgets/FieldComboBox paints the glyph in the room at the right).
     s += QStringLiteral("QComboBox[field=\"true\"] { background-color: %1; color: %2; border: 2px solid transparent;"

@@ -3,6 +3,7 @@
 #include "theme/Theme.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -34,6 +35,9 @@ void mark(QWidget* w, bool keyboard)
     w->style()->unpolish(w);
     w->style()->polish(w);
     w->update();
+    // A painted view draws its mark on its viewport.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
+        area->viewport()->update();
 }
 
 bool isReturn(const QKeyEvent* key)

@@ -83,6 +83,17 @@ QColor middleOf(const QImage* image)
 
 }
 
+// Counts the paint events a widget gets.
+struct PaintCount : QObject {
+    int count = 0;
+    explicit PaintCount(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        count += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 class TestPhotoLibrary : public QObject {
     Q_OBJECT
 private:
@@ -351,6 +362,11 @@ private slots:
 
         // The viewer's buttons are Tab stops with a white ring; +, - and 0 zoom.
         QVERIFY(v->hasFocus());
+        // Tab goes round its buttons and never back to the viewer itself, which shows no mark.
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(QApplication::focusWidget() != v);
+        }
         const QList<QWidget*> stops = test::tabWalk();
         for (QWidget* b : {static_cast<QWidget*>(v->openButton()), static_cast<QWidget*>(v->saveButton()),
                            static_cast<QWidget*>(v->closeButton()), static_cast<QWidget*>(v->previousButton()),
@@ -412,6 +428,12 @@ private slots:
         QCOMPARE(grid->currentTile(), 1);
         QVERIFY(hasKeyboardFocus(grid));
         QVERIFY(test::markPixels(clicked, test::look(grid)) > 20);
+        // A click beside the grid takes the ring off the screen too: the tiles are painted again.
+        PaintCount paints(grid->viewport());
+        QTest::mouseClick(p->missingNotice(), Qt::LeftButton);
+        QVERIFY(!hasKeyboardFocus(grid));
+        QTRY_VERIFY(paints.count > 0);
+        grid->setFocus(Qt::TabFocusReason);
         QTest::keyClick(grid, Qt::Key_Space);
         QCOMPARE(p->state().selection.size(), 2);
         QTest::keyClick(grid, Qt::Key_Escape);

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -132,6 +133,31 @@ private slots:
         const int mark = test::markPixels(unfocused, focused);
         QVERIFY2(mark > 20, qPrintable(QString::number(mark)));
         QCOMPARE(button->sizeHint(), size);
+        Theme::instance().apply(Brightness::Light);
+    }
+
+    // A text box of several lines shows where the focus is, as a line does.
+    void aTextBoxShowsTheFocus_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void aTextBoxShowsTheFocus()
+    {
+        QFETCH(bool, dark);
+        Theme::instance().apply(dark ? Brightness::Dark : Brightness::Light);
+        Row row;
+        QLineEdit* field = row.add(new QLineEdit);
+        auto* box = row.add(new QPlainTextEdit);
+        box->setTabChangesFocus(true);
+        row.show();
+        field->setFocus(Qt::TabFocusReason);
+        const QImage unfocused = test::look(box);
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), box);
+        const int mark = test::markPixels(unfocused, test::look(box));
+        QVERIFY2(mark > 20, qPrintable(QString::number(mark)));
         Theme::instance().apply(Brightness::Light);
     }
 

@@ -85,7 +85,9 @@ PhotoViewer::PhotoViewer(PhotoItems items, qsizetype index, Save onSave, QWidget
     _detailTimer->setSingleShot(true);
     connect(_detailTimer, &QTimer::timeout, this, &PhotoViewer::decodeDetail);
     setObjectName(QStringLiteral("photoViewer"));
-    setFocusPolicy(Qt::StrongFocus);
+    // It takes the focus when it opens and on a click, but it is no Tab stop: it has no mark of its
+    // own, and its keys work from its buttons as well.
+    setFocusPolicy(Qt::ClickFocus);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
