@@ -688,6 +688,40 @@ private slots:
         QCOMPARE(snacks->currentText(), l10n::tr().settingsNotSaved());
     }
 
+    // The page writes its settings to the preference table, and what uses each follows the table:
+    // a write made there, by the page or elsewhere, reaches the language, the statistics and the
+    // backup folder of the running program.
+    void aSettingWrittenToTheTableReachesWhatUsesIt_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::newRow("language") << "language";
+        QTest::newRow("statistics") << "statistics";
+        QTest::newRow("backup folder") << "folder";
+    }
+    void aSettingWrittenToTheTableReachesWhatUsesIt()
+    {
+        QFETCH(QString, setting);
+        Rig rig(_plain);
+        l10n::LocaleController& locale = l10n::LocaleController::instance();
+        if (setting == u"language") {
+            QSignalSpy changes(&locale, &l10n::LocaleController::valueChanged);
+            QVERIFY(Preferences::write(prefs::uiLocale, QStringLiteral("de")));
+            QCOMPARE(locale.value(), QStringLiteral("de"));
+            QCOMPARE(changes.count(), 1);
+            QVERIFY(Preferences::write(prefs::uiLocale, QString()));
+            QCOMPARE(locale.value(), QString());
+        } else if (setting == u"statistics") {
+            QVERIFY(Telemetry::enabled());
+            QVERIFY(Preferences::write(prefs::statsEnabled, false));
+            QVERIFY(!Telemetry::enabled());
+            QVERIFY(Preferences::write(prefs::statsEnabled, true));
+            QVERIFY(Telemetry::enabled());
+        } else {
+            QVERIFY(Preferences::write(prefs::outputDir, QStringLiteral("/elsewhere")));
+            QCOMPARE(rig.home->state().outputDir(), QStringLiteral("/elsewhere"));
+        }
+    }
+
     void theLanguagePickerSavesTheChoice()
     {
         Rig rig(_plain);

@@ -176,9 +176,7 @@ QWidget* HomeScreen::makeContent()
         return _explorer ? _explorer.data() : new QWidget;
     }
     if (s.page() == Page::Settings) {
-        auto* page = new SettingsScreen(*s.services().desktop);
-        connect(page, &SettingsScreen::folderChangeRequested, _state, &HomeScreenState::pickFolder);
-        return page;
+        return new SettingsScreen(*s.services().desktop);
     }
     if (s.page() == Page::Library) {
         auto* page = new LibraryPage;
