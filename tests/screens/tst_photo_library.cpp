@@ -367,6 +367,7 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QVERIFY(QApplication::focusWidget() != v);
         }
+        v->setFocus(Qt::OtherFocusReason);
         const QList<QWidget*> stops = test::tabWalk();
         for (QWidget* b : {static_cast<QWidget*>(v->openButton()), static_cast<QWidget*>(v->saveButton()),
                            static_cast<QWidget*>(v->closeButton()), static_cast<QWidget*>(v->previousButton()),

@@ -1,12 +1,14 @@
 #include "theme/Theme.h"
 #include "widgets/Buttons.h"
 #include "widgets/KeyboardFocus.h"
+#include "widgets/DayPickerPanel.h"
 #include "widgets/OverlayHost.h"
 #include "widgets/SnackBar.h"
 #include "widgets/ToggleSwitch.h"
 #include "support/KeyboardWalk.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -159,6 +161,23 @@ private slots:
         const int mark = test::markPixels(unfocused, test::look(box));
         QVERIFY2(mark > 20, qPrintable(QString::number(mark)));
         Theme::instance().apply(Brightness::Light);
+    }
+
+    // The days of a date picker ring when Tab reaches them.
+    void theDaysOfADatePickerRing()
+    {
+        Row row;
+        QLineEdit* field = row.add(new QLineEdit);
+        auto* picker = row.add(new DayPickerPanel(QStringLiteral("From"), QDate(2024, 5, 10)));
+        row.show();
+        QWidget* days = picker->calendar()->focusProxy() ? picker->calendar()->focusProxy() : picker->calendar();
+        field->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(field, Qt::Key_Shift);
+        const QImage unfocused = test::look(picker);
+        days->setFocus(Qt::TabFocusReason);
+        QVERIFY(hasKeyboardFocus(days));
+        const int mark = test::markPixels(unfocused, test::look(picker));
+        QVERIFY2(mark > 20, qPrintable(QString::number(mark)));
     }
 
     // A dangerous action is pressed by Return only once the person moved the focus onto it.
