@@ -1,7 +1,6 @@
 #include "AppNavigator.h"
 
 #include "jobs/JobController.h"
-#include "widgets/ContentFrame.h"
 #include "widgets/OverlayHost.h"
 
 #include <QStackedLayout>
@@ -40,20 +39,21 @@ void AppNavigator::showHome()
     emit homeShown(_home);
 }
 
-ReportScreen* AppNavigator::openExplorer(const QString& backupPath, const QString& deviceName)
+ReportScreen* AppNavigator::makeExplorer(const QString& backupPath, const QString& deviceName)
 {
     _overlays->closeDownTo(0);
     dropExplorer();
     auto* screen = new ReportScreen(backupPath, deviceName, [this] { showHome(); }, _loader);
     screen->setObjectName(QStringLiteral("reportScreen"));
     _explorer = screen;
-    // Beside the home screen's sidebar when the home screen frames it, else in its place.
-    auto* frame = dynamic_cast<ContentFrame*>(_home.data());
-    if (frame && frame->frameContent(screen))
-        place(_home);
-    else
-        place(screen);
     emit explorerOpened(screen);
+    return screen;
+}
+
+ReportScreen* AppNavigator::openExplorer(const QString& backupPath, const QString& deviceName)
+{
+    ReportScreen* screen = makeExplorer(backupPath, deviceName);
+    place(screen);
     return screen;
 }
 

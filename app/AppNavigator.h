@@ -43,9 +43,11 @@ public:
 
     // Closes the explorer (if any) and the overlays, and shows the home screen.
     void showHome();
-    // Opens the explorer of a backup (closing one already open): as the home screen's content beside
-    // its sidebar when the home screen frames it, else in place of the home screen.
-    ReportScreen* openExplorer(const QString& backupPath, const QString& deviceName) override;
+    // Makes the explorer of a backup (closing one already open), for the home screen to place
+    // beside its sidebar.
+    ReportScreen* makeExplorer(const QString& backupPath, const QString& deviceName) override;
+    // Opens the explorer of a backup in place of the home screen (a start on the explorer).
+    ReportScreen* openExplorer(const QString& backupPath, const QString& deviceName);
     // Builds the screens again for the new language; an open explorer opens the same backup again.
     void rebuildScreens();
 

@@ -1,9 +1,9 @@
 #include "SnapshotExplorer.h"
 
-#include "screens/BatchCapture.h"
+#include "screens/capture/BatchCapture.h"
 #include "screens/ReportScreen.h"
 #include "screens/ReportExports.h"
-#include "screens/ThreadShot.h"
+#include "screens/capture/ThreadShot.h"
 #include "screens/report/ThreadPane.h"
 #include "screens/report/ThreadView.h"
 

@@ -21,6 +21,18 @@ struct Failure {
     static std::exception_ptr unwrapped(std::exception_ptr error);
     // The exception being handled (call inside a catch block).
     static Failure current();
+    // Whether the error, unwrapped, is a T (or of a type derived from it).
+    template <class T>
+    static bool is(std::exception_ptr error)
+    {
+        try {
+            std::rethrow_exception(unwrapped(std::move(error)));
+        } catch (const T&) {
+            return true;
+        } catch (...) {
+        }
+        return false;
+    }
 
     // The road of every failure that is caught and not thrown on: logs "<what> failed: <type name>"
     // under the area's category (never the error's text, which may hold a name, a number or a path)

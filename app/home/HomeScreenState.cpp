@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "l10n/Catalog.h"
 #include "platform/Desktop.h"
+#include "platform/PreferenceWrites.h"
 #include "platform/Preferences.h"
 #include "platform/SnapshotSettings.h"
 #include "platform/UiContext.h"
@@ -75,6 +76,12 @@ HomeScreenState::HomeScreenState(HomeServices services, const SnapshotSettings& 
         _devices = _lastScan->devices;
         _selectedUdid = _services.memory->selectedUdid;
     }
+    // The backup folder follows every write of its preference; unsaved, it still serves this run.
+    connect(&PreferenceWrites::instance(), &PreferenceWrites::written, this,
+            [this](const QString& key, const QVariant& value, bool) {
+                if (key == QLatin1String(prefs::outputDir.key))
+                    useOutputDir(value.toString());
+            });
 }
 
 void HomeScreenState::start()
@@ -299,9 +306,13 @@ void HomeScreenState::pickFolder()
 
 void HomeScreenState::setOutputDir(const QString& folder)
 {
-    // Unsaved, the folder still serves this run.
+    // The folder follows the write (useOutputDir).
     if (!Preferences::write(prefs::outputDir, folder))
         emit folderNotSaved();
+}
+
+void HomeScreenState::useOutputDir(const QString& folder)
+{
     _outputDir = folder;
     loadBackups();
     emit changed();

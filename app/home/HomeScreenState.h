@@ -127,6 +127,8 @@ private:
     void sendScanEvents(const device::DeviceScan& scan);
     void remember();
     void setOutputDir(const QString& folder);
+    // The folder of a write of its preference, saved or not.
+    void useOutputDir(const QString& folder);
     // loadBackups, then `then` once this listing has ended, whether its list is shown or not.
     void listBackups(std::function<void()> then);
 

@@ -1,5 +1,6 @@
 #include "l10n/LocaleController.h"
 
+#include "platform/PreferenceWrites.h"
 #include "platform/Preferences.h"
 
 namespace l10n {
@@ -11,6 +12,11 @@ QStringList systemPreferred()
     return QLocale::system().uiLanguages();
 }
 
+}
+
+LocaleController::LocaleController()
+{
+    connect(&tw::PreferenceWrites::instance(), &tw::PreferenceWrites::written, this, &LocaleController::follow);
 }
 
 LocaleController& LocaleController::instance()
@@ -29,13 +35,21 @@ void LocaleController::load(std::optional<QString> runLanguage)
 
 bool LocaleController::set(const QString& code)
 {
-    if (!tw::Preferences::write(tw::prefs::uiLocale, code))
-        return false;
+    // The value follows the write (follow()).
+    return tw::Preferences::write(tw::prefs::uiLocale, code);
+}
+
+void LocaleController::follow(const QString& key, const QVariant& value, bool saved)
+{
+    // Unsaved, the running language stays: the window would be rebuilt in a language the next
+    // start does not have.
+    if (!saved || key != QLatin1String(tw::prefs::uiLocale.key))
+        return;
+    const QString code = value.toString();
     if (code != _value) {
         _value = code;
         emit valueChanged(_value);
     }
-    return true;
 }
 
 QLocale LocaleController::locale() const

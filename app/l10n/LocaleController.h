@@ -27,8 +27,9 @@ public:
     // Reads ui.locale and sets the current catalog to the effective locale's. A language of the
     // screenshot run (ZQ_LANG) is used instead of the saved value; an empty one follows the system.
     void load(std::optional<QString> runLanguage = std::nullopt);
-    // Writes ui.locale (flushed), then changes the value; valueChanged only when it differs. False,
-    // with the value and the language unchanged, when the choice could not be saved.
+    // Writes ui.locale (flushed); the value follows every saved write of ui.locale, from here or
+    // from elsewhere, with valueChanged only when it differs. False, with the value and the
+    // language unchanged, when the choice could not be saved.
     [[nodiscard]] bool set(const QString& code);
     // The effective locale, computed afresh on every call.
     QLocale locale() const;
@@ -38,7 +39,8 @@ signals:
 
 private:
     friend class tw::ProcessServices;
-    LocaleController() = default;
+    LocaleController();
+    void follow(const QString& key, const QVariant& value, bool saved);
     // The system's preferred languages, asked afresh each time.
     using PreferredLocales = std::function<QStringList()>;
     // Forgets the value and the run's language and sets the French catalog, as at the start;

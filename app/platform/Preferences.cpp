@@ -1,6 +1,7 @@
 #include "platform/Preferences.h"
 
 #include "platform/Log.h"
+#include "platform/PreferenceWrites.h"
 
 #include <QSettings>
 
@@ -32,12 +33,13 @@ bool store(const char* key, const QVariant& value)
     QSettings settings = open();
     settings.setValue(QString::fromLatin1(key), value);
     settings.sync();
-    if (settings.status() == QSettings::NoError)
-        return true;
+    const bool saved = settings.status() == QSettings::NoError;
     // The key is ours; the value and the file's path may be the person's.
-    qCWarning(lcPrefs) << "preference not saved:" << key
-                       << (settings.status() == QSettings::AccessError ? "AccessError" : "FormatError");
-    return false;
+    if (!saved)
+        qCWarning(lcPrefs) << "preference not saved:" << key
+                           << (settings.status() == QSettings::AccessError ? "AccessError" : "FormatError");
+    emit PreferenceWrites::instance().written(QString::fromLatin1(key), value, saved);
+    return saved;
 }
 
 }

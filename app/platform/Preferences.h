@@ -41,7 +41,8 @@ public:
     template <typename T>
     static T read(const Preference<T>& preference);
     // The only writer. False when the file could not be written: the failure is logged, the store
-    // keeps what it held, and the caller tells the person in its own place.
+    // keeps what it held, and the caller tells the person in its own place. Every write, saved or
+    // not, is told to the program's followers (PreferenceWrites).
     template <typename T>
     [[nodiscard]] static bool write(const Preference<T>& preference, const T& value);
 

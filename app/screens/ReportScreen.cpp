@@ -11,8 +11,8 @@
 #include "platform/Crypto.h"
 #include "platform/Log.h"
 #include "platform/SnapshotSettings.h"
-#include "screens/ThreadCapture.h"
-#include "screens/ThreadCaptureSave.h"
+#include "screens/capture/ThreadCapture.h"
+#include "screens/capture/ThreadCaptureSave.h"
 #include "screens/report/ConvoListView.h"
 #include "screens/report/ItemListView.h"
 #include "screens/report/KindBar.h"
@@ -68,7 +68,7 @@ ReportLoader ReportLoader::standard()
     ReportLoader l;
     l.findDir = [](const QString& path) { return findBackupDir(path); };
     l.keysFor = [](const QString& folder) { return contentOpenerFor(BackupCrypto::keysFor(folder)); };
-    l.read = [](const QString& path, const EncryptedContentOpener& opener) { return readBackupData(path, opener); };
+    l.read = [](const QString& folder, const EncryptedContentOpener& opener) { return readBackupData(folder, opener); };
     return l;
 }
 
@@ -212,14 +212,9 @@ ReportScreen::~ReportScreen()
 
 void ReportScreen::setThreadMedia(ThreadMedia* media)
 {
-    // The pane is rebuilt around the new services.
-    auto* layout = static_cast<QHBoxLayout*>(_messagesPage->layout());
-    ThreadPane* old = _thread;
+    // The same pane, with the new services.
     _media = media;
-    _thread = new ThreadPane(_media, _messagesPage);
-    delete layout->replaceWidget(old, _thread);
-    old->deleteLater();
-    connectThread();
+    _thread->setMedia(_media);
     _shownConvo = nullptr;
     _shownRows.reset();
     refresh();
@@ -249,9 +244,12 @@ void ReportScreen::load()
         connect(_watcher, &QFutureWatcherBase::finished, this, &ReportScreen::onLoaded);
         auto read = _loader.read;
         const QString path = _backupPath;
-        _watcher->setFuture(QtConcurrent::run(&platform::backgroundPool(), [read, path, opener]() -> std::shared_ptr<PreparedBackup> {
+        // The folder is looked for once, here; the reader is given what was found.
+        _watcher->setFuture(QtConcurrent::run(&platform::backgroundPool(), [read, path, folder, opener]() -> std::shared_ptr<PreparedBackup> {
+            if (!folder)
+                throw NoBackupError(path);
             CryptoThreadScope scope;
-            return std::shared_ptr<PreparedBackup>(prepareBackup(read(path, opener)));
+            return std::shared_ptr<PreparedBackup>(prepareBackup(read(*folder, opener)));
         }));
     } catch (...) {
         fail(std::current_exception());

@@ -3,6 +3,7 @@
 #include "report/ReportScreenState.h"
 #include "reader/BackupReader.h"
 #include "screens/DayPicker.h"
+#include "screens/capture/CaptureSource.h"
 
 #include <QFutureWatcher>
 #include <QPointer>
@@ -33,10 +34,12 @@ class ThreadPane;
 
 // How the explorer reads a backup; the standard one uses the backup library and reader.
 struct ReportLoader {
+    // The backup's own folder: the path itself or a folder below it.
     std::function<std::optional<QString>(const QString& path)> findDir;
     // The content access of an unlocked encrypted backup folder; empty when it is not unlocked.
     std::function<EncryptedContentOpener(const QString& folder)> keysFor;
-    std::function<BackupResult(const QString& path, const EncryptedContentOpener& opener)> read;
+    // Reads the folder that findDir found.
+    std::function<BackupResult(const QString& folder, const EncryptedContentOpener& opener)> read;
 
     static ReportLoader standard();
 };
@@ -44,7 +47,7 @@ struct ReportLoader {
 // The explorer of one opened backup. It reads the backup once on a background worker, keeps the
 // result and shows it by category, conversation and thread, with filters and search. The actions
 // other features provide (assistant, evidence, exports, captures) are signals its owner connects.
-class ReportScreen : public QWidget {
+class ReportScreen : public QWidget, public CaptureSource {
     Q_OBJECT
 public:
     // Builds the photo library page for the rows shown (null: the page stays empty).
@@ -56,12 +59,12 @@ public:
 
     const QString& backupPath() const { return _backupPath; }
     const QString& deviceName() const { return _deviceName; }
-    ReportScreenState& state() { return _state; }
+    ReportScreenState& state() override { return _state; }
 
     // Brings the widgets in line with the state; every transition ends with it.
     void refresh();
     // Runs a transition and refreshes.
-    void update(const std::function<void(ReportScreenState&)>& change);
+    void update(const std::function<void(ReportScreenState&)>& change) override;
 
     void setDayPicker(DayPicker picker) { _pickDay = std::move(picker); }
     // Replaces the thread's media services (thumbnails, opening, playing, saving).
@@ -77,7 +80,7 @@ public:
     report::KindBar* kindBar() const { return _kindBar; }
     report::ConvoListView* convoList() const { return _convoList; }
     report::ItemListView* itemList() const { return _itemList; }
-    report::ThreadPane* threadPane() const { return _thread; }
+    report::ThreadPane* threadPane() const override { return _thread; }
     // Renders the thread pane and single messages to PNG.
     ThreadCapture* capture() const { return _capture; }
     // The camera button's save of the visible thread.
@@ -85,6 +88,8 @@ public:
     // What the body shows.
     enum class Body { Loading, Error, Messages, Items, Photos, Empty };
     Body body() const;
+    bool messagesShown() const override { return body() == Body::Messages; }
+    QWidget* sourceWidget() override { return this; }
     // Its name: "loading", "error", "messages", "items", "photos" or "empty".
     QString bodyName() const;
     EmptyState* statusView() const { return _status; }

@@ -3,6 +3,7 @@
 #include "net/JsonText.h"
 #include "net/ServerPost.h"
 #include "platform/Log.h"
+#include "platform/PreferenceWrites.h"
 #include "platform/Preferences.h"
 #include "platform/SystemLocale.h"
 
@@ -28,6 +29,14 @@ struct State {
 State& state()
 {
     static State s;
+    // The switch follows every write of its preference, also one that could not be saved: it holds
+    // for this run.
+    static const QMetaObject::Connection follows = QObject::connect(
+        &PreferenceWrites::instance(), &PreferenceWrites::written, &PreferenceWrites::instance(),
+        [](const QString& key, const QVariant& value, bool) {
+            if (key == QLatin1String(prefs::statsEnabled.key))
+                s.enabled = value.toBool();
+        });
     return s;
 }
 
@@ -85,7 +94,7 @@ void Telemetry::sendOnce(const QString& key, const QString& name, Properties pro
 
 bool Telemetry::setEnabled(bool value)
 {
-    state().enabled = value;
+    state();  // follows the write
     return Preferences::write(prefs::statsEnabled, value);
 }
 

@@ -110,6 +110,11 @@ QString buildStyleSheet(const AppColors& c)
              .arg(css(c.field), css(c.textPrimary), pt(13));
     s += QStringLiteral("QLineEdit:focus { border: 2px solid %1; }\n").arg(accent);
     s += QStringLiteral("QLineEdit:disabled { color: %1; }\n").arg(css(c.textTertiary));
+    // The same for a text of several lines (the evidence goal, the assistant's question).
+    s += QStringLiteral("QPlainTextEdit { background-color: %1; color: %2; border: 2px solid transparent;"
+                        " border-radius: 9px; }\n"
+                        "QPlainTextEdit:focus { border-color: %3; }\n")
+             .arg(css(c.field), css(c.textPrimary), accent);
 
     // Drop-downs drawn as fields (widgets/FieldComboBox paints the glyph in the room at the right).
     s += QStringLiteral("QComboBox[field=\"true\"] { background-color: %1; color: %2; border: 2px solid transparent;"
@@ -123,6 +128,19 @@ QString buildStyleSheet(const AppColors& c)
                         " border: 1px solid %3; outline: 0; selection-background-color: %4; selection-color: %2; }\n")
              .arg(css(c.panel), css(c.textPrimary), css(c.border), css(c.accentSoft));
 
+    // An outlined button that is checkable (a choice among several) looks chosen in the accent.
+    s += QStringLiteral("QPushButton[variant=\"outlined\"]:checked { background-color: %1; border-color: %2; color: %2; }\n")
+             .arg(css(c.accentSoft), accent);
+    // Icon buttons on the snack bar's inverted box, and buttons on the black backdrop of a photo.
+    s += QStringLiteral("QPushButton[variant=\"icon\"] { background: transparent; border: 2px solid transparent;"
+                        " border-radius: 8px; padding: 0; }\n");
+    s += QStringLiteral("QPushButton[variant=\"onMedia\"] { color: rgba(255,255,255,179); background: transparent;"
+                        " border: 2px solid transparent; padding: 4px 8px; border-radius: 8px; font-size: %1; font-weight: 600; }\n"
+                        "QPushButton[variant=\"onMedia\"]:hover { background: rgba(255,255,255,26); }\n")
+             .arg(pt(13));
+    s += QStringLiteral("QToolButton[onMedia=\"true\"] { background: transparent; border: 2px solid transparent; padding: 2px; }\n"
+                        "QToolButton[onMedia=\"true\"]:hover { background: rgba(255,255,255,26); }\n");
+
     // Keyboard focus: a mark only when the focus came from the keyboard (the property keyFocus, set by widgets/KeyboardFocus).
     // The style's own dotted focus frame would show after a click too; the mark below replaces it.
     s += QStringLiteral("QPushButton[variant] { outline: none; }\n");
@@ -130,6 +148,11 @@ QString buildStyleSheet(const AppColors& c)
     s += QStringLiteral("QPushButton[variant=\"filled\"][keyFocus=\"true\"] { padding: 10px 14px; }\n");
     s += QStringLiteral("QPushButton[variant=\"outlined\"][keyFocus=\"true\"] { padding: 10px 14px; border-color: %1; }\n").arg(accent);
     s += QStringLiteral("QPushButton[variant=\"text\"][keyFocus=\"true\"] { padding: 6px 10px; border-color: %1; }\n").arg(accent);
+    // The chosen one rings in the text colour, around its accent border.
+    s += QStringLiteral("QPushButton[variant=\"outlined\"]:checked[keyFocus=\"true\"] { border-color: %1; }\n").arg(css(c.textPrimary));
+    s += QStringLiteral("QPushButton[variant=\"icon\"][keyFocus=\"true\"] { border-color: %1; padding: 0; }\n").arg(accent);
+    // On the black backdrop the ring is white.
+    s += QStringLiteral("QPushButton[variant=\"onMedia\"][keyFocus=\"true\"] { border-color: white; padding: 4px 8px; }\n");
     // A control disabled under the focus (its work started) takes no input: no mark.
     s += QStringLiteral("QPushButton[variant][keyFocus=\"true\"]:disabled { border-color: transparent; }\n");
     s += QStringLiteral("QPushButton[variant=\"text\"][compact=\"true\"] { padding-left: 2px; padding-right: 2px; }\n"
@@ -148,6 +171,11 @@ QString buildStyleSheet(const AppColors& c)
     s += QStringLiteral("QToolButton { background: transparent; border: 2px solid transparent; border-radius: 8px; }\n");
     s += QStringLiteral("QToolButton:hover { background-color: %1; }\n").arg(css(c.hover));
     s += QStringLiteral("QToolButton[keyFocus=\"true\"] { border-color: %1; }\n").arg(accent);
+    s += QStringLiteral("QToolButton[onMedia=\"true\"][keyFocus=\"true\"] { border-color: white; }\n");
+    // A scroll area that is a stop of its own (widgets/KeyboardFocus makeScrollStop).
+    s += QStringLiteral("QScrollArea[scrollStop=\"true\"] { border: 2px solid transparent; border-radius: 8px; }\n"
+                        "QScrollArea[scrollStop=\"true\"][keyFocus=\"true\"] { border-color: %1; }\n")
+             .arg(accent);
 
     // Scroll bars: a slim handle clearly apart from its groove, in both themes.
     const QColor groove = c.background;

@@ -96,8 +96,11 @@ void DayPickerPanel::restyle()
                        " QCalendarWidget QToolButton:focus { border-color: %4; }"
                        " QCalendarWidget QToolButton::menu-indicator { image: none; width: 0; }"
                        " QCalendarWidget QMenu { background: %1; color: %2; }"
-                       " QCalendarWidget QAbstractItemView { background: %1; color: %2; outline: 0; border: none;"
+                       " QCalendarWidget QAbstractItemView { background: %1; color: %2; outline: 0;"
+                       " border: 2px solid transparent; border-radius: 8px;"
                        " selection-background-color: %4; selection-color: #ffffff; }"
+                       // The days are a stop of their own: the keyboard's ring goes round them.
+                       " QCalendarWidget QAbstractItemView[keyFocus=\"true\"] { border-color: %4; }"
                        " QCalendarWidget QAbstractItemView:disabled { color: %5; }")
             .arg(c.panel.name(), c.textPrimary.name(), c.hover.name(), accent, c.textTertiary.name()));
     // The year field keeps the style's own arrows, which a style sheet would squeeze out of it; its

@@ -3,12 +3,14 @@
 #include "theme/Theme.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QStyle>
 #include <QWidget>
 
@@ -33,6 +35,9 @@ void mark(QWidget* w, bool keyboard)
     w->style()->unpolish(w);
     w->style()->polish(w);
     w->update();
+    // A painted view draws its mark on its viewport.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
+        area->viewport()->update();
 }
 
 bool isReturn(const QKeyEvent* key)
@@ -52,6 +57,14 @@ QWidget* shownContainer(QWidget* w)
         if (canHoldFocus(w))
             return w;
     return nullptr;
+}
+
+// Every scroll area around `w` scrolls so that `w` shows, innermost first.
+void scrollIntoView(QWidget* w)
+{
+    for (QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p); area && area->widget() && area->widget()->isAncestorOf(w))
+            area->ensureWidgetVisible(w, 8, 8);
 }
 
 // The control a press on `w` acts on: `w` or the nearest container that takes the focus.
@@ -77,6 +90,8 @@ protected:
             _last = Input::keyboard;
             _acted = QApplication::focusWidget();
             auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+                markWhenTabStays();
             if (isReturn(key) && pressesOnReturn(watched)) {
                 if (!key->isAutoRepeat())
                     static_cast<QAbstractButton*>(watched)->click();
@@ -113,12 +128,26 @@ protected:
                     keepNear(w);
             }
             break;
+        case QEvent::EnabledChange:
+        case QEvent::Show:
+            if (watched == _parked && canHoldFocus(_parked) && _parked->window()->isActiveWindow()) {
+                const QWidget* focused = QApplication::focusWidget();
+                if (!focused || focused == _parkedAt)
+                    std::exchange(_parked, nullptr)->setFocus(Qt::OtherFocusReason);
+            }
+            break;
         case QEvent::FocusIn:
             if (auto* w = qobject_cast<QWidget*>(watched)) {
+                // The person went on from the container: the control does not call the focus back.
+                if (_parked && !_keep && w != _parkedAt && w != _parked)
+                    _parked = nullptr;
                 const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
                 w->setProperty("focusByPerson", reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
                                                     reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason);
-                mark(w, byKeyboard(reason));
+                const bool keyboard = byKeyboard(reason);
+                mark(w, keyboard);
+                if (keyboard)
+                    scrollIntoView(w);
                 if (QPointer<QWidget> keep = std::exchange(_keep, nullptr); keep && keep != w &&
                     (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason))
                     keep->setFocus(Qt::OtherFocusReason);
@@ -160,6 +189,18 @@ private:
         return true;
     }
 
+    // A Tab that leaves the focus where it is (the only stop of a dialog) still shows where it is.
+    void markWhenTabStays()
+    {
+        QMetaObject::invokeMethod(
+            this,
+            [focused = QPointer<QWidget>(QApplication::focusWidget())] {
+                if (focused && focused == QApplication::focusWidget())
+                    mark(focused, true);
+            },
+            Qt::QueuedConnection);
+    }
+
     // Qt hands the focus of a widget that is disabled or hidden to the next control, with the Tab
     // reason.
     static bool movedOnItsOwn(const QWidget* w, Qt::FocusReason reason)
@@ -175,6 +216,8 @@ private:
         if (!container)
             return;
         _keep = container;
+        _parked = w;
+        _parkedAt = container;
         QMetaObject::invokeMethod(
             this,
             [this, container = QPointer<QWidget>(container)] {
@@ -191,6 +234,8 @@ private:
     QEvent::Type _pressType = QEvent::None;
     quint64 _pressStamp = 0;
     QPointer<QWidget> _keep;     // where a focus that moved on its own goes instead
+    QPointer<QWidget> _parked;   // the control that turned busy under the focus, until it is back
+    QPointer<QWidget> _parkedAt; // the container that holds the focus meanwhile
 };
 
 FocusTracker* tracker = nullptr;
@@ -224,6 +269,12 @@ bool hasKeyboardFocus(const QWidget* widget)
     return widget && widget->hasFocus() && widget->property(kProperty).toBool();
 }
 
+void showKeyboardFocus(QWidget* widget)
+{
+    if (widget && widget->hasFocus())
+        mark(widget, true);
+}
+
 FocusOpener::FocusOpener()
 {
     QWidget* control = tracker && tracker->lastActed() && tracker->lastActed()->isVisible() ? tracker->lastActed()
@@ -251,6 +302,12 @@ void focusInto(QWidget* view, QWidget* preferred)
         first->setFocus(Qt::OtherFocusReason);
     else
         view->setFocus(Qt::OtherFocusReason);
+}
+
+void makeScrollStop(QScrollArea* area)
+{
+    area->setFocusPolicy(Qt::TabFocus);
+    area->setProperty("scrollStop", true);
 }
 
 void paintFocusRing(QPainter& p, const QRectF& box, qreal radius, bool onAccent)

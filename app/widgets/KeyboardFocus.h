@@ -6,6 +6,7 @@
 
 class QPainter;
 class QRectF;
+class QScrollArea;
 
 namespace tw {
 
@@ -17,11 +18,15 @@ namespace tw {
 // - Return and Enter press the focused button, as Space does;
 // - a control that turns disabled or hidden under the focus (its work started, its view replaced)
 //   leaves the focus with its nearest shown container instead of the next control, so a second
-//   press goes nowhere;
+//   press goes nowhere; when it is enabled and shown again while the container still holds the
+//   focus, it takes the focus back;
 // - the second click of a double click that lands on another control than the first (a view or
 //   an overlay that the first click opened) goes nowhere.
 void trackKeyboardFocus();
 bool hasKeyboardFocus(const QWidget* widget);
+// A focused control that the person now works with keys (after a click put the focus on it) shows
+// its mark from then on.
+void showKeyboardFocus(QWidget* widget);
 
 // The control that opens something now (an overlay, a screen): the one the person acted on last
 // (pressed, clicked or typed in) while it is shown, else the focus widget. When what it opened
@@ -40,6 +45,10 @@ private:
 // Puts the focus into a view that has just opened: on `preferred` when it can take it, else on the
 // view's first Tab stop, else on the view itself.
 void focusInto(QWidget* view, QWidget* preferred = nullptr);
+
+// A scroll area that holds no control, only text to read: a Tab stop of its own, marked as the
+// controls are, whose arrows and page keys scroll it.
+void makeScrollStop(QScrollArea* area);
 
 // The keyboard focus mark of a painted control: an accent ring along the box, or a white one just
 // inside it when the box is filled with the accent.

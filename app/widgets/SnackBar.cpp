@@ -28,10 +28,10 @@ SnackBar::SnackBar(const QString& text, const QString& actionLabel, QWidget* par
         _action->setObjectName(QStringLiteral("snackAction"));
         _close = new QPushButton;
         _close->setObjectName(QStringLiteral("snackClose"));
-        _close->setFlat(true);
+        _close->setProperty("variant", QStringLiteral("icon"));  // the theme's look, with its keyboard ring
         _close->setCursor(Qt::PointingHandCursor);
+        _close->setFocusPolicy(Qt::TabFocus);
         _close->setFixedSize(28, 28);
-        _close->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
         _close->setIcon(glyphIcon(QStringLiteral("close"), 18, Theme::instance().colors().background));
         row->addWidget(_action, 0, Qt::AlignVCenter);
         row->addWidget(_close, 0, Qt::AlignVCenter);

@@ -121,7 +121,7 @@ struct Rig {
         deps.state.pollIntervalMs = 600000;
         deps.jobs = &jobs;
         deps.link = [this] { return link(); };
-        deps.openExplorer = [](const BackupListEntry&) {};
+        deps.makeExplorer = [](const BackupListEntry&) -> QWidget* { return nullptr; };
         return deps;
     }
 
@@ -896,16 +896,9 @@ private slots:
         MessageExplorerApp root(std::make_unique<FixedSystemTheme>(dark), [&](AppNavigator& nav) {
             HomeScreenDeps deps = rig.deps();
             deps.jobs = &nav.jobs();
-            QPointer<AppNavigator> n(&nav);
-            deps.openExplorer = [n](const BackupListEntry& b) {
-                if (n)
-                    n->openExplorer(b.path, b.deviceName);
-            };
+            deps.makeExplorer = HomeScreenDeps::explorersOf(nav);
             home = new HomeScreen(std::move(deps), *rig.settings);
-            QObject::connect(&nav, &AppNavigator::homeShown, home, [home](QWidget* shown) {
-                if (shown == home && home->state().openedBackup())
-                    home->state().closeBackup();
-            });
+            home->follow(nav);
             return home;
         });
         root.resize(1280, 800);

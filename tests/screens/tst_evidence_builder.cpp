@@ -15,6 +15,7 @@
 #include "widgets/OverlayHost.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
@@ -174,6 +175,35 @@ private slots:
         QCOMPARE(state.savedPath, _dir.filePath("evidence.pdf"));
         QVERIFY(QFileInfo::exists(_dir.filePath("evidence.pdf")));
         QVERIFY(_builder->buildError().isEmpty());
+    }
+
+    // The chosen theme rings when focused, as the others do, and keeps its size (the row does not move).
+    void theChosenThemeRingsInPlace()
+    {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        Theme::instance().apply(Brightness::Light);
+        trackKeyboardFocus();
+        _surface->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_surface.get()));
+        auto* chosen = _builder->findChild<QPushButton*>(QStringLiteral("evidenceTheme1"));
+        auto* next = _builder->findChild<QPushButton*>(QStringLiteral("evidenceTheme2"));
+        QVERIFY(chosen && next);
+        chosen->click();
+        QVERIFY(chosen->isChecked());
+        QPushButton* run = _builder->setupPage()->runButton();
+        run->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(run, Qt::Key_Shift);
+        QCoreApplication::processEvents();
+        const QImage unfocused = test::look(chosen);
+        const QSize size = chosen->sizeHint();
+        const QPoint nextAt = next->pos();
+        chosen->setFocus(Qt::TabFocusReason);
+        QVERIFY(hasKeyboardFocus(chosen));
+        const QImage focused = test::look(chosen);
+        QVERIFY(test::markPixels(unfocused, focused) > 20);
+        QCOMPARE(chosen->sizeHint(), size);
+        _builder->layout()->activate();
+        QCOMPARE(next->pos(), nextAt);
     }
 
     // By keyboard: every stop of the setup page shows its mark, Return runs, and the review page

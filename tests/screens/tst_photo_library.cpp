@@ -85,6 +85,17 @@ QColor middleOf(const QImage* image)
 
 }
 
+// Counts the paint events a widget gets.
+struct PaintCount : QObject {
+    int count = 0;
+    explicit PaintCount(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        count += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 class TestPhotoLibrary : public QObject {
     Q_OBJECT
 private:
@@ -353,6 +364,12 @@ private slots:
 
         // The viewer's buttons are Tab stops with a white ring; +, - and 0 zoom.
         QVERIFY(v->hasFocus());
+        // Tab goes round its buttons and never back to the viewer itself, which shows no mark.
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(QApplication::focusWidget() != v);
+        }
+        v->setFocus(Qt::OtherFocusReason);
         const QList<QWidget*> stops = test::tabWalk();
         for (QWidget* b : {static_cast<QWidget*>(v->openButton()), static_cast<QWidget*>(v->saveButton()),
                            static_cast<QWidget*>(v->closeButton()), static_cast<QWidget*>(v->previousButton()),
@@ -393,6 +410,54 @@ private slots:
         QTest::keyClick(grid, Qt::Key_Space);
         QVERIFY(p->state().selection.isEmpty());
         Theme::instance().apply(Brightness::Light);
+    }
+
+    // After a click on a tile, the keys move a current tile that shows its ring, so Space marks the
+    // tile the person sees; Escape leaves selection mode as Cancel does.
+    void selectionModeByKeysAfterAClick()
+    {
+        trackKeyboardFocus();
+        PhotoLibraryPage* p = open(tenWithThreeVideos());
+        _surface->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_surface.get()));
+        QTest::mouseClick(p->selectButton(), Qt::LeftButton);
+        QVERIFY(p->state().selecting);
+        PhotoGridView* grid = p->grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->tileRectInView(0).center());
+        QCOMPARE(p->state().selection.size(), 1);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid));
+        const QImage clicked = test::look(grid);
+        QTest::keyClick(grid, Qt::Key_Right);
+        QCOMPARE(grid->currentTile(), 1);
+        QVERIFY(hasKeyboardFocus(grid));
+        QVERIFY(test::markPixels(clicked, test::look(grid)) > 20);
+        // A click beside the grid takes the ring off the screen too: the tiles are painted again.
+        PaintCount paints(grid->viewport());
+        QTest::mouseClick(p->missingNotice(), Qt::LeftButton);
+        QVERIFY(!hasKeyboardFocus(grid));
+        QTRY_VERIFY(paints.count > 0);
+        grid->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(grid, Qt::Key_Space);
+        QCOMPARE(p->state().selection.size(), 2);
+        QTest::keyClick(grid, Qt::Key_Escape);
+        QVERIFY(!p->state().selecting);
+        QVERIFY(p->state().selection.isEmpty());
+        QVERIFY(p->selectButton()->isVisible());
+        // Out of selection mode Escape is left to the explorer.
+        QTest::keyClick(grid, Qt::Key_Escape);
+        QVERIFY(!p->state().selecting);
+    }
+
+    // A photo that cannot be opened (its file gone meanwhile) says so on the snack bar.
+    void aPhotoThatCannotBeOpenedIsTold()
+    {
+        PhotoLibraryPage* p = open(tenWithThreeVideos());
+        p->openViewer(p->shown(), 0);
+        PhotoViewer* v = p->viewer();
+        QVERIFY(v);
+        QVERIFY(QFile::remove(p->shown()[0].record->path));
+        v->openButton()->click();
+        QTRY_COMPARE(_snacks->currentText(), l10n::tr().reportFileFailed());
     }
 
     void viewerMovesWithTheKeysAndResetsTheZoom()

@@ -5,6 +5,7 @@
 #include "services/ProcessServices.h"
 #include "telemetry/Telemetry.h"
 
+#include <QPointer>
 #include <QtTest>
 
 using namespace tw;
@@ -50,7 +51,7 @@ private slots:
                                       << QByteArray(SIGNAL(mediaExportRequested(bool))) << QVariantList{false};
         QTest::newRow("thread capture") << Emit([](ReportScreen& s) { emit s.threadPane()->captureRequested(); })
                                         << QByteArray(SIGNAL(threadCaptureRequested())) << QVariantList{};
-        // The pane is rebuilt around new media services; its capture still reaches the owner.
+        // The pane takes new media services; its capture still reaches the owner.
         QTest::newRow("thread capture after new media") << Emit([](ReportScreen& s) {
             s.setThreadMedia(new report::ThreadMedia(&s));
             emit s.threadPane()->captureRequested();
@@ -69,6 +70,42 @@ private slots:
         press(screen);
         QCOMPARE(spy.size(), 1);
         QCOMPARE(spy.constFirst(), arguments);
+    }
+
+    // New media services go into the pane the screen has, which then asks them.
+    void newMediaServicesServeTheSamePane()
+    {
+        ReportScreen screen(QStringLiteral("/b"), QStringLiteral("Phone"), {}, emptyLoader());
+        QSignalSpy loaded(&screen, &ReportScreen::loaded);
+        QVERIFY(loaded.wait());
+        const QPointer<report::ThreadPane> pane = screen.threadPane();
+        auto* media = new report::ThreadMedia(&screen);
+        screen.setThreadMedia(media);
+        QCoreApplication::processEvents();
+        QCOMPARE(screen.threadPane(), pane.data());
+        QCOMPARE(screen.findChildren<report::ThreadPane*>().size(), 1);
+        QCOMPARE(screen.threadMedia(), media);
+    }
+
+    // The backup's folder is looked for once; the reader is given the folder found.
+    void theReaderIsGivenTheFolderFound()
+    {
+        int finds = 0;
+        QStringList read;
+        ReportLoader l = emptyLoader();
+        l.findDir = [&finds](const QString& path) {
+            ++finds;
+            return std::optional<QString>(path + QStringLiteral("/00008110-A"));
+        };
+        l.read = [&read](const QString& folder, const EncryptedContentOpener&) {
+            read << folder;
+            return BackupResult();
+        };
+        ReportScreen screen(QStringLiteral("/b"), QStringLiteral("Phone"), {}, l);
+        QSignalSpy loaded(&screen, &ReportScreen::loaded);
+        QVERIFY(loaded.wait());
+        QCOMPARE(finds, 1);
+        QCOMPARE(read, QStringList{QStringLiteral("/b/00008110-A")});
     }
 };
 

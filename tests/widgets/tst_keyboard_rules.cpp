@@ -1,12 +1,17 @@
 #include "theme/Theme.h"
 #include "widgets/Buttons.h"
 #include "widgets/KeyboardFocus.h"
+#include "widgets/DayPickerPanel.h"
 #include "widgets/OverlayHost.h"
+#include "widgets/SnackBar.h"
 #include "widgets/ToggleSwitch.h"
+#include "support/KeyboardWalk.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -85,6 +90,96 @@ private slots:
         QCOMPARE(clicks, 2);
     }
 
+    // Buttons with a look of their own (a chosen choice, the snack bar's) ring as the others do, and
+    // keep their size when they ring.
+    void aButtonOfItsOwnLookShowsTheRing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("dark");
+        for (bool dark : {false, true}) {
+            QTest::newRow(dark ? "chosen choice, dark" : "chosen choice, light") << "chosen" << dark;
+            QTest::newRow(dark ? "other choice, dark" : "other choice, light") << "other" << dark;
+            QTest::newRow(dark ? "snack close, dark" : "snack close, light") << "close" << dark;
+            QTest::newRow(dark ? "snack action, dark" : "snack action, light") << "action" << dark;
+        }
+    }
+    void aButtonOfItsOwnLookShowsTheRing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, dark);
+        Theme::instance().apply(dark ? Brightness::Dark : Brightness::Light);
+        Row row;
+        QLineEdit* field = row.add(new QLineEdit);
+        QAbstractButton* button = nullptr;
+        QWidget* shown = nullptr;
+        if (kind == u"chosen" || kind == u"other") {
+            QPushButton* choice = row.add(outlinedButton(QStringLiteral("Threats")));
+            choice->setCheckable(true);
+            choice->setChecked(kind == u"chosen");
+            button = choice;
+            shown = choice;
+        } else {
+            auto* bar = row.add(new SnackBar(QStringLiteral("Not saved"), QStringLiteral("Retry")));
+            button = kind == u"close" ? bar->closeButton() : bar->actionButton();
+            shown = bar;
+        }
+        row.add(new QLineEdit);
+        row.show();
+        field->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(field, Qt::Key_Shift);
+        const QImage unfocused = test::look(shown);
+        const QSize size = button->sizeHint();
+        button->setFocus(Qt::TabFocusReason);
+        QVERIFY(hasKeyboardFocus(button));
+        const QImage focused = test::look(shown);
+        const int mark = test::markPixels(unfocused, focused);
+        QVERIFY2(mark > 20, qPrintable(QString::number(mark)));
+        QCOMPARE(button->sizeHint(), size);
+        Theme::instance().apply(Brightness::Light);
+    }
+
+    // A text box of several lines shows where the focus is, as a line does.
+    void aTextBoxShowsTheFocus_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void aTextBoxShowsTheFocus()
+    {
+        QFETCH(bool, dark);
+        Theme::instance().apply(dark ? Brightness::Dark : Brightness::Light);
+        Row row;
+        QLineEdit* field = row.add(new QLineEdit);
+        auto* box = row.add(new QPlainTextEdit);
+        box->setTabChangesFocus(true);
+        row.show();
+        field->setFocus(Qt::TabFocusReason);
+        const QImage unfocused = test::look(box);
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), box);
+        const int mark = test::markPixels(unfocused, test::look(box));
+        QVERIFY2(mark > 20, qPrintable(QString::number(mark)));
+        Theme::instance().apply(Brightness::Light);
+    }
+
+    // The days of a date picker ring when Tab reaches them.
+    void theDaysOfADatePickerRing()
+    {
+        Row row;
+        QLineEdit* field = row.add(new QLineEdit);
+        auto* picker = row.add(new DayPickerPanel(QStringLiteral("From"), QDate(2024, 5, 10)));
+        row.show();
+        QWidget* days = picker->calendar()->focusProxy() ? picker->calendar()->focusProxy() : picker->calendar();
+        field->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(field, Qt::Key_Shift);
+        const QImage unfocused = test::look(picker);
+        days->setFocus(Qt::TabFocusReason);
+        QVERIFY(hasKeyboardFocus(days));
+        const int mark = test::markPixels(unfocused, test::look(picker));
+        QVERIFY2(mark > 20, qPrintable(QString::number(mark)));
+    }
+
     // A dangerous action is pressed by Return only once the person moved the focus onto it.
     void returnPressesADangerousButtonOnlyWhenThePersonChoseIt()
     {
@@ -137,6 +232,53 @@ private slots:
         QCOMPARE(nextClicks, 0);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
+    }
+
+    // Back from its work, the control takes the focus back from its container, with its mark, so the
+    // next Return presses it again; not when the person went on from there meanwhile.
+    void aBusyControlTakesTheFocusBackWhenItIsBack_data()
+    {
+        QTest::addColumn<bool>("hide");
+        QTest::addColumn<bool>("wentOn");
+        QTest::newRow("disabled") << false << false;
+        QTest::newRow("hidden") << true << false;
+        QTest::newRow("disabled, then Tab") << false << true;
+    }
+    void aBusyControlTakesTheFocusBackWhenItIsBack()
+    {
+        QFETCH(bool, hide);
+        QFETCH(bool, wentOn);
+        Row row;
+        QPushButton* work = row.add(filledButton(QStringLiteral("Pair")));
+        QPushButton* next = row.add(filledButton(QStringLiteral("Retry")));
+        row.show();
+        int clicks = 0;
+        connect(work, &QPushButton::clicked, this, [&] {
+            ++clicks;
+            if (hide)
+                work->hide();
+            else
+                work->setEnabled(false);
+        });
+        work->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(work, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), row.box);
+        if (wentOn)
+            QTest::keyClick(row.box, Qt::Key_Tab);
+        if (hide)
+            work->show();
+        else
+            work->setEnabled(true);
+        QCoreApplication::processEvents();
+        if (wentOn) {
+            QCOMPARE(QApplication::focusWidget(), next);
+            return;
+        }
+        QCOMPARE(QApplication::focusWidget(), work);
+        QVERIFY(hasKeyboardFocus(work));
+        QTest::keyClick(work, Qt::Key_Return);
+        QCOMPARE(clicks, 2);
     }
 
     // The second click of a double click that lands on what the first one opened goes nowhere; a

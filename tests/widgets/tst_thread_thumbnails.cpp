@@ -8,6 +8,8 @@
 #include "services/ProcessServices.h"
 #include "support/MediaTestKit.h"
 #include "widgets/IconFont.h"
+#include "widgets/OverlayHost.h"
+#include "widgets/SnackBarHost.h"
 
 #include <QScrollBar>
 #include <QtTest>
@@ -67,6 +69,19 @@ private slots:
     }
 
     void init() { _memory = std::make_shared<ThreadMediaMemory>(); }
+
+    // An attachment that cannot be opened (its file gone) says so on the snack bar.
+    void anAttachmentThatCannotBeOpenedIsTold()
+    {
+        QWidget surface;
+        surface.resize(700, 500);
+        auto* snacks = new SnackBarHost(new OverlayHost(&surface), 60'000);
+        auto* screen = new QWidget(&surface);
+        surface.show();
+        auto* media = new ThreadMediaFiles(_memory, screen);
+        media->open(_dir.filePath("b/zz/gone"), QStringLiteral("jpg"));
+        QTRY_COMPARE(snacks->currentText(), l10n::tr().reportFileFailed());
+    }
 
     // Boxes follow the proportions (at most 1.25 × the width); a missing copy keeps 0.75 and the icon.
     void boxesFollowTheProportions()

@@ -2,7 +2,7 @@
 
 #include "assistant/AssistantService.h"
 #include "l10n/Catalog.h"
-#include "widgets/SnackBarHost.h"
+#include "widgets/FailureShown.h"
 #include "widgets/DialogParts.h"
 #include "theme/Theme.h"
 #include "widgets/IconGlyph.h"
@@ -63,7 +63,7 @@ void ensureAiConsent(QWidget* context, std::function<void(bool)> done)
     ConsentDialog::open(host, [guard, done = std::move(done)](bool agreed) {
         // Unsaved, the consent holds for this run and is asked for again at the next.
         if (agreed && !AssistantService::giveConsent() && guard)
-            SnackBarHost::showOn(guard, l10n::tr().settingsNotSaved());
+            showFailure(guard, preferenceNotSaved());
         done(agreed && guard);
     });
 }

@@ -6,7 +6,7 @@
 #include "platform/DesktopLauncher.h"
 #include "platform/SnapshotRun.h"
 #include "screens/ReportScreen.h"
-#include "screens/ThreadCapture.h"
+#include "screens/capture/ThreadCapture.h"
 #include "screens/evidence/EvidenceBuilder.h"
 #include "screens/evidence/EvidenceHooks.h"
 #include "widgets/DayPickerPanel.h"

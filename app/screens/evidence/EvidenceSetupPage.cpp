@@ -134,14 +134,11 @@ QScrollArea* EvidenceSetupPage::lookForColumn()
 
 FlowRow* EvidenceSetupPage::themeChips(QWidget* parent)
 {
-    const AppColors& c = Theme::instance().colors();
     auto* chips = new FlowRow(6);
     const QStringList names = themes();
     for (int i = 0; i < names.size(); ++i) {
         auto* chip = outlinedButton(names[i], parent);
         chip->setCheckable(true);
-        chip->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; border: 1px solid %2; color: %2; }")
-                                .arg(c.accentSoft.name(QColor::HexArgb), c.accent.name()));
         chip->setObjectName(QStringLiteral("evidenceTheme%1").arg(i + 1));
         chips->addWidget(chip);
         connect(chip, &QPushButton::toggled, this, [this, text = names[i]](bool on) {

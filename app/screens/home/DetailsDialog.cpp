@@ -10,6 +10,7 @@
 #include "widgets/IconFont.h"
 #include "widgets/IconTile.h"
 #include "widgets/KeyValueRow.h"
+#include "widgets/KeyboardFocus.h"
 #include "widgets/Meter.h"
 #include "widgets/Notice.h"
 #include "widgets/OverlayHost.h"
@@ -18,8 +19,10 @@
 
 #include <QFutureWatcher>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -114,6 +117,21 @@ void DetailsDialog::load(const QString& udid, const Load& load)
     watcher->setFuture(future);
 }
 
+void DetailsDialog::keyPressEvent(QKeyEvent* event)
+{
+    auto* scroll = qobject_cast<QScrollArea*>(_body);
+    const QScrollBar::SliderAction action = event->key() == Qt::Key_PageDown ? QScrollBar::SliderPageStepAdd
+                                            : event->key() == Qt::Key_PageUp ? QScrollBar::SliderPageStepSub
+                                            : event->key() == Qt::Key_End    ? QScrollBar::SliderToMaximum
+                                            : event->key() == Qt::Key_Home   ? QScrollBar::SliderToMinimum
+                                                                             : QScrollBar::SliderNoAction;
+    if (!scroll || action == QScrollBar::SliderNoAction || event->modifiers() != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    scroll->verticalScrollBar()->triggerAction(action);
+}
+
 QString DetailsDialog::bodyName() const
 {
     if (_error)
@@ -205,7 +223,8 @@ void DetailsDialog::showBody()
         if (!d.system.isEmpty())
             layout->addWidget(card(QStringLiteral("settings"), 0xFF8E8E93, t.detailsSystem(), d.system, false));
         auto* scroll = new QScrollArea;
-        scroll->setFocusPolicy(Qt::NoFocus);  // a container: its controls are the stops
+        scroll->setObjectName(QStringLiteral("detailsScroll"));
+        makeScrollStop(scroll);  // only text to read: the keyboard scrolls it
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -39,6 +39,10 @@ public:
 signals:
     void shown();
 
+protected:
+    // Page Up/Down, Home and End scroll the details wherever the focus is in the dialog.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     DetailsDialog(const QString& name);
     void load(const QString& udid, const Load& load);

@@ -14,7 +14,8 @@ namespace tw {
 class JobController;
 
 // What the home screen needs of the navigator that shows it: the job controller that outlives the
-// screens, the explorer of a backup, and word when the home screen is shown again.
+// screens, the explorer of a backup (which the home screen places), and word when the home screen is
+// shown again.
 class HomeNavigator : public QObject {
     Q_OBJECT
 public:
@@ -23,8 +24,8 @@ public:
     virtual JobController& jobs() const = 0;
     // The last scan and the chosen device, kept across the home screens a language change builds.
     virtual std::shared_ptr<DeviceMemory> deviceMemory() const = 0;
-    // Opens the explorer of a backup beside the home screen's sidebar or in its place; the explorer screen.
-    virtual QWidget* openExplorer(const QString& backupPath, const QString& deviceName) = 0;
+    // Makes the explorer of a backup, closing one already open; the caller places it.
+    virtual QWidget* makeExplorer(const QString& backupPath, const QString& deviceName) = 0;
 
 signals:
     void homeShown(QWidget* home);

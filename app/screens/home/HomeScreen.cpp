@@ -13,11 +13,15 @@
 #include "crypto/BackupCrypto.h"
 #include "device/DeviceLink.h"
 #include "widgets/CrossFade.h"
+#include "screens/home/BackupTile.h"
 #include "widgets/Divider.h"
+#include "widgets/FailureShown.h"
+#include "widgets/KeyboardFocus.h"
 #include "widgets/OverlayHost.h"
 #include "widgets/SystemDesktop.h"
 
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QTimer>
 
 #include <optional>
@@ -35,22 +39,30 @@ HomeScreenDeps HomeScreenDeps::standard(Desktop& desktop, HomeNavigator& navigat
     deps.jobs = &navigator.jobs();
     deps.state.memory = navigator.deviceMemory();
     deps.link = [] { return device::DeviceLink(); };
-    QPointer<HomeNavigator> nav(&navigator);
-    deps.openExplorer = [nav](const BackupListEntry& backup) {
-        if (nav)
-            nav->openExplorer(backup.path, backup.deviceName);
-    };
+    deps.makeExplorer = explorersOf(navigator);
     return deps;
+}
+
+std::function<QWidget*(const BackupListEntry& backup)> HomeScreenDeps::explorersOf(HomeNavigator& navigator)
+{
+    return [nav = QPointer<HomeNavigator>(&navigator)](const BackupListEntry& backup) -> QWidget* {
+        return nav ? nav->makeExplorer(backup.path, backup.deviceName) : nullptr;
+    };
 }
 
 QWidget* createHomeScreen(HomeNavigator& navigator, const SnapshotSettings& settings)
 {
     auto* home = new HomeScreen(HomeScreenDeps::standard(SystemDesktop::instance(), navigator, settings), settings);
-    QObject::connect(&navigator, &HomeNavigator::homeShown, home, [home](QWidget* shown) {
-        if (shown == home && home->state().openedBackup())
-            home->state().closeBackup();
-    });
+    home->follow(navigator);
     return home;
+}
+
+void HomeScreen::follow(HomeNavigator& navigator)
+{
+    connect(&navigator, &HomeNavigator::homeShown, this, [this](QWidget* shown) {
+        if (shown == this)
+            backFromExplorer();
+    });
 }
 
 HomeScreen::HomeScreen(HomeScreenDeps deps, const SnapshotSettings& settings, QWidget* parent)
@@ -88,7 +100,7 @@ HomeScreen::HomeScreen(HomeScreenDeps deps, const SnapshotSettings& settings, QW
     connect(_state, &HomeScreenState::changed, this, &HomeScreen::refresh);
     connect(_state, &HomeScreenState::exploreRequested, this, &HomeScreen::explore);
     connect(_state, &HomeScreenState::encryptionDialogRequested, this, &HomeScreen::openEncryptionDialog);
-    connect(_state, &HomeScreenState::folderNotSaved, this, [this] { showSnack(l10n::tr().settingsNotSaved()); });
+    connect(_state, &HomeScreenState::folderNotSaved, this, [this] { showFailure(this, preferenceNotSaved()); });
     connect(_sidebar, &Sidebar::pageChosen, _state, &HomeScreenState::go);
     connect(_sidebar->deviceCard(), &DeviceCard::deviceChosen, _state, &HomeScreenState::selectDevice);
     connect(_sidebar->deviceCard(), &DeviceCard::detailsRequested, this, &HomeScreen::showDeviceDetails);
@@ -160,18 +172,12 @@ void HomeScreen::refresh()
 QWidget* HomeScreen::makeContent()
 {
     const HomeScreenState& s = *_state;
-    if (s.openedBackup()) {
-        // The place of the explorer, which the navigator makes and hands over (frameContent).
-        auto* slot = new QWidget;
-        slot->setObjectName(QStringLiteral("explorerSlot"));
-        auto* layout = new QVBoxLayout(slot);
-        layout->setContentsMargins(0, 0, 0, 0);
-        return slot;
+    if (const std::optional<BackupListEntry>& opened = s.openedBackup()) {
+        _explorer = _deps.makeExplorer ? _deps.makeExplorer(*opened) : nullptr;
+        return _explorer ? _explorer.data() : new QWidget;
     }
     if (s.page() == Page::Settings) {
-        auto* page = new SettingsScreen(*s.services().desktop);
-        connect(page, &SettingsScreen::folderChangeRequested, _state, &HomeScreenState::pickFolder);
-        return page;
+        return new SettingsScreen(*s.services().desktop);
     }
     if (s.page() == Page::Library) {
         auto* page = new LibraryPage;
@@ -195,26 +201,23 @@ QWidget* HomeScreen::makeContent()
     return page;
 }
 
-bool HomeScreen::frameContent(QWidget* explorer)
+void HomeScreen::backFromExplorer()
 {
-    if (!_state->openedBackup() || !_content || _content->objectName() != QLatin1String("explorerSlot"))
-        return false;
-    QLayout* layout = _content->layout();
-    while (QLayoutItem* old = layout->takeAt(0)) {
-        if (QWidget* w = old->widget())
-            w->deleteLater();
-        delete old;
-    }
-    layout->addWidget(explorer);
-    explorer->show();
-    return true;
-}
-
-QWidget* HomeScreen::framedExplorer() const
-{
-    if (!_content || _content->objectName() != QLatin1String("explorerSlot") || !_content->layout()->count())
-        return nullptr;
-    return _content->layout()->itemAt(0)->widget();
+    const std::optional<BackupListEntry> opened = _state->openedBackup();
+    if (!opened)
+        return;
+    _state->closeBackup();
+    // Back on the library, the focus goes to the Explore of the backup that was open, once the page
+    // shows.
+    QTimer::singleShot(0, this, [this, path = opened->path] {
+        QWidget* opener = nullptr;
+        if (LibraryPage* page = libraryPage())
+            for (BackupTile* tile : page->tiles())
+                if (tile->backup().path == path)
+                    opener = tile->exploreButton();
+        if (_content)
+            focusInto(_content, opener);
+    });
 }
 
 void HomeScreen::replaceContent()
@@ -228,6 +231,7 @@ void HomeScreen::replaceContent()
         _content->hide();
         _content->deleteLater();
     }
+    _explorer = nullptr;
     _content = makeContent();
     _contentArea->layout()->addWidget(_content);
     _content->show();
@@ -241,8 +245,6 @@ void HomeScreen::explore(const BackupListEntry& backup)
         if (!self)
             return;
         self->_state->openBackup(backup);
-        if (self->_deps.openExplorer)
-            self->_deps.openExplorer(backup);
     };
     if (!backup.encrypted || (_deps.isUnlocked && _deps.isUnlocked(backup.path))) {
         open();

@@ -6,7 +6,6 @@
 #include "screens/home/UnlockDialog.h"
 #include "jobs/JobState.h"
 #include "device/DeviceLink.h"
-#include "widgets/ContentFrame.h"
 
 #include <QPointer>
 #include <QString>
@@ -33,19 +32,21 @@ struct HomeScreenDeps {
     DetailsDialog::Load details;
     // The backup or restore job; it belongs to the navigator and outlives the screen.
     JobController* jobs = nullptr;
-    // Shows the explorer of an opened backup in place of the home screen.
-    std::function<void(const BackupListEntry& backup)> openExplorer;
+    // The explorer of an opened backup, which the screen shows beside its sidebar; none: an empty place.
+    std::function<QWidget*(const BackupListEntry& backup)> makeExplorer;
     // The device link for backups, restores, encryption, pairing and the install; the standard one
     // when empty.
     std::function<device::DeviceLink()> link;
 
     static HomeScreenDeps standard(Desktop& desktop, HomeNavigator& navigator, const SnapshotSettings& settings);
+    // The navigator's explorers.
+    static std::function<QWidget*(const BackupListEntry& backup)> explorersOf(HomeNavigator& navigator);
 };
 
 // The content of the window: the sidebar and one page (backup, library, settings) or the explorer of
 // an opened backup. The widgets are updated in place on every change of the state; only a change of
 // the page or of the opened backup replaces the content, with a short cross-fade.
-class HomeScreen : public QWidget, public ContentFrame {
+class HomeScreen : public QWidget {
     Q_OBJECT
 public:
     explicit HomeScreen(HomeScreenDeps deps, const SnapshotSettings& settings, QWidget* parent = nullptr);
@@ -63,10 +64,11 @@ public:
     void showDeviceDetails();
     JobProgress job() const;
     void refresh();
-    // Shows the explorer of the opened backup as the content, beside the sidebar and its divider.
-    bool frameContent(QWidget* explorer) override;
-    // The explorer shown as the content, if any.
-    QWidget* framedExplorer() const;
+    // The explorer shown as the content, beside the sidebar and its divider, if any.
+    QWidget* framedExplorer() const { return _explorer; }
+    // Closes the opened backup when the navigator shows this screen again, and puts the focus on the
+    // control that opened it.
+    void follow(HomeNavigator& navigator);
 
     // A full backup of the chosen device into the backup folder.
     void runBackup();
@@ -83,6 +85,7 @@ public:
 
 private:
     void replaceContent();
+    void backFromExplorer();
     QWidget* makeContent();
     device::DeviceLink link() const;
     void jobChanged(const JobState& state);
@@ -100,6 +103,7 @@ private:
     Sidebar* _sidebar;
     QWidget* _contentArea;
     QPointer<QWidget> _content;
+    QPointer<QWidget> _explorer;
     QString _contentKey;
     bool _jobWasRunning = false;
     QPointer<EncryptionDialog> _encryptionDialog;

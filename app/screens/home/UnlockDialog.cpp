@@ -1,6 +1,7 @@
 #include "screens/home/UnlockDialog.h"
 
 #include "l10n/Catalog.h"
+#include "crypto/BackupKeys.h"
 #include "errors/Failure.h"
 #include "platform/Log.h"
 #include "telemetry/Telemetry.h"
@@ -23,9 +24,9 @@ namespace {
 std::pair<QString, QString> unlockFailure(std::exception_ptr error)
 {
     const Failure failure = Failure::caught(lcCrypto(), "unlocking a backup", error);
-    if (failure.typeName == u"WrongBackupPassword")
+    if (Failure::is<WrongBackupPassword>(error))
         return {failure.text, QStringLiteral("mot_de_passe")};
-    if (failure.typeName == u"UnsupportedBackup")
+    if (Failure::is<UnsupportedBackup>(error))
         return {failure.text, QStringLiteral("format")};
     return {l10n::tr().homeUnlockUnsupported(), failure.typeName};
 }

@@ -413,6 +413,7 @@ void PhotoGridView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Enter:
     case Qt::Key_Space:
         // As a click: the viewer, or in selection mode the tile's mark.
+        showKeyboardFocus(this);
         if (_current >= 0 && !event->isAutoRepeat())
             emit tileClicked(_current);
         event->accept();
@@ -424,6 +425,9 @@ void PhotoGridView::keyPressEvent(QKeyEvent* event)
     event->accept();
     if (_current < 0)
         to = at;
+    // The tile the keys move is shown, also when a click put the focus here.
+    showKeyboardFocus(this);
+    viewport()->update(tileRectInView(std::max<qsizetype>(_current, 0)).adjusted(-4, -4, 4, 4));
     setCurrentTile(std::clamp<qsizetype>(to, 0, n - 1));
 }
 

@@ -14,6 +14,7 @@
 #include "widgets/OverlayHost.h"
 
 #include <QDate>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -228,6 +229,16 @@ void PhotoLibraryPage::cancelSelecting()
     _state.selecting = false;
     _state.selection.clear();
     refresh();
+}
+
+void PhotoLibraryPage::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && _state.selecting) {
+        cancelSelecting();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void PhotoLibraryPage::exportEnded()

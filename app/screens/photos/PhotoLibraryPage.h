@@ -77,6 +77,8 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Escape leaves selection mode, as Cancel does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* controls();

@@ -16,6 +16,7 @@
 #include "widgets/ElidedLabel.h"
 #include "widgets/Formatters.h"
 #include "widgets/IconFont.h"
+#include "widgets/MediaFileOpen.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -40,29 +41,21 @@ const QColor kDisabled(255, 255, 255, 61);   // white at 24 %
 QPushButton* barButton(const QString& icon, const QString& text, QWidget* parent)
 {
     auto* b = new QPushButton(glyphIcon(icon, 18, kDim), text, parent);
+    b->setProperty("variant", QStringLiteral("onMedia"));  // the theme's look on the black backdrop
     b->setFocusPolicy(Qt::TabFocus);
     b->setCursor(Qt::PointingHandCursor);
-    b->setFont(appFont(13, QFont::DemiBold));
-    // On the black backdrop the keyboard's ring is white.
-    b->setStyleSheet(QStringLiteral("QPushButton { color: rgba(255,255,255,179); background: transparent;"
-                                    " border: 2px solid transparent; padding: 4px 8px; border-radius: 8px; outline: none; }"
-                                    " QPushButton:hover { background: rgba(255,255,255,26); }"
-                                    " QPushButton[keyFocus=\"true\"] { border-color: white; }"));
     return b;
 }
 
 QToolButton* iconButton(const QString& icon, int px, QWidget* parent)
 {
     auto* b = new QToolButton(parent);
+    b->setProperty("onMedia", true);
     b->setIcon(glyphIcon(icon, px, Qt::white, kDisabled));
     b->setIconSize(QSize(px, px));
     b->setFocusPolicy(Qt::TabFocus);
     b->setCursor(Qt::PointingHandCursor);
     b->setAutoRaise(true);
-    b->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: 2px solid transparent; padding: 2px;"
-                                    " border-radius: 8px; }"
-                                    " QToolButton:hover { background: rgba(255,255,255,26); }"
-                                    " QToolButton[keyFocus=\"true\"] { border-color: white; }"));
     return b;
 }
 
@@ -92,7 +85,9 @@ PhotoViewer::PhotoViewer(PhotoItems items, qsizetype index, Save onSave, QWidget
     _detailTimer->setSingleShot(true);
     connect(_detailTimer, &QTimer::timeout, this, &PhotoViewer::decodeDetail);
     setObjectName(QStringLiteral("photoViewer"));
-    setFocusPolicy(Qt::StrongFocus);
+    // It takes the focus when it opens and on a click, but it is no Tab stop: it has no mark of its
+    // own, and its keys work from its buttons as well.
+    setFocusPolicy(Qt::ClickFocus);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -158,9 +153,7 @@ void PhotoViewer::connectControls()
     connect(_next, &QToolButton::clicked, this, [this] { go(+1); });
     connect(_close, &QToolButton::clicked, this, &PhotoViewer::closeRequested);
     connect(_place, &QPushButton::clicked, this, [this] { platform::DesktopLauncher::current().openUrl(mapLink(record().geo)); });
-    auto open = [this] {
-        media::MediaFiles::open(record().path, record().ext).onFailed([](const std::exception&) { return QString(); });
-    };
+    auto open = [this] { openMediaFile(this, record().path, record().ext); };
     connect(_open, &QPushButton::clicked, this, open);
     connect(_play, &QToolButton::clicked, this, open);
     connect(_save, &QPushButton::clicked, this, [this] {

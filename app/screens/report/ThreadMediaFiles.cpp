@@ -5,8 +5,10 @@
 #include "platform/UiContext.h"
 #include "media/AudioController.h"
 #include "media/MediaFiles.h"
+#include "widgets/MediaFileOpen.h"
 
 #include <QImageReader>
+#include <QWidget>
 #include <QPointer>
 #include <QtConcurrent>
 
@@ -147,11 +149,8 @@ void ThreadMediaFiles::decode(const QString& path, const QString& file, int pixe
 
 void ThreadMediaFiles::open(const QString& path, const QString& ext)
 {
-    // Nothing opens: the row stays as it is.
-    media::MediaFiles::open(path, ext).onFailed([](const std::exception&) {
-        Failure::caught(lcMedia(), "opening an attachment");
-        return QString();
-    });
+    // Nothing opens: the row stays as it is, and the snack bar says why.
+    openMediaFile(qobject_cast<QWidget*>(parent()), path, ext);
 }
 
 void ThreadMediaFiles::toggleAudio(const QString& path, const QString& ext)

@@ -27,6 +27,7 @@ public:
     void show(const Convo& convo, std::shared_ptr<const std::vector<qint32>> shown, qsizetype total,
               bool whatsapp, const QString& query);
     void setCapturing(bool capturing);
+    void setMedia(ThreadMedia* media) { _view->setMedia(media); }
     void setPillSuppressed(bool suppressed) { _view->setPillSuppressed(suppressed); }
     // Draws the pane as it stands on a painter at the pane's size: the header and the scroll bar as
     // their widgets draw them, the messages by the thread's own painter.

@@ -50,6 +50,22 @@ ThreadView::ThreadView(ThreadMedia* media, QWidget* parent)
 
 ThreadView::~ThreadView() = default;
 
+void ThreadView::setMedia(ThreadMedia* media)
+{
+    if (media == _media)
+        return;
+    disconnect(_media, nullptr, this, nullptr);
+    disconnect(_media, nullptr, viewport(), nullptr);
+    _media = media;
+    connect(_media, &ThreadMedia::thumbnailChanged, this, &ThreadView::forgetPath);
+    connect(_media, &ThreadMedia::audioChanged, viewport(), qOverload<>(&QWidget::update));
+    _cache.clear();
+    for (auto& item : _items)
+        item.measured = false;
+    prepareView();
+    viewport()->update();
+}
+
 const MessageRow& ThreadView::rowOf(qsizetype i) const
 {
     return _content.set->rows[size_t(_items[size_t(i)].row)];

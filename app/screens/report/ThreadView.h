@@ -31,6 +31,8 @@ class ThreadView : public QAbstractScrollArea {
 public:
     explicit ThreadView(ThreadMedia* media, QWidget* parent = nullptr);
     ~ThreadView() override;
+    // Other media services: the bubbles are measured and painted again with them.
+    void setMedia(ThreadMedia* media);
 
     struct Content {
         const MessageSet* set = nullptr;

@@ -4,6 +4,7 @@
 #include "widgets/ElidedLabel.h"
 #include "widgets/IconGlyph.h"
 #include "widgets/IconTile.h"
+#include "widgets/KeyboardFocus.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -56,9 +57,11 @@ void SettingsRow::leaveEvent(QEvent* event)
 
 void SettingsRow::paintEvent(QPaintEvent*)
 {
-    if (!_hovered)
-        return;
-    QPainter(this).fillRect(rect(), Theme::instance().colors().hover);
+    QPainter p(this);
+    if (_hovered)
+        p.fillRect(rect(), Theme::instance().colors().hover);
+    if (hasKeyboardFocus(this))
+        paintFocusRing(p, QRectF(rect()).adjusted(4, 1, -4, -1), 8);
 }
 
 }

@@ -17,10 +17,11 @@
 #include "widgets/PageHeader.h"
 #include "widgets/Panel.h"
 #include "widgets/SectionLabel.h"
-#include "widgets/SnackBarHost.h"
+#include "widgets/FailureShown.h"
 #include "widgets/ToggleSwitch.h"
 
 #include <QComboBox>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -110,14 +111,11 @@ QWidget* SettingsScreen::languageSection()
     showSavedLanguage();
     connect(_language, &QComboBox::activated, this, [this](int index) {
         const QString value = _language->itemData(index).toString();
-        l10n::LocaleController& locale = l10n::LocaleController::instance();
-        if (value == locale.value())
+        if (value == l10n::LocaleController::instance().value())
             return;
         // The root rebuilds later, not inside this call. Unsaved, the running language stays.
-        if (!locale.set(value)) {
+        if (!save(prefs::uiLocale, value))
             showSavedLanguage();
-            SnackBarHost::showOn(this, l10n::tr().settingsNotSaved());
-        }
     });
     return optionPanel(new IconTile(QStringLiteral("translate"), QColor::fromRgba(0xFF007AFF), 40),
                        l10n::tr().settingsLanguageTitle(), nullptr, _language);
@@ -153,7 +151,7 @@ QWidget* SettingsScreen::aboutSection()
 QWidget* SettingsScreen::folderSection()
 {
     _folder->setObjectName(QStringLiteral("changeFolderButton"));
-    connect(_folder, &QPushButton::clicked, this, &SettingsScreen::folderChangeRequested);
+    connect(_folder, &QPushButton::clicked, this, &SettingsScreen::pickFolder);
     _folderText->setMaxLines(2);
     return optionPanel(new IconTile(QStringLiteral("folder"), Theme::instance().colors().accent, 40),
                        l10n::tr().homeDestinationFolder(), _folderText, _folder);
@@ -165,8 +163,7 @@ QWidget* SettingsScreen::privacySection()
     _stats->setChecked(Telemetry::enabled());
     connect(_stats, &ToggleSwitch::toggled, this, [this](bool on) {
         // The switch holds for this run even when it could not be saved.
-        if (!Telemetry::setEnabled(on))
-            SnackBarHost::showOn(this, l10n::tr().settingsNotSaved());
+        save(prefs::statsEnabled, on);
         const QSignalBlocker block(_stats);
         _stats->setChecked(Telemetry::enabled());
     });
@@ -192,6 +189,7 @@ QWidget* SettingsScreen::contactSection()
     connect(site, &QAbstractButton::clicked, this, &SettingsScreen::openSite);
     connect(mail, &QAbstractButton::clicked, this, &SettingsScreen::email);
     connect(shareRow, &QAbstractButton::clicked, this, &SettingsScreen::share);
+    _contactRows = {site, mail, shareRow};
     rowsLayout->addWidget(site);
     rowsLayout->addWidget(new Divider(Qt::Horizontal, 54));
     rowsLayout->addWidget(mail);
@@ -207,8 +205,28 @@ void SettingsScreen::showSavedLanguage()
     _language->setCurrentIndex(std::max(index, 0));
 }
 
+template <typename T>
+bool SettingsScreen::save(const Preference<T>& preference, const T& value)
+{
+    if (Preferences::write(preference, value))
+        return true;
+    showFailure(this, preferenceNotSaved());
+    return false;
+}
+
+void SettingsScreen::pickFolder()
+{
+    // The home state lists the folder chosen, which serves this run even when it is not saved.
+    QPointer<SettingsScreen> self(this);
+    _desktop.pickFolder(l10n::tr().homeChooseFolderButton(), _outputDir, [self](std::optional<QString> folder) {
+        if (self && folder)
+            self->save(prefs::outputDir, *folder);
+    });
+}
+
 void SettingsScreen::refresh(const View& view)
 {
+    _outputDir = view.outputDir;
     _folderText->setText(view.outputDir);
     _folder->setEnabled(!view.busy);
 }

@@ -13,7 +13,7 @@
 
 namespace tw {
 
-class ReportScreen;
+class CaptureSource;
 class ThreadCapture;
 
 // The screenshot mode's batch of message captures: reads the task list, captures for each task the
@@ -26,7 +26,7 @@ class BatchCapture : public QObject {
 public:
     using Done = std::function<void(bool written, const QString& error)>;
 
-    BatchCapture(ReportScreen* screen, ThreadCapture* capture, QString taskListPath, Done done);
+    BatchCapture(CaptureSource* screen, ThreadCapture* capture, QString taskListPath, Done done);
 
     void start();
 
@@ -35,7 +35,7 @@ private:
     void captured(size_t index, std::optional<QByteArray> png);
     void writeSummary();
 
-    ReportScreen* _screen;
+    CaptureSource* _screen;
     ThreadCapture* _capture;
     QString _path;
     Done _done;

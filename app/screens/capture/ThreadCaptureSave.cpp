@@ -1,12 +1,13 @@
-#include "screens/ThreadCaptureSave.h"
+#include "screens/capture/ThreadCaptureSave.h"
 
 #include "errors/Failure.h"
 #include "l10n/Catalog.h"
 #include "media/SafeFileName.h"
 #include "platform/Log.h"
 #include "platform/ReplacingFile.h"
-#include "screens/ReportScreen.h"
-#include "screens/ThreadCapture.h"
+#include "report/ReportScreenState.h"
+#include "screens/capture/CaptureSource.h"
+#include "screens/capture/ThreadCapture.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/Overlay.h"
 #include "widgets/SnackBarHost.h"
@@ -15,11 +16,12 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
+#include <QWidget>
 
 namespace tw {
 
-ThreadCaptureSave::ThreadCaptureSave(ReportScreen* screen, ThreadCapture* capture)
-    : QObject(screen)
+ThreadCaptureSave::ThreadCaptureSave(CaptureSource* screen, ThreadCapture* capture)
+    : QObject(screen->sourceWidget())
     , _screen(screen)
     , _capture(capture)
     , _reveal(standardReveal())
@@ -55,7 +57,7 @@ void ThreadCaptureSave::captureThread()
         const QString name = suggestedName(title, _screen->state().stickyDay);
         QPointer<ThreadCaptureSave> self(this);
         FileDialogs::current().saveFile(
-            _screen, name, l10n::tr().commonSave(),
+            _screen->sourceWidget(), name, l10n::tr().commonSave(),
             [self, png = *png](std::optional<QString> chosen) {
                 if (self && chosen)
                     self->save(png, withPngExtension(*chosen));
@@ -69,7 +71,7 @@ void ThreadCaptureSave::save(const QByteArray& png, const QString& path)
     QString error;
     const bool written = writeReplacing(path, png, &error);
     const QString failure = written ? QString() : Failure::failedWrite(lcReport(), "saving a screenshot", path, error).text;
-    SnackBarHost* bars = SnackBarHost::of(_screen);
+    SnackBarHost* bars = SnackBarHost::of(_screen->sourceWidget());
     if (!bars)
         return;
     const auto& t = l10n::tr();

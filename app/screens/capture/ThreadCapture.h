@@ -12,7 +12,7 @@
 
 namespace tw {
 
-class ReportScreen;
+class CaptureSource;
 
 namespace report {
 struct MessageRow;
@@ -25,7 +25,7 @@ struct MessageRow;
 class ThreadCapture : public QObject {
     Q_OBJECT
 public:
-    explicit ThreadCapture(ReportScreen* screen);
+    explicit ThreadCapture(CaptureSource* screen);
 
     using Done = std::function<void(std::optional<QByteArray> png)>;
 
@@ -48,7 +48,7 @@ private:
     std::optional<QByteArray> renderPane();
     void nextFrame(std::function<void()> then);
 
-    ReportScreen* _screen;
+    CaptureSource* _screen;
     int _rendering = 0;
 };
 

@@ -1,12 +1,14 @@
-#include "screens/ThreadCapture.h"
+#include "screens/capture/ThreadCapture.h"
 
 #include "widgets/WidgetCapture.h"
-#include "screens/ReportScreen.h"
+#include "report/ReportScreenState.h"
+#include "screens/capture/CaptureSource.h"
 #include "screens/report/ThreadPane.h"
 
 #include <QCoreApplication>
 #include <QPainter>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -29,8 +31,8 @@ qsizetype positionOf(const MessageRow* record, const MessageSet* set, const std:
 
 }
 
-ThreadCapture::ThreadCapture(ReportScreen* screen)
-    : QObject(screen)
+ThreadCapture::ThreadCapture(CaptureSource* screen)
+    : QObject(screen->sourceWidget())
     , _screen(screen)
 {
 }
@@ -53,7 +55,7 @@ void ThreadCapture::nextFrame(std::function<void()> then)
 
 std::optional<QByteArray> ThreadCapture::renderPane()
 {
-    if (_screen->body() != ReportScreen::Body::Messages)
+    if (!_screen->messagesShown())
         return std::nullopt;
     ThreadPane* pane = _screen->threadPane();
     const qreal ratio = pixelRatioFor(pane->window()->devicePixelRatioF());

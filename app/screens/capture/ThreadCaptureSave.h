@@ -11,7 +11,7 @@ class QWidget;
 
 namespace tw {
 
-class ReportScreen;
+class CaptureSource;
 class ThreadCapture;
 
 // The thread's camera button: the visible part of the open conversation, saved as a PNG file under a
@@ -21,7 +21,7 @@ class ThreadCaptureSave : public QObject {
 public:
     using Reveal = std::function<void(const QString& path)>;
 
-    ThreadCaptureSave(ReportScreen* screen, ThreadCapture* capture);
+    ThreadCaptureSave(CaptureSource* screen, ThreadCapture* capture);
 
     void setReveal(Reveal reveal) { _reveal = std::move(reveal); }
 
@@ -40,7 +40,7 @@ public:
 private:
     void save(const QByteArray& png, const QString& path);
 
-    ReportScreen* _screen;
+    CaptureSource* _screen;
     ThreadCapture* _capture;
     Reveal _reveal;
 };

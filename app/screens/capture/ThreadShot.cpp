@@ -1,7 +1,7 @@
-#include "screens/ThreadShot.h"
+#include "screens/capture/ThreadShot.h"
 
 #include "platform/ReplacingFile.h"
-#include "screens/ThreadCapture.h"
+#include "screens/capture/ThreadCapture.h"
 
 namespace tw {
 

@@ -1,15 +1,17 @@
-#include "screens/BatchCapture.h"
+#include "screens/capture/BatchCapture.h"
 
 #include "capture/BatchSummary.h"
 #include "capture/NearestRow.h"
 #include "errors/Failure.h"
 #include "platform/Log.h"
 #include "platform/ReplacingFile.h"
-#include "screens/ReportScreen.h"
-#include "screens/ThreadCapture.h"
+#include "report/ReportScreenState.h"
+#include "screens/capture/CaptureSource.h"
+#include "screens/capture/ThreadCapture.h"
 
 #include <QFile>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
 
@@ -26,8 +28,8 @@ void complain(const QString& text)
 
 }
 
-BatchCapture::BatchCapture(ReportScreen* screen, ThreadCapture* capture, QString taskListPath, Done done)
-    : QObject(screen)
+BatchCapture::BatchCapture(CaptureSource* screen, ThreadCapture* capture, QString taskListPath, Done done)
+    : QObject(screen->sourceWidget())
     , _screen(screen)
     , _capture(capture)
     , _path(std::move(taskListPath))
