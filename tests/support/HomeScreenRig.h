@@ -229,7 +229,9 @@ class FakeNavigator : public HomeNavigator {
 public:
     JobController jobController;
     QStringList made;
+    std::shared_ptr<DeviceMemory> memory = std::make_shared<DeviceMemory>();
     JobController& jobs() const override { return const_cast<JobController&>(jobController); }
+    std::shared_ptr<DeviceMemory> deviceMemory() const override { return memory; }
     QWidget* makeExplorer(const QString& backupPath, const QString&) override
     {
         made << backupPath;
