@@ -7,9 +7,10 @@
 namespace tw::assistant {
 
 AiPayload AssistantService::prepare(const std::vector<ExcerptMessage>& messages, const QString& partnerKey,
-                                    const QString& partnerName, const std::vector<ExcerptMessage>& participants)
+                                    const QString& partnerName, const std::vector<ExcerptMessage>& participants,
+                                    const KnownPersonRef& owner)
 {
-    return prepareExcerpt(messages, partnerKey, partnerName, participants);
+    return prepareExcerpt(messages, partnerKey, partnerName, participants, owner);
 }
 
 QString AssistantService::unmask(const QString& text, const QList<QPair<QString, QString>>& aliases)

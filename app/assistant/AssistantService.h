@@ -25,7 +25,8 @@ public:
     static constexpr std::chrono::seconds kEvidenceTimeout{900};
 
     static AiPayload prepare(const std::vector<ExcerptMessage>& messages, const QString& partnerKey,
-                             const QString& partnerName, const std::vector<ExcerptMessage>& participants = {});
+                             const QString& partnerName, const std::vector<ExcerptMessage>& participants = {},
+                             const KnownPersonRef& owner = {});
     static QString unmask(const QString& text, const QList<QPair<QString, QString>>& aliases);
 
     // The limits of the two calls.

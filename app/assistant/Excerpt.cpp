@@ -30,7 +30,8 @@ QString authorOf(MaskTables& tables, const ExcerptMessage& m, const QString& par
 }
 
 AiPayload prepareExcerpt(const std::vector<ExcerptMessage>& messages, const QString& partnerKey,
-                         const QString& partnerName, const std::vector<ExcerptMessage>& participants)
+                         const QString& partnerName, const std::vector<ExcerptMessage>& participants,
+                         const KnownPersonRef& owner)
 {
     auto tables = std::make_shared<MaskTables>();
     // The partner is also whoever writes under another key with one of the numbers or addresses the
@@ -82,6 +83,9 @@ AiPayload prepareExcerpt(const std::vector<ExcerptMessage>& messages, const QStr
         know(m);
     for (const ExcerptMessage& m : participants)
         know(m);
+    // Then the owner, under the name of the sent messages.
+    if (owner)
+        tables->addKnown(kMe, owner->names, owner->addresses);
     // Then every text, with the final tables.
     for (ExcerptRow& row : payload.messages)
         row.text = tables->mask(messages[std::size_t(row.number - 1)].text);

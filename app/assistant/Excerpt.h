@@ -20,9 +20,11 @@ inline constexpr qint64 kExcerptBudget = 3'500'000;
 // the other parties of the other messages and to `participants` (people of the conversation that
 // the given messages may not show), each with the names and addresses the backup knows of them.
 // Keys that share a number or an e-mail address (the handle of an SMS conversation and the number of
-// a WhatsApp chat, a card's numbers) are one person with one alias.
+// a WhatsApp chat, a card's numbers) are one person with one alias. The names and addresses of the
+// owner's card, `owner`, become "Moi" where they are nobody else's.
 AiPayload prepareExcerpt(const std::vector<ExcerptMessage>& messages, const QString& partnerKey,
-                         const QString& partnerName, const std::vector<ExcerptMessage>& participants = {});
+                         const QString& partnerName, const std::vector<ExcerptMessage>& participants = {},
+                         const KnownPersonRef& owner = {});
 
 // The display names put back in place of the aliases (longest alias first, case-sensitive).
 QString unmask(const QString& text, const QList<QPair<QString, QString>>& aliases);

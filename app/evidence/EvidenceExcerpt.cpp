@@ -26,7 +26,8 @@ assistant::ExcerptMessage sourceMessage(const EvidencePick& pick)
 
 }
 
-EvidenceExcerpt prepareEvidence(const std::vector<const EvidenceSource*>& chosen, const EvidencePeriod& period)
+EvidenceExcerpt prepareEvidence(const std::vector<const EvidenceSource*>& chosen, const EvidencePeriod& period,
+                                const KnownPersonRef& owner)
 {
     std::vector<EvidencePick> picks;
     for (const EvidenceSource* source : chosen)
@@ -54,7 +55,7 @@ EvidenceExcerpt prepareEvidence(const std::vector<const EvidenceSource*>& chosen
 
     EvidenceExcerpt excerpt;
     const QString partner = chosen.empty() ? QString() : chosen.front()->title;
-    excerpt.payload = assistant::AssistantService::prepare(messages, partner, partner, participants);
+    excerpt.payload = assistant::AssistantService::prepare(messages, partner, partner, participants, owner);
     for (const auto& [number, message] : excerpt.payload.numbered)
         if (number >= 1 && size_t(number) <= picks.size())
             excerpt.byNumber[number] = picks[size_t(number - 1)];

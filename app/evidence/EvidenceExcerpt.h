@@ -25,8 +25,9 @@ struct EvidenceExcerpt {
 // the server. A message without a handle goes out as from or to the conversation's title (so a
 // WhatsApp partner is masked like any other); the rows themselves are never changed. Every title
 // and every other party of the chosen sources is known to the masking, also those that write
-// nothing inside the period.
-EvidenceExcerpt prepareEvidence(const std::vector<const EvidenceSource*>& chosen, const EvidencePeriod& period);
+// nothing inside the period; so is the owner's card, `owner`, as "Moi".
+EvidenceExcerpt prepareEvidence(const std::vector<const EvidenceSource*>& chosen, const EvidencePeriod& period,
+                                const KnownPersonRef& owner = {});
 
 // The fields of a row as an excerpt reads them.
 assistant::ExcerptMessage excerptMessage(const report::MessageRow& row);

@@ -143,7 +143,7 @@ QString EvidenceState::titlesText() const
 const EvidenceExcerpt& EvidenceState::excerpt()
 {
     if (!_excerpt)
-        _excerpt = prepareEvidence(_chosen, _period);
+        _excerpt = prepareEvidence(_chosen, _period, _owner);
     return *_excerpt;
 }
 

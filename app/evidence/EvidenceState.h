@@ -63,6 +63,13 @@ public:
     // The distinct titles of the chosen sources, in their order, joined by ", ".
     QString titlesText() const;
 
+    // The owner's card in the loaded backup, masked as "Moi"; discards the excerpt.
+    void setOwner(KnownPersonRef owner)
+    {
+        _owner = std::move(owner);
+        discardExcerpt();
+    }
+
     bool hasExcerpt() const { return _excerpt.has_value(); }
     const EvidenceExcerpt& excerpt();
     void discardExcerpt() { _excerpt.reset(); }
@@ -93,6 +100,7 @@ private:
     QStringList _themes;
     QString _goal;
     EvidencePeriod _period;
+    KnownPersonRef _owner;
     std::optional<EvidenceExcerpt> _excerpt;
     std::vector<assistant::EvidenceItem> _items;
 };

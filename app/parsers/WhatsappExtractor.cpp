@@ -123,9 +123,42 @@ void appendKey(std::string& key, const SqlStatement& q, int col)
     key.append(bytes.data(), size_t(bytes.size()));
 }
 
+// The one sender identifier of the messages sent from the phone, where they give one.
+class OwnSender {
+public:
+    void see(const SqlStatement& q, int col)
+    {
+        if (_mixed || q.isNull(col))
+            return;
+        if (q.type(col) != SqlStatement::Type::Text) {
+            _mixed = true;
+            return;
+        }
+        const QByteArrayView jid = q.utf8(col);
+        if (!_seen) {
+            _jid = jid.toByteArray();
+            _seen = true;
+        } else if (jid != QByteArrayView(_jid)) {
+            _mixed = true;
+        }
+    }
+
+    std::optional<QString> number() const
+    {
+        if (!_seen || _mixed)
+            return std::nullopt;
+        return phoneOfJid(QString::fromUtf8(_jid));
+    }
+
+private:
+    QByteArray _jid;
+    bool _seen = false;
+    bool _mixed = false;
+};
+
 }
 
-std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
+WhatsappRead readWhatsapp(Manifest& manifest)
 {
     const std::optional<BackupFile> found =
         manifest.findDatabase(QStringLiteral("%ChatStorage.sqlite"), QStringLiteral("AppDomainGroup-group.net.whatsapp.%"));
@@ -136,6 +169,7 @@ std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
 
     const QHash<QString, QString> pushed = pushNames(db);
     std::vector<WhatsappRecord> records;
+    OwnSender own;
     // The records with a media file and its path in the storage's domain, resolved together.
     std::vector<std::size_t> withFile;
     RelativePaths relative;
@@ -158,6 +192,9 @@ std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
         StringArena texts;
         while (q.next()) {
             budget.take();
+            const bool sent = sqlEquals(q.value(cFromMe), 1);
+            if (sent)
+                own.see(q, cFrom);
             QString text = q.type(cText) == SqlStatement::Type::Text ? texts.trimmedFromUtf8(q.utf8(cText))
                                                                      : q.text(cText).trimmed();
             const std::optional<MediaKind> kind = kindOfType(q.value(cType));
@@ -175,7 +212,7 @@ std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
 
             WhatsappRecord r;
             r.datetime = messageDate(appleTimeMs(q.value(cDate)));
-            r.direction = sqlEquals(q.value(cFromMe), 1) ? MessageDirection::Sent : MessageDirection::Received;
+            r.direction = sent ? MessageDirection::Sent : MessageDirection::Received;
             r.chat = party->second.chat;
             r.number = party->second.number;
             r.pushName = party->second.pushName;
@@ -205,7 +242,7 @@ std::vector<WhatsappRecord> parseWhatsapp(Manifest& manifest)
         qCWarning(lcParsers) << "WhatsApp could not be read:" << currentErrorType();
         throw;
     }
-    return records;
+    return {std::move(records), own.number()};
 }
 
 }

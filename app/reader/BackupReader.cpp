@@ -40,7 +40,12 @@ const Extractor kParsers[] = {
     {Category::Sms, [](Manifest& m, BackupResult& r) { r.sms = parseSms(m); }},
     {Category::Calls, [](Manifest& m, BackupResult& r) { r.calls = parseCalls(m); }},
     {Category::Contacts, [](Manifest& m, BackupResult& r) { r.contacts = parseContacts(m); }},
-    {Category::Whatsapp, [](Manifest& m, BackupResult& r) { r.whatsapp = parseWhatsapp(m); }},
+    {Category::Whatsapp,
+     [](Manifest& m, BackupResult& r) {
+         WhatsappRead read = readWhatsapp(m);
+         r.whatsapp = std::move(read.records);
+         r.ownNumber = std::move(read.ownNumber);
+     }},
     {Category::Notes, [](Manifest& m, BackupResult& r) { r.notes = parseNotes(m); }},
     {Category::Calendar, [](Manifest& m, BackupResult& r) { r.calendar = parseCalendar(m); }},
     {Category::Safari, [](Manifest& m, BackupResult& r) { r.safari = parseSafari(m); }},
@@ -249,6 +254,8 @@ void enrich(BackupResult& result)
 {
     const KnownIndex known = knownIndex(result.contacts);
     const QHash<QString, QString> names = contactIndex(result.contacts);
+    if (result.ownNumber)
+        result.owner = known.find(*result.ownNumber);
     if (known.byAddress.isEmpty() && names.isEmpty())
         return;
     // The categories' records are apart: WhatsApp's (part 1) are enriched beside the others (part 0).

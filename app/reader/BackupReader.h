@@ -22,7 +22,8 @@ using EncryptedContentOpener = std::function<std::unique_ptr<BackupContent>(cons
 // the extractor, an entry in `errors`. Runs synchronously; meant for a background worker.
 BackupResult readBackupData(const QString& path, const EncryptedContentOpener& encrypted = {});
 
-// Adds `name` to message and call records from the contacts (no-op without named contacts).
+// Adds `name` to message and call records from the contacts (no-op without named contacts), and
+// finds the card of the owner's number.
 void enrich(BackupResult& result);
 
 // Phone digits keyed to contact names: the last nine digits of each number, first contact wins.

@@ -152,6 +152,11 @@ struct BackupResult {
     std::vector<CalendarRecord> calendar;
     std::vector<SafariRecord> safari;
     std::vector<PhotoRecord> photos;
+    // The number the phone's own WhatsApp messages are sent from, when the chat storage names one,
+    // and the address book's card holding it (set by the contact enrichment); the masking calls the
+    // card's names and addresses "Moi". Not part of the written result.
+    std::optional<QString> ownNumber{};
+    KnownPersonRef owner{};
     std::optional<DeviceInfo> device;  // none when Info.plist is missing or unreadable
     std::vector<CategoryError> errors; // in category order
     bool encrypted = false;

@@ -1,13 +1,17 @@
 #include "assistant/AiExchange.h"
 #include "assistant/AssistantService.h"
 #include "evidence/EvidenceExcerpt.h"
+#include "reader/BackupReader.h"
+#include "report/ReportScreenState.h"
 #include "services/ProcessServices.h"
 #include "support/EvidenceFixtures.h"
 #include "support/ExcerptPeople.h"
 #include "support/HttpDouble.h"
+#include "support/OwnerBackup.h"
 #include "support/SecretScan.h"
 
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
 
@@ -614,6 +618,74 @@ private slots:
         QCOMPARE(QString::fromStdString(rows[1][3].get<std::string>()), QStringLiteral("Bien reçu %1").arg(her));
         QCOMPARE(QString::fromStdString(rows[2][3].get<std::string>()), QStringLiteral("%1 sur WhatsApp : %1").arg(her));
         QCOMPARE(QString::fromStdString(body["goal"].get<std::string>()), QStringLiteral("Ce que dit %1 (%1), %1").arg(her));
+    }
+
+    // Each line: the owner's card (the card of the number every WhatsApp message sent from the phone
+    // comes from), a text that the partner and the owner both write in a backup's chat and that is
+    // asked and given as the goal, and that text as the server gets it: the card's names are "Moi",
+    // the other words stay as written.
+    void theOwnersCardIsMe_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("nickname");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("first name") << "Camille" << "Rousseau" << "" << "06 11 22 33 44" << "Camille ici, ton amie"
+                                    << "Moi ici, ton amie" << QStringList{"Camille"};
+        QTest::newRow("last name and nickname") << "Camille" << "Rousseau" << "Cami" << "+33 6 11 22 33 44"
+                                                << "Rousseau ou Cami, c'est pareil" << "Moi ou Moi, c'est pareil"
+                                                << QStringList{"Rousseau", "Cami"};
+        QTest::newRow("whole name without accents") << "Séverine" << "Maréchal" << "" << "+33611223344"
+                                                    << "SEVERINE MARECHAL a écrit à Zoé" << "Moi Moi a écrit à Personne A"
+                                                    << QStringList{"Severine", "Marechal", "Zoe"};
+    }
+
+    void theOwnersCardIsMe()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        QFETCH(QString, nickname);
+        QFETCH(QString, number);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QFETCH(QStringList, names);
+        QTemporaryDir dir;
+        tw::ReportScreenState s;
+        s.setData(tw::report::prepareBackup(
+            tw::readBackupData(tw::test::writeOwnerBackup(dir.path(), {first, last, nickname, number}, text, text))));
+        const std::vector<tw::evidence::EvidenceSource> sources = tw::evidence::evidenceSources(s.model);
+        QCOMPARE(sources.size(), size_t(1));
+        const tw::evidence::EvidenceSource& chat = sources.front();
+        const tw::KnownPersonRef& owner = s.data->result.owner;
+        // As the assistant and the evidence builder open on the chat.
+        std::vector<ExcerptMessage> messages;
+        for (const tw::report::MessageRow* row : chat.messages)
+            messages.push_back(tw::evidence::excerptMessage(*row));
+        const AiPayload asked = AssistantService::prepare(messages, chat.key, chat.title, messages, owner);
+        const tw::evidence::EvidenceExcerpt evidence = tw::evidence::prepareEvidence({&chat}, {}, owner);
+
+        const qsizetype before = _server.requests().size();
+        int answers = 0;
+        AssistantService::ask(text, asked, true, nullptr, [&](const AiAnswer&) { ++answers; });
+        AssistantService::evidence(text, {QStringLiteral("Promesses")}, evidence.payload, true, nullptr,
+                                   [&](const EvidenceAnswer&) { ++answers; });
+        QTRY_COMPARE(answers, 2);
+        QCOMPARE(_server.requests().size(), before + 2);
+        for (qsizetype i = before; i < before + 2; ++i) {
+            const QByteArray& sent = _server.requests()[i].body;
+            const QStringList found = tw::test::findSecrets(sent, {names, {}});
+            QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+            const auto body = nlohmann::ordered_json::parse(sent.toStdString());
+            const char* field = body.contains("goal") ? "goal" : "question";
+            QCOMPARE(QString::fromStdString(body[field].get<std::string>()), expected);
+            QCOMPARE(body["messages"].size(), size_t(2));
+            for (const auto& row : body["messages"])
+                QCOMPARE(QString::fromStdString(row[3].get<std::string>()), expected);
+            QCOMPARE(QString::fromStdString(body["messages"][1][2].get<std::string>()), QStringLiteral("Moi"));
+        }
     }
 
     // A sent message tells nothing of who its addresses belong to: in a group, the partner does not

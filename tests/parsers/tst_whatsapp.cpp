@@ -231,6 +231,47 @@ private slots:
         QCOMPARE(records[2].direction, tw::MessageDirection::Received); // only 1 means sent
     }
 
+    // Each line: messages (text, from-me flag, sender) and the owner's number the storage gives: the
+    // one single user that every sent message naming a sender names, skipped messages included.
+    void ownNumber_data()
+    {
+        QTest::addColumn<QVariantList>("texts");
+        QTest::addColumn<QVariantList>("fromMe");
+        QTest::addColumn<QVariantList>("senders");
+        QTest::addColumn<QVariant>("number"); // null: none
+        const QVariant none;
+        const QVariant me = u"33611223344@s.whatsapp.net"_qs;
+        const QVariant anna = u"33612345678@s.whatsapp.net"_qs;
+        QTest::newRow("every sent message from one number") << QVariantList{u"a"_qs, u"b"_qs, u"c"_qs} << QVariantList{1, 0, 1}
+                                                            << QVariantList{me, anna, me} << QVariant(u"+33611223344"_qs);
+        QTest::newRow("some sent messages name no sender") << QVariantList{u"a"_qs, u"b"_qs} << QVariantList{1, 1}
+                                                           << QVariantList{none, me} << QVariant(u"+33611223344"_qs);
+        QTest::newRow("no sender named") << QVariantList{u"a"_qs, u"b"_qs} << QVariantList{1, 0} << QVariantList{none, anna}
+                                         << none;
+        QTest::newRow("two senders") << QVariantList{u"a"_qs, u"b"_qs} << QVariantList{1, 1} << QVariantList{me, anna} << none;
+        QTest::newRow("a skipped message counts") << QVariantList{u" "_qs, u"b"_qs} << QVariantList{1, 1}
+                                                  << QVariantList{anna, me} << none;
+        QTest::newRow("a group is nobody's number") << QVariantList{u"a"_qs} << QVariantList{1}
+                                                    << QVariantList{u"120363041234567890@g.us"_qs} << none;
+        QTest::newRow("only received messages") << QVariantList{u"a"_qs} << QVariantList{0} << QVariantList{anna} << none;
+    }
+    void ownNumber()
+    {
+        QFETCH(QVariantList, texts);
+        QFETCH(QVariantList, fromMe);
+        QFETCH(QVariantList, senders);
+        QFETCH(QVariant, number);
+        QList<QVariantList> messages;
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            messages.append({0, texts[i], QVariant(), QVariant(), senders[i], QVariant(), 1, fromMe[i]});
+        FixtureBackup b;
+        tw::Manifest m(backupWith(b, {u"33612345678@s.whatsapp.net"_qs, u"Anna"_qs}, messages));
+        const tw::WhatsappRead read = tw::readWhatsapp(m);
+        QCOMPARE(read.ownNumber.has_value(), !number.isNull());
+        if (read.ownNumber)
+            QCOMPARE(*read.ownNumber, number.toString());
+    }
+
     void unreadableStorageFailsItsCategory_data()
     {
         QTest::addColumn<QByteArray>("content");

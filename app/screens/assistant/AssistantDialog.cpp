@@ -540,7 +540,7 @@ void showAssistant(QWidget* context, const EnsureConsent& ensure, const std::opt
                    const QString& kind, const QString& convoKey, const QString& partnerKey,
                    const QString& filtersText, const std::vector<ExcerptMessage>& messages,
                    ShowInThread showInThread, const QString& convoTitle, bool isWhatsApp,
-                   const std::vector<ExcerptMessage>& participants)
+                   const std::vector<ExcerptMessage>& participants, const KnownPersonRef& owner)
 {
     QPointer<QWidget> guard(context);
     ensure(context, [=](bool granted) {
@@ -554,7 +554,7 @@ void showAssistant(QWidget* context, const EnsureConsent& ensure, const std::opt
         in.kind = kind;
         in.convoKey = convoKey;
         in.convoTitle = convoTitle;
-        in.payload = AssistantService::prepare(messages, partnerKey, convoTitle, participants);
+        in.payload = AssistantService::prepare(messages, partnerKey, convoTitle, participants, owner);
         in.total = int(messages.size());
         in.isWhatsApp = isWhatsApp;
         in.filtersText = filtersText;

@@ -150,6 +150,6 @@ void showAssistant(QWidget* context, const EnsureConsent& ensure, const std::opt
                    const QString& kind, const QString& convoKey, const QString& partnerKey,
                    const QString& filtersText, const std::vector<ExcerptMessage>& messages,
                    ShowInThread showInThread, const QString& convoTitle, bool isWhatsApp,
-                   const std::vector<ExcerptMessage>& participants = {});
+                   const std::vector<ExcerptMessage>& participants = {}, const KnownPersonRef& owner = {});
 
 }

@@ -81,7 +81,7 @@ void ReportLinks::openAssistant(ReportScreen* screen, const QString& autoAsk, co
     const QString category = categoryKey(s.filters.category);
     showAssistant(screen, ensure, autoAsk.isEmpty() ? std::nullopt : std::optional<QString>(autoAsk), screen->backupPath(),
                   category, open->key, open->key, aiFilters(s.filters), messages, showInThreadOf(screen), open->title,
-                  s.filters.category == Category::Whatsapp, participants);
+                  s.filters.category == Category::Whatsapp, participants, s.data->result.owner);
 }
 
 void ReportLinks::openAiHistory(ReportScreen* screen)

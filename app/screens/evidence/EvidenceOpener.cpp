@@ -70,6 +70,7 @@ void showBuilder(ReportScreen* screen, SnapshotRun* run, const std::function<voi
     auto* builder = new EvidenceBuilder(std::move(sources), ticked, captureIn(screen), std::move(reveal),
                                         std::move(pickDay));
     *holder = builder;
+    builder->state().setOwner(state.data->result.owner);
 
     Overlay* overlay = host->open(builder, EvidenceBuilder::overlayOptions());
     builder->setOverlay(overlay);
