@@ -332,6 +332,11 @@ int coresOfThisProcess()
 }
 
 
+bool aCoreIsFree()
+{
+    return threadsNow(2) > 1;
+}
+
 int partsForThisMachine()
 {
     return threadsNow(4);

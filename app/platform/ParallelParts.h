@@ -37,6 +37,9 @@ int partsForThisMachine();
 // without a free core the pieces would wait for a core while one thread finishes them.
 int threadsForAnswers();
 
+// Whether the machine leaves a core free now, beside the threads that run.
+bool aCoreIsFree();
+
 // The threads a job may take on `cores` cores while `runnable` threads (the caller among them) run
 // or wait for one: the caller's, and one for each core left free, `most` at most. Without a count,
 // a thread for each core.
