@@ -1,10 +1,12 @@
-// bench_answers [--earlier N] [--answer CHARS] [--long CHARS]
+// bench_answers [--earlier N] [--answer CHARS] [--long CHARS] [--huge BYTES]
 // Times the assistant dialog opened on a conversation with N earlier answers (default 1000) of
 // CHARS characters (default 3000): the open until the history is shown and the turns in view are
 // built, with the longest turn of the event loop meanwhile (a frame), then a scroll from the end to
 // the start, one view height a step, each step until its turns are built. Then the history dialog
-// showing one answer of --long characters without a blank (default 1000000). Every frame should
-// stay under 100 ms. Prints the machine's load average.
+// showing one answer of --long characters without a blank (default 1000000), and one answer of
+// --huge bytes of words in lines (default 15 MB, under the reply's size cap), which is also saved
+// to the history as an arriving answer is. Every frame should stay under 100 ms. Prints the
+// machine's load beside each figure.
 
 #include "widgets/Toolkit.h"
 #include "assistant/AiHistory.h"
@@ -14,6 +16,7 @@
 #include "screens/assistant/HistoryDialog.h"
 #include "theme/Theme.h"
 #include "widgets/OverlayHost.h"
+#include "bench_load.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -107,7 +110,8 @@ int main(int argc, char** argv)
     const QCommandLineOption earlierOption("earlier", "Earlier answers.", "N", "1000");
     const QCommandLineOption answerOption("answer", "Characters of each answer.", "CHARS", "3000");
     const QCommandLineOption longOption("long", "Characters of the answer without blanks.", "CHARS", "1000000");
-    parser.addOptions({earlierOption, answerOption, longOption});
+    const QCommandLineOption hugeOption("huge", "Bytes of the answer of words in lines.", "BYTES", "15000000");
+    parser.addOptions({earlierOption, answerOption, longOption, hugeOption});
     parser.process(app);
     l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("fr"))));
     Theme::instance().apply(Brightness::Light);
@@ -168,8 +172,34 @@ int main(int argc, char** argv)
     double historyMs = 0;
     const double historyFrame = longestGap([&] { history = HistoryDialog::open(host, kBackup, {}); },
                                            [] { return true; }, &historyMs);
-    std::printf("history, one answer of %s characters without a blank: open %.0f ms, longest frame %.0f ms (load %.1f)\n",
-                qPrintable(parser.value(longOption)), historyMs, historyFrame, historyLoad);
+    std::printf("history, one answer of %s characters without a blank: open %.0f ms, longest frame %.0f ms (load %.1f) %s\n",
+                qPrintable(parser.value(longOption)), historyMs, historyFrame, historyLoad, bench::loadNote().c_str());
     Q_UNUSED(history);
+    host->closeDownTo(0);
+    QCoreApplication::processEvents();
+
+    // A huge answer of words: saved as an arriving one is, then shown in the history.
+    const qsizetype hugeBytes = parser.value(hugeOption).toLongLong();
+    QString huge;
+    huge.reserve(hugeBytes);
+    for (int line = 0; huge.size() < hugeBytes; ++line)
+        huge += line % 40 == 0 ? QStringLiteral("## Partie %1\n").arg(line / 40) : words;
+    writeHistory(0, QString());
+    AiHistoryEntry entry = AiHistoryEntry::stampedNow();
+    entry.convoKey = kKey;
+    entry.convoTitle = QStringLiteral("Marie Dupont");
+    entry.question = QStringLiteral("Tout ?");
+    entry.answer = huge;
+    QElapsedTimer saving;
+    saving.start();
+    AiHistory::add(kBackup, entry);
+    const double saveMs = double(saving.nsecsElapsed()) / 1e6;
+    std::printf("history, saving an answer of %lld characters: %.0f ms on the calling thread %s\n", qint64(huge.size()),
+                saveMs, bench::loadNote().c_str());
+    double hugeMs = 0;
+    const double hugeFrame = longestGap([&] { history = HistoryDialog::open(host, kBackup, {}); },
+                                        [&] { return history->settled(); }, &hugeMs);
+    std::printf("history, one answer of %lld characters of words: shown in %.0f ms, longest frame %.0f ms %s\n",
+                qint64(huge.size()), hugeMs, hugeFrame, bench::loadNote().c_str());
     return 0;
 }

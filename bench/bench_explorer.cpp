@@ -1,6 +1,7 @@
 // bench_explorer [--dir D] [--messages N] [--conversations C] [--long L]   (BENCH_ROUNDS=K types the words K times)
-// Generates (or reuses in D) a backup of N messages (default 1,000,000) in C conversations (default
-// 2,000), one of which holds L messages (default 100,000). Then times: reading the backup (the
+// Generates (or reuses in D) a backup of N messages (default 1,000,000; run it at 100,000 and
+// 4,000,000 too for the growth) in C conversations (default 2,000), one of which holds L messages
+// (default a tenth of N). Every figure has the machine's load beside it. Then times: reading the backup (the
 // reader, then the explorer's preparation of the records, both done on the load worker), one search
 // keystroke and one date-filter change over all records (the whole refresh of the explorer), opening
 // the long conversation, keystrokes with it open (a few, then 12 words typed for their spread), and
@@ -15,6 +16,7 @@
 #include "reader/BackupReader.h"
 #include "support/BackupBuilder.h"
 #include "support/BackupSmsDb.h"
+#include "bench_load.h"
 
 #include <QApplication>
 #include <QDir>
@@ -104,7 +106,7 @@ int main(int argc, char** argv)
     // The program's look: its style sheet decides how much of a repaint Qt does.
     Theme::instance().apply(Brightness::Light);
     l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
-    qint64 messages = 1'000'000, longOne = 100'000;
+    qint64 messages = 1'000'000, longOne = -1;
     int conversations = 2000;
     QString dir;
     const QStringList args = app.arguments();
@@ -118,6 +120,8 @@ int main(int argc, char** argv)
         else if (args[i] == QLatin1String("--dir"))
             dir = args[i + 1];
     }
+    if (longOne < 0)
+        longOne = messages / 10;
     QTemporaryDir temp;
     if (dir.isEmpty())
         dir = temp.path();
@@ -135,9 +139,11 @@ int main(int argc, char** argv)
     t.start();
     BackupResult result = readBackupData(backup);
     const double readMs = ms(t);
+    const std::string readLoad = bench::loadNote();
     t.start();
     std::shared_ptr<report::PreparedBackup> prepared(report::prepareBackup(std::move(result)));
     const double prepareMs = ms(t);
+    const std::string prepareLoad = bench::loadNote();
     const qint64 records = qint64(prepared->result.sms.size());
 
     // The explorer on that backup, as the screen runs it after its load.
@@ -165,7 +171,7 @@ int main(int argc, char** argv)
         QElapsedTimer first;
         first.start();
         screen.render(&frame);
-        std::printf("first frame after loading (into a new image): %8.1f ms\n", ms(first));
+        std::printf("first frame after loading (into a new image): %8.1f ms %s\n", ms(first), bench::loadNote().c_str());
     }
     auto timed = [&](const char* what, const std::function<void(ReportScreenState&)>& change) {
         QElapsedTimer k;
@@ -173,7 +179,8 @@ int main(int argc, char** argv)
         screen.update(change);
         screen.render(&frame);
         const double v = ms(k);
-        std::printf("  %-44s %8.1f ms  (%zu conversations)\n", what, v, screen.state().convos().size());
+        std::printf("  %-44s %8.1f ms  (%zu conversations) %s\n", what, v, screen.state().convos().size(),
+                    bench::loadNote().c_str());
         return v;
     };
 
@@ -187,19 +194,23 @@ int main(int argc, char** argv)
         if (open)
             s.model.threadRows(*open, s.filters.query);
         s.kindCounts();
-        std::printf("  model only, %-32s %8.1f ms  (%zu conversations)\n", what, ms(k), s.convos().size());
+        std::printf("  model only, %-32s %8.1f ms  (%zu conversations) %s\n", what, ms(k), s.convos().size(),
+                    bench::loadNote().c_str());
     };
 
     std::printf("records: %lld SMS in %zu conversations\n", records, screen.state().data->sms.convos.size());
-    std::printf("read backup (reader):             %8.0f ms\n", readMs);
-    std::printf("prepare records (same worker):    %8.0f ms\n", prepareMs);
+    std::printf("read backup (reader):             %8.0f ms %s\n", readMs, readLoad.c_str());
+    std::printf("prepare records (same worker):    %8.0f ms %s\n", prepareMs, prepareLoad.c_str());
     std::printf("keystrokes, typing \"concert\" (each a full refresh and repaint):\n");
     QString typed;
     double worstKey = 0;
+    double firstKey = -1;
     for (QChar c : QStringLiteral("concert")) {
         typed += c;
-        worstKey = qMax(worstKey, timed(qPrintable(QStringLiteral("\"%1\"").arg(typed)),
-                                        [&](ReportScreenState& s) { s.typeQuery(typed); }));
+        const double key = timed(qPrintable(QStringLiteral("\"%1\"").arg(typed)), [&](ReportScreenState& s) { s.typeQuery(typed); });
+        if (firstKey < 0)
+            firstKey = key;
+        worstKey = qMax(worstKey, key);
     }
     worstKey = qMax(worstKey, timed("\"concert 999999x\" (no match, full scan)",
                                     [&](ReportScreenState& s) { s.typeQuery(QStringLiteral("concert 999999x")); }));
@@ -220,7 +231,7 @@ int main(int argc, char** argv)
     timed("choose another conversation", [&](ReportScreenState& s) {
         s.chooseConvo(screen.state().convos().back()->key);
     });
-    const double openMs = timed("open the 100,000-message conversation",
+    const double openMs = timed(qPrintable(QStringLiteral("open the %1-message conversation").arg(longOne)),
                                 [&](ReportScreenState& s) { s.chooseConvo(longKey); });
     std::printf("  long conversation shown: %lld messages\n",
                 qint64(screen.state().shownRows ? screen.state().shownRows->size() : 0));
@@ -260,8 +271,9 @@ int main(int argc, char** argv)
         std::sort(wall.begin(), wall.end());
         std::sort(cpu.begin(), cpu.end());
         std::printf("  typing 12 words with it open, %s (%zu keystrokes): median %.1f, 90th percentile %.1f, worst "
-                    "%.1f ms\n",
-                    how, wall.size(), wall[wall.size() / 2], wall[wall.size() * 9 / 10], wall.back());
+                    "%.1f ms %s\n",
+                    how, wall.size(), wall[wall.size() / 2], wall[wall.size() * 9 / 10], wall.back(),
+                    bench::loadNote().c_str());
         std::printf("    the window thread's own time: median %.2f, 90th percentile %.2f ms\n", cpu[cpu.size() / 2],
                     cpu[cpu.size() * 9 / 10]);
         return wall.back();
@@ -277,12 +289,18 @@ int main(int argc, char** argv)
     QElapsedTimer scroll;
     scroll.start();
     auto* view = screen.threadPane()->view();
+    std::vector<double> steps;
+    QImage viewFrame(view->size(), QImage::Format_ARGB32_Premultiplied);
     for (int i = 0; i < 50; ++i) {
+        QElapsedTimer step;
+        step.start();
         view->setDistanceFromBottom(view->distanceFromBottom() + 2000);
-        QImage frame(view->size(), QImage::Format_ARGB32_Premultiplied);
-        view->render(&frame);
+        view->render(&viewFrame);
+        steps.push_back(ms(step));
     }
-    std::printf("  scrolling up 100,000 px in 50 frames:      %8.1f ms per frame\n", ms(scroll) / 50);
+    std::sort(steps.begin(), steps.end());
+    std::printf("  scrolling up 100,000 px in 50 frames:      %8.1f ms per frame, median %.1f, worst %.1f ms %s\n",
+                ms(scroll) / 50, steps[steps.size() / 2], steps.back(), bench::loadNote().c_str());
 
     const qint64 peak = tw::test::statusKb("VmHWM:");
     // The texts themselves: each message's text and its folded copy, as UTF-16.
@@ -299,7 +317,10 @@ int main(int argc, char** argv)
     std::printf("peak memory added:                  %.0f MiB, %.0f bytes per message\n", (peak - before) / 1024.0,
                 records ? (peak - before) * 1024.0 / double(records) : 0.0);
     std::printf("targets: keystroke < 50 ms (worst %.1f; as on screen %.1f), date change (%.1f), open < 300 ms (%.1f), "
-                "< 1 KB per message\n",
-                worstKey, worstOnScreen, dateMs, openMs);
+                "< 1 KB per message %s\n",
+                worstKey, worstOnScreen, dateMs, openMs, bench::loadNote().c_str());
+    std::printf("one frame (16 ms): first keystroke %.1f, worst keystroke %.1f, date filter %.1f, open %.1f, worst scroll "
+                "step %.1f ms\n",
+                firstKey, worstKey, dateMs, openMs, steps.back());
     return 0;
 }

@@ -7,6 +7,7 @@
 // writes them: wall time. Last, thumbnails of V videos (default 20 of 1920x1080, 3 s, H.264 in MP4),
 // each asked alone and four at once: the time of one (median, worst) against the deadline of an
 // ffmpeg run, with the machine's load average.
+// Every figure has the machine's load beside it.
 
 #include "widgets/Toolkit.h"
 #include "l10n/Catalog.h"
@@ -19,6 +20,7 @@
 #include "screens/report/ThreadView.h"
 #include "records/RecordWords.h"
 #include "support/ProcessMemory.h"
+#include "bench_load.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -132,9 +134,9 @@ int main(int argc, char** argv)
         });
     while (done < photos)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    std::printf("thumbnails: %d photos of %dx%d, %d made, %.0f ms (%.1f ms each), peak RSS %lld KiB (+%lld)\n", photos,
+    std::printf("thumbnails: %d photos of %dx%d, %d made, %.0f ms (%.1f ms each), peak RSS %lld KiB (+%lld) %s\n", photos,
                 size.width(), size.height(), made, ms(timer), ms(timer) / photos, test::statusKb("VmHWM:"),
-                test::statusKb("VmHWM:") - rssBefore);
+                test::statusKb("VmHWM:") - rssBefore, bench::loadNote().c_str());
 
     // 2. A thread scrolled while its thumbnails load (display copies: the photos themselves).
     BackupResult r;
@@ -171,9 +173,9 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
     }
     const double scrolled = ms(all);
-    std::printf("thread: %d photo messages scrolled in %zu frames (%.0f ms); frame median %.2f ms, p95 %.2f ms, worst %.2f ms\n",
+    std::printf("thread: %d photo messages scrolled in %zu frames (%.0f ms); frame median %.2f ms, p95 %.2f ms, worst %.2f ms %s\n",
                 messages, frames.size(), scrolled, percentile(frames, 0.5), percentile(frames, 0.95),
-                percentile(frames, 1.0));
+                percentile(frames, 1.0), bench::loadNote().c_str());
     std::printf("thread: distance from the bottom at the top %.0f px, peak RSS %lld KiB\n", view.distanceFromBottom(),
                 test::statusKb("VmHWM:"));
 
@@ -185,8 +187,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < copies && !paths.isEmpty(); ++i)
         media::copyFileTo(paths[i % paths.size()], QDir(out).filePath(QStringLiteral("photo-%1.jpg").arg(i)), std::nullopt,
                           media::TargetFolder::MadeByThisRun);
-    std::printf("export: %d copies into one folder in %.0f ms (%.3f ms each)\n", copies, ms(copying),
-                copies > 0 ? ms(copying) / copies : 0.0);
+    std::printf("export: %d copies into one folder in %.0f ms (%.3f ms each) %s\n", copies, ms(copying),
+                copies > 0 ? ms(copying) / copies : 0.0, bench::loadNote().c_str());
 
     // 4. Video thumbnails against the deadline of an ffmpeg run.
     const QString clip = tmp.filePath(QStringLiteral("clip.mp4"));

@@ -4,7 +4,8 @@
 // against SQLite running the same two message queries and reading every column, times the WhatsApp
 // and photo extractors alone, reports the peak memory the read adds per message, then times the
 // explorer's preparation of the records. Times are the best of R runs (default 3), SQLite's and
-// ours taken in turn, so that a busy machine weighs on both alike.
+// ours taken in turn, so that a busy machine weighs on both alike. Every figure has the machine's
+// load beside it.
 
 #include "report/PreparedBackup.h"
 #include "parsers/PhotosExtractor.h"
@@ -14,6 +15,7 @@
 #include "backup/Manifest.h"
 #include "support/BackupBuilder.h"
 #include "support/BackupSample.h"
+#include "bench_load.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -144,8 +146,9 @@ int main(int argc, char** argv)
     const qint64 records = qint64(result.sms.size());
 
     std::printf("message rows: %lld, sms records: %lld\n", rows, records);
-    std::printf("sqlite3 queries: %.0f ms\n", sqliteMs);
-    std::printf("readBackupData:  %.0f ms (ratio %.2f)\n", readMs, readMs / sqliteMs);
+    const std::string load = tw::bench::loadNote();
+    std::printf("sqlite3 queries: %.0f ms %s\n", sqliteMs, load.c_str());
+    std::printf("readBackupData:  %.0f ms (ratio %.2f) %s\n", readMs, readMs / sqliteMs, load.c_str());
     std::printf("whatsapp records: %zu, photo records: %zu\n", result.whatsapp.size(), result.photos.size());
     {
         tw::Manifest manifest(backup);
@@ -155,12 +158,13 @@ int main(int argc, char** argv)
         t.start();
         const size_t ph = tw::parsePhotos(manifest).size();
         const double phMs = double(t.nsecsElapsed()) / 1e6;
-        std::printf("parseWhatsapp: %.0f ms for %zu records; parsePhotos: %.0f ms for %zu records\n", waMs, wa, phMs, ph);
+        std::printf("parseWhatsapp: %.0f ms for %zu records; parsePhotos: %.0f ms for %zu records %s\n", waMs, wa, phMs, ph,
+                    tw::bench::loadNote().c_str());
     }
     std::printf("peak memory added: %.1f MiB, %.0f bytes per message\n", peakKb / 1024.0,
                 records ? peakKb * 1024.0 / double(records) : 0.0);
     if (!onlyRead)
-        std::printf("prepareBackup:   %.0f ms; read + prepare %.0f ms (ratio %.2f)\n", prepareMs, readMs + prepareMs,
-                    (readMs + prepareMs) / sqliteMs);
+        std::printf("prepareBackup:   %.0f ms; read + prepare %.0f ms (ratio %.2f) %s\n", prepareMs, readMs + prepareMs,
+                    (readMs + prepareMs) / sqliteMs, load.c_str());
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "media/MediaFiles.h"
 
 #include "platform/BackgroundPool.h"
+#include "platform/ParallelParts.h"
 #include "platform/ReplacingFile.h"
 #include "platform/StaleFiles.h"
 
@@ -107,9 +108,12 @@ QThreadPool& thumbnailWorkers()
     return *pool;
 }
 
-// Work the window does not wait for gives way to the UI thread on a busy machine, so that a frame
-// is not held up by the decodes it asked for: the thumbnail threads a little, the copies written
-// after their pictures were handed over more.
+// Work the window does not wait for gives way to the UI thread while the machine has a free core,
+// so that a frame is not held up by the decodes it asked for: the thumbnail threads a little, the
+// copies written after their pictures were handed over more. On a machine without one, such
+// threads would give way to every other program's too, and the pictures come late: they run as
+// the window's thread does. (Without the right to raise a thread's priority, one that gave way
+// once keeps doing so.)
 constexpr int kThumbnailNice = 5;
 constexpr int kCopyWriterNice = 10;
 
@@ -141,7 +145,7 @@ template <class F>
 auto inLane(QThreadPool& pool, F job)
 {
     return [nice = niceOf(&pool), job = std::move(job)]() mutable {
-        giveWay(nice);
+        giveWay(aCoreIsFree() ? nice : 0);
         return job();
     };
 }

@@ -14,6 +14,10 @@
 #include <mutex>
 #include <thread>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace tw {
 
 void runParts(const std::vector<std::size_t>& cuts, const std::function<void(std::size_t, std::size_t)>& work)
@@ -105,7 +109,7 @@ private:
 
     LookRule() = default;
 
-    const unsigned cores_ = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores_ = unsigned(coresOfThisProcess());
     std::atomic<std::int64_t> checked_ = std::numeric_limits<std::int64_t>::min() / 2;
     std::atomic<bool> pays_ = true;
 };
@@ -216,6 +220,9 @@ public:
             t.join();
     }
 
+    // Helpers looking for a job: they run, but give their core to whatever comes.
+    std::size_t looking() const { return looking_.load(std::memory_order_relaxed); }
+
 private:
     static constexpr std::size_t kMostHelpers = 64;
 
@@ -223,8 +230,11 @@ private:
 
     std::shared_ptr<PieceJob> nextJob()
     {
-        if (LookRule::instance().pays())
+        if (LookRule::instance().pays()) {
+            ++looking_;
             lookFor(kLongestLookNs, [this] { return waiting_ != 0 || stopping_; });
+            --looking_;
+        }
         std::unique_lock<std::mutex> hold(lock_);
         ++sleeping_;
         wake_.wait(hold, [this] { return stopping_ || !tickets_.empty(); });
@@ -247,10 +257,30 @@ private:
     std::condition_variable wake_;
     std::deque<std::shared_ptr<PieceJob>> tickets_;
     std::atomic<std::size_t> waiting_ = 0;  // tickets not yet taken, read without the lock
+    std::atomic<std::size_t> looking_ = 0;
     std::size_t sleeping_ = 0;
     std::vector<std::thread> threads_;
     std::atomic<bool> stopping_ = false;
 };
+
+// The threads to take now, asked of the system every 10 ms at most: a keystroke's passes come
+// close together.
+int threadsNow(int most)
+{
+    static const int cores = coresOfThisProcess();
+    static std::atomic<std::int64_t> checked = std::numeric_limits<std::int64_t>::min() / 2;
+    static std::atomic<int> free = cores;  // the threads the last check allowed, `most` aside
+    const std::int64_t now = nowNs();
+    std::int64_t last = checked.load(std::memory_order_relaxed);
+    if (now - last >= 10'000'000 && checked.compare_exchange_strong(last, now)) {
+        std::optional<int> runnable = platform::runnableThreadsNow();
+        // Our helpers that only look for a job leave their core to the next one.
+        if (runnable)
+            *runnable -= int(PieceCrew::instance().looking());
+        free = threadsForFreeCores(cores, runnable, cores);
+    }
+    return std::min(free.load(std::memory_order_relaxed), std::max(1, most));
+}
 
 }
 
@@ -282,14 +312,39 @@ std::vector<std::size_t> equalCuts(std::size_t n, int parts)
     return cuts;
 }
 
+int threadsForFreeCores(int cores, std::optional<int> runnable, int most)
+{
+    const int top = std::max(1, std::min(cores, most));
+    if (!runnable)
+        return top;
+    return std::clamp(1 + cores - std::max(*runnable, 1), 1, top);
+}
+
+int coresOfThisProcess()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+#endif
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+
+bool aCoreIsFree()
+{
+    return threadsNow(2) > 1;
+}
+
 int partsForThisMachine()
 {
-    return int(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 4));
+    return threadsNow(4);
 }
 
 int threadsForAnswers()
 {
-    return int(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 8));
+    return threadsNow(8);
 }
 
 }

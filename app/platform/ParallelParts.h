@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace tw {
@@ -27,12 +28,24 @@ inline constexpr std::size_t kPieceItems = 4096;
 // Cuts [0, n) into `parts` parts of about equal size (none empty unless n is smaller).
 std::vector<std::size_t> equalCuts(std::size_t n, int parts);
 
-// How many parts a job worth spreading takes on this machine: its cores, four at most.
+// How many parts a job worth spreading takes now: one, and one more for each core the machine
+// leaves free, four at most.
 int partsForThisMachine();
 
 // How many threads share the pieces of an answer the window waits for (a search, a thread's
-// layout): its cores, eight at most. Pieces cost nothing held, and more threads give a busy
-// machine more turns for the answer.
+// layout) now: one, and one more for each core the machine leaves free, eight at most. On a machine
+// without a free core the pieces would wait for a core while one thread finishes them.
 int threadsForAnswers();
+
+// Whether the machine leaves a core free now, beside the threads that run.
+bool aCoreIsFree();
+
+// The threads a job may take on `cores` cores while `runnable` threads (the caller among them) run
+// or wait for one: the caller's, and one for each core left free, `most` at most. Without a count,
+// a thread for each core.
+int threadsForFreeCores(int cores, std::optional<int> runnable, int most);
+
+// The cores this process may run on.
+int coresOfThisProcess();
 
 }

@@ -20,6 +20,11 @@
 #include <QImageWriter>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <sys/resource.h>
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
@@ -517,6 +522,50 @@ private slots:
         QCOMPARE(QImage(*thumb).size(), size);
         QCOMPARE(ff.calls().size(), calls);
         QVERIFY(leftovers(MediaCache::keptRoot()).isEmpty());
+    }
+
+    // With a busy thread beside every core (twice over), thumbnails are made by threads that run
+    // as the window's does: giving way there would give way to every other program too.
+    void aBusyMachineLeavesTheThumbnailThreadsTheirTurn()
+    {
+        FakeFfmpeg ff;
+        useFfmpeg(FfmpegChoice::at(ff.program()));
+        const int cores = int(std::thread::hardware_concurrency());
+        std::atomic<bool> stop = false;
+        std::vector<std::thread> busy;
+        for (int i = 0; i < 2 * cores; ++i)
+            busy.emplace_back([&] {
+                while (!stop)
+                    ;
+            });
+        QThread::msleep(60);
+        QList<QFuture<MaybePath>> made;
+        for (int i = 0; i < 8; ++i)
+            made << MediaFiles::thumbnail(storedFile(_backup, QStringLiteral("bb0%1").arg(i), jpegBytes({640, 480}, Qt::blue)),
+                                          QStringLiteral("jpg"));
+        bool all = true;
+        for (QFuture<MaybePath>& f : made)
+            all = await(f, 20000).has_value() && all;
+        stop = true;
+        for (std::thread& t : busy)
+            t.join();
+        QVERIFY(all);
+        // No thread of this process gave way: their nice values (field 19 of their stat) are the
+        // process's own.
+        const int own = getpriority(PRIO_PROCESS, 0);
+        QDirIterator tasks(QStringLiteral("/proc/self/task"), QDir::Dirs | QDir::NoDotAndDotDot);
+        int threads = 0;
+        while (tasks.hasNext()) {
+            QFile stat(tasks.next() + QStringLiteral("/stat"));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            QVERIFY(fields.size() > 17);
+            QCOMPARE(fields[16].toInt(), own);
+            ++threads;
+        }
+        QVERIFY(threads > 1);
     }
 
     // A photo is scaled on the thumbnail threads, not behind videos that hold every slot; its

@@ -153,6 +153,56 @@ private slots:
         other.join();
     }
 
+    void threadsFollowTheFreeCores_data()
+    {
+        QTest::addColumn<int>("cores");
+        QTest::addColumn<int>("runnable");  // -1: the system gives no count
+        QTest::addColumn<int>("most");
+        QTest::addColumn<int>("threads");
+        QTest::newRow("quiet machine") << 8 << 1 << 8 << 8;
+        QTest::newRow("quiet machine, fewer asked") << 8 << 1 << 4 << 4;
+        QTest::newRow("some cores taken") << 8 << 4 << 8 << 5;
+        QTest::newRow("every core taken") << 8 << 8 << 8 << 1;
+        QTest::newRow("more threads than cores") << 8 << 17 << 8 << 1;
+        QTest::newRow("one core") << 1 << 1 << 8 << 1;
+        QTest::newRow("no count") << 8 << -1 << 4 << 4;
+        QTest::newRow("a count of none") << 4 << 0 << 8 << 4;
+    }
+
+    void threadsFollowTheFreeCores()
+    {
+        QFETCH(int, cores);
+        QFETCH(int, runnable);
+        QFETCH(int, most);
+        QFETCH(int, threads);
+        QCOMPARE(threadsForFreeCores(cores, runnable < 0 ? std::nullopt : std::optional<int>(runnable), most), threads);
+    }
+
+    // With a busy thread beside every core (twice over), an answer's pieces and a job's parts are
+    // done on one thread; once the threads stop, on more again.
+    void aBusyMachineGetsOneThread()
+    {
+        const int cores = coresOfThisProcess();
+        std::atomic<bool> stop = false;
+        std::vector<std::thread> busy;
+        for (int i = 0; i < 2 * cores; ++i)
+            busy.emplace_back([&] {
+                while (!stop)
+                    ;
+            });
+        QThread::msleep(50);
+        // Asked again after the last answer has aged.
+        QThread::msleep(20);
+        const int answers = threadsForAnswers();
+        QThread::msleep(20);
+        const int parts = partsForThisMachine();
+        stop = true;
+        for (std::thread& t : busy)
+            t.join();
+        QCOMPARE(answers, 1);
+        QCOMPARE(parts, 1);
+    }
+
     void aFailedPieceStopsTheRestAndReachesTheCaller()
     {
         std::atomic<int> begun = 0;

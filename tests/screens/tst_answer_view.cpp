@@ -3,8 +3,11 @@
 #include "screens/assistant/AnswerView.h"
 #include "theme/Theme.h"
 
+#include <QSignalSpy>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFragment>
 #include <QtTest>
 
@@ -258,6 +261,93 @@ private slots:
         QCOMPARE(shown, QStringLiteral("Début ") + run + QStringLiteral("\nfin ") + run.left(500));
         for (QTextBlock b = view.document()->begin(); b.isValid(); b = b.next())
             QVERIFY(b.length() < 4500);
+    }
+
+    // Pieces appended one after another give the document of the whole answer: every line kind
+    // beside a cut, a long heading and paragraph cut inside, a run without blanks and a surrogate
+    // pair at the cut, citation labels counted over all the pieces.
+    void piecesMakeTheWholeDocument_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("chars");
+        QTest::addColumn<bool>("cutInsideLines");
+        const QString lines = QStringLiteral("# Titre [#1]\nUne ligne **grasse** [#2, #3].\n\n- un\n- deux [#1]\n  3. trois\nFin.\n");
+        QTest::newRow("lines, small pieces") << lines.repeated(20) << 40 << false;
+        QTest::newRow("lines, a few characters a piece") << lines.repeated(5) << 3 << true;
+        QTest::newRow("items between lines") << QStringLiteral("Avant\n") + QStringLiteral("- point\nTexte\nEncore\n").repeated(30) << 20 << false;
+        QTest::newRow("long paragraph") << QStringLiteral("mot **gras** ").repeated(400) + QStringLiteral("\nsuite") << 300 << true;
+        QTest::newRow("long heading") << QStringLiteral("# ") + QStringLiteral("titre ").repeated(300) << 250 << true;
+        QTest::newRow("run without blanks") << QStringLiteral("x\U0001F600").repeated(5000) << 999 << true;
+    }
+
+    void piecesMakeTheWholeDocument()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, chars);
+        QFETCH(bool, cutInsideLines);
+        const CitedMessages cited = {{1, message(QStringLiteral("2024-03-05 14:22:00"), QStringLiteral("x"))},
+                                     {2, message(QStringLiteral("2024-03-06 09:00:00"), QStringLiteral("y"))}};
+        const AnswerColors colors{Qt::black, Qt::blue, Qt::cyan, Qt::gray};
+        QTextDocument whole;
+        whole.setDocumentMargin(0);
+        whole.setHtml(AnswerPieces(text, cited, colors, std::numeric_limits<int>::max()).next());
+        QTextDocument pieced;
+        pieced.setDocumentMargin(0);
+        AnswerPieces pieces(text, cited, colors, chars);
+        pieced.setHtml(pieces.next());
+        int count = 1;
+        while (!pieces.atEnd()) {
+            QTextDocument piece;
+            piece.setDocumentMargin(0);
+            piece.setHtml(pieces.next());
+            QTextCursor cursor(&pieced);
+            cursor.movePosition(QTextCursor::End);
+            cursor.insertBlock(piece.begin().blockFormat(), piece.begin().charFormat());
+            cursor.insertFragment(QTextDocumentFragment(&piece));
+            QVERIFY(++count < 100000);
+        }
+        QVERIFY2(count > 2, qPrintable(QString::number(count)));
+        QCOMPARE(withoutRunBreaks(pieced.toPlainText()), withoutRunBreaks(whole.toPlainText()));
+        auto anchors = [](const QTextDocument& doc) {
+            QStringList out;
+            for (const QTextCharFormat& f : formats(doc))
+                if (f.isAnchor())
+                    out << f.anchorHref();
+            return out;
+        };
+        QCOMPARE(anchors(pieced), anchors(whole));
+        if (!cutInsideLines) {
+            QCOMPARE(pieced.blockCount(), whole.blockCount());
+            whole.setTextWidth(300);
+            pieced.setTextWidth(300);
+            QCOMPARE(pieced.size().height(), whole.size().height());
+        }
+    }
+
+    // A long answer comes into its view a piece at a time, each on a turn of the event loop, and
+    // then reads back whole, as high as its text laid out at once.
+    void aLongAnswerComesInPieces()
+    {
+        const QString text = QStringLiteral("# Partie\nMarie viendra **samedi** avec les enfants.\n- un point\n").repeated(4000);
+        QVERIFY(text.size() > 200000);
+        AnswerView view(text, {}, {}, 500);
+        QVERIFY(!view.isFilled());
+        QVERIFY(view.document()->characterCount() < 70000);
+        QSignalSpy filled(&view, &AnswerView::filled);
+        QTRY_VERIFY_WITH_TIMEOUT(view.isFilled(), 60000);
+        QCOMPARE(filled.count(), 1);
+        const AppColors& c = Theme::instance().colors();
+        QTextDocument whole;
+        whole.setDocumentMargin(0);
+        whole.setDefaultFont(view.document()->defaultFont());
+        whole.setDefaultStyleSheet(view.document()->defaultStyleSheet());
+        whole.setHtml(AnswerPieces(text, {}, {c.textPrimary, c.accent, c.accentSoft, c.textTertiary},
+                                   std::numeric_limits<int>::max())
+                          .next());
+        QCOMPARE(withoutRunBreaks(view.document()->toPlainText()), withoutRunBreaks(whole.toPlainText()));
+        QCOMPARE(view.document()->rootFrame()->childFrames().size(), 0);
+        whole.setTextWidth(view.document()->textWidth());
+        QCOMPARE(view.heightForWidth(int(view.document()->textWidth())), int(std::ceil(whole.size().height())) + 2);
     }
 
     // The server's text never becomes markup: tags show as text, nothing loads, no other link exists.

@@ -25,6 +25,7 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QLayout>
 #include <QtTest>
 
 using namespace tw;
@@ -399,6 +400,27 @@ private slots:
         QCOMPARE(dialog->turnViews().back()->state(), QStringLiteral("answer"));
         QVERIFY(!dialog->welcome());
         QCOMPARE(AiHistory::load(kBackup).size(), std::size_t(3));
+    }
+
+    // Once the user scrolled, a layout pass of the list asks for no build of its own (a scroll or
+    // a change of height does): a build after every pass went through the list twice a step.
+    void aLayoutPassAfterAScrollBuildsNothing()
+    {
+        storeLongAnswers(40);
+        auto* dialog = AssistantDialog::open(_host, inputs());
+        QTRY_VERIFY(dialog->settled());
+        QScrollArea* scroll = dialog->findChild<QScrollArea*>(QStringLiteral("assistantTurns"));
+        QTRY_VERIFY(dialog->turnViews().back() && dialog->turnViews().back()->isVisible());
+        scroll->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+        QTRY_VERIFY(dialog->settled());
+        QLayout* column = scroll->widget()->layout();
+        column->setGeometry(column->geometry());
+        QVERIFY(dialog->settled());
+        // A scroll still builds what it brings into view.
+        scroll->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        QVERIFY(!dialog->settled());
+        QTRY_VERIFY(dialog->settled());
+        QTRY_VERIFY(dialog->turnViews().front() && dialog->turnViews().front()->isVisible());
     }
 
     // A long history opens at its end; only the turns near the view are made.

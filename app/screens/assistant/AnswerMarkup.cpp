@@ -210,30 +210,39 @@ std::vector<AnswerSpan> answerSpans(const QString& line)
     return spansOf(line, labelsLeft);
 }
 
-std::vector<AnswerLine> answerLines(const QString& text)
+namespace {
+
+// One line of an answer, its citation labels taken from labelsLeft.
+AnswerLine lineOf(const QString& raw, qsizetype& labelsLeft)
 {
     static const QRegularExpression heading(QStringLiteral(R"(^#+\s*)"));
+    const QString line = trimmedRight(raw);
+    AnswerLine out;
+    if (line.isEmpty()) {
+        out.kind = AnswerLine::Kind::Gap;
+    } else if (line.startsWith(QLatin1Char('#'))) {
+        out.kind = AnswerLine::Kind::Heading;
+        out.spans = spansOf(QString(line).remove(heading), labelsLeft);
+    } else if (const QRegularExpressionMatch m = listMarker().match(line); m.hasMatch()) {
+        out.kind = AnswerLine::Kind::Item;
+        const QString marker = m.captured(1);
+        out.marker = marker.endsWith(QLatin1Char('.')) ? marker : QStringLiteral("•");
+        out.indented = line.startsWith(QLatin1String("  "));
+        out.spans = spansOf(line.mid(m.capturedEnd()), labelsLeft);
+    } else {
+        out.spans = spansOf(line, labelsLeft);
+    }
+    return out;
+}
+
+}
+
+std::vector<AnswerLine> answerLines(const QString& text)
+{
     std::vector<AnswerLine> lines;
     qsizetype labelsLeft = kMaxCitationLabels;
-    for (const QString& raw : text.split(QLatin1Char('\n'))) {
-        const QString line = trimmedRight(raw);
-        AnswerLine out;
-        if (line.isEmpty()) {
-            out.kind = AnswerLine::Kind::Gap;
-        } else if (line.startsWith(QLatin1Char('#'))) {
-            out.kind = AnswerLine::Kind::Heading;
-            out.spans = spansOf(QString(line).remove(heading), labelsLeft);
-        } else if (const QRegularExpressionMatch m = listMarker().match(line); m.hasMatch()) {
-            out.kind = AnswerLine::Kind::Item;
-            const QString marker = m.captured(1);
-            out.marker = marker.endsWith(QLatin1Char('.')) ? marker : QStringLiteral("•");
-            out.indented = line.startsWith(QLatin1String("  "));
-            out.spans = spansOf(line.mid(m.capturedEnd()), labelsLeft);
-        } else {
-            out.spans = spansOf(line, labelsLeft);
-        }
-        lines.push_back(std::move(out));
-    }
+    for (const QString& raw : text.split(QLatin1Char('\n')))
+        lines.push_back(lineOf(raw, labelsLeft));
     return lines;
 }
 
@@ -276,33 +285,156 @@ QString citationLabel(const AnswerSpan& citation, const CitedMessages& cited)
     return QLatin1Char(' ') + inner + QLatin1Char(' ');
 }
 
+namespace {
+
+const QString kParagraphStyle = QStringLiteral("font-size:14px; line-height:145%; white-space:pre-wrap; margin:0;");
+const QString kHeadingStyle = QStringLiteral("font-size:15px; font-weight:700; white-space:pre-wrap; margin:0");
+
+QString htmlStart(const AnswerColors& colors)
+{
+    return QStringLiteral("<html><body style=\"color:%1\">").arg(css(colors.text));
+}
+
+const QString kHtmlEnd = QStringLiteral("</body></html>");
+
+bool isItem(const QString& raw)
+{
+    const QString line = trimmedRight(raw);
+    return !line.isEmpty() && !line.startsWith(QLatin1Char('#')) && listMarker().match(line).hasMatch();
+}
+
+// How a list item is drawn: a table of two cells, its marker in the first, or, where tables would
+// cost too much (each is a frame of the document, and every edit goes through all of them), a
+// paragraph with its marker hanging in the margin.
+enum class Items { InTables, Hanging };
+
+void appendLineHtml(QString& html, const AnswerLine& line, const CitedMessages& cited, const AnswerColors& colors,
+                    Items items = Items::InTables)
+{
+    if (line.kind == AnswerLine::Kind::Item && items == Items::Hanging) {
+        html += QStringLiteral("<p style=\"%1 margin-left:%2px; text-indent:-20px\"><span style=\"font-weight:700; "
+                               "color:%3\">%4</span>\u00A0\u00A0%5</p>")
+                    .arg(kParagraphStyle)
+                    .arg(line.indented ? 38 : 20)
+                    .arg(css(colors.accent), line.marker.toHtmlEscaped(), spansHtml(line.spans, cited, colors));
+        return;
+    }
+    switch (line.kind) {
+    case AnswerLine::Kind::Gap:
+        html += QStringLiteral("<p style=\"font-size:6px; line-height:100%; margin:0\">&nbsp;</p>");
+        break;
+    case AnswerLine::Kind::Heading:
+        html += QStringLiteral("<p style=\"%1\">").arg(kHeadingStyle) + spansHtml(line.spans, cited, colors)
+            + QStringLiteral("</p>");
+        break;
+    case AnswerLine::Kind::Item:
+        html += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\" style=\"margin-left:%1px\"><tr>"
+                               "<td width=\"20\"><p style=\"%2 font-weight:700; color:%3\">%4</p></td>"
+                               "<td><p style=\"%2\">%5</p></td></tr></table>")
+                    .arg(line.indented ? 18 : 0)
+                    .arg(kParagraphStyle, css(colors.accent), line.marker.toHtmlEscaped(), spansHtml(line.spans, cited, colors));
+        break;
+    case AnswerLine::Kind::Paragraph:
+        html += QStringLiteral("<p style=\"%1\">").arg(kParagraphStyle) + spansHtml(line.spans, cited, colors)
+            + QStringLiteral("</p>");
+        break;
+    }
+}
+
+}
+
 QString answerHtml(const QString& text, const CitedMessages& cited, const AnswerColors& colors)
 {
-    const QString body = QStringLiteral("font-size:14px; line-height:145%; white-space:pre-wrap; margin:0;");
-    QString html = QStringLiteral("<html><body style=\"color:%1\">").arg(css(colors.text));
-    for (const AnswerLine& line : answerLines(text)) {
-        switch (line.kind) {
-        case AnswerLine::Kind::Gap:
-            html += QStringLiteral("<p style=\"font-size:6px; line-height:100%; margin:0\">&nbsp;</p>");
-            break;
-        case AnswerLine::Kind::Heading:
-            html += QStringLiteral("<p style=\"font-size:15px; font-weight:700; white-space:pre-wrap; margin:0\">")
-                + spansHtml(line.spans, cited, colors) + QStringLiteral("</p>");
-            break;
-        case AnswerLine::Kind::Item:
-            html += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\" style=\"margin-left:%1px\"><tr>"
-                                   "<td width=\"20\"><p style=\"%2 font-weight:700; color:%3\">%4</p></td>"
-                                   "<td><p style=\"%2\">%5</p></td></tr></table>")
-                        .arg(line.indented ? 18 : 0)
-                        .arg(body, css(colors.accent), line.marker.toHtmlEscaped(), spansHtml(line.spans, cited, colors));
-            break;
-        case AnswerLine::Kind::Paragraph:
-            html += QStringLiteral("<p style=\"%1\">").arg(body) + spansHtml(line.spans, cited, colors)
-                + QStringLiteral("</p>");
-            break;
-        }
-    }
-    return html + QStringLiteral("</body></html>");
+    QString html = htmlStart(colors);
+    for (const AnswerLine& line : answerLines(text))
+        appendLineHtml(html, line, cited, colors);
+    return html + kHtmlEnd;
 }
+
+AnswerPieces::AnswerPieces(QString text, CitedMessages cited, AnswerColors colors, qsizetype chars)
+    : _text(std::move(text))
+    , _cited(std::move(cited))
+    , _colors(colors)
+    , _chars(std::max<qsizetype>(1, chars))
+    , _labelsLeft(kMaxCitationLabels)
+{
+}
+
+bool AnswerPieces::atEnd() const
+{
+    return _at > _text.size() && _rest.spans.empty();
+}
+
+QString AnswerPieces::next()
+{
+    QString html = htmlStart(_colors);
+    qsizetype taken = 0;
+    // Takes what is left of the line into this piece, up to `room` characters.
+    auto takeRest = [&](qsizetype room) {
+        const qsizetype given = room;
+        // A long paragraph or heading goes on in the next piece in a paragraph of its own, as its
+        // long runs do: the word joiner before the break keeps a copy whole.
+        std::vector<AnswerSpan> now;
+        while (!_rest.spans.empty() && room > 0) {
+            AnswerSpan& span = _rest.spans.front();
+            if (span.kind == AnswerSpan::Kind::Cite || span.text.size() <= room) {
+                room -= std::max<qsizetype>(1, span.text.size());
+                now.push_back(std::move(span));
+                _rest.spans.erase(_rest.spans.begin());
+                continue;
+            }
+            // Cut at the last blank of the room, or anywhere outside a surrogate pair.
+            qsizetype cut = span.text.lastIndexOf(QLatin1Char(' '), room - 1) + 1;
+            if (cut <= room / 2)
+                cut = room;
+            if (span.text.at(cut).isLowSurrogate())
+                ++cut;
+            now.push_back({span.kind, span.text.left(cut), 0});
+            span.text.remove(0, cut);
+            room = 0;
+        }
+        if (!_rest.spans.empty())
+            now.push_back({AnswerSpan::Kind::Plain, QStringLiteral("\u2060"), 0});
+        taken += given - room;
+        std::vector<AnswerSpan> later = std::move(_rest.spans);
+        _rest.spans = std::move(now);
+        appendLineHtml(html, _rest, _cited, _colors, Items::Hanging);
+        _rest.spans = std::move(later);
+    };
+    if (!_rest.spans.empty()) {
+        takeRest(_chars);
+        if (!_rest.spans.empty())
+            return html + kHtmlEnd;
+    }
+    // A piece never begins or ends beside an item: a piece inserted after a table, or one that
+    // begins inside one, would gain an empty line there.
+    bool afterItem = false;
+    while (_at <= _text.size()) {
+        qsizetype end = _text.indexOf(QLatin1Char('\n'), _at);
+        if (end < 0)
+            end = _text.size();
+        const QString raw = _text.mid(_at, end - _at);
+        if (taken >= _chars && !afterItem && !isItem(raw))
+            break;
+        _at = end + 1;
+        _rest = lineOf(raw, _labelsLeft);
+        afterItem = _rest.kind == AnswerLine::Kind::Item;
+        taken += raw.size() + 1;
+        if (_rest.kind == AnswerLine::Kind::Gap || afterItem) {
+            appendLineHtml(html, _rest, _cited, _colors, Items::Hanging);
+            _rest.spans.clear();
+            continue;
+        }
+        taken -= raw.size() + 1;
+        // A line has at least half a piece's room, so that a line after an item is not cut at
+        // once.
+        takeRest(std::max(_chars - taken, _chars / 2 + 1));
+        if (!_rest.spans.empty())
+            break;
+        taken += 1;
+    }
+    return html + kHtmlEnd;
+}
+
 
 }

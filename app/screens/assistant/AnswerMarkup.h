@@ -77,4 +77,26 @@ struct AnswerColors {
 // any markup is added, so nothing in the answer becomes markup. Known citations link to "cite:N".
 QString answerHtml(const QString& text, const CitedMessages& cited, const AnswerColors& colors);
 
+// The answer as HTML in pieces of about `chars` characters of it, each a document of its own, read
+// a piece at a time: one piece after another, each appended to the document of the ones before it
+// as a new block (with its first block's formats), gives the document of the whole, as answerHtml
+// does except for list items, whose markers hang in the margin of a paragraph instead of taking a
+// table's cell. Pieces are cut between lines that are not list items, or inside a long paragraph
+// or heading, which goes on in a paragraph of its own.
+class AnswerPieces {
+public:
+    AnswerPieces(QString text, CitedMessages cited, AnswerColors colors, qsizetype chars);
+    bool atEnd() const;
+    QString next();
+
+private:
+    QString _text;
+    CitedMessages _cited;
+    AnswerColors _colors;
+    qsizetype _chars;
+    qsizetype _at = 0;  // where the next line begins; past the end when none is left
+    qsizetype _labelsLeft;
+    AnswerLine _rest;  // what is left of a line cut at the end of a piece
+};
+
 }

@@ -6,7 +6,11 @@
 #include <QMimeData>
 #include <QTextDocumentFragment>
 #include <QResizeEvent>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTimer>
 
 namespace tw::assistant {
 
@@ -14,7 +18,14 @@ namespace {
 
 constexpr qsizetype kLongText = 20000;
 
+// An answer longer than this is read and laid out in pieces of about kPieceChars characters, one
+// per turn of the event loop, so that no turn takes long however long it is.
+constexpr qsizetype kWholeChars = 65536;
+constexpr qsizetype kPieceChars = 16384;
+
 }
+
+AnswerView::~AnswerView() = default;
 
 AnswerView::AnswerView(const QString& text, CitedMessages cited, std::function<void(int)> onCite, int width,
                        QWidget* parent)
@@ -56,12 +67,63 @@ AnswerView::AnswerView(const QString& text, CitedMessages cited, std::function<v
 void AnswerView::render()
 {
     const AppColors& c = Theme::instance().colors();
-    _heights.clear();
+    const AnswerColors colors{c.textPrimary, c.accent, c.accentSoft, c.textTertiary};
+    _pieces.reset();
+    ++_filling;
     // The document keeps its text width: the text is laid out once, at that width.
-    setHtml(answerHtml(_text, _cited, {c.textPrimary, c.accent, c.accentSoft, c.textTertiary}));
-    if (const qreal width = document()->textWidth(); width > 0)
-        _heights.insert(int(width), int(std::ceil(document()->size().height())) + 2);
+    if (_text.size() <= kWholeChars) {
+        setHtml(answerHtml(_text, _cited, colors));
+    } else {
+        _pieces = std::make_unique<AnswerPieces>(_text, _cited, colors, kPieceChars);
+        setHtml(_pieces->next());
+        appendLater();
+    }
+    measured();
+}
+
+void AnswerView::measured()
+{
+    _heights.clear();
+    if (const qreal width = document()->textWidth(); width > 0) {
+        const int height = int(std::ceil(document()->size().height())) + 2;
+        _heights.insert(int(width), height);
+        // A height the view was given follows the text as its pieces come.
+        if (minimumHeight() == maximumHeight() && height != this->height() && int(width) == viewport()->width())
+            setFixedHeight(height);
+    }
     updateGeometry();
+}
+
+void AnswerView::appendLater()
+{
+    QTimer::singleShot(0, this, [this, filling = _filling] {
+        if (filling == _filling && _pieces)
+            appendPiece();
+    });
+}
+
+void AnswerView::appendPiece()
+{
+    // The piece is read into a document of its own, then appended as a new block with the formats
+    // of the piece's first one.
+    QTextDocument piece;
+    piece.setDocumentMargin(0);
+    piece.setDefaultFont(document()->defaultFont());
+    piece.setDefaultStyleSheet(document()->defaultStyleSheet());
+    piece.setHtml(_pieces->next());
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    cursor.insertBlock(piece.begin().blockFormat(), piece.begin().charFormat());
+    cursor.insertFragment(QTextDocumentFragment(&piece));
+    cursor.endEditBlock();
+    if (_pieces->atEnd())
+        _pieces.reset();
+    else
+        appendLater();
+    measured();
+    if (!_pieces)
+        emit filled();
 }
 
 void AnswerView::clickCitation(int number)

@@ -141,8 +141,15 @@ AssistantDialog::AssistantDialog(AssistantInputs inputs)
     _listLayout->setContentsMargins(24, 18, 24, 18);
     _listLayout->setSpacing(18);
     // A pass may come after the last build gave up on a list not laid out yet; positions are sound
-    // only after one.
-    _listLayout->setOnPlaced([this] { buildNearbyLater(); });
+    // only after one. While the end is kept in view, each pass may bring turns into it. Once the
+    // user scrolls, the scroll asks for the builds (a build after every pass as well went through
+    // the list twice a step); a pass then orders the stops by their new places.
+    _listLayout->setOnPlaced([this] {
+        if (_awaitingPass || _pinned)
+            buildNearbyLater();
+        else
+            orderTabsLater();
+    });
     _list->setAutoFillBackground(false);
     _scroll->setObjectName(QStringLiteral("assistantTurns"));
     _scroll->setFocusPolicy(Qt::NoFocus);  // a container: its controls are the stops
@@ -321,7 +328,8 @@ void AssistantDialog::buildNearby()
 {
     // Positions come from the list's last layout pass, at its width; none before the first.
     const int width = _listLayout->geometry().width();
-    if (!_scroll->isVisible() || width <= 0)
+    _awaitingPass = !_scroll->isVisible() || width <= 0;
+    if (_awaitingPass)
         return;
     // Stored turns more than three view heights away go back to stand-ins, so that what a pass
     // moves stays bounded.
@@ -358,6 +366,17 @@ void AssistantDialog::buildNearby()
             }
         }
     }
+}
+
+void AssistantDialog::orderTabsLater()
+{
+    if (_buildQueued || _orderQueued)
+        return;
+    _orderQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        _orderQueued = false;
+        orderTabs();
+    });
 }
 
 void AssistantDialog::orderTabs()

@@ -112,6 +112,7 @@ private:
     // Tab goes through the dialog as it shows, the turns' controls between the header and the
     // ready-made questions; a turn reached by Tab scrolls into view.
     void orderTabs();
+    void orderTabsLater();
     QWidget* header();
     QWidget* questionRow();
     TurnView* addWaitingTurnView(const QString& question);
@@ -129,6 +130,8 @@ private:
     bool _askedHere = false;
     bool _pinned = false;  // keep the end of the list in view
     bool _buildQueued = false;
+    bool _awaitingPass = false;  // the last build found the list not laid out
+    bool _orderQueued = false;
     int _shift = 0;  // height gained by turns built above the view, not yet scrolled over
     AiCall _call;
 

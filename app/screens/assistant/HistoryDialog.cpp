@@ -4,6 +4,7 @@
 #include "errors/Failure.h"
 #include "platform/Log.h"
 #include "l10n/Catalog.h"
+#include "screens/assistant/AnswerView.h"
 #include "screens/assistant/ChoiceDialog.h"
 #include "screens/assistant/CitationDialog.h"
 #include "widgets/DialogParts.h"
@@ -201,6 +202,12 @@ const AiHistoryEntry* HistoryDialog::displayed() const
         if (_selectedId && e->id == *_selectedId)
             return e;
     return _shown.empty() ? nullptr : _shown.front();
+}
+
+bool HistoryDialog::settled() const
+{
+    const AnswerView* view = _detail ? _detail->findChild<AnswerView*>() : nullptr;
+    return !view || view->isFilled();
 }
 
 QString HistoryDialog::bodyName() const

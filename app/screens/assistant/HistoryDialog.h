@@ -52,6 +52,8 @@ public:
     QPushButton* openButton() const { return _open; }
     QToolButton* deleteButton() const { return _delete; }
     QWidget* detail() const { return _detail; }
+    // Whether the displayed answer is whole in its view: a long one comes in pieces.
+    bool settled() const;
 
     // Closes every dialog down to the explorer and shows the entry's conversation there.
     void openConversation(const AiHistoryEntry& entry);
