@@ -6,6 +6,7 @@
 // showing one answer of --long characters without a blank (default 1000000). Every frame should
 // stay under 100 ms. Prints the machine's load average.
 
+#include "BenchRun.h"
 #include "widgets/Toolkit.h"
 #include "assistant/AiHistory.h"
 #include "assistant/AssistantService.h"
@@ -100,6 +101,10 @@ double longestGap(const std::function<void()>& start, const std::function<bool()
 
 int main(int argc, char** argv)
 {
+    using tw::bench::Value;
+    tw::bench::checkArguments(argc, argv, "usage: bench_answers [--earlier N] [--answer CHARS] [--long CHARS]\n  earlier answers (1000), characters of each (3000), of the answer without blanks (1000000)\n",
+                              {{"--earlier", Value::Whole}, {"--answer", Value::Whole}, {"--long", Value::Whole}});
+    const tw::bench::RunFolder runFolder("bench_answers");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     bindToolkit();

@@ -5,6 +5,7 @@
 // their numbers the way people write them; then the masking of one question R times (default
 // 200). Prints the best of three preparations and the characters sent (masked) per second.
 
+#include "BenchRun.h"
 #include "assistant/AssistantService.h"
 
 #include <QCommandLineParser>
@@ -81,6 +82,10 @@ double ms(const QElapsedTimer& t)
 
 int main(int argc, char** argv)
 {
+    using tw::bench::Value;
+    tw::bench::checkArguments(argc, argv, "usage: bench_masking [--messages N] [--people P] [--rounds R]\n  messages (60000) and people (40) of the conversation, maskings of the question (200)\n",
+                              {{"--messages", Value::Whole}, {"--people", Value::Whole}, {"--rounds", Value::Whole}});
+    const tw::bench::RunFolder runFolder("bench_masking");
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption({"messages", "messages of the conversation", "N", "60000"});

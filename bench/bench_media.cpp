@@ -6,6 +6,7 @@
 // had its picture. Last, C copies (default 5,000) of those photos into one folder, as an export
 // writes them: wall time.
 
+#include "BenchRun.h"
 #include "widgets/Toolkit.h"
 #include "l10n/Catalog.h"
 #include "media/FileCopy.h"
@@ -83,6 +84,10 @@ double percentile(std::vector<double> v, double p)
 
 int main(int argc, char** argv)
 {
+    using tw::bench::Value;
+    tw::bench::checkArguments(argc, argv, "usage: bench_media [--photos N] [--messages N] [--copies N] [--size WxH]\n  photos (1000), messages (2000), copies (5000), photo size (2000x1500)\n",
+                              {{"--photos", Value::Whole}, {"--messages", Value::Whole}, {"--copies", Value::Whole}, {"--size", Value::Size}});
+    const tw::bench::RunFolder runFolder("bench_media");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     bindToolkit();
