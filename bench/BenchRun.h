@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -64,6 +65,16 @@ public:
         sigemptyset(&action.sa_mask);
         for (int sig : {SIGINT, SIGTERM, SIGHUP})
             sigaction(sig, &action, nullptr);
+        // A benchmark started by a benchmark (its cases in a child each) ends with it, taking its
+        // folder along, also when it started after the signal that ended its parent.
+        bool started = false;
+        const qint64 parent = qEnvironmentVariableIntValue("TW_BENCH_PARENT", &started);
+        if (started) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent)
+                kill(getpid(), SIGTERM);
+        }
+        qputenv("TW_BENCH_PARENT", QByteArray::number(qint64(getpid())));
     }
     RunFolder(const RunFolder&) = delete;
     RunFolder& operator=(const RunFolder&) = delete;
