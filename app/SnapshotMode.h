@@ -17,7 +17,9 @@ bool writeCapture(QWidget* surface, const QString& path, QString* error);
 
 // In the screenshot mode: waits ZQ_WAIT seconds, writes the surface (the widget that holds everything
 // the window shows, overlays included) to ZQ_SNAPSHOT and ends the run with code 0, or with code 1
-// (and a line on stderr) when the capture cannot be made. Otherwise nothing.
+// (and a line on stderr) when the capture cannot be made. With ZQ_PAGE=report the capture is of the
+// explorer: it waits (two minutes at most) for it to be shown and loaded, and fails the run when
+// there is no backup to open or it cannot be loaded. Otherwise nothing.
 void takeSnapshot(SnapshotRun& run, QWidget* surface);
 
 }

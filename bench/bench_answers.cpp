@@ -8,6 +8,7 @@
 // to the history as an arriving answer is. Every frame should stay under 100 ms. Prints the
 // machine's load beside each figure.
 
+#include "BenchRun.h"
 #include "widgets/Toolkit.h"
 #include "assistant/AiHistory.h"
 #include "assistant/AssistantService.h"
@@ -103,6 +104,10 @@ double longestGap(const std::function<void()>& start, const std::function<bool()
 
 int main(int argc, char** argv)
 {
+    using tw::bench::Value;
+    tw::bench::checkArguments(argc, argv, "usage: bench_answers [--earlier N] [--answer CHARS] [--long CHARS]\n  earlier answers (1000), characters of each (3000), of the answer without blanks (1000000)\n",
+                              {{"--earlier", Value::Whole}, {"--answer", Value::Whole}, {"--long", Value::Whole}});
+    const tw::bench::RunFolder runFolder("bench_answers");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     bindToolkit();

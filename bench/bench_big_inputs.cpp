@@ -16,6 +16,7 @@
 //   sms-randomblob-view the same view giving every message randomblob(100000000) as attributedBody
 // The folders can be opened in the program too: ZQ_DIR=D/<case> ZQ_PAGE=report ...
 
+#include "BenchRun.h"
 #include "support/BackupBuilder.h"
 #include "support/BackupSample.h"
 #include "support/BackupSmsDb.h"
@@ -181,6 +182,10 @@ void dump(const char* name, const QString& dir)
 
 int main(int argc, char** argv)
 {
+    using tw::bench::Value;
+    tw::bench::checkArguments(argc, argv, "usage: bench_big_inputs [--dir DIR] [--case NAME] [--manifest-rows N] [--attachments N] [--message-mb N]\n  DIR keeps the generated backups for a next run; NAME is one case\n",
+                              {{"--dir", Value::Text}, {"--case", Value::Text}, {"--manifest-rows", Value::Whole}, {"--attachments", Value::Whole}, {"--message-mb", Value::Whole}});
+    const tw::bench::RunFolder runFolder("bench_big_inputs");
     QCoreApplication app(argc, argv);
     Options o;
     QString dir, only;

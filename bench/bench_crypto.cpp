@@ -5,6 +5,7 @@
 //    `openssl enc -d -aes-256-cbc` on the same file (its throwaway key goes on openssl's command
 //    line, as that tool needs). Each figure is the best of three runs.
 
+#include "BenchRun.h"
 #include "crypto/DecryptedCacheCopy.h"
 #include "crypto/KeybagUnlock.h"
 #include "support/EncryptedBackup.h"
@@ -61,6 +62,10 @@ void writeCiphertext(const QString& path, const QByteArray& key, qint64 bytes)
 
 int main(int argc, char** argv)
 {
+    using tw::bench::Value;
+    tw::bench::checkArguments(argc, argv, "usage: bench_crypto [--megabytes N]\n  size of the file decrypted (512)\n",
+                              {{"--megabytes", Value::Whole}});
+    const tw::bench::RunFolder runFolder("bench_crypto");
     QCoreApplication app(argc, argv);
     qint64 megabytes = 512;
     const QStringList args = app.arguments();

@@ -3,6 +3,7 @@
 // PNG of W × H pixels, default 1280 × 2400, as a thread capture at pixel ratio 2 gives), written to
 // a file, and the peak resident memory the build adds beyond the captures held in memory.
 
+#include "BenchRun.h"
 #include "evidence/EvidencePdf.h"
 #include "evidence/EvidenceState.h"
 #include "exports/PdfFontTheme.h"
@@ -22,6 +23,10 @@ using namespace tw;
 
 int main(int argc, char** argv)
 {
+    using tw::bench::Value;
+    tw::bench::checkArguments(argc, argv, "usage: bench_evidence [--items N] [--width W] [--height H] [--out PATH]\n  kept messages (200), screenshot size (1280 x 2400), PATH keeps the PDF\n",
+                              {{"--items", Value::Whole}, {"--width", Value::Whole}, {"--height", Value::Whole}, {"--out", Value::Text}});
+    const tw::bench::RunFolder runFolder("bench_evidence");
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     const QCommandLineOption itemsOption("items", "Kept messages.", "N", "200");

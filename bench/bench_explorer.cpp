@@ -7,6 +7,7 @@
 // the long conversation, keystrokes with it open (a few, then 12 words typed for their spread), and
 // reports the memory the loaded backup holds and the peak per message.
 
+#include "BenchRun.h"
 #include "widgets/Toolkit.h"
 #include "theme/Theme.h"
 #include "l10n/Catalog.h"
@@ -100,6 +101,10 @@ void generate(const QString& dir, qint64 messages, int conversations, qint64 lon
 
 int main(int argc, char** argv)
 {
+    using tw::bench::Value;
+    tw::bench::checkArguments(argc, argv, "usage: bench_explorer [--messages N] [--conversations N] [--long N] [--dir DIR]\n  DIR keeps the generated backup for a next run\n",
+                              {{"--messages", Value::Whole}, {"--conversations", Value::Whole}, {"--long", Value::Whole}, {"--dir", Value::Text}});
+    const tw::bench::RunFolder runFolder("bench_explorer");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     bindToolkit();

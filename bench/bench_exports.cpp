@@ -5,6 +5,7 @@
 // drawn on the report worker as the explorer draws them, the rows made as they are written.
 // Records are generated in memory; one message in 500 is a long one of several hundred words.
 
+#include "BenchRun.h"
 #include "exports/CsvWriter.h"
 #include "exports/PdfFontTheme.h"
 #include "exports/ReportPdf.h"
@@ -143,6 +144,10 @@ void pdfFigure(const char* what, const std::shared_ptr<const BackupResult>& r, C
 
 int main(int argc, char** argv)
 {
+    using tw::bench::Value;
+    tw::bench::checkArguments(argc, argv, "usage: bench_exports [--rows N,N...] [--calls N] [--csv N]\n  PDF rows (10000,50000,100000), call rows (10000), CSV rows (1000000); 0 leaves a figure out\n",
+                              {{"--rows", Value::WholeList}, {"--calls", Value::Whole}, {"--csv", Value::Whole}});
+    const tw::bench::RunFolder runFolder("bench_exports");
     QGuiApplication app(argc, argv);
     l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
     QList<qint64> rowCounts{10000, 50000, 100000};

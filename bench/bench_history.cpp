@@ -4,6 +4,7 @@
 // give): reading the file, one save (adding an entry: read and write back), opening the history
 // dialog, and each keystroke of a search typed into it. Prints the peak resident memory.
 
+#include "BenchRun.h"
 #include "widgets/Toolkit.h"
 #include "assistant/AiHistory.h"
 #include "l10n/Catalog.h"
@@ -71,6 +72,10 @@ double ms(QElapsedTimer& t)
 
 int main(int argc, char** argv)
 {
+    using tw::bench::Value;
+    tw::bench::checkArguments(argc, argv, "usage: bench_history [--entries N,N...] [--answer CHARS]\n  entry counts (1000,10000,100000), characters of each answer (2400)\n",
+                              {{"--entries", Value::WholeList}, {"--answer", Value::Whole}});
+    const tw::bench::RunFolder runFolder("bench_history");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     bindToolkit();

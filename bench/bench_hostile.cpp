@@ -5,6 +5,7 @@
 // backup-dump on a generated backup of N messages (default 1,000,000; reused when D holds one) and
 // reports its time and peak memory.
 
+#include "BenchRun.h"
 #include "parsers/NotesBody.h"
 #include "reader/BackupReader.h"
 #include "support/BackupBuilder.h"
@@ -46,6 +47,10 @@ void timeRead(const char* what, const QString& backup)
 
 int main(int argc, char** argv)
 {
+    using tw::bench::Value;
+    tw::bench::checkArguments(argc, argv, "usage: bench_hostile [--messages N] [--dir DIR]\n  DIR keeps the generated backup for a next run\n",
+                              {{"--messages", Value::Whole}, {"--dir", Value::Text}});
+    const tw::bench::RunFolder runFolder("bench_hostile");
     QCoreApplication app(argc, argv);
     qint64 messages = 1'000'000;
     QString dir;

@@ -7,6 +7,7 @@
 // --scripts gives every other person a name in Chinese, Japanese, Korean, Arabic, Cyrillic or
 // Greek letters and mixes words of those scripts into the texts.
 
+#include "BenchRun.h"
 #include "assistant/AssistantService.h"
 
 #include <QCommandLineParser>
@@ -90,6 +91,10 @@ double ms(const QElapsedTimer& t)
 
 int main(int argc, char** argv)
 {
+    using tw::bench::Value;
+    tw::bench::checkArguments(argc, argv, "usage: bench_masking [--messages N] [--people P] [--rounds R]\n  messages (60000) and people (40) of the conversation, maskings of the question (200)\n",
+                              {{"--messages", Value::Whole}, {"--people", Value::Whole}, {"--rounds", Value::Whole}});
+    const tw::bench::RunFolder runFolder("bench_masking");
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption({"messages", "messages of the conversation", "N", "60000"});

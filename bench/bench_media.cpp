@@ -9,6 +9,7 @@
 // ffmpeg run, with the machine's load average.
 // Every figure has the machine's load beside it.
 
+#include "BenchRun.h"
 #include "widgets/Toolkit.h"
 #include "l10n/Catalog.h"
 #include "media/FfmpegJobs.h"
@@ -91,6 +92,10 @@ double percentile(std::vector<double> v, double p)
 
 int main(int argc, char** argv)
 {
+    using tw::bench::Value;
+    tw::bench::checkArguments(argc, argv, "usage: bench_media [--photos N] [--messages N] [--copies N] [--size WxH]\n  photos (1000), messages (2000), copies (5000), photo size (2000x1500)\n",
+                              {{"--photos", Value::Whole}, {"--messages", Value::Whole}, {"--copies", Value::Whole}, {"--size", Value::Size}});
+    const tw::bench::RunFolder runFolder("bench_media");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     bindToolkit();

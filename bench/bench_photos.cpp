@@ -16,6 +16,7 @@
 // of the worst frame for each, with the load. Frame times come with the processor time the UI thread
 // spent in them, which tells work from waiting for a core on a busy machine.
 
+#include "BenchRun.h"
 #include "bench_photos_common.h"
 #include "widgets/Toolkit.h"
 #include "report/PreparedBackup.h"
@@ -218,6 +219,10 @@ int runBoth(const QStringList& args, int runs)
 
 int main(int argc, char** argv)
 {
+    using tw::bench::Value;
+    tw::bench::checkArguments(argc, argv, "usage: bench_photos [--photos N] [--size WxH] [--ffmpeg] [--in-process] [--runs N] [--megapixels X] [--rest]\n  photos (50000), window (1280x800), one way only (--ffmpeg, --in-process), runs (1), photo size (0.12)\n",
+                              {{"--photos", Value::Whole}, {"--size", Value::Size}, {"--ffmpeg"}, {"--in-process"}, {"--runs", Value::Whole}, {"--megapixels", Value::Real}, {"--rest"}});
+    const tw::bench::RunFolder runFolder("bench_photos");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     bindToolkit();

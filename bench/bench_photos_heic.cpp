@@ -10,6 +10,7 @@
 // a photo over the decode budget gets no picture (counted). Run once per case, in its own process,
 // so the peaks compare. No ffmpeg: HEIC is decoded by libheif here.
 
+#include "BenchRun.h"
 #include "bench_photos_common.h"
 #include "widgets/Toolkit.h"
 #include "l10n/Catalog.h"
@@ -109,6 +110,10 @@ bool waitFor(F done, int limitMs)
 
 int main(int argc, char** argv)
 {
+    using tw::bench::Value;
+    tw::bench::checkArguments(argc, argv, "usage: bench_photos_heic [--photos N] [--megapixels X] [--no-thumbnails] [--size WxH]\n  HEIC photos (4) of X megapixels (48), window (1280x800)\n",
+                              {{"--photos", Value::Whole}, {"--megapixels", Value::Real}, {"--no-thumbnails"}, {"--size", Value::Size}});
+    const tw::bench::RunFolder runFolder("bench_photos_heic");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     bindToolkit();

@@ -7,6 +7,7 @@
 // ours taken in turn, so that a busy machine weighs on both alike. Every figure has the machine's
 // load beside it.
 
+#include "BenchRun.h"
 #include "report/PreparedBackup.h"
 #include "parsers/PhotosExtractor.h"
 #include "support/ProcessMemory.h"
@@ -67,6 +68,10 @@ qint64 drain(sqlite3* db, const char* sql)
 
 int main(int argc, char** argv)
 {
+    using tw::bench::Value;
+    tw::bench::checkArguments(argc, argv, "usage: bench_read [--messages N] [--whatsapp N] [--photos N] [--dir DIR] [--runs N] [--only-read]\n  DIR keeps the generated backup for a next run\n",
+                              {{"--messages", Value::Whole}, {"--whatsapp", Value::Whole}, {"--photos", Value::Whole}, {"--dir", Value::Text}, {"--runs", Value::Whole}, {"--only-read"}});
+    const tw::bench::RunFolder runFolder("bench_read");
     QCoreApplication app(argc, argv);
     qint64 messages = 1'000'000;
     qint64 whatsapp = 200'000;

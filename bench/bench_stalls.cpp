@@ -5,6 +5,7 @@
 // DIR, kept for the next run). The listing is also timed done at once, as a measure of the stall
 // it would be on the window's thread. Prints the machine's load average with each figure.
 
+#include "BenchRun.h"
 #include "widgets/Toolkit.h"
 #include "backup/BackupLibrary.h"
 #include "l10n/Catalog.h"
@@ -179,6 +180,10 @@ void listingFigure(int backups, int files, const QString& root)
 
 int main(int argc, char** argv)
 {
+    using tw::bench::Value;
+    tw::bench::checkArguments(argc, argv, "usage: bench_stalls [--rows N] [--backups N] [--files N] [--dir DIR]\n  CSV rows (1000000), backups (6) of N files (50000) listed from DIR\n",
+                              {{"--rows", Value::Whole}, {"--backups", Value::Whole}, {"--files", Value::Whole}, {"--dir", Value::Text}});
+    const tw::bench::RunFolder runFolder("bench_stalls");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     bindToolkit();

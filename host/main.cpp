@@ -21,6 +21,17 @@ QString modulePath()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/app"));
 }
 
+// The screenshot mode needs no screen: with no display to show on and no platform chosen, it draws
+// offscreen.
+void drawOffscreenWithoutDisplay()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (qEnvironmentVariableIsSet("ZQ_SNAPSHOT") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
+        && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+}
+
 void placeWindow(QMainWindow& window)
 {
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -40,6 +51,7 @@ void placeWindow(QMainWindow& window)
 int main(int argc, char** argv)
 {
     tw::host::attachConsole();
+    drawOffscreenWithoutDisplay();
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Orrendel"));
     QApplication::setApplicationName(QStringLiteral("Tallywick"));

@@ -9,5 +9,8 @@ export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/dat
        XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$root/runtime" TMPDIR="$root/tmp"
 export TZ="${TW_TEST_TZ:-Europe/Paris}" QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset LANGUAGE
+# QtTest's own limit per test function (5 minutes) would cut a slow machine's run short: ctest's
+# deadline is the outer one.
+export QTEST_FUNCTION_TIMEOUT="${QTEST_FUNCTION_TIMEOUT:-1500000}"
 for v in $(env | grep -o '^ZQ_[A-Z_]*'); do unset "$v"; done
 "$@"

@@ -202,10 +202,8 @@ int main(int argc, char** argv)
         // The text the window would show, in its language (an encrypted backup also names this
         // tool's way to its password); the detail names the file or folder.
         const QString text = dynamic_cast<const tw::EncryptedBackupError*>(&e) ? l10n::tr().reportEncryptedBackupPasswordFile() : e.text();
-        const QString line = e.detail().isEmpty() || text.contains(e.detail()) ? text : text + u" ("_qs + e.detail() + u')';
-        std::fprintf(stderr, "backup-dump: %s\n", line.toUtf8().constData());
+        return tw::tools::failed("backup-dump", text, e.detail());
     } catch (...) {
-        std::fprintf(stderr, "backup-dump: %s\n", tw::Failure::current().text.toUtf8().constData());
+        return tw::tools::failed("backup-dump", tw::Failure::current().text);
     }
-    return 1;
 }

@@ -3,29 +3,30 @@
 // for each departure from the request format.
 //   http_double [--port N] [--silent]
 #include "support/HttpDouble.h"
+#include "ToolUsage.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
+    using tw::tools::Value;
+    static const char usage[] = "usage: http_double [--port N] [--silent]\n"
+                                "  --port N   port to listen on, 0 to 65535 (0, the default: any free port)\n"
+                                "  --silent   accept requests, never answer\n";
+    const QStringList args = tw::tools::argumentsOf(argc, argv);
+    if (const auto stop = tw::tools::checkArguments(args, usage, {{"--port", Value::Whole}, {"--silent"}}))
+        return *stop;
+    bool number = false;
+    const uint port = tw::tools::optionValue(args, "--port").value_or(QStringLiteral("0")).toUInt(&number);
+    if (!number || port > 65535)
+        return tw::tools::printUsage(usage, false);
     QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any)."),
-                                        QStringLiteral("N"), QStringLiteral("0"));
-    const QCommandLineOption silentOption(QStringLiteral("silent"), QStringLiteral("Accept requests, never answer."));
-    parser.addOption(portOption);
-    parser.addOption(silentOption);
-    parser.process(app);
 
-    tw::test::HttpDouble server(parser.isSet(silentOption), static_cast<quint16>(parser.value(portOption).toUInt()));
-    if (!server.isListening()) {
-        std::fprintf(stderr, "http_double: cannot listen\n");
-        return 1;
-    }
+    tw::test::HttpDouble server(args.contains(QStringLiteral("--silent")), static_cast<quint16>(port));
+    if (!server.isListening())
+        return tw::tools::failed("http_double", QStringLiteral("cannot listen on port %1").arg(port));
     std::printf("port %u\n", static_cast<unsigned>(server.port()));
     std::fflush(stdout);
     server.onRequest([](const tw::test::HttpRequest& request) {

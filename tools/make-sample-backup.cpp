@@ -1,6 +1,14 @@
 // make-sample-backup OUTDIR [--scale N] [--seed S] [--encrypted PASSWORD | --scripts]
 // Writes one generated backup folder as the backup library holds it: OUTDIR/backup/<udid>/.
+// make-sample-backup --library-folder
+// Prints the folder the window reads its backups from: ZQ_DIR, else the one saved in Settings, else
+// the default.
 
+#include "home/HomeScreenState.h"
+#include "l10n/Catalog.h"
+#include "l10n/LocaleController.h"
+#include "platform/Preferences.h"
+#include "platform/SnapshotSettings.h"
 #include "support/BackupSample.h"
 #include "support/EncryptedSample.h"
 #include "support/ScriptsSample.h"
@@ -11,17 +19,35 @@
 #include <cstdio>
 #include <optional>
 
+namespace {
+
+// As the home screen finds it: ZQ_DIR wins even empty (then the default, the preference unread).
+QString libraryFolder()
+{
+    std::optional<QString> folder = tw::SnapshotSettings(QProcessEnvironment::systemEnvironment()).snapshotDir();
+    if (!folder && tw::Preferences::contains(tw::prefs::outputDir))
+        folder = tw::Preferences::read(tw::prefs::outputDir);
+    return folder && !folder->isEmpty() ? *folder : tw::HomeScreenState::defaultOutputDir();
+}
+
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     auto usage = [](bool asked = false) {
         return tw::tools::printUsage("usage: make-sample-backup OUTDIR [--scale N] [--seed S] [--encrypted PASSWORD | --scripts]\n"
-                                     "  --scripts: messages in right-to-left and other scripts, and recent emoji, instead\n",
+                                     "       make-sample-backup --library-folder\n"
+                                     "  --scripts: messages in right-to-left and other scripts and recent emoji instead of the usual ones\n",
                                      asked);
     };
     if (tw::tools::asksForHelp(args))
         return usage(true);
+    if (args == QStringList{QStringLiteral("--library-folder")}) {
+        std::printf("%s\n", qPrintable(libraryFolder()));
+        return 0;
+    }
     QString out;
     tw::test::SampleOptions options;
     std::optional<QString> password;
@@ -54,9 +80,10 @@ int main(int argc, char** argv)
                             : password ? tw::test::writeEncryptedSampleBackup(out, options, *password)
                                        : tw::test::writeSampleBackup(out, options);
         std::printf("%s\n", qPrintable(dir));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "make-sample-backup: %s\n", e.what());
-        return 1;
+    } catch (const std::exception&) {
+        // In the window's language; the folder is what the user gave.
+        l10n::LocaleController::instance().load();
+        return tw::tools::failed("make-sample-backup", l10n::tr().reportFileFailed(), out);
     }
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QPromise>
 #include <QQueue>
+#include <QThreadPool>
 #include <QtConcurrent>
 
 #include <memory>
@@ -98,7 +99,7 @@ void runTask(const QString& path, std::shared_ptr<Task> task, std::shared_ptr<QP
     ++s.running;
     const BackupKeys keys = *found;
     const QString fileId = QFileInfo(path).fileName();
-    QFuture<QString> decrypted = QtConcurrent::run(&platform::backgroundPool(), [keys, fileId, hook] {
+    QFuture<QString> decrypted = QtConcurrent::run(&BackupCrypto::decryptionPool(), [keys, fileId, hook] {
         CryptoThreadScope scope;
         return decryptOnWorker(keys, fileId, hook);
     });
@@ -191,6 +192,19 @@ QFuture<QString> BackupCrypto::materialize(const QString& path, DecryptHook befo
 void BackupCrypto::purge()
 {
     DecryptedCache::purge(root());
+}
+
+QThreadPool& BackupCrypto::decryptionPool()
+{
+    static QThreadPool* const made = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(kMaxRunning);
+        // Waited for while the application object lives, as the background pool is.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QObject::destroyed, [p] { p->waitForDone(); });
+        return p;
+    }();
+    return *made;
 }
 
 int BackupCrypto::running()

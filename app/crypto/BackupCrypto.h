@@ -4,6 +4,7 @@
 
 #include <QFuture>
 #include <QString>
+#include <QThreadPool>
 
 #include <functional>
 #include <optional>
@@ -42,6 +43,9 @@ public:
 
     // Decryptions of materialize in progress.
     static int running();
+    // The decryptions' own workers, kMaxRunning of them whatever the number of cores: on two cores
+    // three still run at once.
+    static QThreadPool& decryptionPool();
 
 private:
     friend class ProcessServices;

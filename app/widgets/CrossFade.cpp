@@ -11,8 +11,10 @@ CrossFade::CrossFade(QWidget* source, QWidget* parent, const QRect& geometry)
 {
     _picture->setPixmap(source->grab());
     _picture->setGeometry(geometry);
-    // The picture takes the clicks while it fades: a press meant for the old content does not land on
-    // the new one.
+    // Clicks go through to the new content, however long a busy machine draws the fade out. The
+    // second click of the double click that opened it is told apart by its time since the first
+    // (trackKeyboardFocus), not by how far the fade has come.
+    _picture->setAttribute(Qt::WA_TransparentForMouseEvents);
     _picture->hide();
 }
 

@@ -434,7 +434,7 @@ private slots:
         QSemaphore gate;
         const auto openGate = qScopeGuard([&] {
             gate.release(100); // a failed check must not leave workers blocked
-            platform::backgroundPool().waitForDone();
+            BackupCrypto::decryptionPool().waitForDone();
         });
         std::atomic<int> inside{0}, most{0};
         QMutex lock;

@@ -1,5 +1,6 @@
 #include "device/DeviceLink.h"
 #include "device/DeviceScan.h"
+#include "support/AppEnvironment.h"
 #include "support/FakeTools.h"
 
 #include <QtTest>
@@ -193,7 +194,8 @@ private slots:
         fake.setKey(QStringLiteral("A"), QStringLiteral("DeviceName"), {}, 255, lockdown("Password protected (-17)").toUtf8());
         DeviceLinkContext context = fake.context();
         context.catalog = en;
-        context.toolRunTimeoutMs = 500;
+        // Room for a slow start of the stand-ins that answer, on a busy machine too.
+        context.toolRunTimeoutMs = 1000 * tw::test::slowdown();
 
         const DeviceScan scan = DeviceLink(context).scanDevices().result();
 

@@ -1,5 +1,6 @@
 #include "support/HttpDouble.h"
 
+#include "support/AppEnvironment.h"
 #include "support/AppRun.h"
 
 #include <QImage>
@@ -78,6 +79,46 @@ private slots:
         QCOMPARE(run.exitCode, 1);
         QVERIFY(run.stderrText.contains("screenshot failed"));
         QVERIFY(!QFileInfo::exists(png));
+    }
+
+    // The explorer asked for with no backup to open is a failed run, not the home page's PNG.
+    void theExplorerWithNothingToOpenFails_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("empty folder") << u"empty"_qs;
+        QTest::newRow("missing folder") << u"missing"_qs;
+    }
+
+    void theExplorerWithNothingToOpenFails()
+    {
+        QFETCH(QString, folder);
+        QTemporaryDir home;
+        QVERIFY(QDir(home.path()).mkpath(u"empty"_qs));
+        const QString png = home.filePath(QStringLiteral("out.png"));
+        const Run run = runApp(kApp, home,
+                               {u"ZQ_SNAPSHOT="_qs + png, u"ZQ_WAIT=1"_qs, u"ZQ_PAGE=report"_qs,
+                                u"ZQ_DIR="_qs + home.filePath(folder)},
+                               60000);
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.stderrText.contains("no backup to open in " + home.filePath(folder).toUtf8()), run.stderrText.constData());
+        QVERIFY(!QFileInfo::exists(png));
+    }
+
+    // With no display and no platform chosen the mode draws offscreen by itself.
+    void withoutADisplayTheModeDrawsOffscreen()
+    {
+        QTemporaryDir home;
+        const QString png = home.filePath(QStringLiteral("out.png"));
+        QProcessEnvironment env = tw::test::appEnvironment(home, {u"ZQ_SNAPSHOT="_qs + png, u"ZQ_WAIT=1"_qs, u"ZQ_SIZE=640x480"_qs});
+        for (const QString& name : {u"QT_QPA_PLATFORM"_qs, u"DISPLAY"_qs, u"WAYLAND_DISPLAY"_qs})
+            env.remove(name);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(kApp, {});
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, p.readAllStandardError().constData());
+        QCOMPARE(QImage(png).size(), QSize(1280, 960));
     }
 
     void outsideTheModeTheAppKeepsRunningAndReportsItsLaunch()

@@ -29,6 +29,7 @@
 #include "screens/home/Sidebar.h"
 #include "device/DeviceLink.h"
 #include "services/ProcessServices.h"
+#include "support/AppEnvironment.h"
 #include "support/BackupSample.h"
 #include "support/EncryptedBackup.h"
 #include "support/FakeTools.h"
@@ -58,6 +59,12 @@ using namespace tw;
 
 namespace {
 
+// The outer deadline of every wait for a result: long on a quiet machine, longer on a busy one.
+int waitMs()
+{
+    return 20000 * test::slowdown();
+}
+
 const QString kUdid = QStringLiteral("00008120-0011223344556677");
 const QString kPassword = QStringLiteral("s3cret -pw");
 
@@ -83,7 +90,7 @@ struct Rig {
     QTemporaryDir folder;
     FakeDesktop desktop;
     JobController jobs;
-    int encryptionOffTimeoutMs = 10000;
+    int encryptionOffTimeoutMs = 10000 * test::slowdown();
     QWidget surface;
     OverlayHost* overlays = new OverlayHost(&surface);
     SnackBarHost* snacks = new SnackBarHost(overlays, 60000);
@@ -141,7 +148,7 @@ struct Rig {
 
     void waitForScan()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(home->state().lastScan().has_value() && !home->state().scanning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(home->state().lastScan().has_value() && !home->state().scanning(), waitMs());
     }
 
     template <class T>
@@ -200,7 +207,7 @@ void refusedBeforeAnyDeviceCall(Rig& rig, BackupTile* tile, const QString& reaso
     const QStringList before = rig.tools.calls(QStringLiteral("ideviceinfo"));
     QVERIFY(tile->restoreButton()->isEnabled());
     tile->restoreButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(rig.snacks->currentText(), reason, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.snacks->currentText(), reason, waitMs());
     if (!shot.isEmpty())
         rig.capture(shot);
     QVERIFY(!rig.dialog<RestoreDialog>());
@@ -209,7 +216,7 @@ void refusedBeforeAnyDeviceCall(Rig& rig, BackupTile* tile, const QString& reaso
     QVERIFY(rig.backupCalls().isEmpty());
     QVERIFY(rig.jobs.start(JobKind::Restore, kUdid,
                            std::make_unique<RestoreJob>(rig.link(), tile->backup().path, kUdid, std::nullopt)));
-    QTRY_VERIFY_WITH_TIMEOUT(!rig.jobs.running(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.jobs.running(), waitMs());
     QCOMPARE(rig.jobs.state().phase, JobPhase::Failed);
     QCOMPARE(rig.jobs.state().outcome, reason);
     QCOMPARE(rig.tools.calls(QStringLiteral("ideviceinfo")), before);
@@ -312,7 +319,7 @@ private slots:
         QVERIFY(rig.jobs.running());
         QVERIFY(page->optionsCard()->changeFolderButton()->isEnabled() == false);
         PhoneProgress* phone = page->heroCard()->phoneProgress();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.jobs.state().percent >= 45, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.jobs.state().percent >= 45, waitMs());
         QVERIFY(phone->isVisible() && phone->isAnimating());
         rig.capture(QStringLiteral("progress"));
         // The shown level never falls during the run.
@@ -326,7 +333,7 @@ private slots:
         QVERIFY(rose);
         QCOMPARE(rig.jobs.state().phase, JobPhase::Succeeded);
         QCOMPARE(page->heroCard()->resultLabel()->text(), l10n::tr().homeStatusBackupDone());
-        QTRY_COMPARE(rig.home->state().backups().size(), size_t(1));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.home->state().backups().size(), size_t(1), waitMs());
         QCOMPARE(button->text(), l10n::tr().homeUpdateBackup());
         QVERIFY(page->readButton()->isVisible());
         rig.capture(QStringLiteral("done"));
@@ -357,7 +364,7 @@ private slots:
         QVERIFY(!page->optionsCard()->passwordShown());
         QVERIFY(page->backupButton()->isEnabled());
         page->backupButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.jobs.running(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.jobs.running(), waitMs());
         QCOMPARE(rig.jobs.state().phase, JobPhase::Succeeded);
         // No attempt to turn encryption on with a blank password.
         QCOMPARE(rig.backupCalls(), QStringList{QStringLiteral("-u | %1 | backup | --full | %2 || BACKUP_PASSWORD=<unset>")
@@ -374,13 +381,13 @@ private slots:
         rig.start();
         rig.waitForScan();
         rig.home->backupPage()->backupButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.jobs.running(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.jobs.running(), waitMs());
         QCOMPARE(rig.jobs.state().phase, JobPhase::Failed);
         const QString shown = rig.home->backupPage()->heroCard()->resultLabel()->text();
         QVERIFY2(shown.startsWith(l10n::tr().homeStatusFailed(QString())), qPrintable(shown));
         // No snack bar after a backup.
         QCOMPARE(rig.snacks->currentText(), QString());
-        QTRY_COMPARE(Telemetry::pendingPosts(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(Telemetry::pendingPosts(), 0, waitMs());
         QStringList bodies;
         for (const auto& r : server.requests())
             bodies << QString::fromUtf8(r.body);
@@ -405,7 +412,7 @@ private slots:
         QVERIFY(library);
         QCOMPARE(library->tiles().size(), 1);
         library->tiles().first()->restoreButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.dialog<RestoreDialog>(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.dialog<RestoreDialog>(), waitMs());
         RestoreDialog* dialog = rig.dialog<RestoreDialog>();
         QVERIFY(dialog->passwordField()->isVisible());
         QVERIFY(!dialog->restoreButton()->isEnabled());
@@ -415,7 +422,7 @@ private slots:
         dialog->restoreButton()->click();
         QVERIFY(rig.jobs.running());
         QCOMPARE(rig.jobs.state().kind, JobKind::Restore);
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.jobs.running(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.jobs.running(), waitMs());
         QCOMPARE(rig.jobs.state().phase, JobPhase::Succeeded);
         QCOMPARE(rig.snacks->currentText(), l10n::tr().homeStatusRestoreDone());
         rig.capture(QStringLiteral("restore-done"));
@@ -435,7 +442,7 @@ private slots:
         rig.start();
         rig.waitForScan();
         rig.home->askRestore(rig.home->state().backups().front());
-        QTRY_VERIFY_WITH_TIMEOUT(rig.dialog<RestoreDialog>(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.dialog<RestoreDialog>(), waitMs());
         rig.dialog<RestoreDialog>()->restoreButton()->click();
         QTest::qWait(200);
         QVERIFY(rig.dialog<RestoreDialog>());
@@ -443,7 +450,7 @@ private slots:
         rig.dialog<RestoreDialog>()->cancelButton()->click();
         QTRY_VERIFY(!rig.home->state().restoring());
         QVERIFY(rig.jobs.start(JobKind::Restore, kUdid, std::make_unique<RestoreJob>(rig.link(), path, kUdid, QString())));
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.jobs.running(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.jobs.running(), waitMs());
         const QString expected = l10n::tr().homeStatusFailed(l10n::tr().backupPasswordRequired());
         QCOMPARE(rig.snacks->currentText(), expected);
         QCOMPARE(rig.home->backupPage()->heroCard()->resultLabel()->text(), expected);
@@ -466,7 +473,7 @@ private slots:
         QVERIFY(cmpIos(QStringLiteral("17.0"), b.ios) < 0);
         rig.home->state().go(Page::Library);
         rig.home->libraryPage()->tiles().first()->restoreButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.dialog<RestoreDialog>(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.dialog<RestoreDialog>(), waitMs());
         RestoreDialog* dialog = rig.dialog<RestoreDialog>();
         QVERIFY(dialog->facts().tooOld && dialog->facts().otherDevice);
         QVERIFY(!dialog->restoreButton()->isEnabled());
@@ -520,7 +527,7 @@ private slots:
         rig.waitForScan();
         QVERIFY(QFile::remove(QDir(rig.tools.appDir()).filePath(QStringLiteral("ideviceinfo"))));
         rig.home->askRestore(rig.home->state().backups().front());
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.snacks->currentText().isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.snacks->currentText().isEmpty(), waitMs());
         QVERIFY(rig.snacks->currentText().startsWith(l10n::tr().homeStatusFailed(QString())));
         QVERIFY(!rig.dialog<RestoreDialog>());
     }
@@ -545,7 +552,7 @@ private slots:
         setLook();
         Rig rig;
         // Only the hanging stand-in meets the short time-out; one that answers has room for a slow start.
-        rig.encryptionOffTimeoutMs = outcome == QLatin1String("hang") ? 1500 : 30000;
+        rig.encryptionOffTimeoutMs = outcome == QLatin1String("hang") ? 1500 : 30000 * test::slowdown();
         rig.tools.addReadableDevice(kUdid, QStringLiteral("Anna's iPhone"), true);
         if (outcome == QLatin1String("hang"))
             rig.tools.setBackupRunHangs(QStringLiteral("encryption-off"));
@@ -573,11 +580,11 @@ private slots:
         QVERIFY(rig.dialog<EncryptionDialog>());
         rig.capture(QStringLiteral("encryption-working"));
         if (outcome == QLatin1String("off")) {
-            QTRY_VERIFY_WITH_TIMEOUT(!rig.dialog<EncryptionDialog>(), 20000);
-            QTRY_COMPARE_WITH_TIMEOUT(page->optionsCard()->encryptionRowName(), QStringLiteral("switch"), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!rig.dialog<EncryptionDialog>(), waitMs());
+            QTRY_COMPARE_WITH_TIMEOUT(page->optionsCard()->encryptionRowName(), QStringLiteral("switch"), waitMs());
             QCOMPARE(rig.tools.calls(QStringLiteral("idevice_id")).size(), scansBefore + 1);
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(!dialog->isWorking(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog->isWorking(), waitMs());
             QVERIFY(rig.dialog<EncryptionDialog>());
             QCOMPARE(dialog->error(), std::optional<QString>(l10n::tr().homeDisableEncryptionFailed()));
             QVERIFY(dialog->cancelButton()->isEnabled());
@@ -585,7 +592,7 @@ private slots:
             QCOMPARE(rig.tools.calls(QStringLiteral("idevice_id")).size(), scansBefore);
         }
         QCOMPARE(rig.backupCalls(), QStringList{QStringLiteral("-u | %1 | encryption | off || BACKUP_PASSWORD=%2").arg(kUdid, kPassword)});
-        QTRY_COMPARE(Telemetry::pendingPosts(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(Telemetry::pendingPosts(), 0, waitMs());
         QStringList bodies;
         for (const auto& r : server.requests())
             bodies << QString::fromUtf8(r.body);
@@ -700,7 +707,7 @@ private slots:
         ButtonSpinner* spinner = page->actionSpinner();
         QVERIFY(spinner && spinner->isSpinning());
         const qreal angle = spinner->angle();
-        QTRY_VERIFY(spinner->angle() != angle);
+        QTRY_VERIFY_WITH_TIMEOUT(spinner->angle() != angle, waitMs());
         const QImage button = page->pairButton()->grab().toImage();
         const QPoint mid(button.width() / 2, button.height() / 2);
         QCOMPARE(QColor(button.pixel(4, mid.y())).rgb() | 0xFF000000, QColor::fromRgba(kAccentRgb).rgb());
@@ -711,8 +718,8 @@ private slots:
                 white += qGray(button.pixel(x, y)) > 235;
         QVERIFY2(white > 20, qPrintable(QString::number(white)));
         rig.capture(QStringLiteral("pairing"));
-        QTRY_COMPARE_WITH_TIMEOUT(rig.snacks->currentText(), expected, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.home->state().scanning(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.snacks->currentText(), expected, waitMs());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.home->state().scanning(), waitMs());
         QCOMPARE(rig.tools.calls(QStringLiteral("idevicepair")), QStringList{QStringLiteral("-u | %1 | pair").arg(kUdid)});
         // A scan follows at once.
         QCOMPARE(rig.tools.calls(QStringLiteral("idevice_id")).size(), scans + 1);
@@ -779,18 +786,18 @@ private slots:
         QVERIFY(!restore->isEnabled());
         QVERIFY(tile->restoreWorking());
         rig.capture(QStringLiteral("restore-checking"));
-        QTRY_VERIFY_WITH_TIMEOUT(rig.dialog<RestoreDialog>(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.dialog<RestoreDialog>(), waitMs());
         // Long enough for the checks of any further click to have ended.
         QTest::qWait(1500);
         QCOMPARE(rig.overlays->depth(), 1);
         rig.dialog<RestoreDialog>()->restoreButton()->click();
         QVERIFY(rig.jobs.running());
         QVERIFY(!restore->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.jobs.running(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.jobs.running(), waitMs());
         // A dialog left behind would restore the phone a second time.
         for (int guard = 0; guard < 4 && rig.dialog<RestoreDialog>(); ++guard) {
             rig.dialog<RestoreDialog>()->restoreButton()->click();
-            QTRY_VERIFY_WITH_TIMEOUT(!rig.jobs.running(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!rig.jobs.running(), waitMs());
         }
         QCOMPARE(argvOf(rig.backupCalls()).filter(QStringLiteral("| restore |")).size(), 1);
         // Find My read once for the dialog, once more by the restore run itself.
@@ -832,7 +839,7 @@ private slots:
         if (restore) {
             rig.home->state().go(Page::Library);
             rig.home->libraryPage()->tiles().first()->restoreButton()->click();
-            QTRY_VERIFY_WITH_TIMEOUT(rig.dialog<RestoreDialog>(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(rig.dialog<RestoreDialog>(), waitMs());
             shown = rig.dialog<RestoreDialog>();
         } else {
             rig.home->backupPage()->optionsCard()->disableEncryptionButton()->click();
@@ -860,7 +867,7 @@ private slots:
             }
             const int scans = rig.tools.calls(QStringLiteral("idevice_id")).size();
             rig.home->state().refreshDevices();
-            QTRY_VERIFY_WITH_TIMEOUT(rig.tools.calls(QStringLiteral("idevice_id")).size() > scans && !rig.home->state().scanning(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(rig.tools.calls(QStringLiteral("idevice_id")).size() > scans && !rig.home->state().scanning(), waitMs());
         }
         shown->primaryButton()->click();
         // Nothing ran; the dialog stays and says why.
@@ -875,7 +882,7 @@ private slots:
             QVERIFY(!rig.jobs.running());
         // The tile of a backup that is gone goes with it.
         if (change.startsWith(QLatin1String("backup")))
-            QTRY_VERIFY(rig.home->state().backups().empty());
+            QTRY_VERIFY_WITH_TIMEOUT(rig.home->state().backups().empty(), waitMs());
         rig.capture(QStringLiteral("too-late-") + dialog + u'-' + change);
         rig.jobs.cancel();
     }
@@ -903,10 +910,10 @@ private slots:
         });
         root.resize(1280, 800);
         root.show();
-        QTRY_VERIFY_WITH_TIMEOUT(home->state().lastScan() && !home->state().scanning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(home->state().lastScan() && !home->state().scanning(), waitMs());
         JobController& jobs = root.navigator().jobs();
         home->backupPage()->backupButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(jobs.state().percent >= 35, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(jobs.state().percent >= 35, waitMs());
 
         home->state().go(Page::Library);
         home->libraryPage()->tiles().first()->exploreButton()->click();
@@ -920,7 +927,7 @@ private slots:
         QVERIFY(home->sidebar()->progressPanel()->isVisible());
         QVERIFY(explorer->isVisible());
         QVERIFY(explorer->mapTo(home, QPoint(0, 0)).x() > home->sidebar()->geometry().right());
-        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), waitMs());
         QVERIFY(jobs.running());
         QTest::qWait(300);
         QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_');
@@ -930,10 +937,10 @@ private slots:
         // Back leads to the library beside the same sidebar.
         QPointer<ReportScreen> gone = explorer;
         emit explorer->header()->back();
-        QTRY_VERIFY(home->libraryPage());
-        QTRY_VERIFY(!gone);
+        QTRY_VERIFY_WITH_TIMEOUT(home->libraryPage(), waitMs());
+        QTRY_VERIFY_WITH_TIMEOUT(!gone, waitMs());
         QVERIFY(home->sidebar()->progressPanel()->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!jobs.running(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!jobs.running(), waitMs());
     }
 
     // The home screen built again for a new language starts from the last scan: the phone stays on
@@ -1046,7 +1053,7 @@ private slots:
         QVERIFY(page->installButton() && page->itunesButton());
         rig.capture(QStringLiteral("apple-missing"));
         page->installButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.dialog<OpenUrlDialog>(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.dialog<OpenUrlDialog>(), waitMs());
         OpenUrlDialog* dialog = rig.dialog<OpenUrlDialog>();
         QCOMPARE(dialog->address(), itunesDownloadUrl());
         QCOMPARE(rig.desktop.opened, QList<QUrl>{QUrl(itunesDownloadUrl())});
@@ -1056,7 +1063,7 @@ private slots:
         QCOMPARE(rig.desktop.copied, QStringList{itunesDownloadUrl()});
         QVERIFY(rig.dialog<OpenUrlDialog>());
         dialog->closeButton()->click();
-        QTRY_VERIFY(!rig.dialog<OpenUrlDialog>());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.dialog<OpenUrlDialog>(), waitMs());
         // No snack bar follows the copy dialog.
         QTest::qWait(100);
         QCOMPARE(rig.snacks->currentText(), QString());

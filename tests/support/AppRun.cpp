@@ -23,7 +23,7 @@ AppRun runApplication(const QTemporaryDir& home, const QStringList& variables, i
     if (!process.waitForStarted(10000))
         return run;
     // The caller's event loop keeps running meanwhile (a server double can answer).
-    while (process.state() != QProcess::NotRunning && clock.elapsed() < qint64(limitMs) * kSlowdown)
+    while (process.state() != QProcess::NotRunning && clock.elapsed() < qint64(limitMs) * slowdown())
         QTest::qWait(50);
     run.elapsedMs = clock.elapsed();
     run.finished = process.state() == QProcess::NotRunning;

@@ -244,6 +244,11 @@ private slots:
         QTest::newRow("restore of -x") << u"device-probe"_qs << QStringList{u"restore"_qs, udid, u"-x"_qs};
         QTest::newRow("details of -x") << u"device-probe"_qs << QStringList{u"details"_qs, u"-x"_qs};
         QTest::newRow("seeds into -x") << u"make-fuzz-seeds"_qs << QStringList{u"-x"_qs};
+        QTest::newRow("server double with an unknown option") << u"http_double"_qs << QStringList{u"--bogus"_qs};
+        QTest::newRow("server double on port abc") << u"http_double"_qs << QStringList{u"--port"_qs, u"abc"_qs};
+        QTest::newRow("server double on port 70000") << u"http_double"_qs << QStringList{u"--port=70000"_qs};
+        QTest::newRow("server double, port without a number") << u"http_double"_qs << QStringList{u"--port"_qs};
+        QTest::newRow("server double with a word") << u"http_double"_qs << QStringList{u"80"_qs};
     }
 
     void dashArgumentsAreNoFolders()
@@ -352,6 +357,42 @@ private slots:
         const QString err = QString::fromUtf8(dump.err);
         QVERIFY2(err.startsWith(u"backup-dump: "_qs + expected), dump.err.constData());
         QCOMPARE(dump.err.count('\n'), 1);
+    }
+
+    // A sample that cannot be written is told in the window's language, with the folder asked for.
+    void sampleFailureInTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QString>("expected");
+        const auto text = [](QLocale::Language l) { return l10n::lookupAppLocalizations(QLocale(l)).reportFileFailed(); };
+        QTest::newRow("C locale") << u"C.UTF-8"_qs << QString() << text(QLocale::English);
+        QTest::newRow("French system") << u"fr_FR.UTF-8"_qs << QString() << text(QLocale::French);
+        QTest::newRow("saved German") << u"fr_FR.UTF-8"_qs << u"de"_qs << text(QLocale::German);
+    }
+
+    void sampleFailureInTheInterfaceLanguage()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QString, saved);
+        QFETCH(QString, expected);
+        QTemporaryDir config;
+        if (!saved.isEmpty()) {
+            QSettings prefs(QDir(config.path()).filePath(u"Orrendel/Tallywick.ini"_qs), QSettings::IniFormat);
+            prefs.setValue(u"ui.locale"_qs, saved);
+        }
+        // A folder below a plain file cannot be made.
+        const QString file = write(u"a-file"_qs, "x");
+        const QString out = file + u"/sample"_qs;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"LANG"_qs, lang);
+        env.insert(u"LC_ALL"_qs, lang);
+        env.remove(u"LANGUAGE"_qs);
+        env.insert(u"XDG_CONFIG_HOME"_qs, config.path());
+        const Run made = run(u"make-sample-backup"_qs, {out}, env);
+        QCOMPARE(made.code, 1);
+        QVERIFY(made.out.isEmpty());
+        QCOMPARE(QString::fromUtf8(made.err), u"make-sample-backup: "_qs + expected + u" ("_qs + out + u")\n"_qs);
     }
 
 private:

@@ -8,6 +8,7 @@
 namespace {
 
 using tw::test::kSlowdown;
+using tw::test::slowdown;
 
 // The example commands of the README: the lines of its indented blocks, in order.
 QStringList readmeCommands()
@@ -98,7 +99,7 @@ private slots:
         env.remove(u"XDG_CACHE_HOME"_qs);
         // The screenshots' default wait, 8 s, is short for a loaded machine to open the explorer before
         // its PDF is due; a command that sets its own wait keeps it.
-        env.insert(u"ZQ_WAIT"_qs, QString::number(15 * kSlowdown));
+        env.insert(u"ZQ_WAIT"_qs, QString::number(15 * slowdown()));
 
         const QStringList commands = readmeCommands();
         QVERIFY(commands.size() > 5);
@@ -109,7 +110,14 @@ private slots:
             // /tmp/ of the examples is a folder of this run's own.
             const QString command = QString(printed).replace(u"/tmp/"_qs, root.filePath(u"tmp"_qs) + u'/');
             QProcess p;
-            p.setProcessEnvironment(env);
+            // A machine without a display, as printed: only a command that opens the window (to stay
+            // open until the user closes it) is given the offscreen platform.
+            QProcessEnvironment shell = env;
+            for (const QString& name : {u"QT_QPA_PLATFORM"_qs, u"DISPLAY"_qs, u"WAYLAND_DISPLAY"_qs})
+                shell.remove(name);
+            if (opensTheWindow(printed))
+                shell.insert(u"QT_QPA_PLATFORM"_qs, u"offscreen"_qs);
+            p.setProcessEnvironment(shell);
             p.setWorkingDirectory(root.filePath(u"clone"_qs));
             p.setProcessChannelMode(QProcess::MergedChannels);
             // A group of its own, so that the window it opens goes with it.
@@ -121,7 +129,7 @@ private slots:
                 ::kill(-pid_t(p.processId()), SIGTERM);
                 p.waitForFinished(10000);
             } else {
-                const bool finished = p.waitForFinished(180000 * kSlowdown);
+                const bool finished = p.waitForFinished(180000 * slowdown());
                 if (!finished)
                     ::kill(-pid_t(p.processId()), SIGKILL);
                 QVERIFY2(finished, qPrintable(printed + u": still running"_qs));
