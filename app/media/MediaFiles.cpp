@@ -140,12 +140,16 @@ int niceOf(const QThreadPool* pool)
     return 0;
 }
 
-// `job` to run on `pool`, at the pool's niceness.
+// `job` to run on `pool`, at the pool's niceness; the thread is back at its own when the job ends,
+// so an idle thread never keeps what a quieter moment gave it.
 template <class F>
 auto inLane(QThreadPool& pool, F job)
 {
     return [nice = niceOf(&pool), job = std::move(job)]() mutable {
         giveWay(aCoreIsFree() ? nice : 0);
+        struct Back {
+            ~Back() { giveWay(0); }
+        } back;
         return job();
     };
 }

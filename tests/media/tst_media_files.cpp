@@ -539,33 +539,41 @@ private slots:
                     ;
             });
         QThread::msleep(60);
+        // The nice values (field 19 of a thread's stat) of this process's threads, read over and
+        // over while the thumbnails are made: none may be above the process's own.
+        const int own = getpriority(PRIO_PROCESS, 0);
+        std::atomic<int> highest = own;
+        std::atomic<int> seen = 0;
+        std::thread watch([&] {
+            while (!stop) {
+                QDirIterator tasks(QStringLiteral("/proc/self/task"), QDir::Dirs | QDir::NoDotAndDotDot);
+                while (tasks.hasNext()) {
+                    QFile stat(tasks.next() + QStringLiteral("/stat"));
+                    if (!stat.open(QIODevice::ReadOnly))
+                        continue;
+                    const QByteArray line = stat.readAll();
+                    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+                    if (fields.size() > 17) {
+                        highest = std::max(highest.load(), fields[16].toInt());
+                        ++seen;
+                    }
+                }
+            }
+        });
         QList<QFuture<MaybePath>> made;
         for (int i = 0; i < 8; ++i)
-            made << MediaFiles::thumbnail(storedFile(_backup, QStringLiteral("bb0%1").arg(i), jpegBytes({640, 480}, Qt::blue)),
+            made << MediaFiles::thumbnail(storedFile(_backup, QStringLiteral("bb0%1").arg(i), jpegBytes({2400, 1800}, Qt::blue)),
                                           QStringLiteral("jpg"));
         bool all = true;
         for (QFuture<MaybePath>& f : made)
             all = await(f, 20000).has_value() && all;
         stop = true;
+        watch.join();
         for (std::thread& t : busy)
             t.join();
         QVERIFY(all);
-        // No thread of this process gave way: their nice values (field 19 of their stat) are the
-        // process's own.
-        const int own = getpriority(PRIO_PROCESS, 0);
-        QDirIterator tasks(QStringLiteral("/proc/self/task"), QDir::Dirs | QDir::NoDotAndDotDot);
-        int threads = 0;
-        while (tasks.hasNext()) {
-            QFile stat(tasks.next() + QStringLiteral("/stat"));
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray line = stat.readAll();
-            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-            QVERIFY(fields.size() > 17);
-            QCOMPARE(fields[16].toInt(), own);
-            ++threads;
-        }
-        QVERIFY(threads > 1);
+        QVERIFY(seen > 1);
+        QCOMPARE(highest.load(), own);
     }
 
     // A photo is scaled on the thumbnail threads, not behind videos that hold every slot; its
