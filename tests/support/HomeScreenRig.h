@@ -224,6 +224,22 @@ class WrongLegacyPassword : public WrongBackupPassword {
     TW_ERROR_TYPE(WrongLegacyPassword, "WrongLegacyPassword")
 };
 
+// What every home screen suite starts from: the root's style and light theme, the keyboard tracked
+// as the application root does.
+inline void prepareHomeScreenSuite()
+{
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    Theme::instance().apply(Brightness::Light);
+    trackKeyboardFocus();
+}
+
+// Preferences of the running test function's own in `dir`, no server.
+inline void useOwnPreferences(const QTemporaryDir& dir)
+{
+    ProcessServices::reset({.preferenceFile = dir.filePath(QStringLiteral("%1.ini").arg(QTest::currentTestFunction())),
+                            .serverBase = QString()});
+}
+
 // A navigator whose explorers are a bare widget with a back button.
 class FakeNavigator : public HomeNavigator {
 public:

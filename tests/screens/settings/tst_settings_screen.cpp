@@ -13,19 +13,8 @@ private:
     SnapshotSettings _plain{QProcessEnvironment()};
 
 private slots:
-    void initTestCase()
-    {
-        QApplication::setStyle(QStringLiteral("Fusion"));
-        Theme::instance().apply(Brightness::Light);
-        trackKeyboardFocus();  // as the application root does
-    }
-
-    // Preferences of this test's own, no server.
-    void init()
-    {
-        ProcessServices::reset({.preferenceFile = _dir.filePath(QStringLiteral("%1.ini").arg(QTest::currentTestFunction())),
-                                .serverBase = QString()});
-    }
+    void initTestCase() { prepareHomeScreenSuite(); }
+    void init() { useOwnPreferences(_dir); }
 
     void theFolderPickerSavesAndLists()
     {
