@@ -274,7 +274,8 @@ SqlDb SqlDb::openReadOnly(const QString& path, qint64 stepBudget)
     const qint64 fileBytes = std::max<qint64>(0, QFileInfo(path).size());
     sqlite3_limit(db, SQLITE_LIMIT_LENGTH,
                   int(std::min<qint64>(std::max(kValueLengthFloor, fileBytes + (1 << 20)), std::numeric_limits<int>::max())));
-    auto guard = std::make_unique<QueryGuard>(QueryGuard{std::max<qint64>(1, stepBudget / kStepsPerTick)});
+    auto guard = std::make_unique<QueryGuard>();
+    guard->ticksAllowed = std::max<qint64>(1, stepBudget / kStepsPerTick);
     guard->bytesLeft = kValueBytesFloor + fileBytes * kValueBytesPerByte;
     SqlDb opened(db, std::move(guard));
     opened.checkSchema();

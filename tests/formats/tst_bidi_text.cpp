@@ -41,6 +41,7 @@ private slots:
         QTest::newRow("arabic digits") << QStringLiteral("١٢٣") << QString() << true;
         QTest::newRow("control") << QStringLiteral("a\u202Eb") << QString() << true;
         QTest::newRow("emoji beyond the plane") << QStringLiteral("Zoé 🏳️‍🌈") << QString() << false;
+        QTest::newRow("right to left beyond the plane") << QStringLiteral("Zoé \U0001E900\U0001E922") << QString() << true;
     }
     void isolatedOnlyWhereItMatters()
     {
