@@ -699,9 +699,11 @@ private slots:
             wanted.push_back({storedFile(_backup, QStringLiteral("mv%1").arg(i, 2, 10, QLatin1Char('0')), bytes),
                               QStringLiteral("jpg"), i < inView});
         thumbs.want(wanted);
-        // A picture decoded before its answer was awaited has come already.
-        const auto came = std::count_if(wanted.begin(), wanted.end(), [&](const auto& w) { return thumbs.holds(w.path); });
-        QCOMPARE(thumbs.asking() + int(came), inView);
+        // A tile in view is asked for, or its picture came already; a picture decoded while its answer
+        // still waits for this thread counts as both.
+        const auto came = std::count_if(wanted.begin(), wanted.begin() + inView, [&](const auto& w) { return thumbs.holds(w.path); });
+        QVERIFY2(thumbs.asking() <= inView && thumbs.asking() + int(came) >= inView,
+                 qPrintable(QStringLiteral("%1 asked, %2 came").arg(thumbs.asking()).arg(came)));
         QCOMPARE(thumbs.queued(), 10);
         QTRY_VERIFY(thumbs.asking() == 0 && thumbs.queued() == 0);
         for (const auto& w : wanted)
