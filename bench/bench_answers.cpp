@@ -64,12 +64,6 @@ void writeHistory(int count, const QString& answer)
     f.write(json::compact(list));
 }
 
-double loadAverage()
-{
-    double load[1] = {0};
-    return getloadavg(load, 1) == 1 ? load[0] : -1;
-}
-
 // Runs `start`, then turns the event loop (layouts and paints included) until `done`; gives the
 // longest time between two turns in ms, and the whole time in `elapsedMs`.
 double longestGap(const std::function<void()>& start, const std::function<bool()>& done, double* elapsedMs)
@@ -145,7 +139,7 @@ int main(int argc, char** argv)
                                              in.convoTitle, QStringLiteral("Bonjour")}},
                                            kKey, in.convoTitle);
     in.total = 1;
-    const double openLoad = loadAverage();
+    const double openLoad = bench::loadAverage();
     AssistantDialog* dialog = nullptr;
     double openMs = 0;
     const double openFrame = longestGap([&] { dialog = AssistantDialog::open(host, std::move(in)); },
@@ -167,12 +161,12 @@ int main(int argc, char** argv)
     std::printf("assistant, %d earlier answers of %lld characters: open %.0f ms, longest frame %.0f ms (load %.1f); "
                 "scroll to the start %d steps, longest frame %.0f ms, mean step %.1f ms (load %.1f)\n",
                 earlier, qint64(answer.size()), openMs, openFrame, openLoad, steps, worst, steps ? total / steps : 0.0,
-                loadAverage());
+                bench::loadAverage());
     host->closeDownTo(0);
     QCoreApplication::processEvents();
 
     writeHistory(1, QString(parser.value(longOption).toInt(), QLatin1Char('x')));
-    const double historyLoad = loadAverage();
+    const double historyLoad = bench::loadAverage();
     HistoryDialog* history = nullptr;
     double historyMs = 0;
     const double historyFrame = longestGap([&] { history = HistoryDialog::open(host, kBackup, {}); },

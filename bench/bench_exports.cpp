@@ -6,6 +6,7 @@
 // Records are generated in memory; one message in 500 is a long one of several hundred words.
 
 #include "BenchRun.h"
+#include "bench_load.h"
 #include "exports/CsvWriter.h"
 #include "exports/PdfFontTheme.h"
 #include "exports/ReportPdf.h"
@@ -99,12 +100,6 @@ double cpuSeconds()
     return double(std::clock()) / CLOCKS_PER_SEC;
 }
 
-double loadAverage()
-{
-    double load[1] = {0};
-    return getloadavg(load, 1) == 1 ? load[0] : -1;
-}
-
 int pages(const QString& pdf)
 {
     QProcess p;
@@ -118,7 +113,7 @@ void pdfFigure(const char* what, const std::shared_ptr<const BackupResult>& r, C
 {
     test::resetPeakMemory();
     const qint64 before = test::statusKb("VmRSS:");
-    const double load = loadAverage();
+    const double load = bench::loadAverage();
     QElapsedTimer t;
     t.start();
     const double cpu = cpuSeconds();
@@ -179,7 +174,7 @@ int main(int argc, char** argv)
         const auto big = std::make_shared<const BackupResult>(messages(csvCount));
         test::resetPeakMemory();
         const qint64 before = test::statusKb("VmRSS:");
-        const double load = loadAverage();
+        const double load = bench::loadAverage();
         QElapsedTimer t;
         t.start();
         const double cpu = cpuSeconds();

@@ -4,10 +4,18 @@
 // wait for a core at this moment (from /proc/loadavg), over the cores.
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
 namespace tw::bench {
+
+// The one-minute load average, or -1 when the system gives none.
+inline double loadAverage()
+{
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
 
 inline std::string loadNote()
 {

@@ -237,13 +237,11 @@ int main(int argc, char** argv)
             while (left > 0)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         }
-        double load[1] = {0};
-        getloadavg(load, 1);
         const double worst = percentile(each, 1.0);
         std::printf("video thumbnails, %d at once: %d of %lld made, median %.0f ms, worst %.0f ms; deadline %d ms, "
                     "%.1fx the worst (load %.1f)\n",
                     together, made, qlonglong(files.size()), percentile(each, 0.5), worst, media::kThumbnailDeadlineMs,
-                    worst > 0 ? media::kThumbnailDeadlineMs / worst : 0.0, load[0]);
+                    worst > 0 ? media::kThumbnailDeadlineMs / worst : 0.0, bench::loadAverage());
     };
     timeThumbnails(videoPaths(QStringLiteral("a")), 1);
     timeThumbnails(videoPaths(QStringLiteral("b")), media::MediaFiles::kThumbnailSlots);

@@ -6,6 +6,7 @@
 // it would be on the window's thread. Prints the machine's load average with each figure.
 
 #include "BenchRun.h"
+#include "bench_load.h"
 #include "widgets/Toolkit.h"
 #include "backup/BackupLibrary.h"
 #include "l10n/Catalog.h"
@@ -31,12 +32,6 @@
 using namespace tw;
 
 namespace {
-
-double loadAverage()
-{
-    double load[1] = {0};
-    return getloadavg(load, 1) == 1 ? load[0] : -1;
-}
 
 // Turns the event loop until `done`, and gives the longest time between two turns in ms.
 double longestGap(const std::function<void()>& start, const std::function<bool()>& done, double* elapsedMs)
@@ -104,7 +99,7 @@ void csvFigure(qint64 rows, const QString& dir)
         QCoreApplication::processEvents();
     test::FakeFileDialogs dialogs;
     dialogs.file = QDir(dir).filePath(QStringLiteral("big.csv"));
-    const double load = loadAverage();
+    const double load = bench::loadAverage();
     double elapsed = 0;
     const double gap = longestGap([exports] { exports->exportCsv(); },
                                   [snacks] { return snacks->currentText().startsWith(QLatin1String("CSV exported")); }, &elapsed);
@@ -168,7 +163,7 @@ void listingFigure(int backups, int files, const QString& root)
     HomeScreenState state(services, settings);
     bool changed = false;
     QObject::connect(&state, &HomeScreenState::changed, [&] { changed = state.backups().size() == listed; });
-    const double load = loadAverage();
+    const double load = bench::loadAverage();
     double elapsed = 0;
     const double gap = longestGap([&] { state.start(); }, [&] { return changed; }, &elapsed);
     std::printf("Listing %zu backups of %d files: longest event-loop gap %.1f ms over %.0f ms (at once on one thread: %.0f ms), load %.1f\n",
