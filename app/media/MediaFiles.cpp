@@ -1,76 +1,39 @@
 #include "media/MediaFiles.h"
 
+#include "platform/AsyncProcess.h"
 #include "platform/BackgroundPool.h"
-#include "platform/ParallelParts.h"
-#include "platform/ReplacingFile.h"
+#include "platform/DesktopLauncher.h"
+#include "platform/Log.h"
 #include "platform/StaleFiles.h"
 
+#include "crypto/BackupCrypto.h"
 #include "errors/Failure.h"
+#include "errors/FileSystemError.h"
+#include "media/Answers.h"
+#include "media/CacheParts.h"
 #include "media/FfmpegJobs.h"
 #include "media/FileCopy.h"
 #include "media/HeifImage.h"
 #include "media/InputFormat.h"
 #include "media/MediaCache.h"
+#include "media/MediaLanes.h"
 #include "media/MediaTypes.h"
 #include "media/ScaledImage.h"
 #include "media/ThumbnailSlots.h"
-#include "platform/AsyncProcess.h"
-#include "platform/DesktopLauncher.h"
-#include "platform/Log.h"
-#include "platform/UiContext.h"
-#include "crypto/BackupCrypto.h"
-#include "errors/FileSystemError.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QMutex>
-#include <QSet>
-#include <QThread>
-#include <QPromise>
-#include <QThreadPool>
 #include <QtConcurrent>
 
-#include <algorithm>
 #include <atomic>
 #include <memory>
-
-#ifdef Q_OS_LINUX
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
 
 namespace tw::media {
 
 namespace {
-
-template <class T>
-using Promise = std::shared_ptr<QPromise<T>>;
-
-template <class T>
-Promise<T> newPromise()
-{
-    auto p = std::make_shared<QPromise<T>>();
-    p->start();
-    return p;
-}
-
-template <class T>
-void resolve(const Promise<T>& p, T value)
-{
-    p->addResult(std::move(value));
-    p->finish();
-}
-
-template <class T>
-void reject(const Promise<T>& p, std::exception_ptr error)
-{
-    p->setException(error);
-    p->finish();
-}
 
 struct State {
     bool ffmpegKnown = false;
@@ -85,148 +48,6 @@ State& state()
 {
     static State s;
     return s;
-}
-
-// A pool of its own, kept for the life of the process.
-QThreadPool* newPool(int threads)
-{
-    auto* p = new QThreadPool;
-    p->setMaxThreadCount(threads);
-    return p;
-}
-
-QThreadPool& workers()
-{
-    static QThreadPool* pool = newPool(2);
-    return *pool;
-}
-
-// Thumbnails decoded and scaled in the process.
-QThreadPool& thumbnailWorkers()
-{
-    static QThreadPool* pool = newPool(std::clamp(QThread::idealThreadCount(), 1, MediaFiles::kThumbnailThreads));
-    return *pool;
-}
-
-// Work the window does not wait for gives way to the UI thread while the machine has a free core,
-// so that a frame is not held up by the decodes it asked for: the thumbnail threads a little, the
-// copies written after their pictures were handed over more. On a machine without one, such
-// threads would give way to every other program's too, and the pictures come late: they run as
-// the window's thread does. (Without the right to raise a thread's priority, one that gave way
-// once keeps doing so.)
-constexpr int kThumbnailNice = 5;
-constexpr int kCopyWriterNice = 10;
-
-void giveWay(int nice)
-{
-#ifdef Q_OS_LINUX
-    thread_local int current = 0;
-    if (current != nice && setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), nice) == 0)
-        current = nice;
-#else
-    Q_UNUSED(nice);
-#endif
-}
-
-QThreadPool& copyWriters();
-QThreadPool& wholeDecodes();
-
-int niceOf(const QThreadPool* pool)
-{
-    if (pool == &copyWriters())
-        return kCopyWriterNice;
-    if (pool == &thumbnailWorkers() || pool == &wholeDecodes())
-        return kThumbnailNice;
-    return 0;
-}
-
-// `job` to run on `pool`, at the pool's niceness; the thread is back at its own when the job ends,
-// so an idle thread never keeps what a quieter moment gave it.
-template <class F>
-auto inLane(QThreadPool& pool, F job)
-{
-    return [nice = niceOf(&pool), job = std::move(job)]() mutable {
-        giveWay(aCoreIsFree() ? nice : 0);
-        struct Back {
-            ~Back() { giveWay(0); }
-        } back;
-        return job();
-    };
-}
-
-// Part files being written, removed when the program ends before they are done.
-struct Parts {
-    QMutex mutex;
-    QSet<QString> open;
-};
-
-Parts& parts()
-{
-    static Parts p;
-    return p;
-}
-
-QString newPart(const QString& target)
-{
-    const QString part = partPathBeside(target);
-    QMutexLocker lock(&parts().mutex);
-    parts().open.insert(part);
-    return part;
-}
-
-// Publishes a finished part file (or drops it when `ok` is false).
-bool finishPart(const QString& part, const QString& target, bool ok)
-{
-    {
-        QMutexLocker lock(&parts().mutex);
-        parts().open.remove(part);
-    }
-    if (ok)
-        return MediaCache::publish(part, target);
-    QFile::remove(part);
-    return false;
-}
-
-// Runs `next` with the finished future on the UI thread: at once when it is finished already (a
-// plain backup's file needs no decryption), which spares a turn of the event loop per step.
-template <class T, class F>
-void whenDone(QFuture<T> future, F next)
-{
-    const QObject* ui = uiContext();
-    if (ui && future.isFinished() && QThread::currentThread() == ui->thread()) {
-        next(future);
-        return;
-    }
-    whenDoneOnUi(std::move(future), std::move(next));
-}
-
-// Completes `answer` like `future`, its failure included.
-template <class T>
-void forward(QFuture<T> future, Promise<T> answer)
-{
-    whenDone(future, [answer](QFuture<T> f) {
-        try {
-            resolve(answer, f.result());
-        } catch (...) {
-            reject(answer, std::current_exception());
-        }
-    });
-}
-
-// Runs `next` with the readable path of `path`; a failure to decrypt fails `answer`.
-template <class T, class F>
-void whenReadable(const QString& path, Promise<T> answer, F next)
-{
-    whenDone(BackupCrypto::materialize(path), [answer, next = std::move(next)](QFuture<QString> f) mutable {
-        QString readable;
-        try {
-            readable = f.result();
-        } catch (...) {
-            reject(answer, std::current_exception());
-            return;
-        }
-        next(readable);
-    });
 }
 
 bool canConvert(const QString& ext)
@@ -263,16 +84,6 @@ void runAttempts(std::shared_ptr<std::vector<QStringList>> attempts, size_t inde
              });
 }
 
-// Order on the thumbnail threads: pictures to show before the rest.
-constexpr int kShowPriority = 1;
-
-// Writes the copies of pictures handed over already, one at a time, apart from the decodes.
-QThreadPool& copyWriters()
-{
-    static QThreadPool* pool = newPool(1);
-    return *pool;
-}
-
 // The box a picture to show is wanted for, and how it fits it.
 struct Box {
     QSize size;
@@ -303,15 +114,6 @@ void inThumbnailSlot(Step step)
 
 // Takes the picture to show of a conversion, on any thread, once; null when there is none.
 using OnPicture = std::function<void(QImage)>;
-
-// Whole decodes of HEIF pictures, one at a time: a 48-megapixel one holds a few hundred megabytes
-// for seconds. They run apart from the thumbnail threads, so that the pictures queued behind a
-// slow one (other thumbnails, the files' own thumbnail images) do not wait for it.
-QThreadPool& wholeDecodes()
-{
-    static QThreadPool* pool = newPool(1);
-    return *pool;
-}
 
 // Order of the whole decodes: what a viewer or a thread waits for before the grid's thumbnails.
 constexpr int kWholeDisplayPriority = 2;
@@ -659,14 +461,8 @@ void MediaFiles::startRun()
 void MediaFiles::endRun()
 {
     platform::endChildren(kQuitGraceMs);
-    for (QThreadPool* pool : {&thumbnailWorkers(), &workers(), &wholeDecodes(), &copyWriters()}) {
-        pool->clear();
-        pool->waitForDone();
-    }
-    QMutexLocker lock(&parts().mutex);
-    for (const QString& part : std::as_const(parts().open))
-        QFile::remove(part);
-    parts().open.clear();
+    waitForLanes();
+    removeOpenParts();
 }
 
 std::optional<QString> MediaFiles::ffmpeg()
