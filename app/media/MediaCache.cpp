@@ -65,6 +65,12 @@ QString copyName(const QString& source, const QString& suffix)
     return QFileInfo(source).fileName() + u'-' + stampOf(source) + suffix;
 }
 
+QString entryFor(const QString& source, const QString& suffix, const QString& subfolder)
+{
+    const QString name = copyName(source, suffix);
+    return QDir(folderFor(source)).filePath(subfolder.isEmpty() ? name : subfolder + u'/' + name);
+}
+
 void removeLeftovers(const QDateTime& started)
 {
     removeFilesWrittenBefore(keptRoot(), {QStringLiteral("*.part-*")}, started, true);

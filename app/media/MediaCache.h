@@ -27,6 +27,10 @@ QString stampOf(const QString& source);
 // only ever used while its source is the one it was made from.
 QString copyName(const QString& source, const QString& suffix);
 
+// The path of the copy of `source` with `suffix` (copyName) in its folder (folderFor), or in
+// `subfolder` of it. Throws as folderFor.
+QString entryFor(const QString& source, const QString& suffix, const QString& subfolder = {});
+
 // Removes the part files left by runs that ended before `started` (a crash, a kill) below the kept
 // cache. Part files of a run still going on are newer and stay.
 void removeLeftovers(const QDateTime& started);

@@ -12,7 +12,9 @@
 #include "media/Answers.h"
 #include "media/CacheParts.h"
 #include "media/FfmpegJobs.h"
+#include "media/FfmpegRun.h"
 #include "media/FileCopy.h"
+#include "media/JpegConversion.h"
 #include "media/HeifImage.h"
 #include "media/InputFormat.h"
 #include "media/MediaCache.h"
@@ -50,56 +52,6 @@ State& state()
     return s;
 }
 
-bool canConvert(const QString& ext)
-{
-    return MediaFiles::ffmpeg() || (heifDecoderAvailable() && isHeif(ext));
-}
-
-// Runs the ffmpeg attempts one after the other until one exits 0 and leaves its file; each has
-// `deadlineMs`, and one ended at it ends the conversion.
-void runAttempts(std::shared_ptr<std::vector<QStringList>> attempts, size_t index, QString part, QString output,
-                 Promise<bool> done, int deadlineMs)
-{
-    const std::optional<QString> program = MediaFiles::ffmpeg();
-    if (!program || index >= attempts->size()) {
-        finishPart(part, output, false);
-        resolve(done, false);
-        return;
-    }
-    whenDone(platform::startProcess(*program, (*attempts)[index], deadlineMs, kFfmpegGraceMs),
-             [attempts, index, part, output, done, deadlineMs](QFuture<platform::ProcessOutcome> f) {
-                 const platform::ProcessOutcome outcome = f.result();
-                 if (outcome.timedOut) {
-                     qCWarning(lcMedia) << "ffmpeg ended after" << deadlineMs << "ms:" << attempts->at(index);
-                     finishPart(part, output, false);
-                     resolve(done, false);
-                     return;
-                 }
-                 if (outcome.started && outcome.exitCode == 0 && MediaCache::isWhole(part)) {
-                     resolve(done, finishPart(part, output, true));
-                     return;
-                 }
-                 QFile::remove(part);
-                 runAttempts(attempts, index + 1, part, output, done, deadlineMs);
-             });
-}
-
-// The box a picture to show is wanted for, and how it fits it.
-struct Box {
-    QSize size;
-    BoxFit fit = BoxFit::Inside;
-};
-
-// Runs a step that may start ffmpeg when it is let, giving it what to call when it is done.
-using Release = std::function<void()>;
-using Step = std::function<void(Release)>;
-using Gate = std::function<void(Step)>;
-
-void atOnce(Step step)
-{
-    step([] {});
-}
-
 // Runs `step` holding a thumbnail slot.
 void inThumbnailSlot(Step step)
 {
@@ -112,139 +64,12 @@ void inThumbnailSlot(Step step)
     });
 }
 
-// Takes the picture to show of a conversion, on any thread, once; null when there is none.
-using OnPicture = std::function<void(QImage)>;
-
-// Order of the whole decodes: what a viewer or a thread waits for before the grid's thumbnails.
-constexpr int kWholeDisplayPriority = 2;
-constexpr int kWholeThumbnailPriority = 0;
-
-// What a quick read of a picture gave.
-enum class Quick { Read, NeedsWholeDecode, Unread };
-
-// A HEIF picture decoded whole and shrunk; over the budget or on failure its own thumbnail image
-// of any size; null when there is neither.
-QImage readWhole(const QString& source, int size)
-{
-    QImage image = heifDecodedInSquare(source, size);
-    return image.isNull() ? heifThumbnailInSquare(source, size, true) : image;
-}
-
-// One frame of `source` as a JPEG at `output`, at most `size` pixels on its longer side. Pictures
-// this process reads are scaled on `pool` (a HEIF picture without a thumbnail image large enough is
-// decoded whole on its own lane): with an `onPicture`, it gets the picture fitted to `box` at once,
-// and the file is written apart from the decodes. ffmpeg, when `ffmpegGate` lets it,
-// takes videos and the pictures nothing else reads; its file is then decoded on `pool` for
-// `onPicture`.
-QFuture<bool> convertToJpeg(const QString& source, const QString& output, int size, bool video, const QString& ext,
-                            QThreadPool& pool, Box box = {}, OnPicture onPicture = {}, Gate ffmpegGate = atOnce,
-                            int wholePriority = kWholeThumbnailPriority)
-{
-    auto done = newPromise<bool>();
-    QFuture<bool> future = done->future();
-    const QString part = newPart(output);
-    auto viaFfmpeg = [source, output, size, video, ext, part, done, box, pool = &pool, onPicture, ffmpegGate] {
-        ffmpegGate([source, output, size, video, ext, part, done, box, pool, onPicture](Release release) {
-            // Rare: only what nothing here reads comes to ffmpeg.
-            const std::optional<QString> format = ffmpegInputFormat(source, ext);
-            if (!format) {
-                qCInfo(lcMedia) << "not handed to ffmpeg (no media file of its own):" << source;
-                finishPart(part, output, false);
-                release();
-                resolve(done, false);
-                return;
-            }
-            const bool tiled = !video && (isHeif(ext) || looksLikeHeif(source));
-            const FrameSource kind = video ? FrameSource::Video : tiled ? FrameSource::TiledPicture : FrameSource::Picture;
-            auto attempts = std::make_shared<std::vector<QStringList>>(jpegAttempts(source, *format, part, size, kind));
-            const int deadline = size <= MediaFiles::kThumbnailSize ? kThumbnailDeadlineMs
-                                                                    : conversionDeadlineMs(QFileInfo(source).size());
-            auto made = newPromise<bool>();
-            whenDone(made->future(), [output, done, box, pool, onPicture, release](QFuture<bool> f) {
-                release();
-                if (!f.result() || !onPicture) {
-                    resolve(done, f.result());
-                    return;
-                }
-                pool->start(inLane(*pool,
-                                   [output, box, onPicture, done] {
-                                       onPicture(readFitted(output, box.size, box.fit));
-                                       resolve(done, true);
-                                   }),
-                            kShowPriority);
-            });
-            runAttempts(attempts, 0, part, output, made, deadline);
-        });
-    };
-    if (video) {
-        viaFfmpeg();
-        return future;
-    }
-    // Hands a picture read over and writes its copy; false when there is none. The copy of a
-    // picture handed over serves later runs and other sizes: it is written on a thread of its own,
-    // so that a screen of pictures comes as fast as the decodes alone.
-    auto write = [part, output, done](const QImage& picture) {
-        resolve(done, finishPart(part, output, !picture.isNull() && writeJpegCopy(picture, output, part)));
-    };
-    auto keep = [write, box, onPicture](QImage image) {
-        if (image.isNull())
-            return false;
-        if (!onPicture) {
-            write(image);
-            return true;
-        }
-        onPicture(fittedTo(image, box.size, box.fit));
-        copyWriters().start(inLane(copyWriters(), [write, image = std::move(image)] { write(image); }));
-        return true;
-    };
-    // A picture Qt reads wanted for a box: decoded for the box first and handed over, as without
-    // ffmpeg; its copy is decoded again at its own size by the copy writer, after the pictures to show.
-    auto shownFirst = [source, size, write, box, onPicture] {
-        QImage shown = readFitted(source, box.size, box.fit);
-        if (shown.isNull())
-            return false;
-        onPicture(std::move(shown));
-        copyWriters().start(inLane(copyWriters(), [source, size, write] { write(fittedInSquare(source, size)); }));
-        return true;
-    };
-    const bool forBox = onPicture && !box.size.isEmpty();
-    auto otherwise = [part, viaFfmpeg](QFuture<bool> f) {
-        if (f.result())
-            return;
-        QFile::remove(part);
-        viaFfmpeg();
-    };
-    // A picture Qt reads, or a HEIF file's own thumbnail image: on `pool`, at once.
-    auto quick = [source, size, keep, shownFirst, forBox] {
-        if (heifDecoderAvailable() && looksLikeHeif(source))
-            return keep(heifThumbnailInSquare(source, size)) ? Quick::Read : Quick::NeedsWholeDecode;
-        if (forBox)
-            return shownFirst() ? Quick::Read : Quick::Unread;
-        return keep(fittedInSquare(source, size)) ? Quick::Read : Quick::Unread;
-    };
-    auto whole = [source, size, keep] { return keep(readWhole(source, size)); };
-    auto next = [whole, otherwise, wholePriority](Quick q) {
-        if (q != Quick::NeedsWholeDecode) {
-            otherwise(QtFuture::makeReadyFuture(q == Quick::Read));
-            return;
-        }
-        whenDone(QtConcurrent::task(inLane(wholeDecodes(), whole)).onThreadPool(wholeDecodes()).withPriority(wholePriority).spawn(),
-                 otherwise);
-    };
-    // A picture read needs nothing more of the UI thread; the others go on there.
-    QtConcurrent::task(inLane(pool, std::move(quick))).onThreadPool(pool).withPriority(kShowPriority).spawn().then([next](Quick q) {
-        if (q != Quick::Read)
-            whenDoneOnUi(QtFuture::makeReadyFuture(q), [next](QFuture<Quick> f) { next(f.result()); });
-    });
-    return future;
-}
-
 // A display or large copy of a readable file: {cache}/{base}{suffix}.
 QFuture<MaybePath> jpegCopy(const QString& source, const QString& suffix, int size, const QString& ext)
 {
     QString output;
     try {
-        output = QDir(MediaCache::folderFor(source)).filePath(MediaCache::copyName(source, suffix));
+        output = MediaCache::entryFor(source, suffix);
     } catch (...) {
         Failure::caught(lcMedia(), "preparing a display copy");
         return QtFuture::makeReadyFuture(MaybePath());
@@ -254,8 +79,14 @@ QFuture<MaybePath> jpegCopy(const QString& source, const QString& suffix, int si
     if (!canConvert(ext))
         return QtFuture::makeReadyFuture(MaybePath());
     // No context: the answer needs no thread of its own, and a context may be gone when it comes.
-    return convertToJpeg(source, output, size, false, ext, workers(), {}, {}, atOnce, kWholeDisplayPriority)
-        .then([output](bool ok) { return ok ? MaybePath(output) : MaybePath(); });
+    JpegJob job;
+    job.source = source;
+    job.output = output;
+    job.size = size;
+    job.ext = ext;
+    job.pool = &workers();
+    job.wholePriority = kWholeDisplayPriority;
+    return convertToJpeg(std::move(job)).then([output](bool ok) { return ok ? MaybePath(output) : MaybePath(); });
 }
 
 QFuture<MaybePath> displayCopy(QHash<QString, QFuture<MaybePath>>& map, const QString& path, const QString& ext,
@@ -302,6 +133,43 @@ void pictureOf(QFuture<MaybePath> file, Box box, PicturePromise picture)
     });
 }
 
+using Finish = std::function<void(MaybePath)>;
+
+// Decrypts the thumbnail's source and converts it to `output`; `finish` gets the file and
+// `release` frees the slot held, if any.
+void convertThumbnail(const QString& path, const QString& ext, const QString& output, Box box, OnPicture onPicture,
+                      Gate gate, Release release, Finish finish)
+{
+    whenDone(BackupCrypto::materialize(path), [ext, output, box, onPicture, gate, release, finish](QFuture<QString> f) {
+        QString readable;
+        try {
+            readable = f.result();
+            if (!QDir().mkpath(QFileInfo(output).absolutePath()))
+                throw FileSystemError(QStringLiteral("dossier de cache impossible à créer"), output);
+        } catch (...) {
+            Failure::caught(lcMedia(), "decrypting a thumbnail's source");
+            release();
+            finish(std::nullopt);
+            return;
+        }
+        JpegJob job;
+        job.source = readable;
+        job.output = output;
+        job.size = MediaFiles::kThumbnailSize;
+        job.video = isVideo(ext);
+        job.ext = ext;
+        job.pool = &thumbnailWorkers();
+        job.box = box;
+        job.onPicture = onPicture;
+        job.ffmpegGate = gate;
+        whenDone(convertToJpeg(std::move(job)),
+                 [output, finish, release](QFuture<bool> c) {
+                     release();
+                     finish(c.result() ? MaybePath(output) : MaybePath());
+                 });
+    });
+}
+
 // Makes the thumbnail. A picture this process reads goes to the thumbnail threads at once (they
 // bound it); what needs ffmpeg holds a thumbnail slot while ffmpeg runs. `picture` gets its picture
 // as soon as there is one.
@@ -321,31 +189,12 @@ void makeThumbnail(const QString& path, const QString& ext, const QString& outpu
         onPicture = [kept](QImage image) { *kept = std::move(image); };
     else if (picture)
         onPicture = send;
-    auto finish = [answer, send, kept](MaybePath result) {
+    Finish finish = [answer, send, kept](MaybePath result) {
         send(*kept);
         resolve(answer, std::move(result));
     };
-    auto convert = [path, ext, output, finish, box, onPicture](Gate gate, Release release) {
-        whenDone(BackupCrypto::materialize(path), [path, ext, output, finish, box, onPicture, gate,
-                                                   release](QFuture<QString> f) {
-            QString readable;
-            try {
-                readable = f.result();
-                if (!QDir().mkpath(QFileInfo(output).absolutePath()))
-                    throw FileSystemError(QStringLiteral("dossier de cache impossible à créer"), output);
-            } catch (...) {
-                Failure::caught(lcMedia(), "decrypting a thumbnail's source");
-                release();
-                finish(std::nullopt);
-                return;
-            }
-            whenDone(convertToJpeg(readable, output, MediaFiles::kThumbnailSize, isVideo(ext), ext, thumbnailWorkers(),
-                                   box, onPicture, gate),
-                     [output, finish, release](QFuture<bool> c) {
-                         release();
-                         finish(c.result() ? MaybePath(output) : MaybePath());
-                     });
-        });
+    auto convert = [path, ext, output, box, onPicture, finish](Gate gate, Release release) {
+        convertThumbnail(path, ext, output, box, onPicture, std::move(gate), std::move(release), finish);
     };
     if (slotFirst)
         inThumbnailSlot([convert](Release release) { convert(atOnce, release); });
@@ -375,8 +224,7 @@ QFuture<MaybePath> thumbnailOf(const QString& path, const QString& ext, Box box,
         return known(std::nullopt);
     QString output;
     try {
-        output = QDir(MediaCache::folderFor(path))
-                     .filePath(QStringLiteral("thumbs/") + MediaCache::copyName(path, QStringLiteral(".jpg")));
+        output = MediaCache::entryFor(path, QStringLiteral(".jpg"), QStringLiteral("thumbs"));
     } catch (...) {
         Failure::caught(lcMedia(), "preparing a thumbnail");
         return known(std::nullopt);
@@ -399,8 +247,7 @@ QFuture<QString> copyWithExt(const QString& readable, const QString& ext)
     QString target;
     try {
         const QString cext = cacheExtension(ext);
-        target = QDir(MediaCache::folderFor(readable))
-                     .filePath(MediaCache::copyName(readable, cext.isEmpty() ? QString() : u'.' + cext));
+        target = MediaCache::entryFor(readable, cext.isEmpty() ? QString() : u'.' + cext);
     } catch (...) {
         return QtFuture::makeExceptionalFuture<QString>(std::current_exception());
     }
@@ -415,12 +262,11 @@ QFuture<QString> copyWithExt(const QString& readable, const QString& ext)
 // An AAC copy of a readable recording; none without ffmpeg or when the conversion fails.
 QFuture<MaybePath> aacCopy(const QString& readable, const QString& ext)
 {
-    const std::optional<QString> program = MediaFiles::ffmpeg();
-    if (!program)
+    if (!MediaFiles::ffmpeg())
         return QtFuture::makeReadyFuture(MaybePath());
     QString output;
     try {
-        output = QDir(MediaCache::folderFor(readable)).filePath(MediaCache::copyName(readable, QStringLiteral(".m4a")));
+        output = MediaCache::entryFor(readable, QStringLiteral(".m4a"));
     } catch (...) {
         return QtFuture::makeExceptionalFuture<MaybePath>(std::current_exception());
     }
@@ -431,21 +277,21 @@ QFuture<MaybePath> aacCopy(const QString& readable, const QString& ext)
         return QtFuture::makeReadyFuture(MaybePath());
     const QString part = newPart(output);
     auto answer = newPromise<MaybePath>();
-    whenDone(platform::startProcess(*program, aacArguments(readable, *format, part),
-                                    conversionDeadlineMs(QFileInfo(readable).size()), kFfmpegGraceMs),
-             [answer, part, output](QFuture<platform::ProcessOutcome> f) {
-                 const platform::ProcessOutcome outcome = f.result();
-                 if (!outcome.started) {
-                     finishPart(part, output, false);
+    whenDone(runFfmpeg({aacArguments(readable, *format, part)}, part, output,
+                       conversionDeadlineMs(QFileInfo(readable).size())),
+             [answer, part, output](QFuture<FfmpegEnd> f) {
+                 switch (f.result()) {
+                 case FfmpegEnd::NotStarted:
                      reject(answer, std::make_exception_ptr(FileSystemError(QStringLiteral("ffmpeg introuvable"), part)));
                      return;
-                 }
-                 const bool made = outcome.exitCode == 0 && QFileInfo(part).isFile();
-                 if (finishPart(part, output, made)) {
+                 case FfmpegEnd::Published:
                      resolve(answer, MaybePath(output));
                      return;
+                 case FfmpegEnd::Failed:
+                 case FfmpegEnd::TimedOut:
+                     resolve(answer, MaybePath());
+                     return;
                  }
-                 resolve(answer, MaybePath());
              });
     return answer->future();
 }
