@@ -1,4 +1,4 @@
-// bench_media [--photos N] [--messages M] [--size WxH] [--copies C]
+// bench_media [--photos N] [--messages M] [--size WxH] [--copies C] [--videos V]
 // Thumbnails of N photos (default 1,000 JPEGs of 2000x1500) through the media files service with
 // the real ffmpeg: wall time and peak memory of this process. Then a thread of M messages (default
 // 2,000), each with one photo, scrolled from the newest end to the oldest while the thumbnails load:
@@ -93,8 +93,9 @@ double percentile(std::vector<double> v, double p)
 int main(int argc, char** argv)
 {
     using tw::bench::Value;
-    tw::bench::checkArguments(argc, argv, "usage: bench_media [--photos N] [--messages N] [--copies N] [--size WxH]\n  photos (1000), messages (2000), copies (5000), photo size (2000x1500)\n",
-                              {{"--photos", Value::Whole}, {"--messages", Value::Whole}, {"--copies", Value::Whole}, {"--size", Value::Size}});
+    tw::bench::checkArguments(argc, argv, "usage: bench_media [--photos N] [--messages N] [--copies N] [--videos N] [--size WxH]\n  photos (1000), messages (2000), copies (5000), videos (20; 0: none), photo size (2000x1500)\n",
+                              {{"--photos", Value::Whole}, {"--messages", Value::Whole}, {"--copies", Value::Whole},
+                               {"--videos", Value::Whole}, {"--size", Value::Size}});
     const tw::bench::RunFolder runFolder("bench_media");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
