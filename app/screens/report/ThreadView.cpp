@@ -420,7 +420,7 @@ void ThreadView::paintThread(QPainter& p, Cut cut)
 {
     prepareView();
     const ThreadColors colors = this->colors();
-    const BubblePainter painter(colors, *_media, viewport()->width(), _texts);
+    const BubblePainter painter(colors, *_media, viewport()->width(), _texts, viewport()->devicePixelRatioF());
     p.save();
     p.fillRect(viewport()->rect(), colors.background);
     p.setRenderHint(QPainter::Antialiasing);
