@@ -183,6 +183,34 @@ private slots:
         QVERIFY(media.thumbnailsAsked > before);
     }
 
+    // Thumbnails that arrive together (one path more than once) lay out their messages once, at
+    // the next frame, not once an arrival.
+    void arrivalsBeforeAFrameAreTakenTogether()
+    {
+        Thread thread(4);
+        CountingMedia media;
+        ThreadView view(&media);
+        view.resize(700, 900);
+        view.show();
+        view.setContent({thread.convo->set, thread.convo->rowIndex, false, false, {}});
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.viewport()->repaint();
+        media.ratiosAsked.clear();
+        for (int round = 0; round < 3; ++round)
+            for (int i = 0; i < 4; ++i)
+                media.arrive(QStringLiteral("/b/%1.jpg").arg(i));
+        // Nothing is laid out while they arrive.
+        QVERIFY(media.ratiosAsked.isEmpty());
+        view.viewport()->repaint();
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(media.ratiosAsked.value(QStringLiteral("/b/%1.jpg").arg(i)), 1);
+        // An arrival for a path the thread does not show lays out nothing.
+        media.ratiosAsked.clear();
+        media.arrive(QStringLiteral("/b/elsewhere.jpg"));
+        view.viewport()->repaint();
+        QVERIFY(media.ratiosAsked.isEmpty());
+    }
+
     void aStampIsDrawnOnceAndCopied_data()
     {
         QTest::addColumn<qreal>("dpr");
