@@ -1,15 +1,18 @@
-// bench_media [--photos N] [--messages M] [--size WxH] [--copies C]
+// bench_media [--photos N] [--messages M] [--size WxH] [--copies C] [--videos V] [--themed]
 // Thumbnails of N photos (default 1,000 JPEGs of 2000x1500) through the media files service with
 // the real ffmpeg: wall time and peak memory of this process. Then a thread of M messages (default
 // 2,000), each with one photo, scrolled from the newest end to the oldest while the thumbnails load:
-// frame times of the repaints (median, 95th percentile, worst) and the time until every tile seen
-// had its picture. Then C copies (default 5,000) of those photos into one folder, as an export
+// frame times of the repaints (median, 95th percentile, worst), how often a repaint waited for
+// another thread (on Linux), and the time of each whole step: the scroll with the layout of the
+// rows coming into view, the repaint and the arrivals handled after it. With --themed the window's
+// theme is applied (its scroll bars among it); without, the bare style of earlier runs. Then C copies (default 5,000) of those photos into one folder, as an export
 // writes them: wall time. Last, thumbnails of V videos (default 20 of 1920x1080, 3 s, H.264 in MP4),
 // each asked alone and four at once: the time of one (median, worst) against the deadline of an
 // ffmpeg run, with the machine's load average.
 // Every figure has the machine's load beside it.
 
 #include "BenchRun.h"
+#include "theme/Theme.h"
 #include "widgets/Toolkit.h"
 #include "l10n/Catalog.h"
 #include "media/FfmpegJobs.h"
@@ -38,6 +41,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+
+#ifdef __linux__
+#include <sys/resource.h>
+#endif
 
 using namespace tw;
 
@@ -80,6 +87,17 @@ QStringList photoPaths(const QString& dir, int n)
     return out;
 }
 
+// How often this thread has waited (given up its core) so far; -1 where it is not known.
+long voluntarySwitches()
+{
+#ifdef __linux__
+    rusage usage{};
+    if (getrusage(RUSAGE_THREAD, &usage) == 0)
+        return usage.ru_nvcsw;
+#endif
+    return -1;
+}
+
 double percentile(std::vector<double> v, double p)
 {
     if (v.empty())
@@ -93,12 +111,17 @@ double percentile(std::vector<double> v, double p)
 int main(int argc, char** argv)
 {
     using tw::bench::Value;
-    tw::bench::checkArguments(argc, argv, "usage: bench_media [--photos N] [--messages N] [--copies N] [--size WxH]\n  photos (1000), messages (2000), copies (5000), photo size (2000x1500)\n",
-                              {{"--photos", Value::Whole}, {"--messages", Value::Whole}, {"--copies", Value::Whole}, {"--size", Value::Size}});
+    tw::bench::checkArguments(argc, argv, "usage: bench_media [--photos N] [--messages N] [--copies N] [--videos N] [--size WxH] [--themed]\n"
+                              "  photos (1000), messages (2000), copies (5000), videos (20; 0: none), photo size (2000x1500);\n"
+                              "  --themed: the window's theme (its scroll bars among it) instead of the bare style\n",
+                              {{"--photos", Value::Whole}, {"--messages", Value::Whole}, {"--copies", Value::Whole},
+                               {"--videos", Value::Whole}, {"--size", Value::Size}, {"--themed", Value::None}});
     const tw::bench::RunFolder runFolder("bench_media");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     bindToolkit();
+    if (app.arguments().contains(QStringLiteral("--themed")))
+        Theme::instance().apply(Brightness::Light);
     l10n::setTr(l10n::lookupAppLocalizations(QLocale(QStringLiteral("en"))));
     int photos = 1000, messages = 2000, copies = 5000, videos = 20;
     QSize size(2000, 1500);
@@ -165,22 +188,33 @@ int main(int argc, char** argv)
     view.show();
     view.setContent({convo->set, convo->rowIndex, false, false, {}});
     test::resetPeakMemory();
-    std::vector<double> frames;
+    std::vector<double> frames, steps;
+    long waits = 0;
     QElapsedTimer all;
     all.start();
     QScrollBar* bar = view.verticalScrollBar();
     while (bar->value() > 0) {
+        QElapsedTimer step;
+        step.start();
         bar->setValue(std::max(0, bar->value() - 120));
         QElapsedTimer frame;
+        const long waitedBefore = voluntarySwitches();
         frame.start();
         view.viewport()->repaint();
         frames.push_back(ms(frame));
+        waits += voluntarySwitches() - waitedBefore;
         QCoreApplication::processEvents();
+        steps.push_back(ms(step));
     }
     const double scrolled = ms(all);
     std::printf("thread: %d photo messages scrolled in %zu frames (%.0f ms); frame median %.2f ms, p95 %.2f ms, worst %.2f ms %s\n",
                 messages, frames.size(), scrolled, percentile(frames, 0.5), percentile(frames, 0.95),
                 percentile(frames, 1.0), bench::loadNote().c_str());
+    if (voluntarySwitches() >= 0)
+        std::printf("thread: the repaints waited for other threads %.1f times a frame\n",
+                    frames.empty() ? 0.0 : double(waits) / double(frames.size()));
+    std::printf("thread: each step (scroll, layout, repaint, arrivals) median %.2f ms, p95 %.2f ms, worst %.2f ms %s\n",
+                percentile(steps, 0.5), percentile(steps, 0.95), percentile(steps, 1.0), bench::loadNote().c_str());
     std::printf("thread: distance from the bottom at the top %.0f px, peak RSS %lld KiB\n", view.distanceFromBottom(),
                 test::statusKb("VmHWM:"));
 

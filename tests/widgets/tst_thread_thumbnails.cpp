@@ -3,6 +3,7 @@
 #include "screens/report/BubbleLayout.h"
 #include "report/ReportModel.h"
 #include "screens/report/ThreadMediaFiles.h"
+#include "screens/report/ThreadTilePicture.h"
 #include "screens/report/ThreadView.h"
 #include "records/RecordWords.h"
 #include "services/ProcessServices.h"
@@ -164,6 +165,45 @@ private slots:
         const QRectF tile = view.bubbleRect(195).adjusted(13, 8, -13, -8);
         const QColor centre = shot.pixelColor((tile.center() * 2).toPoint());
         QVERIFY2(centre.red() > 170 && centre.green() < 70, qPrintable(centre.name()));
+    }
+
+    // A tile's picture is decoded and fitted to its box on the picture threads, in one job, and
+    // handed over ready (cropped to the box at its device pixels); another ratio is fitted there
+    // too, from the picture already decoded.
+    void aTileIsHandedOverReady()
+    {
+        ThreadMediaFiles media(_memory);
+        QMutex lock;
+        QList<QThread*> threads;
+        QStringList decoded;
+        media.setPictureMaker([&](const PictureJob& job) {
+            {
+                QMutexLocker locked(&lock);
+                threads << QThread::currentThread();
+                if (job.picture.isNull())
+                    decoded << job.path;
+            }
+            return makeThreadPictures(job);
+        });
+        const QSizeF box(260, 195);
+        QVERIFY(!media.tile(_portrait, QStringLiteral("jpg"), box, 1).loaded);
+        QTRY_VERIFY(media.ratio(_portrait));
+        // The thread lays the tile out again at the picture's proportions.
+        const QSizeF final(260, imageTileHeight(260, media.ratio(_portrait)));
+        const auto one = media.tile(_portrait, QStringLiteral("jpg"), final, 1);
+        QVERIFY(one.fitted);
+        QCOMPARE(one.image.size(), QSize(260, 325));
+        QCOMPARE(qAlpha(one.image.pixel(0, 0)), 0);
+        const QColor centre = one.image.pixelColor(130, 162);
+        QVERIFY2(centre.red() > 170 && centre.green() < 70, qPrintable(centre.name()));
+        QVERIFY(!media.tile(_portrait, QStringLiteral("jpg"), final, 2).fitted);
+        QTRY_VERIFY(media.tile(_portrait, QStringLiteral("jpg"), final, 2).fitted);
+        QCOMPARE(media.tile(_portrait, QStringLiteral("jpg"), final, 2).image.size(), QSize(520, 650));
+        QMutexLocker locked(&lock);
+        QCOMPARE(decoded, QStringList{_portrait});
+        QCOMPARE(threads.size(), 2);
+        for (QThread* t : threads)
+            QVERIFY(t != qApp->thread());
     }
 
     // A picture replaced during the run (other proportions, colour and time): an explorer opened

@@ -1,5 +1,6 @@
 #include "screens/report/BubblePainter.h"
 
+#include "screens/report/BubblePainterStamps.h"
 #include "screens/report/MarkedText.h"
 
 #include "theme/EmojiText.h"
@@ -11,6 +12,7 @@
 #include "screens/report/ReportTexts.h"
 #include "screens/report/TextLayoutCache.h"
 #include "screens/report/ThreadMedia.h"
+#include "screens/report/ThreadTilePicture.h"
 #include "records/RecordWords.h"
 #include "widgets/Formatters.h"
 
@@ -60,12 +62,14 @@ ThreadColors ThreadColors::of(const AppColors& c, bool whatsapp)
     return t;
 }
 
-BubblePainter::BubblePainter(const ThreadColors& colors, ThreadMedia& media, qreal width, TextLayoutCache& texts)
+BubblePainter::BubblePainter(const ThreadColors& colors, ThreadMedia& media, qreal width, TextLayoutCache& texts,
+                             qreal screenRatio)
     : _colors(colors)
     , _media(media)
     , _texts(texts)
     , _width(width)
     , _maxContentWidth(maxBubbleContentWidth(width))
+    , _screenRatio(screenRatio)
 {
 }
 
@@ -142,31 +146,46 @@ void BubblePainter::paintImage(QPainter& p, const MessageRow& row, const BubbleE
                                const QPointF& origin) const
 {
     const MediaItem& m = row.media()[e.media];
-    const ThreadMedia::Thumb thumb = _media.thumbnail(m.path, m.ext, r.width());
-    QPainterPath clip;
-    clip.addRoundedRect(r, 10, 10);
-    p.save();
-    p.setClipPath(clip, Qt::IntersectClip);
-    if (!thumb.image.isNull()) {
+    const qreal dpr = stamps::copyRatio(p);
+    const ThreadMedia::Thumb thumb = dpr > 0 && dpr == _screenRatio ? _media.tile(m.path, m.ext, r.size(), dpr)
+                                                                    : _media.thumbnail(m.path, m.ext, r.width());
+    if (thumb.fitted) {
+        p.drawImage(r.topLeft(), thumb.image);
+    } else if (!thumb.image.isNull()) {
+        // Until its own picture is made: the thumbnail scaled into the tile.
+        QPainterPath clip;
+        clip.addRoundedRect(r, kTileRadius, kTileRadius);
+        p.save();
+        p.setClipPath(clip, Qt::IntersectClip);
         const QSizeF s = QSizeF(thumb.image.size()).scaled(r.size(), Qt::KeepAspectRatioByExpanding);
         const QRectF target(r.center().x() - s.width() / 2, r.center().y() - s.height() / 2, s.width(), s.height());
         p.drawImage(target, thumb.image);
+        p.restore();
     } else {
-        p.fillRect(r, _colors.placeholder);
-        if (!thumb.loaded) {
-            p.setPen(QPen(_colors.day, 2));
-            p.setBrush(Qt::NoBrush);
-            p.drawArc(QRectF(r.center() - QPointF(9, 9), QSizeF(18, 18)), 90 * 16, -270 * 16);
-        } else {
-            paintGlyph(p, r, QStringLiteral("image"), 28, _colors.day);
-        }
+        const QColor fill = _colors.placeholder, mark = _colors.day;
+        const bool loaded = thumb.loaded;
+        const QString key = QStringLiteral("tile|%1|%2|%3").arg(fill.rgba()).arg(mark.rgba()).arg(loaded);
+        stamps::draw(p, r, key, [fill, mark, loaded](QPainter& q, const QSizeF& size) {
+            const QRectF box(QPointF(0, 0), size);
+            q.setPen(Qt::NoPen);
+            q.setBrush(fill);
+            q.drawRoundedRect(box, kTileRadius, kTileRadius);
+            if (!loaded) {
+                q.setPen(QPen(mark, 2));
+                q.setBrush(Qt::NoBrush);
+                q.drawArc(QRectF(box.center() - QPointF(9, 9), QSizeF(18, 18)), 90 * 16, -270 * 16);
+            } else {
+                paintGlyph(q, box, QStringLiteral("image"), 28, mark);
+            }
+        });
     }
-    p.restore();
-    const QRectF save = saveButtonRect(e).translated(origin);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 115));
-    p.drawEllipse(save);
-    paintGlyph(p, save, QStringLiteral("download"), 16, Qt::white);
+    stamps::draw(p, saveButtonRect(e).translated(origin), QStringLiteral("save"), [](QPainter& q, const QSizeF& size) {
+        const QRectF box(QPointF(0, 0), size);
+        q.setPen(Qt::NoPen);
+        q.setBrush(QColor(0, 0, 0, 115));
+        q.drawEllipse(box);
+        paintGlyph(q, box, QStringLiteral("download"), 16, Qt::white);
+    });
 }
 
 void BubblePainter::paintFile(QPainter& p, const MessageRow& row, const BubbleElement& e, const QRectF& r,
@@ -242,15 +261,27 @@ void BubblePainter::paintDayPill(QPainter& p, const QDate& day) const
     const QFontMetricsF fm(font);
     const QSizeF size(std::ceil(fm.horizontalAdvance(text)) + 24, 26);
     const QRectF pill((_width - size.width()) / 2, 8, size.width(), size.height());
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 18));
-    p.drawRoundedRect(pill.translated(0, 2), 13, 13);
-    p.setPen(QPen(_colors.pillBorder, 0.8));
-    p.setBrush(_colors.pillFill);
-    p.drawRoundedRect(pill, 13, 13);
-    p.setFont(font);
-    p.setPen(_colors.pillText);
-    p.drawText(pill, Qt::AlignCenter | Qt::TextSingleLine, text);
+    // The shadow reaches 2 pixels below the pill, the border half a pixel around it.
+    const QRectF stamp = pill.adjusted(-1, -1, 1, 3);
+    const ThreadColors& c = _colors;
+    const QString key = QStringLiteral("pill|%1|%2|%3|%4|%5")
+                            .arg(text)
+                            .arg(c.pillFill.rgba())
+                            .arg(c.pillBorder.rgba())
+                            .arg(c.pillText.rgba())
+                            .arg(font.key());
+    stamps::draw(p, stamp, key, [text, font, c, size](QPainter& q, const QSizeF&) {
+        const QRectF at(QPointF(1, 1), size);
+        q.setPen(Qt::NoPen);
+        q.setBrush(QColor(0, 0, 0, 18));
+        q.drawRoundedRect(at.translated(0, 2), 13, 13);
+        q.setPen(QPen(c.pillBorder, 0.8));
+        q.setBrush(c.pillFill);
+        q.drawRoundedRect(at, 13, 13);
+        q.setFont(font);
+        q.setPen(c.pillText);
+        q.drawText(at, Qt::AlignCenter | Qt::TextSingleLine, text);
+    });
 }
 
 }

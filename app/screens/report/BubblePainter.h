@@ -45,8 +45,11 @@ struct ThreadColors {
 class BubblePainter {
 public:
     // `width` is the thread's; thumbnails come from `media`, which may start loading them; texts are
-    // laid out through `texts`, which keeps them for the next paint.
-    BubblePainter(const ThreadColors& colors, ThreadMedia& media, qreal width, TextLayoutCache& texts);
+    // laid out through `texts`, which keeps them for the next paint. On a painter of `screenRatio`
+    // device pixels to one, image tiles are copied from pictures made for them; at other ratios (a
+    // capture) the thumbnails are scaled as they are drawn.
+    BubblePainter(const ThreadColors& colors, ThreadMedia& media, qreal width, TextLayoutCache& texts,
+                  qreal screenRatio = 0);
 
     void paintItem(QPainter& p, const MessageRow& row, const ThreadItemGeometry& g, const QString& foldedQuery) const;
     void paintDayPill(QPainter& p, const QDate& day) const;
@@ -68,6 +71,7 @@ private:
     TextLayoutCache& _texts;
     qreal _width;
     qreal _maxContentWidth;
+    qreal _screenRatio;
 };
 
 }

@@ -7,7 +7,6 @@
 #include "media/MediaFiles.h"
 #include "widgets/MediaFileOpen.h"
 
-#include <QImageReader>
 #include <QWidget>
 #include <QPointer>
 #include <QtConcurrent>
@@ -23,38 +22,14 @@ QString pictureKey(const QString& path, int pixels)
     return path + u'|' + QString::number(pixels);
 }
 
-struct Decoded {
-    QImage image;
-    double ratio = 0;
-};
-
-Decoded decodeAt(const QString& file, int pixels)
-{
-    QImageReader reader(file);
-    reader.setAutoTransform(true);
-    QSize size = reader.size();
-    if (!size.isValid())
-        return {};
-    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-        size.transpose();
-    Decoded out;
-    out.ratio = double(size.height()) / size.width();
-    if (size.width() > pixels) {
-        QSize scaled(pixels, qMax(1, int(std::lround(pixels * out.ratio))));
-        if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-            scaled.transpose();
-        reader.setScaledSize(scaled);
-    }
-    out.image = reader.read();
-    return out;
-}
-
 }
 
 ThreadMediaFiles::ThreadMediaFiles(std::shared_ptr<ThreadMediaMemory> memory, QObject* parent)
     : ThreadMedia(parent)
     , _memory(memory ? std::move(memory) : std::make_shared<ThreadMediaMemory>())
-    , _images(96 * 1024)  // KiB
+    // KiB: the decoded pictures and the tiles' own share what the pictures alone had.
+    , _images(64 * 1024)
+    , _tiles(32 * 1024)
 {
     _pool.setMaxThreadCount(2);
 }
@@ -83,6 +58,24 @@ std::optional<double> ThreadMediaFiles::ratio(const QString& path) const
 
 ThreadMedia::Thumb ThreadMediaFiles::thumbnail(const QString& path, const QString& ext, qreal width)
 {
+    return picture(path, ext, width, std::nullopt);
+}
+
+ThreadMedia::Thumb ThreadMediaFiles::tile(const QString& path, const QString& ext, QSizeF box, qreal dpr)
+{
+    const QString key = tileKey(path, box, dpr);
+    if (const QImage* fitted = _tiles.object(key))
+        return {true, *fitted, true};
+    Thumb thumb = picture(path, ext, box.width(), TileAsk{box.width(), dpr});
+    // A picture held without its tile (another box, or the tile evicted) is fitted on its own.
+    if (!thumb.image.isNull())
+        fit(path, key, thumb.image, TileAsk{box.width(), dpr, box.height()});
+    return thumb;
+}
+
+ThreadMedia::Thumb ThreadMediaFiles::picture(const QString& path, const QString& ext, qreal width,
+                                             std::optional<TileAsk> tile)
+{
     const int pixels = int(std::lround(width * 2));
     if (const QImage* image = _images.object(pictureKey(path, pixels)))
         return {true, *image};
@@ -90,22 +83,23 @@ ThreadMedia::Thumb ThreadMediaFiles::thumbnail(const QString& path, const QStrin
         return {true, {}};
     auto known = _memory->shown.constFind(keyOf(path));
     if (known == _memory->shown.constEnd()) {
-        request(path, ext, pixels);
+        request(path, ext, pixels, tile);
         return {false, {}};
     }
     if (!*known || _undecodable.contains(path))
         return {true, {}};
-    decode(path, **known, pixels);
+    decode(path, **known, pixels, tile);
     return {false, {}};
 }
 
-void ThreadMediaFiles::request(const QString& path, const QString& ext, int pixels)
+void ThreadMediaFiles::request(const QString& path, const QString& ext, int pixels, std::optional<TileAsk> tile)
 {
     if (_asked.contains(path))
         return;
     _asked.insert(path);
     QPointer<ThreadMediaFiles> self(this);
-    whenDoneOnUi(media::MediaFiles::displayable(path, ext), [self, memory = _memory, path, key = keyOf(path), pixels](QFuture<media::MaybePath> f) {
+    whenDoneOnUi(media::MediaFiles::displayable(path, ext), [self, memory = _memory, path, key = keyOf(path), pixels,
+                                                             tile](QFuture<media::MaybePath> f) {
         std::optional<QString> copy;
         try {
             copy = f.result();
@@ -120,31 +114,53 @@ void ThreadMediaFiles::request(const QString& path, const QString& ext, int pixe
             return;
         // The picture is decoded at once, so its tile changes once.
         if (copy)
-            self->decode(path, *copy, pixels);
+            self->decode(path, *copy, pixels, tile);
         else
             emit self->thumbnailChanged(path);
     });
 }
 
-void ThreadMediaFiles::decode(const QString& path, const QString& file, int pixels)
+void ThreadMediaFiles::decode(const QString& path, const QString& file, int pixels, std::optional<TileAsk> tile)
 {
     const QString key = pictureKey(path, pixels);
     if (_decoding.contains(key))
         return;
     _decoding.insert(key);
-    thenOnUi(QtConcurrent::run(&_pool, decodeAt, file, pixels), this,
-             [path, key](ThreadMediaFiles& self, Decoded d) {
+    PictureJob job{path, file, pixels, {}, 0, tile};
+    thenOnUi(QtConcurrent::run(&_pool, _maker, std::move(job)), this,
+             [path, key](ThreadMediaFiles& self, ThreadPictures d) {
                  self._decoding.remove(key);
-                 if (d.image.isNull()) {
+                 if (d.picture.isNull()) {
                      self._undecodable.insert(path);
                  } else {
                      if (const QString& source = self.keyOf(path); !self._memory->ratios.contains(source))
                          self._memory->ratios.insert(source, d.ratio);
-                     const int cost = int(qMax<qsizetype>(1, d.image.sizeInBytes() / 1024));
-                     self._images.insert(key, new QImage(std::move(d.image)), cost);
+                     const int cost = int(qMax<qsizetype>(1, d.picture.sizeInBytes() / 1024));
+                     self._images.insert(key, new QImage(std::move(d.picture)), cost);
+                     if (!d.tile.isNull()) {
+                         const int tileCost = int(qMax<qsizetype>(1, d.tile.sizeInBytes() / 1024));
+                         self._tiles.insert(d.tileKey, new QImage(std::move(d.tile)), tileCost);
+                     }
                  }
                  emit self.thumbnailChanged(path);
              });
+}
+
+void ThreadMediaFiles::fit(const QString& path, const QString& key, const QImage& picture, const TileAsk& tile)
+{
+    const std::optional<double> known = ratio(path);
+    if (!known || _fitting.contains(key))
+        return;
+    _fitting.insert(key);
+    PictureJob job{path, {}, 0, picture, *known, tile};
+    thenOnUi(QtConcurrent::run(&_pool, _maker, std::move(job)), this, [path, key](ThreadMediaFiles& self, ThreadPictures d) {
+        self._fitting.remove(key);
+        if (d.tile.isNull())
+            return;
+        const int cost = int(qMax<qsizetype>(1, d.tile.sizeInBytes() / 1024));
+        self._tiles.insert(d.tileKey, new QImage(std::move(d.tile)), cost);
+        emit self.thumbnailChanged(path);
+    });
 }
 
 void ThreadMediaFiles::open(const QString& path, const QString& ext)

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "screens/report/ThreadMedia.h"
+#include "screens/report/ThreadTilePicture.h"
 
 #include <QCache>
 #include <QHash>
 #include <QSet>
 #include <QThreadPool>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,7 +26,9 @@ struct ThreadMediaMemory {
 // the UI thread at twice the tile width, opening, the audio hand-off and saving. Which copy a path
 // has and its proportions are remembered in `memory` (the run's), so a tile scrolled back into view
 // gets its final size at once; decoded pictures are kept in a bounded cache. A path's file is looked
-// at once per provider, the first time the path is asked about.
+// at once per provider, the first time the path is asked about. A tile's picture is fitted to it on
+// those threads too, in the job that decodes the file when the tile asked first, so that the UI
+// thread only copies it.
 class ThreadMediaFiles : public ThreadMedia {
     Q_OBJECT
 public:
@@ -33,17 +37,24 @@ public:
 
     std::optional<double> ratio(const QString& path) const override;
     Thumb thumbnail(const QString& path, const QString& ext, qreal width) override;
+    Thumb tile(const QString& path, const QString& ext, QSizeF box, qreal dpr) override;
     void open(const QString& path, const QString& ext) override;
     void toggleAudio(const QString& path, const QString& ext) override;
     void save(const MessageRow& row, const MediaItem& media) override;
+
+    // What turns a job into pictures, on the picture threads (tests watch where it runs).
+    using PictureMaker = std::function<ThreadPictures(const PictureJob&)>;
+    void setPictureMaker(PictureMaker maker) { _maker = std::move(maker); }
 
 signals:
     // The save button of an attachment was pressed (both stay valid with the loaded backup).
     void saveRequested(const tw::report::MessageRow* row, const tw::MediaItem* media);
 
 private:
-    void request(const QString& path, const QString& ext, int pixels);
-    void decode(const QString& path, const QString& file, int pixels);
+    Thumb picture(const QString& path, const QString& ext, qreal width, std::optional<TileAsk> tile);
+    void request(const QString& path, const QString& ext, int pixels, std::optional<TileAsk> tile);
+    void decode(const QString& path, const QString& file, int pixels, std::optional<TileAsk> tile);
+    void fit(const QString& path, const QString& key, const QImage& picture, const TileAsk& tile);
     // The path's source key as the file was when this provider first asked about it.
     const QString& keyOf(const QString& path) const;
 
@@ -53,7 +64,10 @@ private:
     QSet<QString> _decoding;   // path|pixels
     QSet<QString> _undecodable;
     QSet<QString> _failed;
+    QSet<QString> _fitting;  // tile keys
     QCache<QString, QImage> _images;
+    QCache<QString, QImage> _tiles;
+    PictureMaker _maker = makeThreadPictures;
     QThreadPool _pool;
 };
 

@@ -79,6 +79,8 @@ qreal ThreadView::maxContentWidth() const
 void ThreadView::setContent(Content content)
 {
     closeSelectable();
+    // Laid out before the new rows are estimated from the cache.
+    forgetArrived();
     _content = std::move(content);
     _current = -1;
     _items.clear();
@@ -244,6 +246,7 @@ void ThreadView::syncScrollBar()
 
 void ThreadView::prepareView()
 {
+    forgetArrived();
     if (_items.empty()) {
         updateSticky();
         return;
@@ -383,23 +386,34 @@ void ThreadView::changeEvent(QEvent* event)
 
 void ThreadView::forgetPath(const QString& path)
 {
-    bool any = false;
-    for (qsizetype i = 0; i < qsizetype(_items.size()); ++i) {
-        const MessageRow& row = rowOf(i);
-        if (!(row.kinds() & kImage))
-            continue;
-        for (const MediaItem& m : row.media())
-            if (m.path == path) {
-                _cache.remove(&row);
-                _items[size_t(i)].measured = false;
-                any = true;
-                break;
-            }
+    _arrived.insert(path);
+    viewport()->update();
+}
+
+void ThreadView::forgetArrived()
+{
+    if (_arrived.isEmpty())
+        return;
+    const QSet<QString> arrived = std::exchange(_arrived, {});
+    // Only what was laid out can be out of date: the cache's rows, and the items measured from them.
+    QSet<const MessageRow*> forgotten;
+    for (auto it = _cache.begin(); it != _cache.end();) {
+        const MessageRow* row = it.key();
+        const MediaList& media = row->media();
+        const bool hit = (row->kinds() & kImage) &&
+                         std::any_of(media.begin(), media.end(), [&](const MediaItem& m) { return arrived.contains(m.path); });
+        if (hit) {
+            forgotten.insert(row);
+            it = _cache.erase(it);
+        } else {
+            ++it;
+        }
     }
-    if (any) {
-        prepareView();
-        viewport()->update();
-    }
+    if (forgotten.isEmpty())
+        return;
+    for (qsizetype i = 0; i < qsizetype(_items.size()); ++i)
+        if (_items[size_t(i)].measured && forgotten.contains(&rowOf(i)))
+            _items[size_t(i)].measured = false;
 }
 
 ThreadColors ThreadView::colors() const
@@ -420,7 +434,7 @@ void ThreadView::paintThread(QPainter& p, Cut cut)
 {
     prepareView();
     const ThreadColors colors = this->colors();
-    const BubblePainter painter(colors, *_media, viewport()->width(), _texts);
+    const BubblePainter painter(colors, *_media, viewport()->width(), _texts, viewport()->devicePixelRatioF());
     p.save();
     p.fillRect(viewport()->rect(), colors.background);
     p.setRenderHint(QPainter::Antialiasing);

@@ -9,6 +9,7 @@
 #include <QAbstractScrollArea>
 #include <QDate>
 #include <QHash>
+#include <QSet>
 
 #include <memory>
 #include <optional>
@@ -113,7 +114,10 @@ private:
     void syncScrollBar();
     void prepareView();
     void updateSticky();
+    // Arrivals of thumbnails are taken together: the paths are noted, and the next pass that lays
+    // out the view (before its next frame) measures their messages again, once.
     void forgetPath(const QString& path);
+    void forgetArrived();
     void openSelectable(const QString& text, const QRectF& rect, const QColor& color, const QColor& fill,
                         const QString& whole = {});
     void closeSelectable();
@@ -137,6 +141,7 @@ private:
     TextLayoutCache _texts;
     ThreadLines _lines;
     SelectableCopy _selectable;
+    QSet<QString> _arrived;
     qsizetype _current = -1;
 };
 
