@@ -21,6 +21,7 @@ void copyFileTo(const QString& source, const QString& target, const std::optiona
     QString reason;
     if (!out.open(&reason))
         throw FileWriteError(reason, target);
+    out.copyInKernelFrom(in);
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     while (true) {
         const qint64 n = in.read(buffer.data(), buffer.size());

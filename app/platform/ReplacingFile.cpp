@@ -1,5 +1,6 @@
 #include "platform/ReplacingFile.h"
 
+#include "platform/KernelCopy.h"
 #include "platform/StaleFiles.h"
 
 #include <QAtomicInt>
@@ -171,6 +172,19 @@ bool ReplacingFile::open(QString* error)
         return false;
     }
     return true;
+}
+
+qint64 ReplacingFile::copyInKernelFrom(QFile& source)
+{
+    if (!_file.flush())
+        return 0;
+    const qint64 copied = platform::copyInKernel(source.handle(), _file.handle());
+    if (copied > 0) {
+        source.seek(copied);
+        _file.seek(copied);
+        _file.noteWrittenTo(copied);
+    }
+    return copied;
 }
 
 bool ReplacingFile::commit(QString* error, Existing existing)

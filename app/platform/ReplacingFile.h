@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
+
 namespace tw {
 
 // The temporary file of a ReplacingFile: a QFile that remembers the first write that did not go
@@ -21,6 +23,8 @@ public:
     qint64 writtenEnd() const { return _end; }
     // Records a failure of the buffer's flush, which callers start themselves.
     void noteFlush(bool flushed, int errorNumber);
+    // Records bytes written past the file's buffer, up to `end`.
+    void noteWrittenTo(qint64 end) { _end = std::max(_end, end); }
 
     bool seek(qint64 offset) override;
 
@@ -53,6 +57,10 @@ public:
     QFile& device() { return _file; }
     // The reason of the first write that failed so far; empty when none did.
     const QString& writeFailure() const { return _file.writeFailure(); }
+    // Copies `source`, opened and not yet read, from its start inside the kernel where the system
+    // can, and leaves both files at the end of what was copied: the caller reads and writes the
+    // rest, if any, as usual. Gives the bytes copied.
+    qint64 copyInKernelFrom(QFile& source);
     // The last-modified time the file gets once all of it is written.
     void setModified(const QDateTime& modified) { _modified = modified; }
 

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <unistd.h>
 #include <tuple>
@@ -135,7 +136,7 @@ private slots:
         QTest::addColumn<Writer>("write");
         QTest::addColumn<qint64>("limit");
         const QByteArray png = test::numberedPng(1, 800, 1400);
-        const std::vector<std::tuple<const char*, Writer, qint64>> writers = {
+        std::vector<std::tuple<const char*, Writer, qint64>> writers = {
             {"bytes", [png](const QString& path, QString* error) { return replaceFile(path, png, error); }, png.size() / 2},
             {"report pdf",
              [](const QString& path, QString* error) {
@@ -152,6 +153,21 @@ private slots:
             {"csv", [](const QString& path, QString* error) { return exports::writeCsvFile(path, longTable(), error); },
              16 * 1024},
         };
+        // A copy's source is written before any limit.
+        auto sources = std::make_shared<QTemporaryDir>();
+        const QString source = sources->filePath(QStringLiteral("photo.png"));
+        test::writeBytes(source, png);
+        writers.emplace_back("copy",
+                             [sources, source](const QString& path, QString* error) {
+                                 error->clear();
+                                 try {
+                                     media::copyFileTo(source, path, std::nullopt, media::TargetFolder::MadeByThisRun);
+                                 } catch (const std::exception& e) {
+                                     *error = QString::fromUtf8(e.what());
+                                 }
+                                 return error->isEmpty();
+                             },
+                             png.size() / 2);
         for (const auto& [name, writer, middle] : writers) {
             QTest::newRow(name) << writer << middle;
             QTest::newRow(qPrintable(QStringLiteral("%1, its last byte").arg(QLatin1String(name)))) << writer << qint64(-1);
