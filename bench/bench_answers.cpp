@@ -182,10 +182,9 @@ int main(int argc, char** argv)
     HistoryDialog* history = nullptr;
     double historyMs = 0;
     const double historyFrame = longestGap([&] { history = HistoryDialog::open(host, kBackup, {}); },
-                                           [] { return true; }, &historyMs);
-    std::printf("history, one answer of %s characters without a blank: open %.0f ms, longest frame %.0f ms (load %.1f) %s\n",
+                                           [&] { return !history->loading(); }, &historyMs);
+    std::printf("history, one answer of %s characters without a blank: read and shown in %.0f ms, longest frame %.0f ms (load %.1f) %s\n",
                 qPrintable(parser.value(longOption)), historyMs, historyFrame, historyLoad, bench::loadNote().c_str());
-    Q_UNUSED(history);
     host->closeDownTo(0);
     QCoreApplication::processEvents();
 
