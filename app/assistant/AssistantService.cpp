@@ -2,6 +2,8 @@
 
 #include "assistant/AiExchange.h"
 #include "assistant/Excerpt.h"
+#include "errors/Failure.h"
+#include "platform/Log.h"
 #include "platform/BackgroundPool.h"
 #include "platform/Preferences.h"
 #include "platform/UiContext.h"
@@ -12,6 +14,16 @@
 namespace tw::assistant {
 
 namespace {
+
+void unreadable(AiAnswer& answer)
+{
+    answer.error = QStringLiteral("unreadable");
+}
+
+void unreadable(EvidenceAnswer& answer)
+{
+    answer.info.error = QStringLiteral("unreadable");
+}
 
 // Posts the body; the reply is read by `read` on a worker and `done` gets the result back on the
 // interface's thread, unless the call was cancelled or its context went meanwhile.
@@ -26,10 +38,18 @@ AiCall post(const QString& path, const QByteArray& body, const net::PostLimits& 
         path, body, limits, context, [state, guard, guarded, read = std::move(read), done = std::move(done)](const net::PostReply& reply) {
             state->reading = true;
             whenDoneOnUi(QtConcurrent::run(&platform::backgroundPool(), read, reply),
-                         [state, guard, guarded, done](const Answer& answer) {
+                         [state, guard, guarded, done](QFuture<Answer> read) {
                              state->reading = false;
                              if (state->stopped || (guarded && !guard) || !done)
                                  return;
+                             Answer answer;
+                             try {
+                                 answer = read.result();
+                             } catch (...) {
+                                 // Out of memory for a huge reply, say: it is one that cannot be read.
+                                 Failure::caught(lcAssistant(), "reading a reply");
+                                 unreadable(answer);
+                             }
                              done(answer);
                          });
         });
