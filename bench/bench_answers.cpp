@@ -6,7 +6,8 @@
 // showing one answer of --long characters without a blank (default 1000000). Then an answer of
 // --huge bytes of words in lines (default 15 MB, under the reply's size cap) arriving from a
 // server on 127.0.0.1 in the assistant dialog, until it is read, shown whole and saved, and the
-// history dialog opened on it until it is shown whole. Every frame should stay under 100 ms.
+// history dialog opened on it until it is shown whole, then the window made narrower until it is
+// shown whole again. Every frame should stay under 100 ms.
 // Prints the machine's load beside each figure.
 
 #include "BenchRun.h"
@@ -242,6 +243,11 @@ int main(int argc, char** argv)
     const double hugeFrame = longestGap([&] { history = HistoryDialog::open(host, kBackup, {}); },
                                         [&] { return history->settled(); }, &hugeMs);
     std::printf("history, that answer: shown in %.0f ms, longest frame %.0f ms %s\n", hugeMs, hugeFrame,
+                bench::loadNote().c_str());
+    double resizeMs = 0;
+    const double resizeFrame = longestGap([&] { surface.resize(1200, 800); }, [&] { return history->settled(); },
+                                          &resizeMs);
+    std::printf("history, that answer, the window narrower: %.0f ms, longest frame %.0f ms %s\n", resizeMs, resizeFrame,
                 bench::loadNote().c_str());
     return 0;
 }
