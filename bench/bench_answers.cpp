@@ -3,10 +3,12 @@
 // CHARS characters (default 3000): the open until the history is shown and the turns in view are
 // built, with the longest turn of the event loop meanwhile (a frame), then a scroll from the end to
 // the start, one view height a step, each step until its turns are built. Then the history dialog
-// showing one answer of --long characters without a blank (default 1000000), and one answer of
-// --huge bytes of words in lines (default 15 MB, under the reply's size cap), which is also saved
-// to the history as an arriving answer is. Every frame should stay under 100 ms. Prints the
-// machine's load beside each figure.
+// showing one answer of --long characters without a blank (default 1000000). Then an answer of
+// --huge bytes of words in lines (default 15 MB, under the reply's size cap) arriving from a
+// server on 127.0.0.1 in the assistant dialog, until it is read, shown whole and saved, and the
+// history dialog opened on it until it is shown whole, then the window made narrower until it is
+// shown whole again. Every frame should stay under 100 ms.
+// Prints the machine's load beside each figure.
 
 #include "BenchRun.h"
 #include "widgets/Toolkit.h"
@@ -15,6 +17,11 @@
 #include "l10n/Catalog.h"
 #include "screens/assistant/AssistantDialog.h"
 #include "screens/assistant/HistoryDialog.h"
+#include "screens/assistant/AnswerView.h"
+#include "screens/assistant/TurnView.h"
+#include "services/ProcessServices.h"
+#include "support/HttpDouble.h"
+#include "net/JsonText.h"
 #include "theme/Theme.h"
 #include "widgets/OverlayHost.h"
 #include "bench_load.h"
@@ -27,7 +34,9 @@
 #include <QFileInfo>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -99,8 +108,9 @@ double longestGap(const std::function<void()>& start, const std::function<bool()
 int main(int argc, char** argv)
 {
     using tw::bench::Value;
-    tw::bench::checkArguments(argc, argv, "usage: bench_answers [--earlier N] [--answer CHARS] [--long CHARS]\n  earlier answers (1000), characters of each (3000), of the answer without blanks (1000000)\n",
-                              {{"--earlier", Value::Whole}, {"--answer", Value::Whole}, {"--long", Value::Whole}});
+    tw::bench::checkArguments(argc, argv, "usage: bench_answers [--earlier N] [--answer CHARS] [--long CHARS] [--huge BYTES]\n  earlier answers (1000), characters of each (3000), of the answer without blanks (1000000),\n  bytes of the answer of words (15000000)\n",
+                              {{"--earlier", Value::Whole}, {"--answer", Value::Whole}, {"--long", Value::Whole},
+                               {"--huge", Value::Whole}});
     const tw::bench::RunFolder runFolder("bench_answers");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -130,19 +140,22 @@ int main(int argc, char** argv)
     const int earlier = parser.value(earlierOption).toInt();
     writeHistory(earlier, answer);
 
-    AssistantInputs in;
-    in.backupPath = kBackup;
-    in.kind = QStringLiteral("sms");
-    in.convoKey = kKey;
-    in.convoTitle = QStringLiteral("Marie Dupont");
-    in.payload = AssistantService::prepare({{QStringLiteral("2024-05-03 09:00:00"), MessageDirection::Received, kKey,
-                                             in.convoTitle, QStringLiteral("Bonjour")}},
-                                           kKey, in.convoTitle);
-    in.total = 1;
+    const auto inputs = [] {
+        AssistantInputs in;
+        in.backupPath = kBackup;
+        in.kind = QStringLiteral("sms");
+        in.convoKey = kKey;
+        in.convoTitle = QStringLiteral("Marie Dupont");
+        in.payload = AssistantService::prepare({{QStringLiteral("2024-05-03 09:00:00"), MessageDirection::Received,
+                                                 kKey, in.convoTitle, QStringLiteral("Bonjour")}},
+                                               kKey, in.convoTitle);
+        in.total = 1;
+        return in;
+    };
     const double openLoad = bench::loadAverage();
     AssistantDialog* dialog = nullptr;
     double openMs = 0;
-    const double openFrame = longestGap([&] { dialog = AssistantDialog::open(host, std::move(in)); },
+    const double openFrame = longestGap([&] { dialog = AssistantDialog::open(host, inputs()); },
                                         [&] { return dialog->settled(); }, &openMs);
     if (int(dialog->turns().size()) != earlier)
         std::fprintf(stderr, "%d turns shown of %d\n", int(dialog->turns().size()), earlier);
@@ -170,35 +183,71 @@ int main(int argc, char** argv)
     HistoryDialog* history = nullptr;
     double historyMs = 0;
     const double historyFrame = longestGap([&] { history = HistoryDialog::open(host, kBackup, {}); },
-                                           [] { return true; }, &historyMs);
-    std::printf("history, one answer of %s characters without a blank: open %.0f ms, longest frame %.0f ms (load %.1f) %s\n",
+                                           [&] { return !history->loading(); }, &historyMs);
+    std::printf("history, one answer of %s characters without a blank: read and shown in %.0f ms, longest frame %.0f ms (load %.1f) %s\n",
                 qPrintable(parser.value(longOption)), historyMs, historyFrame, historyLoad, bench::loadNote().c_str());
-    Q_UNUSED(history);
     host->closeDownTo(0);
     QCoreApplication::processEvents();
 
-    // A huge answer of words: saved as an arriving one is, then shown in the history.
+    // A huge answer of words from the server, its names masked: read, unmasked, shown and saved
+    // in the assistant, then shown in the history.
     const qsizetype hugeBytes = parser.value(hugeOption).toLongLong();
+    const QString masked = QString(words).replace(QStringLiteral("Marie"), QStringLiteral("Personne A"));
     QString huge;
     huge.reserve(hugeBytes);
     for (int line = 0; huge.size() < hugeBytes; ++line)
-        huge += line % 40 == 0 ? QStringLiteral("## Partie %1\n").arg(line / 40) : words;
+        huge += line % 40 == 0 ? QStringLiteral("## Partie %1\n").arg(line / 40) : masked;
+    json::Ordered reply = json::Ordered::object();
+    reply["answer"] = json::utf8(huge);
+    const QByteArray replyBody = json::compact(reply);
+    huge.clear();
+    // The server runs on a thread of its own, so that its writing is not in the window's frames.
+    QSemaphore serverReady;
+    QString serverBase;
+    std::unique_ptr<QThread> serving(QThread::create([&] {
+        test::HttpDouble server;
+        server.enqueue("/api/ai", test::HttpBehaviour::reply(200, replyBody));
+        serverBase = server.baseUrl();
+        serverReady.release();
+        QEventLoop loop;
+        loop.exec();
+    }));
+    serving->start();
+    serverReady.acquire();
+    ProcessServices::reset({.preferenceFile = root.filePath(QStringLiteral("prefs.ini")), .serverBase = serverBase});
     writeHistory(0, QString());
-    AiHistoryEntry entry = AiHistoryEntry::stampedNow();
-    entry.convoKey = kKey;
-    entry.convoTitle = QStringLiteral("Marie Dupont");
-    entry.question = QStringLiteral("Tout ?");
-    entry.answer = huge;
-    QElapsedTimer saving;
-    saving.start();
-    AiHistory::add(kBackup, entry);
-    const double saveMs = double(saving.nsecsElapsed()) / 1e6;
-    std::printf("history, saving an answer of %lld characters: %.0f ms on the calling thread %s\n", qint64(huge.size()),
-                saveMs, bench::loadNote().c_str());
+    const QString historyFile = AiHistory::file(kBackup);
+    const double askLoad = bench::loadAverage();
+    AssistantDialog* asking = nullptr;
+    double askMs = 0;
+    const double askFrame = longestGap(
+        [&] {
+            asking = AssistantDialog::open(host, inputs());
+            asking->ask(QStringLiteral("Tout ?"));
+        },
+        [&] {
+            const TurnView* view = asking->turnViews().empty() ? nullptr : asking->turnViews().back();
+            return !asking->busy() && view && view->answerView() && view->answerView()->isFilled()
+                && QFileInfo(historyFile).size() > hugeBytes;
+        },
+        &askMs);
+    std::printf("assistant, an answer of %lld bytes from the server: read, shown and saved in %.0f ms, longest frame "
+                "%.0f ms (load %.1f) %s\n",
+                qint64(replyBody.size()), askMs, askFrame, askLoad, bench::loadNote().c_str());
+    host->closeDownTo(0);
+    QCoreApplication::processEvents();
+    serving->quit();
+    serving->wait();
+
     double hugeMs = 0;
     const double hugeFrame = longestGap([&] { history = HistoryDialog::open(host, kBackup, {}); },
                                         [&] { return history->settled(); }, &hugeMs);
-    std::printf("history, one answer of %lld characters of words: shown in %.0f ms, longest frame %.0f ms %s\n",
-                qint64(huge.size()), hugeMs, hugeFrame, bench::loadNote().c_str());
+    std::printf("history, that answer: shown in %.0f ms, longest frame %.0f ms %s\n", hugeMs, hugeFrame,
+                bench::loadNote().c_str());
+    double resizeMs = 0;
+    const double resizeFrame = longestGap([&] { surface.resize(1200, 800); }, [&] { return history->settled(); },
+                                          &resizeMs);
+    std::printf("history, that answer, the window narrower: %.0f ms, longest frame %.0f ms %s\n", resizeMs, resizeFrame,
+                bench::loadNote().c_str());
     return 0;
 }

@@ -2,7 +2,8 @@
 // Times the answer history with N entries (default 1000, 10000 and 100000), each with an answer of
 // CHARS characters (default 2400: about 2.8 KB an entry with its cited messages, as years of use
 // give): reading the file, one save (adding an entry: read and write back), opening the history
-// dialog, and each keystroke of a search typed into it. Prints the peak resident memory.
+// dialog until its entries are shown, and each keystroke of a search typed into it. Prints the peak
+// resident memory.
 
 #include "BenchRun.h"
 #include "widgets/Toolkit.h"
@@ -115,7 +116,10 @@ int main(int argc, char** argv)
 
         t.restart();
         HistoryDialog* dialog = HistoryDialog::open(host, kBackup, {});
+        // The history is read on its own thread; the open ends when it is shown.
         QCoreApplication::processEvents();
+        while (dialog->loading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         surface.repaint();
         const double openMs = ms(t);
 

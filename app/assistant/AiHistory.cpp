@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -179,6 +180,13 @@ Loaded readFile(const QString& path)
     return result;
 }
 
+// Held by the calls that write, each a read and a write of the whole file.
+QMutex& writing()
+{
+    static QMutex lock;
+    return lock;
+}
+
 qint64 nowMicros()
 {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -329,6 +337,7 @@ std::vector<AiHistoryEntry> AiHistory::load(const QString& backupPath)
 
 void AiHistory::add(const QString& backupPath, const AiHistoryEntry& entry, const std::function<void()>& beforeReplace)
 {
+    const QMutexLocker lock(&writing());
     const QString path = file(backupPath);
     Loaded loaded = readFile(path);
     keepAside(path, loaded.state);
@@ -341,6 +350,7 @@ void AiHistory::add(const QString& backupPath, const AiHistoryEntry& entry, cons
 
 void AiHistory::remove(const QString& backupPath, const QString& id)
 {
+    const QMutexLocker lock(&writing());
     const QString path = file(backupPath);
     Loaded loaded = readFile(path);
     keepAside(path, loaded.state);
@@ -350,6 +360,7 @@ void AiHistory::remove(const QString& backupPath, const QString& id)
 
 void AiHistory::clear(const QString& backupPath)
 {
+    const QMutexLocker lock(&writing());
     const QString path = file(backupPath);
     if (QFile::exists(path) && !QFile::remove(path))
         throw HistoryWriteError(QStringLiteral("The history could not be deleted"), path);

@@ -11,11 +11,11 @@
 namespace tw::assistant {
 
 // The answers of one backup, newest first, in {userDataRoot}/Tallywick/ai_history/<backup>.json. No
-// state in memory: every call reads or writes the file. The calls that write (each a read, then a
-// write) run on the UI thread, so they never overlap; load may run on a worker, since a file is
-// replaced only by renaming a completely written "<name>.part" over it, and a read sees the old
-// file or the new one whole. A file that cannot be read is kept aside as
-// "<name>.unreadable-<µs>" before the next save, never lost.
+// state in memory: every call reads or writes the file. Any thread may call; the calls that write
+// (each a read, then a write) take one lock, so they never overlap. A load needs none, since a file
+// is replaced only by renaming a completely written "<name>.part" over it, and a read sees the old
+// file or the new one whole. The dialogs go through HistoryQueue, off the window's thread. A file
+// that cannot be read is kept aside as "<name>.unreadable-<µs>" before the next save, never lost.
 class AiHistory {
 public:
     static QString dir();

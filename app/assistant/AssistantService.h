@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assistant/AiAnswer.h"
+#include "assistant/AiCall.h"
 #include "assistant/AiPayload.h"
 #include "net/ServerPost.h"
 
@@ -13,12 +14,10 @@
 
 namespace tw::assistant {
 
-// Stops a request under way; its callback is then never called.
-using AiCall = net::PostHandle;
-
 // The assistant's and the evidence builder's exchange with the maker's server. Calls run on the UI
-// thread and never block it; every failure becomes an error code, nothing throws. Request bodies
-// and excerpts are never logged.
+// thread and never block it: a reply is parsed and its names put back on a worker (one may be
+// many megabytes). Every failure becomes an error code, nothing throws. Request bodies and excerpts
+// are never logged.
 class AssistantService {
 public:
     static constexpr std::chrono::seconds kAskTimeout{120};
@@ -36,8 +35,8 @@ public:
     };
     static Limits limits();
 
-    // POST /api/ai. `done` runs once with the answer, unless the call is cancelled or `context`
-    // is destroyed first.
+    // POST /api/ai. `done` runs once with the answer on the calling thread, unless the call is
+    // cancelled or `context` (when given) is destroyed first.
     static AiCall ask(const QString& question, const AiPayload& payload, bool isWhatsApp, QObject* context,
                       std::function<void(const AiAnswer&)> done, const net::PostLimits& limits = AssistantService::limits().ask);
     // POST /api/ai/evidence.

@@ -1,9 +1,13 @@
 #include "assistant/AiExchange.h"
 #include "assistant/AssistantService.h"
+#include "net/ServerPost.h"
+#include "platform/BackgroundPool.h"
 #include "services/ProcessServices.h"
 #include "support/HttpDouble.h"
 
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <optional>
@@ -246,6 +250,56 @@ private slots:
         call.cancel();
         QTest::qWait(300);
         QVERIFY(!called);
+        QVERIFY(!call.running());
+    }
+
+    // A reply is read on a worker (a long one takes a while): with every worker busy the post ends
+    // and its answer waits; cancelled meanwhile, it never comes.
+    void aReplyIsReadOnAWorker_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("read") << false;
+        QTest::newRow("cancelled while read") << true;
+    }
+
+    void aReplyIsReadOnAWorker()
+    {
+        QFETCH(bool, cancel);
+        HttpDouble server;
+        useServer(server.baseUrl());
+        QThreadPool& pool = tw::platform::backgroundPool();
+        auto busy = std::make_shared<QSemaphore>();
+        for (int i = 0; i < pool.maxThreadCount(); ++i)
+            pool.start([busy] { busy->tryAcquire(1, 10000); });
+        bool freed = false;
+        const auto freeWorkers = [&] {
+            if (!std::exchange(freed, true)) {
+                busy->release(pool.maxThreadCount());
+                pool.waitForDone();
+            }
+        };
+        const auto guard = qScopeGuard(freeWorkers);
+        server.enqueue("/api/ai", HttpBehaviour::reply(200, "{\"answer\":\"Personne A viendra\"}"));
+        std::optional<AiAnswer> answer;
+        AiCall call = AssistantService::ask(QStringLiteral("q"), samplePayload(), false, nullptr,
+                                            [&](const AiAnswer& a) { answer = a; }, shortLimits().ask);
+        QTRY_COMPARE(tw::net::runningPosts(), 0);
+        QVERIFY(!answer);
+        QVERIFY(call.running());
+        if (cancel)
+            call.cancel();
+        QVERIFY(call.running() != cancel);
+        freeWorkers();
+        // Answers come back in the order their reads end: once a later one is in, the first one
+        // came or never will.
+        server.enqueue("/api/ai", HttpBehaviour::reply(200, "{\"answer\":\"later\"}"));
+        std::optional<AiAnswer> later;
+        AssistantService::ask(QStringLiteral("q"), samplePayload(), false, nullptr, [&](const AiAnswer& a) { later = a; },
+                              shortLimits().ask);
+        QTRY_VERIFY(later);
+        QCOMPARE(answer.has_value(), !cancel);
+        if (answer)
+            QCOMPARE(answer->text, std::optional<QString>(QStringLiteral("Marie Dupont viendra")));
         QVERIFY(!call.running());
     }
 

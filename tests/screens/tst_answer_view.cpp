@@ -350,6 +350,30 @@ private slots:
         QCOMPARE(view.heightForWidth(int(view.document()->textWidth())), int(std::ceil(whole.size().height())) + 2);
     }
 
+    // A long answer given another width comes again in pieces at that width, rather than being
+    // laid out again whole at once, and reads back whole as before.
+    void aLongAnswerComesAgainInPiecesAtANewWidth()
+    {
+        const QString text = QStringLiteral("# Partie\nMarie viendra **samedi** avec les enfants.\n- un point\n").repeated(4000);
+        AnswerView view(text, {}, {}, 500);
+        view.resize(500, 400);
+        view.show();
+        QTRY_VERIFY_WITH_TIMEOUT(view.isFilled(), 60000);
+        const QString whole = view.document()->toPlainText();
+        view.resize(420, 400);
+        QVERIFY(!view.isFilled());
+        QVERIFY(view.document()->characterCount() < 70000);
+        QCOMPARE(int(view.document()->textWidth()), view.viewport()->width());
+        QTRY_VERIFY_WITH_TIMEOUT(view.isFilled(), 60000);
+        QCOMPARE(view.document()->toPlainText(), whole);
+        // A short one is laid out again at once.
+        AnswerView shortView(QStringLiteral("Marie viendra samedi."), {}, {}, 500);
+        shortView.resize(500, 100);
+        shortView.show();
+        shortView.resize(420, 100);
+        QVERIFY(shortView.isFilled());
+    }
+
     // The server's text never becomes markup: tags show as text, nothing loads, no other link exists.
     void hostileMarkupShowsAsText()
     {

@@ -1,5 +1,6 @@
 #include "platform/BackgroundPool.h"
 #include "assistant/AiHistory.h"
+#include "assistant/HistoryQueue.h"
 #include "assistant/AssistantService.h"
 #include "l10n/Catalog.h"
 #include "net/ServerPost.h"
@@ -8,12 +9,14 @@
 #include "screens/assistant/AssistantDialog.h"
 #include "screens/assistant/CitationDialog.h"
 #include "screens/assistant/ConsentDialog.h"
+#include "screens/assistant/HistoryDialog.h"
 #include "screens/assistant/TurnView.h"
 #include "support/HttpDouble.h"
 #include "support/KeyboardWalk.h"
 #include "widgets/KeyboardFocus.h"
 #include "theme/Theme.h"
 #include "widgets/OverlayHost.h"
+#include "widgets/SnackBarHost.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -24,6 +27,9 @@
 #include <QToolButton>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QDir>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QLayout>
 #include <QtTest>
@@ -84,15 +90,34 @@ class TestAssistantDialog : public QObject {
 private:
     std::unique_ptr<QWidget> _surface;
     OverlayHost* _host = nullptr;
+    SnackBarHost* _snacks = nullptr;
     std::unique_ptr<test::HttpDouble> _server;
     QTemporaryDir _prefs;
     std::vector<Shown> _shown;
     std::shared_ptr<QSemaphore> _readGate;
+    std::shared_ptr<QSemaphore> _writeGate;
+    // The thread each answer of the dialogs opened after holdHistoryWrites was saved on.
+    std::shared_ptr<std::vector<QThread*>> _writers = std::make_shared<std::vector<QThread*>>();
 
     // History reads of the dialogs opened after this wait until its semaphore is released.
     void holdHistoryReads()
     {
         _readGate = std::make_shared<QSemaphore>();
+    }
+
+    // Saves of the answers of the dialogs opened after this wait, before their file replaces the
+    // old one, until its semaphore is released.
+    void holdHistoryWrites()
+    {
+        _writeGate = std::make_shared<QSemaphore>();
+    }
+
+    // Waits for the history's jobs queued so far (waiting for a future would run its job at once).
+    static void drainHistoryQueue()
+    {
+        auto done = std::make_shared<QSemaphore>();
+        HistoryQueue::run([done] { done->release(); });
+        done->acquire();
     }
 
     AssistantInputs inputs(std::optional<QString> autoAsk = std::nullopt)
@@ -111,6 +136,12 @@ private:
         in.autoAsk = std::move(autoAsk);
         if (_readGate)
             in.beforeHistoryRead = [gate = _readGate] { gate->acquire(); };
+        if (_writeGate)
+            in.beforeHistoryWrite = [gate = _writeGate, writers = _writers] {
+                writers->push_back(QThread::currentThread());
+                // Bounded, so that a save made on the window's thread fails the test rather than hangs it.
+                gate->tryAcquire(1, 5000);
+            };
         return in;
     }
 
@@ -144,6 +175,7 @@ private slots:
         _surface = std::make_unique<QWidget>();
         _surface->resize(1100, 720);
         _host = new OverlayHost(_surface.get());
+        _snacks = new SnackBarHost(_host, 60'000);
         _surface->show();
     }
 
@@ -159,8 +191,14 @@ private slots:
     {
         if (_readGate)
             _readGate->release(100);
+        if (_writeGate)
+            _writeGate->release(100);
         platform::backgroundPool().waitForDone();
+        drainHistoryQueue();
         _readGate.reset();
+        _writeGate.reset();
+        _writers->clear();
+        _snacks->dismiss();
         _host->closeDownTo(0);
         QTRY_COMPARE(net::runningPosts(), 0);
         ProcessServices::reset();
@@ -261,6 +299,7 @@ private slots:
         QCOMPARE(view->state(), QStringLiteral("answer"));
         QVERIFY(view->answerView()->document()->toPlainText().contains(QStringLiteral("Marie Dupont a écrit")));
 
+        QTRY_VERIFY(!dialog->saving());
         const auto history = AiHistory::load(kBackup);
         QCOMPARE(history.size(), std::size_t(1));
         const AiHistoryEntry& e = history.front();
@@ -399,6 +438,7 @@ private slots:
         QCOMPARE(dialog->turns()[2].answer->text, std::optional<QString>(QStringLiteral("Réponse")));
         QCOMPARE(dialog->turnViews().back()->state(), QStringLiteral("answer"));
         QVERIFY(!dialog->welcome());
+        QTRY_VERIFY(!dialog->saving());
         QCOMPARE(AiHistory::load(kBackup).size(), std::size_t(3));
     }
 
@@ -494,8 +534,8 @@ private slots:
         dialog->closeButton()->click();
         QTRY_VERIFY(!dialog);
         _readGate->release();
-        platform::backgroundPool().waitForDone();
-        QTest::qWait(50);
+        drainHistoryQueue();
+        QCoreApplication::processEvents();
         QCOMPARE(_host->depth(), 0);
         // A dialog opened again shows the history.
         auto* again = AssistantDialog::open(_host, inputs());
@@ -503,6 +543,74 @@ private slots:
         QTRY_VERIFY(again->settled());
         QCOMPARE(questions(again->turns()), QStringList{"old"});
     }
+    // An answer is saved on the history's thread, not the window's: the history opened while it is
+    // saved waits for it, then shows it beside the earlier answers.
+    void anAnswerIsSavedOffTheWindowsThreadBeforeTheHistoryReadsIt()
+    {
+        AiHistory::add(kBackup, stored(QStringLiteral("1"), kKey, QStringLiteral("old")));
+        holdHistoryWrites();
+        auto* dialog = AssistantDialog::open(_host, inputs(QStringLiteral("Que doit Marie ?")));
+        QSignalSpy answered(dialog, &AssistantDialog::answered);
+        QVERIFY(answered.wait(5000));
+        QCOMPARE(dialog->turnViews().back()->state(), QStringLiteral("answer"));
+        QVERIFY(dialog->saving());
+        QTRY_COMPARE(_writers->size(), std::size_t(1));
+        QVERIFY(_writers->front() != QCoreApplication::instance()->thread());
+
+        dialog->historyButton()->click();
+        auto* history = topDialog<HistoryDialog>(*_host);
+        QVERIFY(history);
+        QCOMPARE(history->bodyName(), QStringLiteral("loading"));
+        _writeGate->release();
+        QTRY_VERIFY(!history->loading());
+        QVERIFY(!dialog->saving());
+        QCOMPARE(history->entries().size(), std::size_t(2));
+        QCOMPARE(history->entries()[0].question, QStringLiteral("Que doit Marie ?"));
+        QCOMPARE(history->entries()[1].question, QStringLiteral("old"));
+    }
+
+    // An answer whose save cannot be made stays on screen, the failure is said, and the earlier
+    // answers stay stored; one whose dialog closed while it was saved is saved all the same.
+    void aSaveEndsWhateverTheDialogDoes_data()
+    {
+        QTest::addColumn<bool>("blocked");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("failed save") << true << false;
+        QTest::newRow("dialog closed meanwhile") << false << true;
+    }
+
+    void aSaveEndsWhateverTheDialogDoes()
+    {
+        QFETCH(bool, blocked);
+        QFETCH(bool, closed);
+        AiHistory::add(kBackup, stored(QStringLiteral("1"), kKey, QStringLiteral("old")));
+        // A folder where the save writes its part file.
+        const QString part = AiHistory::file(kBackup) + QStringLiteral(".part");
+        if (blocked)
+            QVERIFY(QDir().mkpath(part));
+        const auto unblock = qScopeGuard([&] { QDir(part).removeRecursively(); });
+        holdHistoryWrites();
+        QPointer<AssistantDialog> dialog = AssistantDialog::open(_host, inputs(QStringLiteral("Que doit Marie ?")));
+        QSignalSpy answered(dialog.data(), &AssistantDialog::answered);
+        QVERIFY(answered.wait(5000));
+        if (closed) {
+            dialog->closeButton()->click();
+            QTRY_VERIFY(!dialog);
+        }
+        _writeGate->release(100);
+        drainHistoryQueue();
+        if (blocked) {
+            QTRY_COMPARE(_snacks->currentText(), l10n::tr().assistantHistoryNotSaved());
+            QVERIFY(!dialog->saving());
+            QCOMPARE(dialog->turnViews().back()->state(), QStringLiteral("answer"));
+        }
+        QCoreApplication::processEvents();
+        QStringList saved;
+        for (const AiHistoryEntry& e : AiHistory::load(kBackup))
+            saved << e.question;
+        QCOMPARE(saved, blocked ? QStringList{"old"} : (QStringList{"Que doit Marie ?", "old"}));
+    }
+
 };
 
 QTEST_MAIN(TestAssistantDialog)

@@ -119,6 +119,7 @@ private slots:
         assistant::AiHistory::add(kBackup, entry);
         open(size);
         auto* dialog = assistant::HistoryDialog::open(_host, kBackup, {});
+        QTRY_VERIFY(!dialog->loading());
         QVERIFY(settle());
         auto* detail = qobject_cast<QScrollArea*>(dialog->detail());
         QVERIFY(detail);

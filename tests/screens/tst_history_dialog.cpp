@@ -1,4 +1,5 @@
 #include "assistant/AiHistory.h"
+#include "assistant/HistoryQueue.h"
 #include "assistant/AssistantService.h"
 #include "l10n/Catalog.h"
 #include "screens/assistant/AssistantDialog.h"
@@ -17,6 +18,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QToolButton>
 #include <QtTest>
 
@@ -87,6 +89,31 @@ private:
         return HistoryDialog::open(_host, kBackup, recorder());
     }
 
+    HistoryDialog* openWithThreeLoaded()
+    {
+        HistoryDialog* dialog = openWithThree();
+        if (!QTest::qWaitFor([dialog] { return !dialog->loading(); }, 5000))
+            return nullptr;
+        return dialog;
+    }
+
+    // The history's jobs queued after this one wait until the gate opens.
+    static std::shared_ptr<QSemaphore> holdHistoryQueue()
+    {
+        auto gate = std::make_shared<QSemaphore>();
+        HistoryQueue::run([gate] { gate->tryAcquire(1, 10000); });
+        return gate;
+    }
+
+    // Waits for the jobs queued so far (a future's wait would run a job not yet started at once,
+    // ahead of the others).
+    static void drainHistoryQueue()
+    {
+        auto done = std::make_shared<QSemaphore>();
+        HistoryQueue::run([done] { done->release(); });
+        done->acquire();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -105,7 +132,11 @@ private slots:
         _calls.clear();
     }
 
-    void cleanup() { _host->closeDownTo(0); }
+    void cleanup()
+    {
+        _host->closeDownTo(0);
+        drainHistoryQueue();
+    }
 
     void searchFiltersTheListNotTheCount_data()
     {
@@ -124,7 +155,8 @@ private slots:
         QFETCH(QString, query);
         QFETCH(QStringList, shown);
         QFETCH(QString, body);
-        HistoryDialog* dialog = openWithThree();
+        HistoryDialog* dialog = openWithThreeLoaded();
+        QVERIFY(dialog);
         QCOMPARE(*dialog->selectedId(), QStringLiteral("3"));
         dialog->searchField()->setText(query);
         QCOMPARE(ids(dialog->shown()), shown);
@@ -138,23 +170,26 @@ private slots:
 
     void deletingAsksAndShowsTheNewestRemaining()
     {
-        HistoryDialog* dialog = openWithThree();
+        HistoryDialog* dialog = openWithThreeLoaded();
+        QVERIFY(dialog);
         dialog->select(QStringLiteral("2"));
         dialog->deleteButton()->click();
         auto* confirm = topDialog<ChoiceDialog>(*_host);
         QVERIFY(confirm);
         confirm->cancelButton()->click();
+        drainHistoryQueue();
+        QCoreApplication::processEvents();
         QCOMPARE(dialog->entries().size(), std::size_t(3));
         QCOMPARE(AiHistory::load(kBackup).size(), std::size_t(3));
 
         dialog->deleteButton()->click();
         topDialog<ChoiceDialog>(*_host)->acceptButton()->click();
-        QCOMPARE(ids(dialog->shown()), (QStringList{"3", "1"}));
+        QTRY_COMPARE(ids(dialog->shown()), (QStringList{"3", "1"}));
         QCOMPARE(dialog->displayed()->id, QStringLiteral("3"));
 
         dialog->clearAllButton()->click();
         topDialog<ChoiceDialog>(*_host)->acceptButton()->click();
-        QCOMPARE(dialog->bodyName(), QStringLiteral("empty"));
+        QTRY_COMPARE(dialog->bodyName(), QStringLiteral("empty"));
         QVERIFY(dialog->clearAllButton()->isHidden());
         QVERIFY(AiHistory::load(kBackup).empty());
         QCOMPARE(dialog->subtitle()->text(), l10n::tr().assistantHistorySubtitle(0));
@@ -174,7 +209,8 @@ private slots:
     {
         QFETCH(bool, clearAll);
         QFETCH(QString, blocked);
-        HistoryDialog* dialog = openWithThree();
+        HistoryDialog* dialog = openWithThreeLoaded();
+        QVERIFY(dialog);
         QFile::remove(blocked);
         QVERIFY(QDir().mkpath(blocked));
         const auto unblock = qScopeGuard([&] { QDir(blocked).removeRecursively(); });
@@ -182,7 +218,9 @@ private slots:
         QAbstractButton* change = clearAll ? static_cast<QAbstractButton*>(dialog->clearAllButton()) : dialog->deleteButton();
         change->click();
         topDialog<ChoiceDialog>(*_host)->acceptButton()->click();
-        QCOMPARE(_snacks->currentText(), l10n::tr().assistantHistoryNotSaved());
+        QTRY_COMPARE(_snacks->currentText(), l10n::tr().assistantHistoryNotSaved());
+        drainHistoryQueue();
+        QCoreApplication::processEvents();
         QCOMPARE(ids(dialog->shown()), (QStringList{"3", "2", "1"}));
         QCOMPARE(dialog->displayed()->id, QStringLiteral("2"));
         _snacks->dismiss();
@@ -195,7 +233,8 @@ private slots:
         trackKeyboardFocus();
         _surface->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(_surface.get()));
-        HistoryDialog* dialog = openWithThree();
+        HistoryDialog* dialog = openWithThreeLoaded();
+        QVERIFY(dialog);
         dialog->select(QStringLiteral("2"));
         QListView* list = dialog->list();
         const QImage before = test::look(list);
@@ -229,6 +268,7 @@ private slots:
         auto* history = topDialog<HistoryDialog>(*_host);
         QVERIFY(history);
         QCOMPARE(_host->depth(), 2);
+        QTRY_VERIFY(history->openButton());
         history->openButton()->click();
         QCOMPARE(_host->depth(), 0);
         QCOMPARE(_calls.size(), std::size_t(1));
@@ -237,6 +277,63 @@ private slots:
         QVERIFY(!_calls[0].day);
         QCOMPARE(_calls[0].depth, 0);
     }
+    // The history is read off the window's thread: the dialog shows at once with its progress
+    // ring and no count, and the entries when the read arrives.
+    void theDialogShowsBeforeTheHistoryIsRead()
+    {
+        const auto gate = holdHistoryQueue();
+        HistoryDialog* dialog = openWithThree();
+        QCOMPARE(dialog->bodyName(), QStringLiteral("loading"));
+        QVERIFY(dialog->loading() && !dialog->settled());
+        QCOMPARE(dialog->subtitle()->text(), l10n::tr().assistantLoading());
+        QVERIFY(dialog->clearAllButton()->isHidden());
+        QVERIFY(dialog->findChild<QWidget*>(QStringLiteral("historyLoading"))->isVisible());
+        // A search typed meanwhile applies to what arrives.
+        dialog->searchField()->setText(QStringLiteral("banane"));
+        QCOMPARE(dialog->bodyName(), QStringLiteral("loading"));
+        gate->release();
+        QTRY_VERIFY(!dialog->loading());
+        QCOMPARE(dialog->bodyName(), QStringLiteral("entries"));
+        QCOMPARE(dialog->subtitle()->text(), l10n::tr().assistantHistorySubtitle(3));
+        QCOMPARE(ids(dialog->shown()), QStringList{"2"});
+        QCOMPARE(*dialog->selectedId(), QStringLiteral("3"));
+    }
+
+    // A dialog closed while its read or its deletion waits: nothing arrives into it, and the
+    // deletion asked for is still made.
+    void closingWhileTheHistoryWorksShowsNothingLater_data()
+    {
+        QTest::addColumn<bool>("deleting");
+        QTest::newRow("reading") << false;
+        QTest::newRow("deleting") << true;
+    }
+
+    void closingWhileTheHistoryWorksShowsNothingLater()
+    {
+        QFETCH(bool, deleting);
+        std::shared_ptr<QSemaphore> gate;
+        QPointer<HistoryDialog> dialog;
+        if (deleting) {
+            dialog = openWithThreeLoaded();
+            QVERIFY(dialog);
+            dialog->select(QStringLiteral("2"));
+            gate = holdHistoryQueue();
+            dialog->deleteButton()->click();
+            topDialog<ChoiceDialog>(*_host)->acceptButton()->click();
+        } else {
+            gate = holdHistoryQueue();
+            dialog = openWithThree();
+        }
+        QCOMPARE(_host->depth(), 1);
+        dialog->findChild<QToolButton*>(QStringLiteral("historyClose"))->click();
+        QTRY_VERIFY(!dialog);
+        gate->release();
+        drainHistoryQueue();
+        QCoreApplication::processEvents();
+        QCOMPARE(_host->depth(), 0);
+        QCOMPARE(AiHistory::load(kBackup).size(), std::size_t(deleting ? 2 : 3));
+    }
+
 };
 
 QTEST_MAIN(TestHistoryDialog)

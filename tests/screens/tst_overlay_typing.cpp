@@ -138,6 +138,7 @@ private slots:
         entry.answer = QStringLiteral("a");
         assistant::AiHistory::add(kBackup, entry);
         auto* dialog = assistant::HistoryDialog::open(_host, kBackup, {});
+        QTRY_VERIFY(!dialog->loading());
         type(dialog->searchField(), 1);
         assistant::AiHistory::clear(kBackup);
     }

@@ -191,6 +191,10 @@ void AnswerView::paintEvent(QPaintEvent* event)
 
 void AnswerView::resizeEvent(QResizeEvent* event)
 {
+    // A long answer comes again in pieces at a new width: laying all of it out again at once would
+    // hold the window for seconds.
+    if (event->oldSize().width() != event->size().width() && document()->characterCount() > kWholeChars)
+        render();
     // The text browser lays the document out again at its new width; that is the measure.
     QTextBrowser::resizeEvent(event);
     if (event->oldSize().width() != event->size().width()) {

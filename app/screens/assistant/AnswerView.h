@@ -16,7 +16,7 @@ namespace tw::assistant {
 // Laying out an answer is its dear part: it is laid out at the width it is given first (`width`,
 // the one it will most likely take), and again only for a width a layout asks for or it takes;
 // size hints before that are estimated from the text. A long answer comes in pieces, one per turn of
-// the event loop, its height growing with them.
+// the event loop, its height growing with them, and again so at a new width.
 class AnswerView : public QTextBrowser {
     Q_OBJECT
 public:

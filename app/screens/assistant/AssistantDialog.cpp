@@ -1,7 +1,8 @@
 #include "screens/assistant/AssistantDialog.h"
 #include "formats/BidiText.h"
 
-#include "assistant/AiHistory.h"
+#include "assistant/HistoryQueue.h"
+#include "platform/BackgroundPool.h"
 #include "errors/Failure.h"
 #include "platform/Log.h"
 #include "l10n/Catalog.h"
@@ -279,9 +280,10 @@ AssistantDialog::Earlier AssistantDialog::readEarlier(const QString& backupPath,
 void AssistantDialog::loadHistory()
 {
     _historyPending = true;
-    thenOnUi(QtConcurrent::run(&AssistantDialog::readEarlier, _in.backupPath, _in.kind, _in.convoKey,
-                               _in.beforeHistoryRead), this,
-             [](AssistantDialog& dialog, Earlier earlier) { dialog.showEarlier(std::move(earlier)); });
+    thenOnUi(HistoryQueue::run([path = _in.backupPath, kind = _in.kind, key = _in.convoKey, before = _in.beforeHistoryRead] {
+                 return readEarlier(path, kind, key, before);
+             }),
+             this, [](AssistantDialog& dialog, Earlier earlier) { dialog.showEarlier(std::move(earlier)); });
 }
 
 void AssistantDialog::showEarlier(Earlier earlier)
@@ -497,36 +499,57 @@ void AssistantDialog::ask(const QString& text)
     _input->clear();
     toBottom();
     _call = AssistantService::ask(question, _in.payload, _in.isWhatsApp, this,
-                                  [this](const AiAnswer& reply) { answer(reply); });
+                                  [this](const AiAnswer& reply) { replied(reply); });
 }
 
-void AssistantDialog::answer(const AiAnswer& reply)
+void AssistantDialog::replied(const AiAnswer& reply)
+{
+    if (!reply.text) {
+        answer(reply, {});
+        return;
+    }
+    thenOnUi(QtConcurrent::run(&platform::backgroundPool(), &citedOf, *reply.text, _in.payload.numbered), this,
+             [reply](AssistantDialog& dialog, const CitedMessages& cited) { dialog.answer(reply, cited); });
+}
+
+void AssistantDialog::answer(const AiAnswer& reply, const CitedMessages& cited)
 {
     Turn& turn = _turns[_waiting];
     turn.answer = reply;
-    const CitedMessages cited = reply.text ? citedOf(*reply.text, _in.payload.numbered) : CitedMessages{};
     _views[_waiting]->showAnswer(reply, cited, [this, cited](int n) { showCitation(cited, n); });
     setBusy(false);
     toBottom();
-    if (reply.text) {
-        AiHistoryEntry entry = AiHistoryEntry::stampedNow();
-        entry.cat = _in.kind;
-        entry.convoKey = _in.convoKey;
-        entry.convoTitle = _in.convoTitle;
-        entry.question = turn.question;
-        entry.answer = *reply.text;
-        entry.scope = scope();
-        entry.cited = cited;
-        _storedIds.push_back(entry.id);
-        try {
-            AiHistory::add(_in.backupPath, entry);
-        } catch (...) {
-            // The answer stays on screen.
-            SnackBarHost::showOn(this, Failure::caught(lcAssistant(), "saving an answer").text);
-        }
-    }
+    if (reply.text)
+        save(turn.question, reply, cited);
     _input->setFocus(Qt::OtherFocusReason);
     emit answered();
+}
+
+void AssistantDialog::save(const QString& question, const AiAnswer& answer, const CitedMessages& cited)
+{
+    AiHistoryEntry entry = AiHistoryEntry::stampedNow();
+    entry.cat = _in.kind;
+    entry.convoKey = _in.convoKey;
+    entry.convoTitle = _in.convoTitle;
+    entry.question = question;
+    entry.answer = *answer.text;
+    entry.scope = scope();
+    entry.cited = cited;
+    _storedIds.push_back(entry.id);
+    ++_saving;
+    QPointer<AssistantDialog> self(this);
+    whenDoneOnUi(HistoryQueue::add(_in.backupPath, std::move(entry), _in.beforeHistoryWrite), [self](QFuture<void> done) {
+        if (self)
+            --self->_saving;
+        try {
+            done.waitForFinished();
+        } catch (...) {
+            // The answer stays on screen; a dialog closed meanwhile has nothing to show it on.
+            const Failure failure = Failure::caught(lcAssistant(), "saving an answer");
+            if (self)
+                SnackBarHost::showOn(self, failure.text);
+        }
+    });
 }
 
 void AssistantDialog::showCitation(const CitedMessages& cited, int number)

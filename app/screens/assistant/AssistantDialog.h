@@ -42,8 +42,10 @@ struct AssistantInputs {
     QString filtersText;
     ShowInThread showInThread;
     std::optional<QString> autoAsk;
-    // Runs on the worker before the history is read (tests hold the read there).
+    // Run on the history's thread before the history is read, and before a saved answer's file
+    // replaces the old one (tests hold the read or the save there).
     std::function<void()> beforeHistoryRead;
+    std::function<void()> beforeHistoryWrite;
 };
 
 // One question and its answer; `entry` is set for a turn rebuilt from the history.
@@ -56,8 +58,10 @@ struct Turn {
 // Questions about one conversation: the earlier answers of that conversation from the history, the
 // ready-made questions, the question field, and each answer with its citations, stored in the
 // history. Closing it abandons a question still waiting: its answer is neither shown nor stored.
-// The history is read on a worker and its turns go in front of those asked meanwhile when it
-// arrives. A turn from the history is a stand-in height in the list until it comes near the view.
+// The history is read and written off the window's thread, in the order asked (HistoryQueue); its
+// turns go in front of those asked meanwhile when they arrive. An answer's cited messages are found
+// on a worker too. A turn from the history is a stand-in height in the list until it comes near
+// the view. A save under way when the dialog closes still ends.
 class AssistantDialog : public QWidget {
     Q_OBJECT
 public:
@@ -82,6 +86,8 @@ public:
     const std::vector<TurnView*>& turnViews() const { return _views; }
     // The history has arrived and no turn near the view waits to be built.
     bool settled() const { return !_historyPending && !_buildQueued; }
+    // An answer of this dialog is being saved to the history.
+    bool saving() const { return _saving > 0; }
 
 signals:
     void answered();
@@ -101,7 +107,10 @@ private:
     explicit AssistantDialog(AssistantInputs inputs);
     void loadHistory();
     void showEarlier(Earlier earlier);
-    void answer(const AiAnswer& answer);
+    // Finds the cited messages of an answer on a worker, then shows it.
+    void replied(const AiAnswer& reply);
+    void answer(const AiAnswer& answer, const CitedMessages& cited);
+    void save(const QString& question, const AiAnswer& answer, const CitedMessages& cited);
     void rebuildWelcome();
     void setBusy(bool busy);
     void showCitation(const CitedMessages& cited, int number);
@@ -133,6 +142,7 @@ private:
     bool _awaitingPass = false;  // the last build found the list not laid out
     bool _orderQueued = false;
     int _shift = 0;  // height gained by turns built above the view, not yet scrolled over
+    int _saving = 0;
     AiCall _call;
 
     QScrollArea* _scroll;

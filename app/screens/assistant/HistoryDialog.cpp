@@ -1,6 +1,6 @@
 #include "screens/assistant/HistoryDialog.h"
 
-#include "assistant/AiHistory.h"
+#include "assistant/HistoryQueue.h"
 #include "errors/Failure.h"
 #include "platform/Log.h"
 #include "l10n/Catalog.h"
@@ -18,7 +18,9 @@
 #include "widgets/IconFont.h"
 #include "widgets/IconGlyph.h"
 #include "widgets/OverlayHost.h"
+#include "widgets/ProgressRing.h"
 #include "widgets/SnackBarHost.h"
+#include "platform/UiContext.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -69,12 +71,16 @@ HistoryDialog::HistoryDialog(QString backupPath, ShowInThread showInThread)
     layout->addWidget(new Divider);
 
     _body = new QStackedWidget;
+    _loadingPage = centred(new report::ProgressRing(32, Theme::instance().colors().accent));
+    _loadingPage->setObjectName(QStringLiteral("historyLoading"));
+    _body->addWidget(_loadingPage);
     _emptyPage = centred(new EmptyState(new IconGlyph(QStringLiteral("history"), 40, &AppColors::textTertiary),
                                         t.assistantHistoryEmptyTitle(), t.assistantHistoryEmptyText()));
     _emptyPage->setObjectName(QStringLiteral("historyEmpty"));
     _body->addWidget(_emptyPage);
 
     _body->addWidget(columnsPage());
+    _body->setCurrentWidget(_loadingPage);
     layout->addWidget(_body, 1);
 }
 
@@ -151,7 +157,16 @@ QWidget* HistoryDialog::header()
 
 void HistoryDialog::reload()
 {
-    _entries = AiHistory::load(_backupPath);
+    thenOnUi(HistoryQueue::load(_backupPath), this, [read = ++_reloads](HistoryDialog& dialog, std::vector<AiHistoryEntry> entries) {
+        if (read == dialog._reloads)
+            dialog.loaded(std::move(entries));
+    });
+}
+
+void HistoryDialog::loaded(std::vector<AiHistoryEntry> entries)
+{
+    _loading = false;
+    _entries = std::move(entries);
     const bool kept = _selectedId && std::any_of(_entries.begin(), _entries.end(),
                                                  [this](const AiHistoryEntry& e) { return e.id == *_selectedId; });
     if (!kept)
@@ -206,12 +221,16 @@ const AiHistoryEntry* HistoryDialog::displayed() const
 
 bool HistoryDialog::settled() const
 {
+    if (_loading)
+        return false;
     const AnswerView* view = _detail ? _detail->findChild<AnswerView*>() : nullptr;
     return !view || view->isFilled();
 }
 
 QString HistoryDialog::bodyName() const
 {
+    if (_loading)
+        return QStringLiteral("loading");
     if (_entries.empty())
         return QStringLiteral("empty");
     return displayed() ? QStringLiteral("entries") : QStringLiteral("noMatch");
@@ -219,6 +238,8 @@ QString HistoryDialog::bodyName() const
 
 void HistoryDialog::refresh()
 {
+    if (_loading)
+        return;
     _subtitle->setText(l10n::tr().assistantHistorySubtitle(qint64(_entries.size())));
     _clearAll->setVisible(!_entries.empty());
     if (_entries.empty()) {
@@ -335,16 +356,8 @@ void HistoryDialog::deleteEntry(const QString& id)
     QPointer<HistoryDialog> self(this);
     ChoiceDialog::confirm(OverlayHost::of(this), t.assistantDeleteTitle(), t.assistantDeleteText(), t.assistantDelete(),
                           [self, id](bool confirmed) {
-                              if (!confirmed || !self)
-                                  return;
-                              try {
-                                  AiHistory::remove(self->_backupPath, id);
-                              } catch (...) {
-                                  // The list stays as it was.
-                                  SnackBarHost::showOn(self, Failure::caught(lcAssistant(), "deleting a history entry").text);
-                                  return;
-                              }
-                              self->reload();
+                              if (confirmed && self)
+                                  self->reloadAfter(HistoryQueue::remove(self->_backupPath, id), "deleting a history entry");
                           });
 }
 
@@ -354,17 +367,27 @@ void HistoryDialog::clearAll()
     QPointer<HistoryDialog> self(this);
     ChoiceDialog::confirm(OverlayHost::of(this), t.assistantClearTitle(), t.assistantClearText(), t.assistantClearAll(),
                           [self](bool confirmed) {
-                              if (!confirmed || !self)
-                                  return;
-                              try {
-                                  AiHistory::clear(self->_backupPath);
-                              } catch (...) {
-                                  // The list stays as it was.
-                                  SnackBarHost::showOn(self, Failure::caught(lcAssistant(), "clearing the history").text);
-                                  return;
-                              }
-                              self->reload();
+                              if (confirmed && self)
+                                  self->reloadAfter(HistoryQueue::clear(self->_backupPath), "clearing the history");
                           });
+}
+
+void HistoryDialog::reloadAfter(QFuture<void> change, const char* what)
+{
+    QPointer<HistoryDialog> self(this);
+    whenDoneOnUi(std::move(change), [self, what](QFuture<void> done) {
+        try {
+            done.waitForFinished();
+        } catch (...) {
+            // The list stays as it was.
+            const Failure failure = Failure::caught(lcAssistant(), what);
+            if (self)
+                SnackBarHost::showOn(self, failure.text);
+            return;
+        }
+        if (self)
+            self->reload();
+    });
 }
 
 }

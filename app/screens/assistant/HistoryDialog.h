@@ -3,6 +3,7 @@
 #include "assistant/AiHistoryEntry.h"
 #include "screens/assistant/ShowInThread.h"
 
+#include <QFuture>
 #include <QWidget>
 
 #include <optional>
@@ -27,14 +28,19 @@ class HistoryListView;
 
 // Every answered question of one backup, newest first, with a search; the displayed entry in full
 // with its citations, from where the user opens the conversation, deletes the entry or clears all.
-// Nothing is ever sent from here.
+// Nothing is ever sent from here. The history is read and changed off the window's thread
+// (HistoryQueue): the dialog shows a progress ring until the first read arrives, and what arrives
+// for a dialog closed meanwhile is dropped.
 class HistoryDialog : public QWidget {
     Q_OBJECT
 public:
     static HistoryDialog* open(OverlayHost* host, const QString& backupPath, ShowInThread showInThread);
 
-    // Reads the history again, keeping the selection when its entry still exists.
+    // Reads the history again, keeping the selection when its entry still exists; what is shown
+    // stays until the read arrives.
     void reload();
+    // No read has arrived yet.
+    bool loading() const { return _loading; }
     void setQuery(const QString& query);
     void select(const QString& id);
     // The entries the search shows, newest first, and the one displayed (none when none is shown).
@@ -43,7 +49,7 @@ public:
     const std::vector<AiHistoryEntry>& entries() const { return _entries; }
     const std::optional<QString>& selectedId() const { return _selectedId; }
 
-    // "empty", "noMatch" or "entries".
+    // "loading", "empty", "noMatch" or "entries".
     QString bodyName() const;
     QLabel* subtitle() const { return _subtitle; }
     QPushButton* clearAllButton() const { return _clearAll; }
@@ -52,7 +58,8 @@ public:
     QPushButton* openButton() const { return _open; }
     QToolButton* deleteButton() const { return _delete; }
     QWidget* detail() const { return _detail; }
-    // Whether the displayed answer is whole in its view: a long one comes in pieces.
+    // Whether the history has arrived and the displayed answer is whole in its view: a long one
+    // comes in pieces.
     bool settled() const;
 
     // Closes every dialog down to the explorer and shows the entry's conversation there.
@@ -62,6 +69,9 @@ public:
 
 private:
     HistoryDialog(QString backupPath, ShowInThread showInThread);
+    void loaded(std::vector<AiHistoryEntry> entries);
+    // Reloads once `change` has been made; a failed one is shown and changes nothing here.
+    void reloadAfter(QFuture<void> change, const char* what);
     void refresh();
     // The entries matching the query, newest first.
     std::vector<const AiHistoryEntry*> matching() const;
@@ -77,10 +87,13 @@ private:
     std::vector<const AiHistoryEntry*> _shown;  // of _entries, for the query
     std::optional<QString> _selectedId;
     QString _query;
+    bool _loading = true;
+    quint64 _reloads = 0;  // the last read asked for; an earlier one arriving late is dropped
 
     QLabel* _subtitle = nullptr;
     QPushButton* _clearAll = nullptr;
     QStackedWidget* _body = nullptr;
+    QWidget* _loadingPage = nullptr;
     QWidget* _emptyPage = nullptr;
     QWidget* _columnsPage = nullptr;
     QLineEdit* _search = nullptr;
