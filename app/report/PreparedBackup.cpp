@@ -28,6 +28,10 @@ quint8 kindBits(const MediaList& media)
     return bits;
 }
 
+// Conversations of this many folded units or more carry a signature: looking through them costs
+// far more than checking it.
+constexpr qsizetype kSignedUnits = 16384;
+
 template <class Record>
 MessageSet prepareMessages(Category category, const std::vector<Record>& records)
 {
@@ -116,6 +120,11 @@ MessageSet prepareMessages(Category category, const std::vector<Record>& records
             lastCivil = row.civil;
         }
         base.rows = std::make_shared<const std::vector<qint32>>(std::move(rowsOf[c]));
+        const qsizetype start = set.slotStart[size_t(base.firstSlot)];
+        if (set.folded.size() - start >= kSignedUnits) {
+            base.signature = qint32(set.signatures.size());
+            set.signatures.push_back(PairSignature::of(QStringView(set.folded).sliced(start)));
+        }
     }
     set.slotStart.push_back(set.folded.size());
     set.unitCounts.assign(0x10000, 0);

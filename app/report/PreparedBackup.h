@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formats/TextCut.h"
+#include "report/PairSignature.h"
 #include "records/Records.h"
 
 #include <QString>
@@ -91,6 +92,7 @@ struct ConvoBase {
     qint32 firstSlot = 0;  // its rows' texts are slots [firstSlot, firstSlot + rows->size())
     // Its rows' civil times never go back (undated ones first): a day range is then one run of them.
     bool civilSorted = false;
+    qint32 signature = -1;  // index in MessageSet::signatures, -1 for a short one
 };
 
 // The messages of one messaging category. The folded texts of every message are kept in one
@@ -102,6 +104,9 @@ struct MessageSet {
     QString folded;                // folded texts, in slot order
     std::vector<qsizetype> slotStart;  // rows + 1 entries
     std::vector<quint32> unitCounts;   // how often each UTF-16 unit occurs in `folded`
+    // The pairs of units in the folded texts of each long conversation: a search skips one that
+    // cannot hold its text.
+    std::vector<PairSignature> signatures;
 
     // The length of a row's text in UTF-16 units, without reading the record: folding keeps it.
     qsizetype textUnits(const MessageRow& row) const

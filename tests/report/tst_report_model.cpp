@@ -1,5 +1,6 @@
 #include "l10n/Catalog.h"
 #include "report/ReportScreenState.h"
+#include "report/PairSignature.h"
 #include "report/SearchFold.h"
 #include "report/SubstringSearch.h"
 #include "records/RecordWords.h"
@@ -104,6 +105,7 @@ private slots:
     void rowFields();
     void substring_data();
     void substring();
+    void pairSignature();
     void typedSearchesAnswerAsAFreshOne();
     void pickerDay_data();
     void pickerDay();
@@ -209,6 +211,42 @@ void TestReportModel::conversations_data()
            })
         << Act([](ReportScreenState& s) { s.typeQuery(QStringLiteral("bc")); })
         << QStringLiteral("*+1: xbcx, bc");
+    // The texts of conversations lie end to end, as do their titles and keys.
+    QTest::newRow("no match across two conversations")
+        << Build([](BackupResult& r) {
+               r.sms = {sms("2024-01-01 10:00:00", "+1", "+1", "ab"), sms("2024-01-02 10:00:00", "+2", "+2", "cd")};
+           })
+        << Act([](ReportScreenState& s) { s.typeQuery(QStringLiteral("bc")); }) << QString();
+    const Build labels = [](BackupResult& r) {
+        r.sms = {sms("2024-01-02 10:00:00", "+5", "+5", "x"), sms("2024-01-01 10:00:00", "+6", "+6", "y", "Bob")};
+    };
+    QTest::newRow("no match across a title and its key")
+        << labels << Act([](ReportScreenState& s) { s.typeQuery(QStringLiteral("b+6")); }) << QString();
+    QTest::newRow("no match across a key and the next title")
+        << labels << Act([](ReportScreenState& s) { s.typeQuery(QStringLiteral("5bo")); }) << QString();
+    QTest::newRow("a key and a title both match")
+        << labels << Act([](ReportScreenState& s) { s.typeQuery(QStringLiteral("+")); })
+        << QStringLiteral("*+5: x | Bob (+6)");
+    const Build lunches = [](BackupResult& r) {
+        r.sms = {sms("2024-01-01 10:00:00", "+1", "+1", "old lunch"), sms("2024-01-01 11:00:00", "+2", "+2", "old dinner"),
+                 sms("2024-02-01 10:00:00", "+1", "+1", "new lunch"), sms("2024-02-01 11:00:00", "+2", "+2", "hello")};
+    };
+    QTest::newRow("a search hit before the dates does not count")
+        << lunches << Act([](ReportScreenState& s) { s.pickFrom(QDate(2024, 1, 15)); s.typeQuery(QStringLiteral("dinner")); })
+        << QString();
+    QTest::newRow("a search hit within the dates counts after one before them")
+        << lunches << Act([](ReportScreenState& s) { s.pickFrom(QDate(2024, 1, 15)); s.typeQuery(QStringLiteral("lunch")); })
+        << QStringLiteral("*+1: new lunch");
+    // A long conversation carries the pairs of its texts: its last message counts as its first.
+    const Build longOne = [](BackupResult& r) {
+        for (int i = 0; i < 3000; ++i)
+            r.sms.push_back(sms("2024-01-01 10:00:00", "+1", "+1", "salut ça va"));
+        r.sms.push_back(sms("2024-01-01 10:00:00", "+1", "+1", "Zèbre"));
+        r.sms.push_back(sms("2024-01-02 10:00:00", "+2", "+2", "zèbre"));
+    };
+    QTest::newRow("a long conversation's last message is searched")
+        << longOne << Act([](ReportScreenState& s) { s.chooseConvo(QStringLiteral("+1")); s.typeQuery(QStringLiteral("zèbr")); })
+        << QStringLiteral("+2 | *+1: Zèbre");
     QTest::newRow("a trailing blank is searched as typed")
         << search << Act([](ReportScreenState& s) { s.typeQuery(QStringLiteral("noon? ")); }) << QString();
 
@@ -442,6 +480,31 @@ void TestReportModel::substring()
     QCOMPARE(SubstringSearch(needle).indexIn(haystack, from), expected);
     QCOMPARE(SubstringSearch(needle, counts.data(), 1'000'000).indexIn(haystack, from), expected);
     QCOMPARE(haystack.indexOf(needle, from), expected);
+    // A text that holds the needle has all its pairs.
+    if (expected >= 0)
+        QVERIFY(PairSignature::of(haystack).mayHold(PairSignature::of(needle)));
+}
+
+void TestReportModel::pairSignature()
+{
+    std::mt19937 rng(3);
+    const QString letters = QStringLiteral("abcdeéz 0129İ");
+    for (int t = 0; t < 200; ++t) {
+        QString text;
+        for (int k = 0; k < 300; ++k)
+            text += letters[int(rng() % letters.size())];
+        const PairSignature whole = PairSignature::of(text);
+        for (int n = 0; n < 20; ++n) {
+            const qsizetype at = qsizetype(rng() % 290), length = qsizetype(1 + rng() % 10);
+            QVERIFY(whole.mayHold(PairSignature::of(QStringView(text).mid(at, length))));
+        }
+    }
+    // Pairs added in two parts, and a pair the text lacks.
+    PairSignature parts = PairSignature::of(u"salut");
+    parts.add(u"gare");
+    QVERIFY(parts.mayHold(PairSignature::of(u"lut")) && parts.mayHold(PairSignature::of(u"are")));
+    QVERIFY(!PairSignature::of(u"salut ça va").mayHold(PairSignature::of(u"9x")));
+    QVERIFY(PairSignature::of(u"").mayHold(PairSignature::of(u"x")));
 }
 
 QTEST_GUILESS_MAIN(TestReportModel)
@@ -561,6 +624,22 @@ void TestReportModel::typedSearchesAnswerAsAFreshOne()
             QVERIFY2(*typed.model.threadRows(*open, typed.filters.query) == each,
                      qPrintable(QStringLiteral("step %1").arg(i)));
         }
+        // The conversations listed are those whose title, key or one message holds the search.
+        ReportFilters all = typed.filters;
+        all.query.clear();
+        const QString q = searchFold(typed.filters.query);
+        QStringList expected;
+        for (const Convo* c : fresh.model.convos(all)) {
+            bool holds = c->foldedTitle.contains(q) || data->sms.convos[size_t(c->base)].foldedKey.contains(q);
+            for (size_t k = 0; k < c->rowIndex->size() && !holds; ++k)
+                holds = data->sms.foldedText((*c->rowIndex)[k]).contains(q);
+            if (holds)
+                expected << c->key;
+        }
+        QStringList listed;
+        for (const Convo* c : typed.convos())
+            listed << c->key;
+        QVERIFY2(listed == expected, qPrintable(QStringLiteral("step %1").arg(i)));
         matched += !typed.convos().empty();
     }
     QVERIFY(matched > 8);

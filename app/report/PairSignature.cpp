@@ -1,0 +1,38 @@
+#include "report/PairSignature.h"
+
+namespace tw::report {
+
+namespace {
+
+quint32 pairBit(char16_t a, char16_t b)
+{
+    return ((quint32(a) * 0x9E3779B1u) ^ (quint32(b) * 0x85EBCA6Bu)) >> 20;
+}
+
+}
+
+void PairSignature::add(QStringView text)
+{
+    const char16_t* p = text.utf16();
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const quint32 bit = pairBit(p[i - 1], p[i]);
+        _words[bit >> 6] |= quint64(1) << (bit & 63);
+    }
+}
+
+PairSignature PairSignature::of(QStringView text)
+{
+    PairSignature s;
+    s.add(text);
+    return s;
+}
+
+bool PairSignature::mayHold(const PairSignature& needle) const
+{
+    quint64 missing = 0;
+    for (int w = 0; w < kWords; ++w)
+        missing |= needle._words[size_t(w)] & ~_words[size_t(w)];
+    return missing == 0;
+}
+
+}
