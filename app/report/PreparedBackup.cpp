@@ -28,6 +28,30 @@ quint8 kindBits(const MediaList& media)
     return bits;
 }
 
+std::vector<RowBlock> rowBlocks(const std::vector<MessageRow>& rows)
+{
+    std::vector<RowBlock> blocks;
+    blocks.reserve((rows.size() + RowBlock::kRows - 1) / RowBlock::kRows);
+    for (size_t from = 0; from < rows.size(); from += RowBlock::kRows) {
+        RowBlock b;
+        b.low = std::numeric_limits<qint64>::max();
+        b.high = std::numeric_limits<qint64>::min();
+        for (size_t i = from; i < std::min(rows.size(), from + RowBlock::kRows); ++i) {
+            const MessageRow& r = rows[i];
+            b.low = std::min(b.low, r.civil);
+            b.high = std::max(b.high, r.civil);
+            ++b.all;
+            b.text += r.hasText();
+            b.image += bool(r.kinds() & kImage);
+            b.video += bool(r.kinds() & kVideo);
+            b.audio += bool(r.kinds() & kAudio);
+            b.file += bool(r.kinds() & kFile);
+        }
+        blocks.push_back(b);
+    }
+    return blocks;
+}
+
 // Conversations of this many folded units or more carry a signature: looking through them costs
 // far more than checking it.
 constexpr qsizetype kSignedUnits = 16384;
@@ -130,6 +154,7 @@ MessageSet prepareMessages(Category category, const std::vector<Record>& records
     set.unitCounts.assign(0x10000, 0);
     for (QChar c : std::as_const(set.folded))
         ++set.unitCounts[c.unicode()];
+    set.blocks = rowBlocks(set.rows);
     return set;
 }
 

@@ -95,6 +95,15 @@ struct ConvoBase {
     qint32 signature = -1;  // index in MessageSet::signatures, -1 for a short one
 };
 
+// What the counts per kind need of a block of rows in reader order: the range of their civil
+// times and their counts. A date range that takes in a whole block adds its counts, one that misses
+// it skips it; only the blocks at its ends are gone through row by row.
+struct RowBlock {
+    static constexpr size_t kRows = 1024;
+    qint64 low = 0, high = 0;  // civil times, -1 for an undated row
+    quint32 all = 0, text = 0, image = 0, video = 0, audio = 0, file = 0;
+};
+
 // The messages of one messaging category. The folded texts of every message are kept in one
 // buffer, conversation after conversation, so a search is one scan.
 struct MessageSet {
@@ -107,6 +116,7 @@ struct MessageSet {
     // The pairs of units in the folded texts of each long conversation: a search skips one that
     // cannot hold its text.
     std::vector<PairSignature> signatures;
+    std::vector<RowBlock> blocks;  // of `rows`, kRows each (the last one shorter)
 
     // The length of a row's text in UTF-16 units, without reading the record: folding keeps it.
     qsizetype textUnits(const MessageRow& row) const

@@ -665,15 +665,31 @@ const KindCounts& ReportModel::kindCounts(const ReportFilters& f)
         return _counts;
     qint64 all = 0, text = 0, image = 0, video = 0, audio = 0, file = 0;
     const DateRange range(f);
-    for (const MessageRow& r : set->rows) {
-        if (!range.contains(r.civil))
+    for (size_t k = 0; k < set->blocks.size(); ++k) {
+        const RowBlock& b = set->blocks[k];
+        if (range.any && (b.high < range.low || b.low > range.high))
             continue;
-        ++all;
-        text += r.hasText();
-        image += bool(r.kinds() & kImage);
-        video += bool(r.kinds() & kVideo);
-        audio += bool(r.kinds() & kAudio);
-        file += bool(r.kinds() & kFile);
+        if (!range.any || (b.low >= 0 && b.low >= range.low && b.high <= range.high)) {
+            all += b.all;
+            text += b.text;
+            image += b.image;
+            video += b.video;
+            audio += b.audio;
+            file += b.file;
+            continue;
+        }
+        const size_t from = k * RowBlock::kRows;
+        for (size_t i = from; i < std::min(set->rows.size(), from + RowBlock::kRows); ++i) {
+            const MessageRow& r = set->rows[i];
+            if (!range.contains(r.civil))
+                continue;
+            ++all;
+            text += r.hasText();
+            image += bool(r.kinds() & kImage);
+            video += bool(r.kinds() & kVideo);
+            audio += bool(r.kinds() & kAudio);
+            file += bool(r.kinds() & kFile);
+        }
     }
     _counts.add(QStringLiteral("all"), all);
     _counts.add(QStringLiteral("text"), text);

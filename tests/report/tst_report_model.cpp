@@ -97,6 +97,8 @@ private slots:
     void conversations();
     void kindCounts_data();
     void kindCounts();
+    void kindCountsOfManyRows_data();
+    void kindCountsOfManyRows();
     void items_data();
     void items();
     void fold_data();
@@ -352,6 +354,58 @@ void TestReportModel::kindCounts()
     for (const auto& [kind, n] : s.kindCounts().entries())
         parts << QStringLiteral("%1=%2").arg(kind).arg(n);
     QCOMPARE(parts.join(QLatin1Char(' ')), expected);
+}
+
+// Counts over thousands of rows, dated in an order that mostly goes forward, as a backup's are,
+// equal counting each row: for ranges that cut blocks of rows, take them whole or miss them.
+void TestReportModel::kindCountsOfManyRows_data()
+{
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::newRow("no dates") << QDate() << QDate();
+    QTest::newRow("one day") << QDate(2021, 3, 5) << QDate(2021, 3, 5);
+    QTest::newRow("a start") << QDate(2021, 7, 1) << QDate();
+    QTest::newRow("an end") << QDate() << QDate(2020, 2, 10);
+    QTest::newRow("a span") << QDate(2020, 5, 1) << QDate(2022, 1, 31);
+    QTest::newRow("all of them") << QDate(2000, 1, 1) << QDate(2100, 1, 1);
+    QTest::newRow("none of them") << QDate(2030, 1, 1) << QDate(2031, 1, 1);
+}
+
+void TestReportModel::kindCountsOfManyRows()
+{
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    std::mt19937 rng(9);
+    BackupResult r;
+    QDateTime when(QDate(2019, 1, 1), QTime(9, 0));
+    for (int i = 0; i < 9000; ++i) {
+        // Now and then a time that goes back, or none.
+        when = when.addSecs(rng() % 17 == 0 ? -7200 : qint64(rng() % 50'000));
+        const QString text = rng() % 5 == 0 ? QStringLiteral("Photo") : QStringLiteral("hi");
+        static const char* kinds[] = {"image", "video", "audio", "file"};
+        MediaList m = rng() % 3 == 0 ? media({kinds[rng() % 4]}) : MediaList{};
+        r.sms.push_back(sms(rng() % 101 == 0 ? QString() : when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                            QStringLiteral("+%1").arg(i % 30), QStringLiteral("+1"), text, {}, false, std::move(m)));
+    }
+    ReportScreenState s;
+    s.setData(prepareBackup(std::move(r)));
+    if (from.isValid())
+        s.pickFrom(from);
+    if (to.isValid())
+        s.pickTo(to);
+    KindCounts each;
+    each.add(QStringLiteral("all"), 0);
+    for (const MessageRow& row : s.data->sms.rows) {
+        if (!ReportModel::inDates(s.filters, row.civil))
+            continue;
+        each.add(QStringLiteral("all"), 1);
+        each.add(QStringLiteral("text"), row.hasText());
+        for (const char* k : {"image", "video", "audio", "file"})
+            each.add(QString::fromLatin1(k), bool(row.kinds() & kindBit(*mediaKindOf(QString::fromLatin1(k)))));
+    }
+    QVERIFY(each.count(QStringLiteral("all")) > 0 || from.year() == 2030);
+    for (const QString& kind : kindOrder())
+        QCOMPARE(s.kindCounts().count(kind), each.count(kind));
 }
 
 void TestReportModel::items_data()
