@@ -155,6 +155,9 @@ MessageSet prepareMessages(Category category, const std::vector<Record>& records
     for (QChar c : std::as_const(set.folded))
         ++set.unitCounts[c.unicode()];
     set.blocks = rowBlocks(set.rows);
+    for (ConvoBase& base : set.convos)
+        if (qsizetype(base.rows->size()) >= kLinedRows)
+            base.lines = convoLines(set, *base.rows);
     return set;
 }
 

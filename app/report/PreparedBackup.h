@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formats/TextCut.h"
+#include "report/ConvoLines.h"
 #include "report/PairSignature.h"
 #include "records/Records.h"
 
@@ -93,6 +94,7 @@ struct ConvoBase {
     // Its rows' civil times never go back (undated ones first): a day range is then one run of them.
     bool civilSorted = false;
     qint32 signature = -1;  // index in MessageSet::signatures, -1 for a short one
+    std::vector<ConvoLine> lines;  // of a long one (kLinedRows messages or more), else none
 };
 
 // What the counts per kind need of a block of rows in reader order: the range of their civil

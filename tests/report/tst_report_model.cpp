@@ -1,6 +1,7 @@
 #include "l10n/Catalog.h"
 #include "report/ReportScreenState.h"
 #include "report/PairSignature.h"
+#include "report/RecordDate.h"
 #include "report/SearchFold.h"
 #include "report/SubstringSearch.h"
 #include "records/RecordWords.h"
@@ -109,6 +110,7 @@ private slots:
     void substring();
     void pairSignature();
     void typedSearchesAnswerAsAFreshOne();
+    void longConversationsCarryTheirLines();
     void pickerDay_data();
     void pickerDay();
 };
@@ -406,6 +408,57 @@ void TestReportModel::kindCountsOfManyRows()
     QVERIFY(each.count(QStringLiteral("all")) > 0 || from.year() == 2030);
     for (const QString& kind : kindOrder())
         QCOMPARE(s.kindCounts().count(kind), each.count(kind));
+}
+
+// A long conversation carries, in its order, what the thread's layout reads of each message: its
+// day, its sender, its length, its kinds and whether a group shows a label above it.
+void TestReportModel::longConversationsCarryTheirLines()
+{
+    BackupResult r;
+    const QDateTime start(QDate(2023, 1, 1), QTime(8, 0));
+    const qsizetype n = kLinedRows;
+    for (qsizetype i = 0; i < n; ++i) {
+        const bool sent = i % 5 == 0;
+        const QString handle = i % 7 == 3 ? QString() : QStringLiteral("+%1").arg(i % 3);
+        SmsRecord rec = sms(i % 97 == 5 ? QString() : start.addSecs(i * 1800).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                            QStringLiteral("chat1"), handle, QStringLiteral("x").repeated(int(i % 40)),
+                            i % 11 == 2 ? QStringLiteral("Ann") : QString(), sent, i % 13 == 1 ? media({"audio"}) : MediaList{});
+        r.sms.push_back(std::move(rec));
+        if (i % 4 == 0)
+            r.sms.push_back(sms("2023-01-01 09:00:00", "+9", "+9", "between"));
+    }
+    const std::unique_ptr<PreparedBackup> data = prepareBackup(std::move(r));
+    const ConvoBase* chat = nullptr;
+    for (const ConvoBase& base : data->sms.convos) {
+        if (base.key == QLatin1String("chat1"))
+            chat = &base;
+        else
+            QVERIFY(base.lines.empty());
+    }
+    QVERIFY(chat && chat->lines.size() == size_t(n));
+    QSet<qint32> senders;
+    int labelled = 0, undated = 0;
+    for (qsizetype k = 0; k < n; ++k) {
+        const qint32 index = (*chat->rows)[size_t(k)];
+        const MessageRow& row = data->sms.rows[size_t(index)];
+        const ConvoLine& line = chat->lines[size_t(k)];
+        const SmsRecord& rec = *row.sms();
+        QCOMPARE(line.day, rec.datetime.isEmpty() ? qint64(-1) : civilDay(row.civil));
+        QCOMPARE(line.units, qint32(rec.text.size()));
+        QCOMPARE(line.kinds, quint8(rec.media.isEmpty() ? 0 : kAudio));
+        QCOMPARE(line.labelled, !row.isSent() && (rec.name || !rec.handle.isEmpty()));
+        // One sender's messages share a `who`, another's differ.
+        const qint32 who = line.who;
+        for (qsizetype j = qMax<qsizetype>(0, k - 3); j < k; ++j) {
+            const MessageRow& other = data->sms.rows[size_t((*chat->rows)[size_t(j)])];
+            const bool same = other.isSent() == row.isSent() && other.handle() == row.handle();
+            QCOMPARE(chat->lines[size_t(j)].who == who, same);
+        }
+        senders << who;
+        labelled += line.labelled;
+        undated += line.day < 0;
+    }
+    QVERIFY(senders.size() >= 6 && labelled > 0 && undated > 0);
 }
 
 void TestReportModel::items_data()
