@@ -15,7 +15,8 @@ std::vector<ConvoLine> convoLines(const MessageSet& set, const std::vector<qint3
         line.who = row.handleId() * 2 + (row.isSent() ? 1 : 0);
         line.units = qint32(set.textUnits(row));
         line.kinds = row.kinds();
-        line.labelled = !row.isSent() && (!row.name().isEmpty() || !row.handle().isEmpty());
+        // A name or a handle, from their ids: the record is not read.
+        line.labelled = !row.isSent() && (row.nameId >= 0 || row.handleId() >= 0);
     }
     return lines;
 }

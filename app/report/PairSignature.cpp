@@ -11,26 +11,31 @@ quint32 pairBit(char16_t a, char16_t b)
 
 }
 
-void PairSignature::add(QStringView text)
+void PairSignature::Builder::add(QStringView text)
 {
-    // A byte per bit while the text is gone through: plain stores, none waiting for the one before.
-    std::array<quint8, kWords * 64> seen{};
     const char16_t* p = text.utf16();
     for (qsizetype i = 1; i < text.size(); ++i)
-        seen[pairBit(p[i - 1], p[i])] = 1;
+        _seen[pairBit(p[i - 1], p[i])] = 1;
+}
+
+PairSignature PairSignature::Builder::take()
+{
+    PairSignature s;
     for (int w = 0; w < kWords; ++w) {
         quint64 bits = 0;
         for (int b = 0; b < 64; ++b)
-            bits |= quint64(seen[size_t(w * 64 + b)]) << b;
-        _words[size_t(w)] |= bits;
+            bits |= quint64(_seen[size_t(w * 64 + b)]) << b;
+        s._words[size_t(w)] = bits;
     }
+    _seen.fill(0);
+    return s;
 }
 
 PairSignature PairSignature::of(QStringView text)
 {
-    PairSignature s;
-    s.add(text);
-    return s;
+    Builder b;
+    b.add(text);
+    return b.take();
 }
 
 bool PairSignature::mayHold(const PairSignature& needle) const

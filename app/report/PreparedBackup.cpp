@@ -3,7 +3,6 @@
 #include "report/RecordDate.h"
 #include "report/SearchFold.h"
 #include "platform/HugePages.h"
-#include "platform/ParallelParts.h"
 
 #include <QHash>
 
@@ -130,50 +129,42 @@ MessageSet prepareMessages(Category category, const std::vector<Record>& records
     preferHugePages(set.folded.constData(), size_t(total) * sizeof(QChar));
     reserveLarge(set.slotStart, records.size() + 1);
     qint32 slot = 0;
-    std::vector<qint32> signed_;  // the conversations that carry a signature
+    // Each text is counted and paired while it is fresh from folding: passes over all of them after
+    // would read them again from memory.
+    set.unitCounts.assign(0x10000, 0);
+    PairSignature::Builder pairs;
     for (size_t c = 0; c < set.convos.size(); ++c) {
         ConvoBase& base = set.convos[c];
         base.firstSlot = slot;
         base.handleCount = qint32(handlesOf[c].size());
         qint64 lastCivil = std::numeric_limits<qint64>::min();
         base.civilSorted = true;
+        // Folding keeps the lengths: a long conversation is known before its texts are folded.
+        qsizetype units = 0;
+        for (qint32 r : rowsOf[c])
+            units += texts[size_t(r)].size();
+        const bool sign = units >= kSignedUnits;
         for (qint32 r : rowsOf[c]) {
             MessageRow& row = set.rows[size_t(r)];
-            set.slotStart.push_back(set.folded.size());
+            const qsizetype at = set.folded.size();
+            set.slotStart.push_back(at);
             row.slot = slot++;
             appendSearchFold(set.folded, texts[size_t(r)]);
+            const QStringView folded = QStringView(set.folded).sliced(at);
+            for (QChar u : folded)
+                ++set.unitCounts[u.unicode()];
+            if (sign)
+                pairs.add(folded);
             base.civilSorted = base.civilSorted && row.civil >= lastCivil;
             lastCivil = row.civil;
         }
         base.rows = std::make_shared<const std::vector<qint32>>(std::move(rowsOf[c]));
-        if (set.folded.size() - set.slotStart[size_t(base.firstSlot)] >= kSignedUnits) {
-            base.signature = qint32(signed_.size());
-            signed_.push_back(qint32(c));
+        if (sign) {
+            base.signature = qint32(set.signatures.size());
+            set.signatures.push_back(pairs.take());
         }
     }
     set.slotStart.push_back(set.folded.size());
-    // The long conversations' signatures, each a pass over its texts: on the cores left free.
-    set.signatures.resize(signed_.size());
-    runPieces(signed_.size(), 1, partsForThisMachine(), [&](size_t from, size_t to) {
-        for (size_t k = from; k < to; ++k) {
-            const ConvoBase& base = set.convos[size_t(signed_[k])];
-            const qsizetype start = set.slotStart[size_t(base.firstSlot)];
-            const qsizetype end = set.slotStart[size_t(base.firstSlot) + base.rows->size()];
-            set.signatures[k] = PairSignature::of(QStringView(set.folded).sliced(start, end - start));
-        }
-    });
-    // How often each unit occurs: in parts on the cores left free, each counted apart.
-    const std::vector<size_t> cuts = equalCuts(size_t(set.folded.size()), partsForThisMachine());
-    std::vector<std::vector<quint32>> counts(cuts.size() - 1, std::vector<quint32>(0x10000, 0));
-    runParts(cuts, [&](size_t from, size_t to) {
-        std::vector<quint32>& mine = counts[size_t(std::find(cuts.begin(), cuts.end(), from) - cuts.begin())];
-        for (QChar c : QStringView(set.folded).sliced(qsizetype(from), qsizetype(to - from)))
-            ++mine[c.unicode()];
-    });
-    set.unitCounts = std::move(counts.front());
-    for (size_t p = 1; p < counts.size(); ++p)
-        for (size_t u = 0; u < 0x10000; ++u)
-            set.unitCounts[u] += counts[p][u];
     set.blocks = rowBlocks(set.rows);
     for (ConvoBase& base : set.convos)
         if (qsizetype(base.rows->size()) >= kLinedRows)

@@ -606,10 +606,14 @@ void TestReportModel::pairSignature()
             QVERIFY(whole.mayHold(PairSignature::of(QStringView(text).mid(at, length))));
         }
     }
-    // Pairs added in two parts, and a pair the text lacks.
-    PairSignature parts = PairSignature::of(u"salut");
-    parts.add(u"gare");
+    // Pairs of two texts, none across them; a builder starts afresh after each signature.
+    PairSignature::Builder builder;
+    builder.add(u"salut");
+    builder.add(u"gare");
+    const PairSignature parts = builder.take();
     QVERIFY(parts.mayHold(PairSignature::of(u"lut")) && parts.mayHold(PairSignature::of(u"are")));
+    builder.add(u"x");
+    QVERIFY(builder.take().mayHold(PairSignature::of(u"x")) && !builder.take().mayHold(PairSignature::of(u"sa")));
     QVERIFY(!PairSignature::of(u"salut ça va").mayHold(PairSignature::of(u"9x")));
     QVERIFY(PairSignature::of(u"").mayHold(PairSignature::of(u"x")));
 }
