@@ -690,7 +690,7 @@ void TestReportModel::typedSearchesAnswerAsAFreshOne()
     }
     const std::shared_ptr<const PreparedBackup> data(prepareBackup(std::move(r)));
     QVERIFY(data->sms.folded.size() > (qsizetype(1) << 22));
-    // The counts of units the search picks its strategy by, however many parts counted them.
+    // The counts of units the search picks its strategy by.
     std::vector<quint32> counts(0x10000, 0);
     for (QChar c : data->sms.folded)
         ++counts[c.unicode()];
