@@ -1,5 +1,7 @@
 #include "report/PairSignature.h"
 
+#include <cstring>
+
 namespace tw::report {
 
 namespace {
@@ -20,11 +22,15 @@ void PairSignature::Builder::add(QStringView text)
 
 PairSignature PairSignature::Builder::take()
 {
+    // Eight bytes of 0 or 1 at a time: the multiplication gathers their low bits in its top byte.
     PairSignature s;
     for (int w = 0; w < kWords; ++w) {
         quint64 bits = 0;
-        for (int b = 0; b < 64; ++b)
-            bits |= quint64(_seen[size_t(w * 64 + b)]) << b;
+        for (int k = 0; k < 8; ++k) {
+            quint64 eight;
+            std::memcpy(&eight, _seen.data() + w * 64 + k * 8, sizeof eight);
+            bits |= ((eight * 0x0102040810204080ull) >> 56) << (k * 8);
+        }
         s._words[size_t(w)] = bits;
     }
     _seen.fill(0);

@@ -65,6 +65,7 @@ MessageSet prepareMessages(Category category, const std::vector<Record>& records
     set.rows.resize(records.size());
     QHash<QString, qint32> convoOf;
     std::vector<std::vector<qint32>> rowsOf;
+    std::vector<qsizetype> unitsOf;  // the length of each conversation's texts
     std::vector<QHash<QString, qint32>> namesOf, handlesOf;
     // The texts in reader order, so that laying them out by conversation need not visit the records
     // again in that scattered order.
@@ -92,6 +93,7 @@ MessageSet prepareMessages(Category category, const std::vector<Record>& records
             base.foldedKey = searchFold(key);
             set.convos.push_back(std::move(base));
             rowsOf.emplace_back();
+            unitsOf.push_back(0);
             namesOf.emplace_back();
             handlesOf.emplace_back();
         } else {
@@ -99,6 +101,7 @@ MessageSet prepareMessages(Category category, const std::vector<Record>& records
         }
         row.convo = c;
         rowsOf[size_t(c)].push_back(qint32(i));
+        unitsOf[size_t(c)] += r.text.size();
         const QString& name = row.name();
         if (!name.isEmpty()) {
             auto& names = namesOf[size_t(c)];
@@ -140,10 +143,7 @@ MessageSet prepareMessages(Category category, const std::vector<Record>& records
         qint64 lastCivil = std::numeric_limits<qint64>::min();
         base.civilSorted = true;
         // Folding keeps the lengths: a long conversation is known before its texts are folded.
-        qsizetype units = 0;
-        for (qint32 r : rowsOf[c])
-            units += texts[size_t(r)].size();
-        const bool sign = units >= kSignedUnits;
+        const bool sign = unitsOf[c] >= kSignedUnits;
         for (qint32 r : rowsOf[c]) {
             MessageRow& row = set.rows[size_t(r)];
             const qsizetype at = set.folded.size();
