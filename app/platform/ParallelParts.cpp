@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <condition_variable>
 #include <deque>
@@ -277,7 +279,10 @@ int threadsNow(int most)
         // Our helpers that only look for a job leave their core to the next one.
         if (runnable)
             *runnable -= int(PieceCrew::instance().looking());
-        free = threadsForFreeCores(cores, runnable, cores);
+        double average[1] = {0};
+        const std::optional<double> load =
+            getloadavg(average, 1) == 1 ? std::optional<double>(average[0]) : std::nullopt;
+        free = threadsForFreeCores(cores, runnable, cores, load);
     }
     return std::min(free.load(std::memory_order_relaxed), std::max(1, most));
 }
@@ -312,12 +317,15 @@ std::vector<std::size_t> equalCuts(std::size_t n, int parts)
     return cuts;
 }
 
-int threadsForFreeCores(int cores, std::optional<int> runnable, int most)
+int threadsForFreeCores(int cores, std::optional<int> runnable, int most, std::optional<double> loadAverage)
 {
     const int top = std::max(1, std::min(cores, most));
     if (!runnable)
         return top;
-    return std::clamp(1 + cores - std::max(*runnable, 1), 1, top);
+    int taken = std::max(*runnable, 1);
+    if (loadAverage)
+        taken = std::max(taken, int(std::lround(*loadAverage)));
+    return std::clamp(1 + cores - taken, 1, top);
 }
 
 int coresOfThisProcess()

@@ -42,8 +42,11 @@ bool aCoreIsFree();
 
 // The threads a job may take on `cores` cores while `runnable` threads (the caller among them) run
 // or wait for one: the caller's, and one for each core left free, `most` at most. Without a count,
-// a thread for each core.
-int threadsForFreeCores(int cores, std::optional<int> runnable, int most);
+// a thread for each core. A machine whose load over the last minute (`loadAverage`, when known)
+// took more cores leaves only those free: a count taken at one instant may fall between the bursts
+// of a busy machine.
+int threadsForFreeCores(int cores, std::optional<int> runnable, int most,
+                        std::optional<double> loadAverage = std::nullopt);
 
 // The cores this process may run on.
 int coresOfThisProcess();

@@ -28,6 +28,34 @@ quint8 kindBits(const MediaList& media)
     return bits;
 }
 
+std::vector<RowBlock> rowBlocks(const std::vector<MessageRow>& rows)
+{
+    std::vector<RowBlock> blocks;
+    blocks.reserve((rows.size() + RowBlock::kRows - 1) / RowBlock::kRows);
+    for (size_t from = 0; from < rows.size(); from += RowBlock::kRows) {
+        RowBlock b;
+        b.low = std::numeric_limits<qint64>::max();
+        b.high = std::numeric_limits<qint64>::min();
+        for (size_t i = from; i < std::min(rows.size(), from + RowBlock::kRows); ++i) {
+            const MessageRow& r = rows[i];
+            b.low = std::min(b.low, r.civil);
+            b.high = std::max(b.high, r.civil);
+            ++b.all;
+            b.text += r.hasText();
+            b.image += bool(r.kinds() & kImage);
+            b.video += bool(r.kinds() & kVideo);
+            b.audio += bool(r.kinds() & kAudio);
+            b.file += bool(r.kinds() & kFile);
+        }
+        blocks.push_back(b);
+    }
+    return blocks;
+}
+
+// Conversations of this many folded units or more carry a signature: looking through them costs
+// far more than checking it.
+constexpr qsizetype kSignedUnits = 16384;
+
 template <class Record>
 MessageSet prepareMessages(Category category, const std::vector<Record>& records)
 {
@@ -37,6 +65,7 @@ MessageSet prepareMessages(Category category, const std::vector<Record>& records
     set.rows.resize(records.size());
     QHash<QString, qint32> convoOf;
     std::vector<std::vector<qint32>> rowsOf;
+    std::vector<qsizetype> unitsOf;  // the length of each conversation's texts
     std::vector<QHash<QString, qint32>> namesOf, handlesOf;
     // The texts in reader order, so that laying them out by conversation need not visit the records
     // again in that scattered order.
@@ -64,6 +93,7 @@ MessageSet prepareMessages(Category category, const std::vector<Record>& records
             base.foldedKey = searchFold(key);
             set.convos.push_back(std::move(base));
             rowsOf.emplace_back();
+            unitsOf.push_back(0);
             namesOf.emplace_back();
             handlesOf.emplace_back();
         } else {
@@ -71,6 +101,7 @@ MessageSet prepareMessages(Category category, const std::vector<Record>& records
         }
         row.convo = c;
         rowsOf[size_t(c)].push_back(qint32(i));
+        unitsOf[size_t(c)] += r.text.size();
         const QString& name = row.name();
         if (!name.isEmpty()) {
             auto& names = namesOf[size_t(c)];
@@ -101,26 +132,43 @@ MessageSet prepareMessages(Category category, const std::vector<Record>& records
     preferHugePages(set.folded.constData(), size_t(total) * sizeof(QChar));
     reserveLarge(set.slotStart, records.size() + 1);
     qint32 slot = 0;
+    // Each text is counted and paired while it is fresh from folding: passes over all of them after
+    // would read them again from memory.
+    set.unitCounts.assign(0x10000, 0);
+    PairSignature::Builder pairs;
     for (size_t c = 0; c < set.convos.size(); ++c) {
         ConvoBase& base = set.convos[c];
         base.firstSlot = slot;
         base.handleCount = qint32(handlesOf[c].size());
         qint64 lastCivil = std::numeric_limits<qint64>::min();
         base.civilSorted = true;
+        // Folding keeps the lengths: a long conversation is known before its texts are folded.
+        const bool sign = unitsOf[c] >= kSignedUnits;
         for (qint32 r : rowsOf[c]) {
             MessageRow& row = set.rows[size_t(r)];
-            set.slotStart.push_back(set.folded.size());
+            const qsizetype at = set.folded.size();
+            set.slotStart.push_back(at);
             row.slot = slot++;
             appendSearchFold(set.folded, texts[size_t(r)]);
+            const QStringView folded = QStringView(set.folded).sliced(at);
+            for (QChar u : folded)
+                ++set.unitCounts[u.unicode()];
+            if (sign)
+                pairs.add(folded);
             base.civilSorted = base.civilSorted && row.civil >= lastCivil;
             lastCivil = row.civil;
         }
         base.rows = std::make_shared<const std::vector<qint32>>(std::move(rowsOf[c]));
+        if (sign) {
+            base.signature = qint32(set.signatures.size());
+            set.signatures.push_back(pairs.take());
+        }
     }
     set.slotStart.push_back(set.folded.size());
-    set.unitCounts.assign(0x10000, 0);
-    for (QChar c : std::as_const(set.folded))
-        ++set.unitCounts[c.unicode()];
+    set.blocks = rowBlocks(set.rows);
+    for (ConvoBase& base : set.convos)
+        if (qsizetype(base.rows->size()) >= kLinedRows)
+            base.lines = convoLines(set, *base.rows);
     return set;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "formats/TextCut.h"
+#include "report/ConvoLines.h"
+#include "report/PairSignature.h"
 #include "records/Records.h"
 
 #include <QString>
@@ -91,6 +93,17 @@ struct ConvoBase {
     qint32 firstSlot = 0;  // its rows' texts are slots [firstSlot, firstSlot + rows->size())
     // Its rows' civil times never go back (undated ones first): a day range is then one run of them.
     bool civilSorted = false;
+    qint32 signature = -1;  // index in MessageSet::signatures, -1 for a short one
+    std::vector<ConvoLine> lines;  // of a long one (kLinedRows messages or more), else none
+};
+
+// What the counts per kind need of a block of rows in reader order: the range of their civil
+// times and their counts. A date range that takes in a whole block adds its counts, one that misses
+// it skips it; only the blocks at its ends are gone through row by row.
+struct RowBlock {
+    static constexpr size_t kRows = 1024;
+    qint64 low = 0, high = 0;  // civil times, -1 for an undated row
+    quint32 all = 0, text = 0, image = 0, video = 0, audio = 0, file = 0;
 };
 
 // The messages of one messaging category. The folded texts of every message are kept in one
@@ -102,6 +115,10 @@ struct MessageSet {
     QString folded;                // folded texts, in slot order
     std::vector<qsizetype> slotStart;  // rows + 1 entries
     std::vector<quint32> unitCounts;   // how often each UTF-16 unit occurs in `folded`
+    // The pairs of units in the folded texts of each long conversation: a search skips one that
+    // cannot hold its text.
+    std::vector<PairSignature> signatures;
+    std::vector<RowBlock> blocks;  // of `rows`, kRows each (the last one shorter)
 
     // The length of a row's text in UTF-16 units, without reading the record: folding keeps it.
     qsizetype textUnits(const MessageRow& row) const

@@ -231,7 +231,34 @@ const ReportModel::Listed& ReportModel::listedConvos(const ReportFilters& f)
         _listed.convos.push_back(std::move(k));
     }
     sortNewestFirst(_listed.convos);
+    if (const MessageSet* set = _data ? _data->messages(f.category) : nullptr)
+        _listed.pack(*set);
     return _listed;
+}
+
+void ReportModel::Listed::pack(const MessageSet& set)
+{
+    spans.clear();
+    spans.reserve(convos.size());
+    labels.clear();
+    labelStart.clear();
+    labelStart.reserve(2 * convos.size() + 1);
+    qsizetype length = 0;
+    for (const Convo& c : convos)
+        length += c.foldedTitle.size() + set.convos[size_t(c.base)].foldedKey.size();
+    labels.reserve(length);
+    for (qint32 i = 0; i < qint32(convos.size()); ++i) {
+        const Convo& c = convos[size_t(i)];
+        const ConvoBase& base = set.convos[size_t(c.base)];
+        const size_t first = size_t(base.firstSlot);
+        spans.push_back({set.slotStart[first], set.slotStart[first + base.rows->size()], i, c.base, base.signature});
+        labelStart.push_back(labels.size());
+        labels += c.foldedTitle;
+        labelStart.push_back(labels.size());
+        labels += base.foldedKey;
+    }
+    labelStart.push_back(labels.size());
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
 }
 
 namespace {
@@ -279,19 +306,6 @@ void eachHolding(const MessageSet& set, const ConvoBase& base, const SubstringSe
     }
 }
 
-// Whether a message of the conversation holds the needle and passes the date and kind filters.
-bool holds(const MessageSet& set, const ConvoBase& base, const SubstringSearch& finder, const ReportFilters& f,
-           const ReportModel::DateRange& range)
-{
-    const bool allKinds = f.kindFilter == QLatin1String("all");
-    bool found = false;
-    eachHolding(set, base, finder, 0, base.rows->size(), [&](size_t k) {
-        const MessageRow& r = set.rows[size_t((*base.rows)[k])];
-        found = range.contains(r.civil) && (allKinds || ReportModel::kindMatch(f.kindFilter, r));
-        return !found;
-    });
-    return found;
-}
 
 }
 
@@ -369,31 +383,105 @@ std::vector<char> ReportModel::scan(const Listed& listed, const ReportFilters& f
 {
     const MessageSet* set = _data->messages(f.category);
     const SubstringSearch finder(q, set->unitCounts.data(), set->folded.size());
+    const qsizetype m = q.size();
     const DateRange range(f);
+    const bool allKinds = f.kindFilter == QLatin1String("all");
     std::vector<char> kept(listed.convos.size(), 0);
-    // A title or key match settles a conversation at once; the others are looked through.
-    std::vector<qint32> todo;
-    qsizetype units = 0;
-    for (qint32 i = 0; i < qint32(listed.convos.size()); ++i) {
-        if (within && !(*within)[size_t(i)])
-            continue;
-        const Convo& c = listed.convos[size_t(i)];
-        const ConvoBase& base = set->convos[size_t(c.base)];
-        if (c.foldedTitle.contains(q) || base.foldedKey.contains(q)) {
-            kept[size_t(i)] = 1;
-            continue;
+    auto considered = [&](qint32 i) { return !within || (*within)[size_t(i)]; };
+
+    // A title or key match settles a conversation at once: one scan of them all.
+    {
+        const QStringView labels(listed.labels);
+        const std::vector<qsizetype>& starts = listed.labelStart;
+        qsizetype pos = 0;
+        size_t label = 0;
+        for (qsizetype at; (at = finder.indexIn(labels, pos)) >= 0;) {
+            label = size_t(std::upper_bound(starts.begin() + qsizetype(label), starts.end(), at) - starts.begin()) - 1;
+            if (at + m > starts[label + 1]) {
+                pos = at + 1;  // runs into the next label
+                continue;
+            }
+            const size_t i = label / 2;
+            kept[i] = considered(qint32(i));
+            label = 2 * i + 2;
+            pos = starts[label];
         }
-        todo.push_back(i);
-        units += unitsOf(*set, base);
     }
+
+    // The others are looked through, in the order their texts lie, but for those whose signature
+    // lacks a pair of the query.
+    const PairSignature wanted = PairSignature::of(q);
+    std::vector<const Listed::Span*> todo;
+    todo.reserve(listed.spans.size());
+    qsizetype units = 0;
+    for (const Listed::Span& span : listed.spans) {
+        if (kept[size_t(span.listed)] || !considered(span.listed))
+            continue;
+        if (span.signature >= 0 && !set->signatures[size_t(span.signature)].mayHold(wanted))
+            continue;
+        todo.push_back(&span);
+        units += span.end - span.start;
+    }
+    const std::vector<qsizetype>& starts = set->slotStart;
+    // Texts of conversations that lie end to end are scanned as one; a hit is then placed in its
+    // conversation and its message, and settles the conversation when the message passes the filters.
     auto lookThrough = [&](size_t from, size_t to) {
-        for (size_t k = from; k < to; ++k) {
-            const qint32 i = todo[k];
-            kept[size_t(i)] = holds(*set, set->convos[size_t(listed.convos[size_t(i)].base)], finder, f, range);
+        const QStringView folded(set->folded);
+        size_t j = from;
+        while (j < to) {
+            size_t runEnd = j + 1;
+            while (runEnd < to && todo[runEnd]->start == todo[runEnd - 1]->end)
+                ++runEnd;
+            const QStringView hay = folded.first(todo[runEnd - 1]->end);
+            qsizetype pos = todo[j]->start;
+            while (j < runEnd) {
+                const qsizetype at = finder.indexIn(hay, pos);
+                if (at < 0)
+                    break;
+                while (todo[j]->end <= at)
+                    ++j;
+                const Listed::Span& span = *todo[j];
+                const ConvoBase& base = set->convos[size_t(span.base)];
+                const auto first = starts.begin() + base.firstSlot;
+                const auto next = std::upper_bound(first + 1, first + qsizetype(base.rows->size()) + 1, at);
+                if (at + m > *next) {
+                    pos = at + 1;  // runs into the next message
+                    continue;
+                }
+                if (range.any || !allKinds) {
+                    const MessageRow& r = set->rows[size_t((*base.rows)[size_t(next - first - 1)])];
+                    if (!range.contains(r.civil) || !(allKinds || kindMatch(f.kindFilter, r))) {
+                        pos = *next;
+                        continue;
+                    }
+                }
+                kept[size_t(span.listed)] = 1;
+                pos = span.end;
+                ++j;
+            }
+            j = runEnd;
         }
     };
     const int threads = units < kParallelUnits ? 1 : threadsForAnswers();
-    runPieces(todo.size(), std::max<size_t>(1, todo.size() / size_t(threads * kPiecesPerThread)), threads, lookThrough);
+    if (threads == 1) {
+        lookThrough(0, todo.size());
+        return kept;
+    }
+    // Pieces of about equal length.
+    std::vector<size_t> cuts = {0};
+    const qsizetype perPiece = std::max<qsizetype>(1, units / (threads * kPiecesPerThread));
+    qsizetype length = 0;
+    for (size_t k = 0; k < todo.size(); ++k) {
+        length += todo[k]->end - todo[k]->start;
+        if (length >= perPiece || k + 1 == todo.size()) {
+            cuts.push_back(k + 1);
+            length = 0;
+        }
+    }
+    runPieces(cuts.size() - 1, 1, threads, [&](size_t from, size_t to) {
+        for (size_t p = from; p < to; ++p)
+            lookThrough(cuts[p], cuts[p + 1]);
+    });
     return kept;
 }
 
@@ -577,15 +665,31 @@ const KindCounts& ReportModel::kindCounts(const ReportFilters& f)
         return _counts;
     qint64 all = 0, text = 0, image = 0, video = 0, audio = 0, file = 0;
     const DateRange range(f);
-    for (const MessageRow& r : set->rows) {
-        if (!range.contains(r.civil))
+    for (size_t k = 0; k < set->blocks.size(); ++k) {
+        const RowBlock& b = set->blocks[k];
+        if (range.any && (b.high < range.low || b.low > range.high))
             continue;
-        ++all;
-        text += r.hasText();
-        image += bool(r.kinds() & kImage);
-        video += bool(r.kinds() & kVideo);
-        audio += bool(r.kinds() & kAudio);
-        file += bool(r.kinds() & kFile);
+        if (!range.any || (b.low >= 0 && b.low >= range.low && b.high <= range.high)) {
+            all += b.all;
+            text += b.text;
+            image += b.image;
+            video += b.video;
+            audio += b.audio;
+            file += b.file;
+            continue;
+        }
+        const size_t from = k * RowBlock::kRows;
+        for (size_t i = from; i < std::min(set->rows.size(), from + RowBlock::kRows); ++i) {
+            const MessageRow& r = set->rows[i];
+            if (!range.contains(r.civil))
+                continue;
+            ++all;
+            text += r.hasText();
+            image += bool(r.kinds() & kImage);
+            video += bool(r.kinds() & kVideo);
+            audio += bool(r.kinds() & kAudio);
+            file += bool(r.kinds() & kFile);
+        }
     }
     _counts.add(QStringLiteral("all"), all);
     _counts.add(QStringLiteral("text"), text);

@@ -62,6 +62,17 @@ private:
     struct Listed {
         QString key;
         std::vector<Convo> convos;  // kind-filtered, no empty one, sorted
+        // What a search reads of them, packed: it finds these without reaching for the conversations.
+        struct Span {
+            qsizetype start = 0, end = 0;  // their texts in MessageSet::folded
+            qint32 listed = 0;             // index in `convos`
+            qint32 base = 0;
+            qint32 signature = -1;         // in MessageSet::signatures
+        };
+        std::vector<Span> spans;  // in the order of their texts
+        QString labels;           // each one's folded title, then its folded key, end to end
+        std::vector<qsizetype> labelStart;  // 2 × convos + 1 entries
+        void pack(const MessageSet& set);
     };
     const Titled& titledConvos(const ReportFilters& f);
     const Listed& listedConvos(const ReportFilters& f);

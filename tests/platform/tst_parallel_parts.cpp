@@ -158,15 +158,20 @@ private slots:
         QTest::addColumn<int>("cores");
         QTest::addColumn<int>("runnable");  // -1: the system gives no count
         QTest::addColumn<int>("most");
+        QTest::addColumn<double>("load");  // -1: no load average
         QTest::addColumn<int>("threads");
-        QTest::newRow("quiet machine") << 8 << 1 << 8 << 8;
-        QTest::newRow("quiet machine, fewer asked") << 8 << 1 << 4 << 4;
-        QTest::newRow("some cores taken") << 8 << 4 << 8 << 5;
-        QTest::newRow("every core taken") << 8 << 8 << 8 << 1;
-        QTest::newRow("more threads than cores") << 8 << 17 << 8 << 1;
-        QTest::newRow("one core") << 1 << 1 << 8 << 1;
-        QTest::newRow("no count") << 8 << -1 << 4 << 4;
-        QTest::newRow("a count of none") << 4 << 0 << 8 << 4;
+        QTest::newRow("quiet machine") << 8 << 1 << 8 << -1.0 << 8;
+        QTest::newRow("quiet machine, fewer asked") << 8 << 1 << 4 << -1.0 << 4;
+        QTest::newRow("some cores taken") << 8 << 4 << 8 << -1.0 << 5;
+        QTest::newRow("every core taken") << 8 << 8 << 8 << -1.0 << 1;
+        QTest::newRow("more threads than cores") << 8 << 17 << 8 << -1.0 << 1;
+        QTest::newRow("one core") << 1 << 1 << 8 << -1.0 << 1;
+        QTest::newRow("no count") << 8 << -1 << 4 << -1.0 << 4;
+        QTest::newRow("a count of none") << 4 << 0 << 8 << -1.0 << 4;
+        QTest::newRow("a quiet instant of a busy minute") << 8 << 2 << 8 << 17.3 << 1;
+        QTest::newRow("a quiet instant of a half busy minute") << 8 << 2 << 8 << 4.4 << 5;
+        QTest::newRow("a busy instant of a quiet minute") << 8 << 6 << 8 << 1.2 << 3;
+        QTest::newRow("a quiet minute") << 8 << 1 << 8 << 0.3 << 8;
     }
 
     void threadsFollowTheFreeCores()
@@ -174,8 +179,11 @@ private slots:
         QFETCH(int, cores);
         QFETCH(int, runnable);
         QFETCH(int, most);
+        QFETCH(double, load);
         QFETCH(int, threads);
-        QCOMPARE(threadsForFreeCores(cores, runnable < 0 ? std::nullopt : std::optional<int>(runnable), most), threads);
+        QCOMPARE(threadsForFreeCores(cores, runnable < 0 ? std::nullopt : std::optional<int>(runnable), most,
+                                     load < 0 ? std::nullopt : std::optional<double>(load)),
+                 threads);
     }
 
     // With a busy thread beside every core (twice over), an answer's pieces and a job's parts are

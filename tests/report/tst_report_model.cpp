@@ -1,5 +1,7 @@
 #include "l10n/Catalog.h"
 #include "report/ReportScreenState.h"
+#include "report/PairSignature.h"
+#include "report/RecordDate.h"
 #include "report/SearchFold.h"
 #include "report/SubstringSearch.h"
 #include "records/RecordWords.h"
@@ -96,6 +98,8 @@ private slots:
     void conversations();
     void kindCounts_data();
     void kindCounts();
+    void kindCountsOfManyRows_data();
+    void kindCountsOfManyRows();
     void items_data();
     void items();
     void fold_data();
@@ -104,7 +108,9 @@ private slots:
     void rowFields();
     void substring_data();
     void substring();
+    void pairSignature();
     void typedSearchesAnswerAsAFreshOne();
+    void longConversationsCarryTheirLines();
     void pickerDay_data();
     void pickerDay();
 };
@@ -209,6 +215,42 @@ void TestReportModel::conversations_data()
            })
         << Act([](ReportScreenState& s) { s.typeQuery(QStringLiteral("bc")); })
         << QStringLiteral("*+1: xbcx, bc");
+    // The texts of conversations lie end to end, as do their titles and keys.
+    QTest::newRow("no match across two conversations")
+        << Build([](BackupResult& r) {
+               r.sms = {sms("2024-01-01 10:00:00", "+1", "+1", "ab"), sms("2024-01-02 10:00:00", "+2", "+2", "cd")};
+           })
+        << Act([](ReportScreenState& s) { s.typeQuery(QStringLiteral("bc")); }) << QString();
+    const Build labels = [](BackupResult& r) {
+        r.sms = {sms("2024-01-02 10:00:00", "+5", "+5", "x"), sms("2024-01-01 10:00:00", "+6", "+6", "y", "Bob")};
+    };
+    QTest::newRow("no match across a title and its key")
+        << labels << Act([](ReportScreenState& s) { s.typeQuery(QStringLiteral("b+6")); }) << QString();
+    QTest::newRow("no match across a key and the next title")
+        << labels << Act([](ReportScreenState& s) { s.typeQuery(QStringLiteral("5bo")); }) << QString();
+    QTest::newRow("a key and a title both match")
+        << labels << Act([](ReportScreenState& s) { s.typeQuery(QStringLiteral("+")); })
+        << QStringLiteral("*+5: x | Bob (+6)");
+    const Build lunches = [](BackupResult& r) {
+        r.sms = {sms("2024-01-01 10:00:00", "+1", "+1", "old lunch"), sms("2024-01-01 11:00:00", "+2", "+2", "old dinner"),
+                 sms("2024-02-01 10:00:00", "+1", "+1", "new lunch"), sms("2024-02-01 11:00:00", "+2", "+2", "hello")};
+    };
+    QTest::newRow("a search hit before the dates does not count")
+        << lunches << Act([](ReportScreenState& s) { s.pickFrom(QDate(2024, 1, 15)); s.typeQuery(QStringLiteral("dinner")); })
+        << QString();
+    QTest::newRow("a search hit within the dates counts after one before them")
+        << lunches << Act([](ReportScreenState& s) { s.pickFrom(QDate(2024, 1, 15)); s.typeQuery(QStringLiteral("lunch")); })
+        << QStringLiteral("*+1: new lunch");
+    // A long conversation carries the pairs of its texts: its last message counts as its first.
+    const Build longOne = [](BackupResult& r) {
+        for (int i = 0; i < 3000; ++i)
+            r.sms.push_back(sms("2024-01-01 10:00:00", "+1", "+1", "salut ça va"));
+        r.sms.push_back(sms("2024-01-01 10:00:00", "+1", "+1", "Zèbre"));
+        r.sms.push_back(sms("2024-01-02 10:00:00", "+2", "+2", "zèbre"));
+    };
+    QTest::newRow("a long conversation's last message is searched")
+        << longOne << Act([](ReportScreenState& s) { s.chooseConvo(QStringLiteral("+1")); s.typeQuery(QStringLiteral("zèbr")); })
+        << QStringLiteral("+2 | *+1: Zèbre");
     QTest::newRow("a trailing blank is searched as typed")
         << search << Act([](ReportScreenState& s) { s.typeQuery(QStringLiteral("noon? ")); }) << QString();
 
@@ -314,6 +356,109 @@ void TestReportModel::kindCounts()
     for (const auto& [kind, n] : s.kindCounts().entries())
         parts << QStringLiteral("%1=%2").arg(kind).arg(n);
     QCOMPARE(parts.join(QLatin1Char(' ')), expected);
+}
+
+// Counts over thousands of rows, dated in an order that mostly goes forward, as a backup's are,
+// equal counting each row: for ranges that cut blocks of rows, take them whole or miss them.
+void TestReportModel::kindCountsOfManyRows_data()
+{
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::newRow("no dates") << QDate() << QDate();
+    QTest::newRow("one day") << QDate(2021, 3, 5) << QDate(2021, 3, 5);
+    QTest::newRow("a start") << QDate(2021, 7, 1) << QDate();
+    QTest::newRow("an end") << QDate() << QDate(2020, 2, 10);
+    QTest::newRow("a span") << QDate(2020, 5, 1) << QDate(2022, 1, 31);
+    QTest::newRow("all of them") << QDate(2000, 1, 1) << QDate(2100, 1, 1);
+    QTest::newRow("none of them") << QDate(2030, 1, 1) << QDate(2031, 1, 1);
+}
+
+void TestReportModel::kindCountsOfManyRows()
+{
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    std::mt19937 rng(9);
+    BackupResult r;
+    QDateTime when(QDate(2019, 1, 1), QTime(9, 0));
+    for (int i = 0; i < 9000; ++i) {
+        // Now and then a time that goes back, or none.
+        when = when.addSecs(rng() % 17 == 0 ? -7200 : qint64(rng() % 50'000));
+        const QString text = rng() % 5 == 0 ? QStringLiteral("Photo") : QStringLiteral("hi");
+        static const char* kinds[] = {"image", "video", "audio", "file"};
+        MediaList m = rng() % 3 == 0 ? media({kinds[rng() % 4]}) : MediaList{};
+        r.sms.push_back(sms(rng() % 101 == 0 ? QString() : when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                            QStringLiteral("+%1").arg(i % 30), QStringLiteral("+1"), text, {}, false, std::move(m)));
+    }
+    ReportScreenState s;
+    s.setData(prepareBackup(std::move(r)));
+    if (from.isValid())
+        s.pickFrom(from);
+    if (to.isValid())
+        s.pickTo(to);
+    KindCounts each;
+    each.add(QStringLiteral("all"), 0);
+    for (const MessageRow& row : s.data->sms.rows) {
+        if (!ReportModel::inDates(s.filters, row.civil))
+            continue;
+        each.add(QStringLiteral("all"), 1);
+        each.add(QStringLiteral("text"), row.hasText());
+        for (const char* k : {"image", "video", "audio", "file"})
+            each.add(QString::fromLatin1(k), bool(row.kinds() & kindBit(*mediaKindOf(QString::fromLatin1(k)))));
+    }
+    QVERIFY(each.count(QStringLiteral("all")) > 0 || from.year() == 2030);
+    for (const QString& kind : kindOrder())
+        QCOMPARE(s.kindCounts().count(kind), each.count(kind));
+}
+
+// A long conversation carries, in its order, what the thread's layout reads of each message: its
+// day, its sender, its length, its kinds and whether a group shows a label above it.
+void TestReportModel::longConversationsCarryTheirLines()
+{
+    BackupResult r;
+    const QDateTime start(QDate(2023, 1, 1), QTime(8, 0));
+    const qsizetype n = kLinedRows;
+    for (qsizetype i = 0; i < n; ++i) {
+        const bool sent = i % 5 == 0;
+        const QString handle = i % 7 == 3 ? QString() : QStringLiteral("+%1").arg(i % 3);
+        SmsRecord rec = sms(i % 97 == 5 ? QString() : start.addSecs(i * 1800).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                            QStringLiteral("chat1"), handle, QStringLiteral("x").repeated(int(i % 40)),
+                            i % 11 == 2 ? QStringLiteral("Ann") : QString(), sent, i % 13 == 1 ? media({"audio"}) : MediaList{});
+        r.sms.push_back(std::move(rec));
+        if (i % 4 == 0)
+            r.sms.push_back(sms("2023-01-01 09:00:00", "+9", "+9", "between"));
+    }
+    const std::unique_ptr<PreparedBackup> data = prepareBackup(std::move(r));
+    const ConvoBase* chat = nullptr;
+    for (const ConvoBase& base : data->sms.convos) {
+        if (base.key == QLatin1String("chat1"))
+            chat = &base;
+        else
+            QVERIFY(base.lines.empty());
+    }
+    QVERIFY(chat && chat->lines.size() == size_t(n));
+    QSet<qint32> senders;
+    int labelled = 0, undated = 0;
+    for (qsizetype k = 0; k < n; ++k) {
+        const qint32 index = (*chat->rows)[size_t(k)];
+        const MessageRow& row = data->sms.rows[size_t(index)];
+        const ConvoLine& line = chat->lines[size_t(k)];
+        const SmsRecord& rec = *row.sms();
+        QCOMPARE(line.day, rec.datetime.isEmpty() ? qint64(-1) : civilDay(row.civil));
+        QCOMPARE(line.units, qint32(rec.text.size()));
+        QCOMPARE(line.kinds, quint8(rec.media.isEmpty() ? 0 : kAudio));
+        QCOMPARE(line.labelled, !row.isSent() && (rec.name || !rec.handle.isEmpty()));
+        // One sender's messages share a `who`, another's differ.
+        const qint32 who = line.who;
+        for (qsizetype j = qMax<qsizetype>(0, k - 3); j < k; ++j) {
+            const MessageRow& other = data->sms.rows[size_t((*chat->rows)[size_t(j)])];
+            const bool same = other.isSent() == row.isSent() && other.handle() == row.handle();
+            QCOMPARE(chat->lines[size_t(j)].who == who, same);
+        }
+        senders << who;
+        labelled += line.labelled;
+        undated += line.day < 0;
+    }
+    QVERIFY(senders.size() >= 6 && labelled > 0 && undated > 0);
 }
 
 void TestReportModel::items_data()
@@ -442,6 +587,35 @@ void TestReportModel::substring()
     QCOMPARE(SubstringSearch(needle).indexIn(haystack, from), expected);
     QCOMPARE(SubstringSearch(needle, counts.data(), 1'000'000).indexIn(haystack, from), expected);
     QCOMPARE(haystack.indexOf(needle, from), expected);
+    // A text that holds the needle has all its pairs.
+    if (expected >= 0)
+        QVERIFY(PairSignature::of(haystack).mayHold(PairSignature::of(needle)));
+}
+
+void TestReportModel::pairSignature()
+{
+    std::mt19937 rng(3);
+    const QString letters = QStringLiteral("abcdeéz 0129İ");
+    for (int t = 0; t < 200; ++t) {
+        QString text;
+        for (int k = 0; k < 300; ++k)
+            text += letters[int(rng() % letters.size())];
+        const PairSignature whole = PairSignature::of(text);
+        for (int n = 0; n < 20; ++n) {
+            const qsizetype at = qsizetype(rng() % 290), length = qsizetype(1 + rng() % 10);
+            QVERIFY(whole.mayHold(PairSignature::of(QStringView(text).mid(at, length))));
+        }
+    }
+    // Pairs of two texts, none across them; a builder starts afresh after each signature.
+    PairSignature::Builder builder;
+    builder.add(u"salut");
+    builder.add(u"gare");
+    const PairSignature parts = builder.take();
+    QVERIFY(parts.mayHold(PairSignature::of(u"lut")) && parts.mayHold(PairSignature::of(u"are")));
+    builder.add(u"x");
+    QVERIFY(builder.take().mayHold(PairSignature::of(u"x")) && !builder.take().mayHold(PairSignature::of(u"sa")));
+    QVERIFY(!PairSignature::of(u"salut ça va").mayHold(PairSignature::of(u"9x")));
+    QVERIFY(PairSignature::of(u"").mayHold(PairSignature::of(u"x")));
 }
 
 QTEST_GUILESS_MAIN(TestReportModel)
@@ -516,6 +690,11 @@ void TestReportModel::typedSearchesAnswerAsAFreshOne()
     }
     const std::shared_ptr<const PreparedBackup> data(prepareBackup(std::move(r)));
     QVERIFY(data->sms.folded.size() > (qsizetype(1) << 22));
+    // The counts of units the search picks its strategy by.
+    std::vector<quint32> counts(0x10000, 0);
+    for (QChar c : data->sms.folded)
+        ++counts[c.unicode()];
+    QVERIFY(data->sms.unitCounts == counts);
 
     ReportScreenState typed;
     typed.setData(data);
@@ -561,6 +740,22 @@ void TestReportModel::typedSearchesAnswerAsAFreshOne()
             QVERIFY2(*typed.model.threadRows(*open, typed.filters.query) == each,
                      qPrintable(QStringLiteral("step %1").arg(i)));
         }
+        // The conversations listed are those whose title, key or one message holds the search.
+        ReportFilters all = typed.filters;
+        all.query.clear();
+        const QString q = searchFold(typed.filters.query);
+        QStringList expected;
+        for (const Convo* c : fresh.model.convos(all)) {
+            bool holds = c->foldedTitle.contains(q) || data->sms.convos[size_t(c->base)].foldedKey.contains(q);
+            for (size_t k = 0; k < c->rowIndex->size() && !holds; ++k)
+                holds = data->sms.foldedText((*c->rowIndex)[k]).contains(q);
+            if (holds)
+                expected << c->key;
+        }
+        QStringList listed;
+        for (const Convo* c : typed.convos())
+            listed << c->key;
+        QVERIFY2(listed == expected, qPrintable(QStringLiteral("step %1").arg(i)));
         matched += !typed.convos().empty();
     }
     QVERIFY(matched > 8);

@@ -102,7 +102,7 @@ void ThreadView::setContent(Content content)
     // pieces when it is long, and its messages are read from its packed lines.
     const bool spread = n >= kParallelRows;
     std::vector<qint32> lineOf;
-    const bool packed = rows && _lines.find(*_content.set, *rows, _content.isGroup, kParallelRows, lineOf);
+    const bool packed = rows && _lines.find(*_content.set, *rows, kLinedRows, lineOf);
     // Where an item stands: under a new day's line, or on in the run of the sender before it. Days
     // are -1 without a date.
     auto place = [&](Item& item, bool first, qint64 day, qint64 prevDay, bool sameSender) {
@@ -118,7 +118,7 @@ void ThreadView::setContent(Content content)
                 const ThreadLines::Line& line = _lines.line(lineOf[m]);
                 const ThreadLines::Line* prev = m > 0 ? &_lines.line(lineOf[m - 1]) : nullptr;
                 place(item, !prev, line.day, prev ? prev->day : -1, prev && prev->who == line.who);
-                heights[m] = itemHeight(item, item.showSender && line.named, line.kinds, line.units, !fromCache, perLine);
+                heights[m] = itemHeight(item, item.showSender && line.labelled, line.kinds, line.units, !fromCache, perLine);
                 continue;
             }
             const MessageRow& row = _content.set->rows[size_t(item.row)];
