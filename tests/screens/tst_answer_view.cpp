@@ -9,6 +9,7 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextFragment>
+#include <QPointer>
 #include <QtTest>
 
 using namespace tw;
@@ -360,12 +361,20 @@ private slots:
         view.show();
         QTRY_VERIFY_WITH_TIMEOUT(view.isFilled(), 60000);
         const QString whole = view.document()->toPlainText();
+        // The laid-out document is freed a piece per turn, not at once, and not kept.
+        const QPointer<QTextDocument> old = view.document();
+        const int oldChars = old->characterCount();
         view.resize(420, 400);
+        QVERIFY(view.document() != old);
+        QVERIFY(old);
+        QVERIFY(old->characterCount() < oldChars);
+        QVERIFY(old->characterCount() > oldChars / 2);
         QVERIFY(!view.isFilled());
         QVERIFY(view.document()->characterCount() < 70000);
         QCOMPARE(int(view.document()->textWidth()), view.viewport()->width());
         QTRY_VERIFY_WITH_TIMEOUT(view.isFilled(), 60000);
         QCOMPARE(view.document()->toPlainText(), whole);
+        QTRY_VERIFY_WITH_TIMEOUT(!old, 60000);
         // A short one is laid out again at once.
         AnswerView shortView(QStringLiteral("Marie viendra samedi."), {}, {}, 500);
         shortView.resize(500, 100);

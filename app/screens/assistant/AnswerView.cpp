@@ -25,6 +25,26 @@ constexpr qsizetype kPieceChars = 16384;
 
 }
 
+namespace {
+
+// Empties a document that no view shows from its end, a piece per event-loop turn, then deletes
+// it: freeing a long answer's document at once holds the window for a tenth of a second.
+void dismantle(QTextDocument* doc)
+{
+    const int end = doc->characterCount() - 1;
+    if (end <= kPieceChars) {
+        delete doc;
+        return;
+    }
+    QTextCursor cursor(doc);
+    cursor.setPosition(end - int(kPieceChars));
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    QTimer::singleShot(0, doc, [doc] { dismantle(doc); });
+}
+
+}
+
 AnswerView::~AnswerView() = default;
 
 AnswerView::AnswerView(const QString& text, CitedMessages cited, std::function<void(int)> onCite, int width,
@@ -70,6 +90,8 @@ void AnswerView::render()
     const AnswerColors colors{c.textPrimary, c.accent, c.accentSoft, c.textTertiary};
     _pieces.reset();
     ++_filling;
+    if (document()->characterCount() > kWholeChars)
+        replaceDocument();
     // The document keeps its text width: the text is laid out once, at that width.
     if (_text.size() <= kWholeChars) {
         setHtml(answerHtml(_text, _cited, colors));
@@ -79,6 +101,24 @@ void AnswerView::render()
         appendLater();
     }
     measured();
+}
+
+void AnswerView::replaceDocument()
+{
+    QTextDocument* old = document();
+    auto* fresh = new QTextDocument(this);
+    fresh->setDocumentMargin(old->documentMargin());
+    fresh->setDefaultFont(old->defaultFont());
+    fresh->setDefaultStyleSheet(old->defaultStyleSheet());
+    fresh->setDefaultTextOption(old->defaultTextOption());
+    fresh->setTextWidth(old->textWidth());
+    fresh->setUndoRedoEnabled(false);
+    // The old one is ours from here, not the view's.
+    old->setParent(nullptr);
+    old->setUndoRedoEnabled(false);
+    setDocument(fresh);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    dismantle(old);
 }
 
 void AnswerView::measured()

@@ -48,6 +48,8 @@ signals:
 
 private:
     void render();
+    // Gives the view an empty document like its own and frees the old one in pieces.
+    void replaceDocument();
     void measured();
     void appendLater();
     void appendPiece();
