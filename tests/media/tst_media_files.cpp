@@ -704,7 +704,15 @@ private slots:
         const auto came = std::count_if(wanted.begin(), wanted.begin() + inView, [&](const auto& w) { return thumbs.holds(w.path); });
         QVERIFY2(thumbs.asking() <= inView && thumbs.asking() + int(came) >= inView,
                  qPrintable(QStringLiteral("%1 asked, %2 came").arg(thumbs.asking()).arg(came)));
-        QCOMPARE(thumbs.queued(), 10);
+        // Beyond the view a request goes out only while fewer than kRequests answers are awaited: none
+        // while nothing has come, then one for each answer known at once past the first inView -
+        // kRequests.
+        const auto answered = std::count_if(wanted.begin(), wanted.end(),
+                                            [&](const auto& w) { return thumbs.holds(w.path) || thumbs.hasNone(w.path); });
+        const int beyond = int(wanted.size()) - inView;
+        const int handedBeyond = beyond - thumbs.queued();
+        QVERIFY2(handedBeyond <= std::max(0, int(answered) - (inView - tw::photos::PhotoThumbnails::kRequests)),
+                 qPrintable(QStringLiteral("%1 beyond the view asked, %2 answered").arg(handedBeyond).arg(answered)));
         QTRY_VERIFY(thumbs.asking() == 0 && thumbs.queued() == 0);
         for (const auto& w : wanted)
             QVERIFY(thumbs.holds(w.path));
