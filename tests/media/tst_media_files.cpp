@@ -454,10 +454,9 @@ private slots:
         for (const auto& a : later)
             QVERIFY(await(a, 4 * kThumbnailDeadlineMs));
         QVERIFY2(clock.elapsed() >= kThumbnailDeadlineMs, qPrintable(QString::number(clock.elapsed())));
-        for (const auto& a : stalled) {
-            QVERIFY(a.isFinished());
-            QCOMPARE(a.result(), MaybePath());
-        }
+        // Their answers may still be on their way when the later ones have come.
+        for (const auto& a : stalled)
+            QCOMPARE(await(a, 4 * kThumbnailDeadlineMs), MaybePath());
         // One attempt each: a run ended at its deadline is not tried again.
         QStringList inputs = ff.inputs();
         inputs.sort();
