@@ -52,8 +52,8 @@ QProcessEnvironment withBackupPassword(QProcessEnvironment environment, const QS
     return environment;
 }
 
-int runWithProgress(const QString& toolPath, const QStringList& arguments, const QProcessEnvironment& environment,
-                    const ProgressCallback& progress)
+ProgressRunEnd runWithProgress(const QString& toolPath, const QStringList& arguments,
+                               const QProcessEnvironment& environment, const ProgressCallback& progress)
 {
     BackupProgress parser;
     platform::ProcessRequest request;
@@ -68,7 +68,7 @@ int runWithProgress(const QString& toolPath, const QStringList& arguments, const
     };
     const platform::ProcessResult run = platform::runProcess(request);
     requireStarted(run, toolPath);
-    return run.exitCode;
+    return {run.exitCode, qMax(0, parser.last())};
 }
 
 void setEncryption(const DeviceLinkContext& context, const QString& toolPath, const std::optional<QString>& udid,
@@ -100,9 +100,9 @@ QString createBackup(const DeviceLinkContext& context, const QString& destinatio
     }
     const QStringList arguments = udidArguments(udid) << QStringLiteral("backup") << QStringLiteral("--full")
                                                       << destination;
-    const int code = runWithProgress(path, arguments, environment, progress);
-    if (code != 0)
-        throw BackupError(code, freeDiskSpace(destination), usedBytes, context.catalog);
+    const ProgressRunEnd end = runWithProgress(path, arguments, environment, progress);
+    if (end.exitCode != 0)
+        throw BackupError(end.exitCode, freeDiskSpace(destination), usedBytes, context.catalog, end.percent);
     return findBackupDir(destination, udid).value_or(destination);
 }
 
@@ -129,7 +129,7 @@ void restoreBackup(const DeviceLinkContext& context, const QString& backupDir, c
     arguments << QStringLiteral("restore") << QStringLiteral("--system") << folder.absolutePath();
     const QProcessEnvironment environment =
         hasPassword ? withBackupPassword(context.environment, *password) : context.environment;
-    const int code = runWithProgress(path, arguments, environment, progress);
+    const int code = runWithProgress(path, arguments, environment, progress).exitCode;
     if (code != 0)
         throw BackupRunError(catalog.backupRestoreFailed(code));
 }

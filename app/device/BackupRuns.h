@@ -48,10 +48,16 @@ EncryptionOffResult disableBackupEncryptionDetailed(const DeviceLinkContext& con
 void setEncryption(const DeviceLinkContext& context, const QString& toolPath, const std::optional<QString>& udid,
                    const QString& password);
 
-// Runs the tool with `environment` as its whole environment, reports the rising overall
-// percentage and returns the exit code. Throws ToolStartError when it cannot be started.
-int runWithProgress(const QString& toolPath, const QStringList& arguments, const QProcessEnvironment& environment,
-                    const ProgressCallback& progress);
+// How a tool run ended: its exit code and the highest percentage it reported (0 when none).
+struct ProgressRunEnd {
+    int exitCode = 0;
+    int percent = 0;
+};
+
+// Runs the tool with `environment` as its whole environment and reports the rising overall
+// percentage. Throws ToolStartError when it cannot be started.
+ProgressRunEnd runWithProgress(const QString& toolPath, const QStringList& arguments,
+                               const QProcessEnvironment& environment, const ProgressCallback& progress);
 
 // Free bytes of the drive holding `path`; none when unknown.
 std::optional<qint64> freeDiskSpace(const QString& path);

@@ -17,11 +17,12 @@ QString gb(qint64 bytes)
 }
 
 BackupError::BackupError(int exitCode, std::optional<qint64> freeBytes, std::optional<qint64> usedBytes,
-                         const l10n::AppLocalizations& catalog)
+                         const l10n::AppLocalizations& catalog, int percent)
     : Error(textFor(exitCode, freeBytes, usedBytes, catalog))
     , _exitCode(exitCode)
     , _freeBytes(freeBytes)
     , _usedBytes(usedBytes)
+    , _percent(percent)
 {
 }
 

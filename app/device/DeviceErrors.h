@@ -37,16 +37,17 @@ public:
     }
 };
 
-// A backup run that ended with a non-zero exit code.
+// A backup run that ended with a non-zero exit code, after reaching `percent` (0 when it reported none).
 class BackupError : public Error {
     TW_ERROR_TYPE(BackupError, "BackupError")
 public:
     BackupError(int exitCode, std::optional<qint64> freeBytes, std::optional<qint64> usedBytes,
-                const l10n::AppLocalizations& catalog = l10n::tr());
+                const l10n::AppLocalizations& catalog = l10n::tr(), int percent = 0);
 
     int exitCode() const { return _exitCode; }
     std::optional<qint64> freeBytes() const { return _freeBytes; }
     std::optional<qint64> usedBytes() const { return _usedBytes; }
+    int percent() const { return _percent; }
 
     static QString textFor(int exitCode, std::optional<qint64> freeBytes, std::optional<qint64> usedBytes,
                            const l10n::AppLocalizations& catalog);
@@ -55,6 +56,7 @@ private:
     int _exitCode;
     std::optional<qint64> _freeBytes;
     std::optional<qint64> _usedBytes;
+    int _percent;
 };
 
 // A restore or an encryption change that could not be done; the message is a catalog text.

@@ -18,7 +18,12 @@ Q_GLOBAL_STATIC(QThreadPool, devicePool)
 class ProgressRelay {
 public:
     explicit ProgressRelay(ProgressCallback callback) : _callback(std::move(callback)), _target(new QObject) {}
-    ~ProgressRelay() { _target->deleteLater(); }
+    // The target goes behind the percentages still queued for it: a deferred deletion posted from
+    // here could be delivered before them (a wait that sends only deferred deletions) and drop them.
+    ~ProgressRelay()
+    {
+        QMetaObject::invokeMethod(_target, [target = _target] { target->deleteLater(); }, Qt::QueuedConnection);
+    }
     ProgressRelay(const ProgressRelay&) = delete;
     ProgressRelay& operator=(const ProgressRelay&) = delete;
 

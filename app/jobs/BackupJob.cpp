@@ -109,7 +109,8 @@ void BackupJob::ended()
     Telemetry::Properties p;
     p["ios"] = _request.ios.toStdString();
     p["code"] = run ? run->exitCode() : -999;
-    p["pct"] = _pct;
+    // The run's own account: its last percentages may still be on their way to this thread.
+    p["pct"] = std::max(_pct, run ? run->percent() : 0);
     p["duree_min"] = elapsedMinutes();
     if (run && run->freeBytes())
         p["libre_go"] = Telemetry::gigabytes(*run->freeBytes());

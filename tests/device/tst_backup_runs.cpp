@@ -339,6 +339,31 @@ private slots:
         QVERIFY(allOnCaller);
     }
 
+    // The run fails right after its last progress line, and the worker has let go of the run before
+    // the caller looks at its events; a wait that delivers deferred deletions first (as QTest's do)
+    // must not drop what was reported.
+    void asyncProgressReportedBeforeAFailureIsDelivered()
+    {
+        Fixture f;
+        f.fake.setBackupRun(QStringLiteral("backup"), {"[=] 10% Finished\n", "[=] 30% Finished\n"}, 151);
+        QList<int> seen;
+        QFuture<QString> future = DeviceLink(f.context).createBackup(
+            f.fake.root() + QStringLiteral("/out"), std::nullopt, std::nullopt, [&](int p) { seen << p; }, kUdid);
+        try {
+            future.waitForFinished();
+            QFAIL("no error");
+        } catch (const BackupError& e) {
+            QCOMPARE(e.exitCode(), 151);
+            QCOMPARE(e.percent(), 30);
+        }
+        QVERIFY(DeviceLink::pool()->waitForDone());
+        QCOMPARE(seen, QList<int>());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        QCOMPARE(seen, (QList<int>{10, 30}));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     void asyncFailureArrivesAsTheErrorType()
     {
         Fixture f;

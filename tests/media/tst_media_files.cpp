@@ -454,10 +454,9 @@ private slots:
         for (const auto& a : later)
             QVERIFY(await(a, 4 * kThumbnailDeadlineMs));
         QVERIFY2(clock.elapsed() >= kThumbnailDeadlineMs, qPrintable(QString::number(clock.elapsed())));
-        for (const auto& a : stalled) {
-            QVERIFY(a.isFinished());
-            QCOMPARE(a.result(), MaybePath());
-        }
+        // Their answers may still be on their way when the later ones have come.
+        for (const auto& a : stalled)
+            QCOMPARE(await(a, 4 * kThumbnailDeadlineMs), MaybePath());
         // One attempt each: a run ended at its deadline is not tried again.
         QStringList inputs = ff.inputs();
         inputs.sort();
@@ -704,7 +703,15 @@ private slots:
         const auto came = std::count_if(wanted.begin(), wanted.begin() + inView, [&](const auto& w) { return thumbs.holds(w.path); });
         QVERIFY2(thumbs.asking() <= inView && thumbs.asking() + int(came) >= inView,
                  qPrintable(QStringLiteral("%1 asked, %2 came").arg(thumbs.asking()).arg(came)));
-        QCOMPARE(thumbs.queued(), 10);
+        // Beyond the view a request goes out only while fewer than kRequests answers are awaited: none
+        // while nothing has come, then one for each answer known at once past the first inView -
+        // kRequests.
+        const auto answered = std::count_if(wanted.begin(), wanted.end(),
+                                            [&](const auto& w) { return thumbs.holds(w.path) || thumbs.hasNone(w.path); });
+        const int beyond = int(wanted.size()) - inView;
+        const int handedBeyond = beyond - thumbs.queued();
+        QVERIFY2(handedBeyond <= std::max(0, int(answered) - (inView - tw::photos::PhotoThumbnails::kRequests)),
+                 qPrintable(QStringLiteral("%1 beyond the view asked, %2 answered").arg(handedBeyond).arg(answered)));
         QTRY_VERIFY(thumbs.asking() == 0 && thumbs.queued() == 0);
         for (const auto& w : wanted)
             QVERIFY(thumbs.holds(w.path));

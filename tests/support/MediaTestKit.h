@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DesktopLauncher.h"
+#include "support/AppEnvironment.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -12,10 +13,11 @@
 namespace tw::test {
 
 // Waits for a future while the event loop runs, then gives its result (rethrowing its failure).
+// `timeoutMs` is for a quiet machine; a busy one waits slowdown() times as long.
 template <class T>
 T await(QFuture<T> future, int timeoutMs = 30000)
 {
-    if (!QTest::qWaitFor([&] { return future.isFinished(); }, timeoutMs))
+    if (!QTest::qWaitFor([&] { return future.isFinished(); }, timeoutMs * slowdown()))
         qFatal("future did not finish");
     return future.result();
 }
