@@ -25,43 +25,43 @@ AppNavigator::~AppNavigator() = default;
 
 QWidget* AppNavigator::current() const
 {
-    if (_explorer)
-        return _explorer;
+    if (_reportScreen)
+        return _reportScreen;
     return _home;
 }
 
 void AppNavigator::showHome()
 {
     _overlays->closeDownTo(0);
-    dropExplorer();
+    dropReportScreen();
     ensureHome();
     place(_home);
     emit homeShown(_home);
 }
 
-ReportScreen* AppNavigator::makeExplorer(const QString& backupPath, const QString& deviceName)
+ReportScreen* AppNavigator::makeReportScreen(const QString& backupPath, const QString& deviceName)
 {
     _overlays->closeDownTo(0);
-    dropExplorer();
+    dropReportScreen();
     auto* screen = new ReportScreen(backupPath, deviceName, [this] { showHome(); }, _loader);
     screen->setObjectName(QStringLiteral("reportScreen"));
-    _explorer = screen;
-    emit explorerOpened(screen);
+    _reportScreen = screen;
+    emit reportScreenOpened(screen);
     return screen;
 }
 
-ReportScreen* AppNavigator::openExplorer(const QString& backupPath, const QString& deviceName)
+ReportScreen* AppNavigator::openReportScreen(const QString& backupPath, const QString& deviceName)
 {
-    ReportScreen* screen = makeExplorer(backupPath, deviceName);
+    ReportScreen* screen = makeReportScreen(backupPath, deviceName);
     place(screen);
     return screen;
 }
 
 void AppNavigator::rebuildScreens()
 {
-    const bool explorerShown = _explorer;
-    const QString path = explorerShown ? _explorer->backupPath() : QString();
-    const QString name = explorerShown ? _explorer->deviceName() : QString();
+    const bool reportShown = _reportScreen;
+    const QString path = reportShown ? _reportScreen->backupPath() : QString();
+    const QString name = reportShown ? _reportScreen->deviceName() : QString();
     _overlays->closeDownTo(0);
     if (_home) {
         _stack->removeWidget(_home);
@@ -69,9 +69,9 @@ void AppNavigator::rebuildScreens()
         _home->deleteLater();
         _home = nullptr;
     }
-    if (explorerShown) {
+    if (reportShown) {
         // Explorer-only start (the screenshot mode): the home screen is built when first shown.
-        openExplorer(path, name);
+        openReportScreen(path, name);
         return;
     }
     showHome();
@@ -97,16 +97,16 @@ void AppNavigator::place(QWidget* screen)
     screen->show();
 }
 
-void AppNavigator::dropExplorer()
+void AppNavigator::dropReportScreen()
 {
-    if (!_explorer)
+    if (!_reportScreen)
         return;
-    ReportScreen* old = _explorer;
-    _explorer = nullptr;
+    ReportScreen* old = _reportScreen;
+    _reportScreen = nullptr;
     _stack->removeWidget(old);
     old->hide();
     old->deleteLater();
-    emit explorerClosed();
+    emit reportScreenClosed();
 }
 
 }

@@ -32,7 +32,7 @@ public:
     ~AppNavigator() override;
 
     QWidget* home() const { return _home; }
-    ReportScreen* explorer() const { return _explorer; }
+    ReportScreen* reportScreen() const { return _reportScreen; }
     // The screen on show: the explorer when one is open, else the home screen.
     QWidget* current() const;
 
@@ -45,24 +45,24 @@ public:
     void showHome();
     // Makes the explorer of a backup (closing one already open), for the home screen to place
     // beside its sidebar.
-    ReportScreen* makeExplorer(const QString& backupPath, const QString& deviceName) override;
+    ReportScreen* makeReportScreen(const QString& backupPath, const QString& deviceName) override;
     // Opens the explorer of a backup in place of the home screen (a start on the explorer).
-    ReportScreen* openExplorer(const QString& backupPath, const QString& deviceName);
+    ReportScreen* openReportScreen(const QString& backupPath, const QString& deviceName);
     // Builds the screens again for the new language; an open explorer opens the same backup again.
     void rebuildScreens();
 
     // How explorers read their backup (tests replace it).
-    void setExplorerLoader(ReportLoader loader) { _loader = std::move(loader); }
+    void setReportLoader(ReportLoader loader) { _loader = std::move(loader); }
 
 signals:
     // A new explorer: its owner connects its actions here (attachReport).
-    void explorerOpened(ReportScreen* explorer);
-    void explorerClosed();
+    void reportScreenOpened(ReportScreen* reportScreen);
+    void reportScreenClosed();
 
 private:
     void ensureHome();
     void place(QWidget* screen);
-    void dropExplorer();
+    void dropReportScreen();
 
     QWidget* _surface;
     OverlayHost* _overlays;
@@ -73,7 +73,7 @@ private:
     std::shared_ptr<DeviceMemory> _deviceMemory = std::make_shared<DeviceMemory>();
     ReportLoader _loader;
     QPointer<QWidget> _home;
-    QPointer<ReportScreen> _explorer;
+    QPointer<ReportScreen> _reportScreen;
 };
 
 }

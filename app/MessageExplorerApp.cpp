@@ -1,7 +1,7 @@
 #include "MessageExplorerApp.h"
 
 #include "ReportWiring.h"
-#include "SnapshotExplorer.h"
+#include "SnapshotReport.h"
 #include "SnapshotMode.h"
 #include "theme/Theme.h"
 #include "l10n/LocaleController.h"
@@ -22,7 +22,7 @@
 namespace tw {
 
 MessageExplorerApp::MessageExplorerApp(std::unique_ptr<SystemTheme> systemTheme, HomeFactory home,
-                                       std::optional<ExplorerStart> start, std::unique_ptr<SnapshotRun> run,
+                                       std::optional<ReportStart> start, std::unique_ptr<SnapshotRun> run,
                                        QWidget* parent)
     : QWidget(parent)
     , _run(run ? std::move(run) : std::make_unique<SnapshotRun>())
@@ -30,7 +30,7 @@ MessageExplorerApp::MessageExplorerApp(std::unique_ptr<SystemTheme> systemTheme,
     , _surface(new QWidget(this))
     , _overlays(new OverlayHost(_surface))
     , _snackBars(new SnackBarHost(_overlays))
-    , _snapshotOutputs(std::make_unique<SnapshotExplorerOutputs>())
+    , _snapshotOutputs(std::make_unique<SnapshotReportOutputs>())
     , _mediaMemory(std::make_shared<report::ThreadMediaMemory>())
     , _navigator(new AppNavigator(_surface, _overlays, _snackBars,
                                   std::move(home), this))
@@ -48,13 +48,13 @@ MessageExplorerApp::MessageExplorerApp(std::unique_ptr<SystemTheme> systemTheme,
     connect(&l10n::LocaleController::instance(), &l10n::LocaleController::valueChanged, this,
             &MessageExplorerApp::rebuild, Qt::QueuedConnection);
     // The owner of every explorer connects its actions.
-    connect(_navigator, &AppNavigator::explorerOpened, this,
+    connect(_navigator, &AppNavigator::reportScreenOpened, this,
             [this](ReportScreen* screen) {
                 attachReport(*screen, {_run.get(), _snapshotOutputs.get(), _mediaMemory});
             });
     _homeKey = applyLocale();
     if (start)
-        _navigator->openExplorer(start->backupPath, start->deviceName);
+        _navigator->openReportScreen(start->backupPath, start->deviceName);
     else
         _navigator->showHome();
     placeSurface();
@@ -101,9 +101,9 @@ void MessageExplorerApp::rebuild()
     _navigator->rebuildScreens();
 }
 
-void MessageExplorerApp::setSnapshotOutputs(std::unique_ptr<SnapshotExplorerOutputs> outputs)
+void MessageExplorerApp::setSnapshotOutputs(std::unique_ptr<SnapshotReportOutputs> outputs)
 {
-    _snapshotOutputs = outputs ? std::move(outputs) : std::make_unique<SnapshotExplorerOutputs>();
+    _snapshotOutputs = outputs ? std::move(outputs) : std::make_unique<SnapshotReportOutputs>();
 }
 
 void MessageExplorerApp::takeSnapshot()

@@ -15,7 +15,7 @@ class QTranslator;
 namespace tw {
 
 class OverlayHost;
-class SnapshotExplorerOutputs;
+class SnapshotReportOutputs;
 class SnackBarHost;
 class SystemTheme;
 
@@ -24,7 +24,7 @@ struct ThreadMediaMemory;
 }
 
 // The explorer to start on instead of the home screen.
-struct ExplorerStart {
+struct ReportStart {
     QString backupPath;
     QString deviceName;
 };
@@ -40,7 +40,7 @@ public:
     using HomeFactory = AppNavigator::HomeFactory;
 
     explicit MessageExplorerApp(std::unique_ptr<SystemTheme> systemTheme, HomeFactory home = {},
-                                std::optional<ExplorerStart> start = std::nullopt,
+                                std::optional<ReportStart> start = std::nullopt,
                                 std::unique_ptr<SnapshotRun> run = nullptr, QWidget* parent = nullptr);
     ~MessageExplorerApp() override;
 
@@ -57,7 +57,7 @@ public:
     SnackBarHost* snackBars() const { return _snackBars; }
     // The writers of the explorer's screenshot-mode outputs (ZQ_SHOT, ZQ_PDF, ZQ_BATCH) for the
     // explorers opened from now on; the default writes none, so asking for one ends the run with 1.
-    void setSnapshotOutputs(std::unique_ptr<SnapshotExplorerOutputs> outputs);
+    void setSnapshotOutputs(std::unique_ptr<SnapshotReportOutputs> outputs);
 
     static constexpr int kThemeTransitionMs = 200;
 
@@ -75,7 +75,7 @@ private:
     QWidget* _surface;
     OverlayHost* _overlays;
     SnackBarHost* _snackBars;
-    std::unique_ptr<SnapshotExplorerOutputs> _snapshotOutputs;
+    std::unique_ptr<SnapshotReportOutputs> _snapshotOutputs;
     std::shared_ptr<report::ThreadMediaMemory> _mediaMemory;
     AppNavigator* _navigator;
     QString _homeKey;

@@ -1,6 +1,6 @@
 #include "ReportWiring.h"
 
-#include "SnapshotExplorer.h"
+#include "SnapshotReport.h"
 #include "platform/SnapshotRun.h"
 #include "screens/MediaExport.h"
 #include "screens/ReportScreen.h"
@@ -12,16 +12,16 @@
 
 namespace tw {
 
-void attachReport(ReportScreen& screen, const ExplorerServices& services)
+void attachReport(ReportScreen& screen, const ReportServices& services)
 {
     SnapshotRun& run = *services.run;
-    attachExplorerMedia(screen, services.media);
+    attachReportMedia(screen, services.media);
     attachPhotoLibrary(screen, run.settings().snapshotView());
     report::ReportExports::attach(&screen);
     const assistant::EnsureConsent consent = assistant::consentStep(run.modeOn());
     assistant::ReportLinks::attach(&screen, consent);
     EvidenceOpener::attach(&screen, consent, &run);
-    SnapshotExplorer::attach(&screen, run, services.snapshotOutputs);
+    SnapshotReport::attach(&screen, run, services.snapshotOutputs);
 }
 
 }

@@ -5,7 +5,7 @@
 namespace tw {
 
 class ReportScreen;
-class SnapshotExplorerOutputs;
+class SnapshotReportOutputs;
 class SnapshotRun;
 
 namespace report {
@@ -13,10 +13,10 @@ struct ThreadMediaMemory;
 }
 
 // What the root hands to every explorer it opens; all of it outlives the explorers.
-struct ExplorerServices {
+struct ReportServices {
     SnapshotRun* run = nullptr;
     // The writers of the screenshot mode's outputs; the default ones when null.
-    SnapshotExplorerOutputs* snapshotOutputs = nullptr;
+    SnapshotReportOutputs* snapshotOutputs = nullptr;
     // What the run knows of media paths, shared by the explorers.
     std::shared_ptr<report::ThreadMediaMemory> media;
 };
@@ -24,6 +24,6 @@ struct ExplorerServices {
 // Everything an opened explorer is connected to, in one place: its media and photo library, the
 // report exports, the assistant and the answer history, the evidence builder and, in the screenshot
 // mode, the run's prepared actions and outputs.
-void attachReport(ReportScreen& screen, const ExplorerServices& services);
+void attachReport(ReportScreen& screen, const ReportServices& services);
 
 }

@@ -22,7 +22,7 @@ namespace tw {
 namespace {
 
 // How long the capture waits, past ZQ_WAIT, for the explorer asked for (a slow machine, an unlock).
-constexpr int kExplorerCapMs = 120000;
+constexpr int kReportCapMs = 120000;
 // An explorer that loads late is captured this long after its load, its own prepared actions begun.
 constexpr int kSettleMs = 2000;
 
@@ -43,17 +43,17 @@ bool anyBackupToOpen(const SnapshotSettings& settings, const QString& folder)
 
 // With ZQ_PAGE=report the capture is of the explorer: it waits for one to be shown and loaded, and
 // fails the run when there is no backup to open, the backup cannot be loaded, or the cap passes.
-class ExplorerWait : public QObject {
+class ReportWait : public QObject {
 public:
-    ExplorerWait(SnapshotRun& run, QWidget* surface, std::function<void()> capture)
+    ReportWait(SnapshotRun& run, QWidget* surface, std::function<void()> capture)
         : QObject(&run)
         , _run(&run)
         , _surface(surface)
         , _capture(std::move(capture))
-        , _deadline(kExplorerCapMs)
+        , _deadline(kReportCapMs)
     {
         _poll.setInterval(100);
-        connect(&_poll, &QTimer::timeout, this, &ExplorerWait::check);
+        connect(&_poll, &QTimer::timeout, this, &ReportWait::check);
     }
 
     void start()
@@ -150,10 +150,10 @@ void takeSnapshot(SnapshotRun& run, QWidget* surface)
         }
         run.finish(0);
     };
-    const bool explorer = settings.snapshotPage() == QLatin1String("report");
-    QTimer::singleShot(settings.snapshotWait() * 1000, &run, [&run, surface = QPointer<QWidget>(surface), capture, explorer] {
-        if (explorer)
-            (new ExplorerWait(run, surface, capture))->start();
+    const bool reportScreen = settings.snapshotPage() == QLatin1String("report");
+    QTimer::singleShot(settings.snapshotWait() * 1000, &run, [&run, surface = QPointer<QWidget>(surface), capture, reportScreen] {
+        if (reportScreen)
+            (new ReportWait(run, surface, capture))->start();
         else
             capture();
     });

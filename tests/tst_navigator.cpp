@@ -86,45 +86,45 @@ private slots:
         QCOMPARE(nav.jobs().state().outcome, QStringLiteral("/backups/00008030-X"));
     }
 
-    void opensAndClosesTheExplorer()
+    void opensAndClosesTheReport()
     {
         int reads = 0;
         MessageExplorerApp root(std::make_unique<FakeSystemTheme>());
         AppNavigator& nav = root.navigator();
-        nav.setExplorerLoader(emptyLoader(&reads));
-        QSignalSpy opened(&nav, &AppNavigator::explorerOpened);
+        nav.setReportLoader(emptyLoader(&reads));
+        QSignalSpy opened(&nav, &AppNavigator::reportScreenOpened);
         QWidget* home = nav.home();
         QCOMPARE(nav.current(), home);
 
-        ReportScreen* explorer = nav.openExplorer(QStringLiteral("/b/one"), QStringLiteral("Phone"));
+        ReportScreen* reportScreen = nav.openReportScreen(QStringLiteral("/b/one"), QStringLiteral("Phone"));
         QCOMPARE(opened.size(), 1);
-        QCOMPARE(nav.current(), explorer);
+        QCOMPARE(nav.current(), reportScreen);
         QVERIFY(!home->isVisibleTo(root.surface()));
         QTRY_COMPARE(reads, 1);
 
         // The explorer's back button returns to the same home screen.
-        QPointer<ReportScreen> gone = explorer;
-        emit explorer->header()->back();
+        QPointer<ReportScreen> gone = reportScreen;
+        emit reportScreen->header()->back();
         QCOMPARE(nav.current(), home);
-        QVERIFY(!nav.explorer());
+        QVERIFY(!nav.reportScreen());
         QTRY_VERIFY(!gone);
     }
 
     void languageChangeReopensTheSameBackup()
     {
         int reads = 0;
-        MessageExplorerApp root(std::make_unique<FakeSystemTheme>(), {}, ExplorerStart{QStringLiteral("/b/two"), QStringLiteral("Pad")});
+        MessageExplorerApp root(std::make_unique<FakeSystemTheme>(), {}, ReportStart{QStringLiteral("/b/two"), QStringLiteral("Pad")});
         AppNavigator& nav = root.navigator();
-        QVERIFY(nav.explorer());
+        QVERIFY(nav.reportScreen());
         QVERIFY(!nav.home()); // not built while the explorer is the first screen
-        nav.setExplorerLoader(emptyLoader(&reads));
-        QPointer<ReportScreen> first = nav.explorer();
+        nav.setReportLoader(emptyLoader(&reads));
+        QPointer<ReportScreen> first = nav.reportScreen();
 
         QVERIFY(l10n::LocaleController::instance().set(QStringLiteral("de")));
         QTRY_VERIFY(!first);
-        QVERIFY(nav.explorer());
-        QCOMPARE(nav.explorer()->backupPath(), QStringLiteral("/b/two"));
-        QCOMPARE(nav.explorer()->deviceName(), QStringLiteral("Pad"));
+        QVERIFY(nav.reportScreen());
+        QCOMPARE(nav.reportScreen()->backupPath(), QStringLiteral("/b/two"));
+        QCOMPARE(nav.reportScreen()->deviceName(), QStringLiteral("Pad"));
         QTRY_COMPARE(reads, 1);
     }
 };

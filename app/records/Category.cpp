@@ -50,13 +50,13 @@ static_assert([] {
 }(), "kCategories lists the categories in their order");
 
 // The explorer's order: its rail, the home screen's strip.
-constexpr std::array<Category, kCategories.size()> kExplorerOrder = {
+constexpr std::array<Category, kCategories.size()> kReportOrder = {
     Category::Sms, Category::Whatsapp, Category::Calls, Category::Contacts,
     Category::Notes, Category::Calendar, Category::Safari, Category::Photos};
 
 static_assert([] {
     std::array<bool, kCategories.size()> seen{};
-    for (Category c : kExplorerOrder) {
+    for (Category c : kReportOrder) {
         if (seen[size_t(c)])
             return false;
         seen[size_t(c)] = true;
@@ -65,13 +65,13 @@ static_assert([] {
 }(), "the explorer lists each category once");
 
 template <size_t... I>
-constexpr std::array<CategoryTraits, sizeof...(I)> rowsInExplorerOrder(std::index_sequence<I...>)
+constexpr std::array<CategoryTraits, sizeof...(I)> rowsInReportOrder(std::index_sequence<I...>)
 {
-    return {{kTable[size_t(kExplorerOrder[I])]...}};
+    return {{kTable[size_t(kReportOrder[I])]...}};
 }
 
-constexpr std::array<CategoryTraits, kCategories.size()> kExplorerRows =
-    rowsInExplorerOrder(std::make_index_sequence<kCategories.size()>());
+constexpr std::array<CategoryTraits, kCategories.size()> kReportRows =
+    rowsInReportOrder(std::make_index_sequence<kCategories.size()>());
 
 QString textOf(const l10n::AppLocalizations& catalog, const CategoryTraits& traits, CatalogText text)
 {
@@ -82,7 +82,7 @@ QString textOf(const l10n::AppLocalizations& catalog, const CategoryTraits& trai
 
 const std::array<CategoryTraits, 8>& categoryTable()
 {
-    return kExplorerRows;
+    return kReportRows;
 }
 
 const CategoryTraits& traitsOf(Category category)

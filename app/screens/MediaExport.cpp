@@ -106,7 +106,7 @@ void saveAttachment(ReportScreen& screen, const MessageRow& row, const MediaItem
     });
 }
 
-void attachExplorerMedia(ReportScreen& screen, std::shared_ptr<report::ThreadMediaMemory> memory)
+void attachReportMedia(ReportScreen& screen, std::shared_ptr<report::ThreadMediaMemory> memory)
 {
     auto* files = new ThreadMediaFiles(std::move(memory), &screen);
     screen.setThreadMedia(files);

@@ -24,6 +24,6 @@ void saveAttachment(ReportScreen& screen, const report::MessageRow& row, const M
 // Gives an explorer its media: thumbnails, opening and playing through the media files (what is
 // known of the paths kept in `memory`, the run's), the save buttons and the media export; closing it
 // stops the audio hand-off.
-void attachExplorerMedia(ReportScreen& screen, std::shared_ptr<report::ThreadMediaMemory> memory);
+void attachReportMedia(ReportScreen& screen, std::shared_ptr<report::ThreadMediaMemory> memory);
 
 }

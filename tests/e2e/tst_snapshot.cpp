@@ -82,14 +82,14 @@ private slots:
     }
 
     // The explorer asked for with no backup to open is a failed run, not the home page's PNG.
-    void theExplorerWithNothingToOpenFails_data()
+    void theReportWithNothingToOpenFails_data()
     {
         QTest::addColumn<QString>("folder");
         QTest::newRow("empty folder") << u"empty"_qs;
         QTest::newRow("missing folder") << u"missing"_qs;
     }
 
-    void theExplorerWithNothingToOpenFails()
+    void theReportWithNothingToOpenFails()
     {
         QFETCH(QString, folder);
         QTemporaryDir home;

@@ -128,7 +128,7 @@ struct Rig {
         deps.state.pollIntervalMs = 600000;
         deps.jobs = &jobs;
         deps.link = [this] { return link(); };
-        deps.makeExplorer = [](const BackupListEntry&) -> QWidget* { return nullptr; };
+        deps.makeReportScreen = [](const BackupListEntry&) -> QWidget* { return nullptr; };
         return deps;
     }
 
@@ -887,8 +887,8 @@ private slots:
         rig.jobs.cancel();
     }
 
-    void theExplorerOpensBesideTheSidebarDuringABackup_data() { looks(); }
-    void theExplorerOpensBesideTheSidebarDuringABackup()
+    void theReportOpensBesideTheSidebarDuringABackup_data() { looks(); }
+    void theReportOpensBesideTheSidebarDuringABackup()
     {
         QFETCH(bool, dark);
         QFETCH(QString, language);
@@ -903,7 +903,7 @@ private slots:
         MessageExplorerApp root(std::make_unique<FixedSystemTheme>(dark), [&](AppNavigator& nav) {
             HomeScreenDeps deps = rig.deps();
             deps.jobs = &nav.jobs();
-            deps.makeExplorer = HomeScreenDeps::explorersOf(nav);
+            deps.makeReportScreen = HomeScreenDeps::reportScreensOf(nav);
             home = new HomeScreen(std::move(deps), *rig.settings);
             home->follow(nav);
             return home;
@@ -917,16 +917,16 @@ private slots:
 
         home->state().go(Page::Library);
         home->libraryPage()->tiles().first()->exploreButton()->click();
-        ReportScreen* explorer = root.navigator().explorer();
-        QVERIFY(explorer);
-        QSignalSpy loaded(explorer, &ReportScreen::loaded);
+        ReportScreen* reportScreen = root.navigator().reportScreen();
+        QVERIFY(reportScreen);
+        QSignalSpy loaded(reportScreen, &ReportScreen::loaded);
         // The explorer is the content beside the sidebar, whose progress stays in view.
-        QCOMPARE(root.navigator().current(), explorer);
-        QCOMPARE(home->framedExplorer(), explorer);
+        QCOMPARE(root.navigator().current(), reportScreen);
+        QCOMPARE(home->framedReport(), reportScreen);
         QVERIFY(home->isVisible() && home->sidebar()->isVisible());
         QVERIFY(home->sidebar()->progressPanel()->isVisible());
-        QVERIFY(explorer->isVisible());
-        QVERIFY(explorer->mapTo(home, QPoint(0, 0)).x() > home->sidebar()->geometry().right());
+        QVERIFY(reportScreen->isVisible());
+        QVERIFY(reportScreen->mapTo(home, QPoint(0, 0)).x() > home->sidebar()->geometry().right());
         QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), waitMs());
         QVERIFY(jobs.running());
         QTest::qWait(300);
@@ -935,8 +935,8 @@ private slots:
                     .save(QDir(QStringLiteral(TW_BINARY_DIR)).filePath(QStringLiteral("tests/workflow-explorer-during-backup-%1.png").arg(tag))));
 
         // Back leads to the library beside the same sidebar.
-        QPointer<ReportScreen> gone = explorer;
-        emit explorer->header()->back();
+        QPointer<ReportScreen> gone = reportScreen;
+        emit reportScreen->header()->back();
         QTRY_VERIFY_WITH_TIMEOUT(home->libraryPage(), waitMs());
         QTRY_VERIFY_WITH_TIMEOUT(!gone, waitMs());
         QVERIFY(home->sidebar()->progressPanel()->isVisible());

@@ -96,7 +96,7 @@ struct Home {
         };
         deps.state.desktop = &desktop;
         deps.isUnlocked = [](const QString&) { return false; };
-        deps.makeExplorer = [](const BackupListEntry&) -> QWidget* { return nullptr; };
+        deps.makeReportScreen = [](const BackupListEntry&) -> QWidget* { return nullptr; };
         surface.setFixedSize(1920, 1080);
         surface.setPalette(Theme::instance().current().palette);
         auto* layout = new QVBoxLayout(&surface);

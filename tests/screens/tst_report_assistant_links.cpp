@@ -50,7 +50,7 @@ T* topDialog(OverlayHost& host)
 }
 
 // The explorer opens the assistant on what its thread shows, and the dialogs show places back in it.
-class TestExplorerAssistantLinks : public QObject {
+class TestReportAssistantLinks : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir _prefs;
@@ -152,5 +152,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestExplorerAssistantLinks)
+QTEST_MAIN(TestReportAssistantLinks)
 #include "tst_report_assistant_links.moc"

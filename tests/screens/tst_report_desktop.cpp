@@ -194,7 +194,7 @@ private slots:
     void dayPicker_data();
     void dayPicker();
     void keyboardWalkShowsEveryStop();
-    void focusGoesWhereTheExplorerOpens();
+    void focusGoesWhereTheReportOpens();
     void ctrlCCopiesTheFocusedMessage();
 };
 
@@ -264,7 +264,7 @@ void TestReportDesktop::keyboardWalkShowsEveryStop()
     }
 }
 
-void TestReportDesktop::focusGoesWhereTheExplorerOpens()
+void TestReportDesktop::focusGoesWhereTheReportOpens()
 {
     Framed f(&messages);
     ReportScreen* screen = f.screen;

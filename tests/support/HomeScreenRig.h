@@ -151,7 +151,7 @@ struct Rig {
     QSet<QString> unlocked;
     std::vector<BackupListEntry> backups;
     QStringList reports;
-    std::function<QWidget*(const BackupListEntry&)> explorers;  // none: no explorer is made
+    std::function<QWidget*(const BackupListEntry&)> reportScreens;  // none: no explorer is made
     HomeScreen* home = nullptr;
 
     explicit Rig(const SnapshotSettings& settings, JobController* jobs = nullptr)
@@ -170,9 +170,9 @@ struct Rig {
         deps.isUnlocked = [this](const QString& path) { return unlocked.contains(path); };
         deps.details = [this](const QString&) { return details.start(); };
         deps.jobs = jobs;
-        deps.makeExplorer = [this](const BackupListEntry& b) -> QWidget* {
+        deps.makeReportScreen = [this](const BackupListEntry& b) -> QWidget* {
             reports << b.path;
-            return explorers ? explorers(b) : nullptr;
+            return reportScreens ? reportScreens(b) : nullptr;
         };
         surface.resize(1200, 800);
         surface.setPalette(Theme::instance().current().palette);
@@ -248,14 +248,14 @@ public:
     std::shared_ptr<DeviceMemory> memory = std::make_shared<DeviceMemory>();
     JobController& jobs() const override { return const_cast<JobController&>(jobController); }
     std::shared_ptr<DeviceMemory> deviceMemory() const override { return memory; }
-    QWidget* makeExplorer(const QString& backupPath, const QString&) override
+    QWidget* makeReportScreen(const QString& backupPath, const QString&) override
     {
         made << backupPath;
-        auto* explorer = new QWidget;
-        explorer->setObjectName(QStringLiteral("explorer"));
-        auto* layout = new QVBoxLayout(explorer);
+        auto* reportScreen = new QWidget;
+        reportScreen->setObjectName(QStringLiteral("explorer"));
+        auto* layout = new QVBoxLayout(reportScreen);
         layout->addWidget(new QPushButton(QStringLiteral("Back")));
-        return explorer;
+        return reportScreen;
     }
 };
 

@@ -25,7 +25,7 @@ public:
     // The last scan and the chosen device, kept across the home screens a language change builds.
     virtual std::shared_ptr<DeviceMemory> deviceMemory() const = 0;
     // Makes the explorer of a backup, closing one already open; the caller places it.
-    virtual QWidget* makeExplorer(const QString& backupPath, const QString& deviceName) = 0;
+    virtual QWidget* makeReportScreen(const QString& backupPath, const QString& deviceName) = 0;
 
 signals:
     void homeShown(QWidget* home);

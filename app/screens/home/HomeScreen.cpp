@@ -39,14 +39,14 @@ HomeScreenDeps HomeScreenDeps::standard(Desktop& desktop, HomeNavigator& navigat
     deps.jobs = &navigator.jobs();
     deps.state.memory = navigator.deviceMemory();
     deps.link = [] { return device::DeviceLink(); };
-    deps.makeExplorer = explorersOf(navigator);
+    deps.makeReportScreen = reportScreensOf(navigator);
     return deps;
 }
 
-std::function<QWidget*(const BackupListEntry& backup)> HomeScreenDeps::explorersOf(HomeNavigator& navigator)
+std::function<QWidget*(const BackupListEntry& backup)> HomeScreenDeps::reportScreensOf(HomeNavigator& navigator)
 {
     return [nav = QPointer<HomeNavigator>(&navigator)](const BackupListEntry& backup) -> QWidget* {
-        return nav ? nav->makeExplorer(backup.path, backup.deviceName) : nullptr;
+        return nav ? nav->makeReportScreen(backup.path, backup.deviceName) : nullptr;
     };
 }
 
@@ -61,7 +61,7 @@ void HomeScreen::follow(HomeNavigator& navigator)
 {
     connect(&navigator, &HomeNavigator::homeShown, this, [this](QWidget* shown) {
         if (shown == this)
-            backFromExplorer();
+            backFromReport();
     });
 }
 
@@ -173,8 +173,8 @@ QWidget* HomeScreen::makeContent()
 {
     const HomeScreenState& s = *_state;
     if (const std::optional<BackupListEntry>& opened = s.openedBackup()) {
-        _explorer = _deps.makeExplorer ? _deps.makeExplorer(*opened) : nullptr;
-        return _explorer ? _explorer.data() : new QWidget;
+        _reportScreen = _deps.makeReportScreen ? _deps.makeReportScreen(*opened) : nullptr;
+        return _reportScreen ? _reportScreen.data() : new QWidget;
     }
     if (s.page() == Page::Settings) {
         return new SettingsScreen(*s.services().desktop);
@@ -201,7 +201,7 @@ QWidget* HomeScreen::makeContent()
     return page;
 }
 
-void HomeScreen::backFromExplorer()
+void HomeScreen::backFromReport()
 {
     const std::optional<BackupListEntry> opened = _state->openedBackup();
     if (!opened)
@@ -231,7 +231,7 @@ void HomeScreen::replaceContent()
         _content->hide();
         _content->deleteLater();
     }
-    _explorer = nullptr;
+    _reportScreen = nullptr;
     _content = makeContent();
     _contentArea->layout()->addWidget(_content);
     _content->show();

@@ -33,14 +33,14 @@ struct HomeScreenDeps {
     // The backup or restore job; it belongs to the navigator and outlives the screen.
     JobController* jobs = nullptr;
     // The explorer of an opened backup, which the screen shows beside its sidebar; none: an empty place.
-    std::function<QWidget*(const BackupListEntry& backup)> makeExplorer;
+    std::function<QWidget*(const BackupListEntry& backup)> makeReportScreen;
     // The device link for backups, restores, encryption, pairing and the install; the standard one
     // when empty.
     std::function<device::DeviceLink()> link;
 
     static HomeScreenDeps standard(Desktop& desktop, HomeNavigator& navigator, const SnapshotSettings& settings);
     // The navigator's explorers.
-    static std::function<QWidget*(const BackupListEntry& backup)> explorersOf(HomeNavigator& navigator);
+    static std::function<QWidget*(const BackupListEntry& backup)> reportScreensOf(HomeNavigator& navigator);
 };
 
 // The content of the window: the sidebar and one page (backup, library, settings) or the explorer of
@@ -65,7 +65,7 @@ public:
     JobProgress job() const;
     void refresh();
     // The explorer shown as the content, beside the sidebar and its divider, if any.
-    QWidget* framedExplorer() const { return _explorer; }
+    QWidget* framedReport() const { return _reportScreen; }
     // Closes the opened backup when the navigator shows this screen again, and puts the focus on the
     // control that opened it.
     void follow(HomeNavigator& navigator);
@@ -85,7 +85,7 @@ public:
 
 private:
     void replaceContent();
-    void backFromExplorer();
+    void backFromReport();
     QWidget* makeContent();
     device::DeviceLink link() const;
     void jobChanged(const JobState& state);
@@ -103,7 +103,7 @@ private:
     Sidebar* _sidebar;
     QWidget* _contentArea;
     QPointer<QWidget> _content;
-    QPointer<QWidget> _explorer;
+    QPointer<QWidget> _reportScreen;
     QString _contentKey;
     bool _jobWasRunning = false;
     QPointer<EncryptionDialog> _encryptionDialog;

@@ -176,7 +176,7 @@ private slots:
     // The navigator makes the explorer and the screen places it beside the sidebar; back from it, on
     // the library, the focus is on the Explore of the backup that was open, with its mark (also when
     // Read messages of the backup page opened it).
-    void backFromTheExplorerTheFocusIsOnItsOpener_data()
+    void backFromTheReportTheFocusIsOnItsOpener_data()
     {
         QTest::addColumn<int>("page");
         QTest::addColumn<int>("tile");
@@ -184,13 +184,13 @@ private slots:
         QTest::newRow("library, second tile") << int(Page::Library) << 1;
         QTest::newRow("backup page") << int(Page::Backup) << 0;
     }
-    void backFromTheExplorerTheFocusIsOnItsOpener()
+    void backFromTheReportTheFocusIsOnItsOpener()
     {
         QFETCH(int, page);
         QFETCH(int, tile);
         FakeNavigator nav;
         Rig rig(_plain, &nav.jobController);
-        rig.explorers = HomeScreenDeps::explorersOf(nav);
+        rig.reportScreens = HomeScreenDeps::reportScreensOf(nav);
         rig.home->follow(nav);
         rig.backups = {backup("A", false), backup("B", false)};
         rig.home->state().loadBackups();
@@ -204,16 +204,16 @@ private slots:
         opener->setFocus(Qt::TabFocusReason);
         QTest::keyClick(opener, Qt::Key_Return);
         QCOMPARE(nav.made, QStringList{rig.backups[tile].path});
-        QWidget* explorer = rig.home->framedExplorer();
-        QVERIFY(explorer);
-        QCOMPARE(rig.home->content(), explorer);
-        QVERIFY(explorer->isVisible());
-        QVERIFY(explorer->mapTo(rig.home, QPoint(0, 0)).x() > rig.home->sidebar()->geometry().right());
-        explorer->findChild<QPushButton*>()->setFocus(Qt::TabFocusReason);
+        QWidget* reportScreen = rig.home->framedReport();
+        QVERIFY(reportScreen);
+        QCOMPARE(rig.home->content(), reportScreen);
+        QVERIFY(reportScreen->isVisible());
+        QVERIFY(reportScreen->mapTo(rig.home, QPoint(0, 0)).x() > rig.home->sidebar()->geometry().right());
+        reportScreen->findChild<QPushButton*>()->setFocus(Qt::TabFocusReason);
 
         emit nav.homeShown(rig.home);
         QVERIFY(!rig.home->state().openedBackup());
-        QVERIFY(!rig.home->framedExplorer());
+        QVERIFY(!rig.home->framedReport());
         QVERIFY(rig.home->libraryPage());
         QWidget* back = rig.home->libraryPage()->tiles()[tile]->exploreButton();
         QTRY_COMPARE(QApplication::focusWidget(), back);

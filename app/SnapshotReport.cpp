@@ -1,4 +1,4 @@
-#include "SnapshotExplorer.h"
+#include "SnapshotReport.h"
 
 #include "screens/capture/BatchCapture.h"
 #include "screens/ReportScreen.h"
@@ -13,29 +13,29 @@
 
 namespace tw {
 
-void SnapshotExplorerOutputs::writeShot(ReportScreen& screen, const QString& path, Written done)
+void SnapshotReportOutputs::writeShot(ReportScreen& screen, const QString& path, Written done)
 {
     writeThreadShot(*screen.capture(), path, std::move(done));
 }
 
-bool SnapshotExplorerOutputs::writePdf(ReportScreen& screen, const QString& path, QString* error)
+bool SnapshotReportOutputs::writePdf(ReportScreen& screen, const QString& path, QString* error)
 {
     return report::ReportExports::writePdf(screen, path, error);
 }
 
-void SnapshotExplorerOutputs::runBatch(ReportScreen& screen, const QString& path, Written done)
+void SnapshotReportOutputs::runBatch(ReportScreen& screen, const QString& path, Written done)
 {
     (new BatchCapture(&screen, screen.capture(), path, std::move(done)))->start();
 }
 
-void SnapshotExplorer::attach(ReportScreen* screen, SnapshotRun& run, SnapshotExplorerOutputs* outputs)
+void SnapshotReport::attach(ReportScreen* screen, SnapshotRun& run, SnapshotReportOutputs* outputs)
 {
     if (!run.modeOn())
         return;
-    new SnapshotExplorer(screen, run, outputs);
+    new SnapshotReport(screen, run, outputs);
 }
 
-SnapshotExplorer::SnapshotExplorer(ReportScreen* screen, SnapshotRun& run, SnapshotExplorerOutputs* outputs)
+SnapshotReport::SnapshotReport(ReportScreen* screen, SnapshotRun& run, SnapshotReportOutputs* outputs)
     : QObject(screen)
     , _screen(screen)
     , _run(&run)
@@ -53,7 +53,7 @@ SnapshotExplorer::SnapshotExplorer(ReportScreen* screen, SnapshotRun& run, Snaps
     for (const auto& [variable, path] : expected)
         if (path && *path)
             run.underway(variable);
-    connect(screen, &ReportScreen::loaded, this, &SnapshotExplorer::start);
+    connect(screen, &ReportScreen::loaded, this, &SnapshotReport::start);
     connect(screen, &ReportScreen::failed, this, [this, expected] {
         for (const auto& [variable, path] : expected)
             if (path && *path && _run)
@@ -61,7 +61,7 @@ SnapshotExplorer::SnapshotExplorer(ReportScreen* screen, SnapshotRun& run, Snaps
     });
 }
 
-void SnapshotExplorer::applyFilters()
+void SnapshotReport::applyFilters()
 {
     const SnapshotSettings& zq = _settings;
     _screen->update([&](ReportScreenState& s) {
@@ -88,7 +88,7 @@ void SnapshotExplorer::applyFilters()
     });
 }
 
-void SnapshotExplorer::start()
+void SnapshotReport::start()
 {
     const SnapshotSettings& zq = _settings;
     applyFilters();
@@ -137,7 +137,7 @@ void SnapshotExplorer::start()
     });
 }
 
-SnapshotExplorerOutputs& SnapshotExplorer::outputs()
+SnapshotReportOutputs& SnapshotReport::outputs()
 {
     return _outputs ? *_outputs : _fallback;
 }
