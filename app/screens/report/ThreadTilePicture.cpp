@@ -1,5 +1,6 @@
 #include "screens/report/ThreadTilePicture.h"
 
+#include "media/ScaledImage.h"
 #include "screens/report/BubbleLayout.h"
 
 #include <QImageReader>
@@ -26,15 +27,14 @@ QImage tilePicture(const QImage& picture, QSizeF box, qreal dpr)
     const QSize device = tileDeviceSize(box, dpr);
     if (picture.isNull() || device.isEmpty())
         return {};
-    const QImage scaled = picture.scaled(device, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QImage covering = media::fittedTo(picture, device, media::BoxFit::Cover);
     QImage out(device, QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     {
         QPainter p(&out);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrushOrigin((device.width() - scaled.width()) / 2, (device.height() - scaled.height()) / 2);
-        p.setBrush(scaled);
+        p.setBrush(covering);
         p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(device)), kTileRadius * dpr, kTileRadius * dpr);
     }
     out.setDevicePixelRatio(dpr);
